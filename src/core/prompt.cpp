@@ -1,0 +1,18 @@
+#include "core/prompt.h"
+
+void Prompt::ShowMessage(const std::string&) {}
+
+bool Prompt::AskYesNo(const std::string&, bool defaultAnswer) { return defaultAnswer; }
+
+std::optional<std::string> Prompt::InputText(const std::string&, const std::string&, const std::string&) {
+  return std::nullopt;
+}
+
+namespace {
+Prompt g_defaultPrompt;
+Prompt* g_prompt = &g_defaultPrompt;
+}  // namespace
+
+Prompt& CurrentPrompt() { return *g_prompt; }
+
+void InstallPrompt(Prompt* prompt) { g_prompt = prompt ? prompt : &g_defaultPrompt; }

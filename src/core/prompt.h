@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// How pure code reaches the user: messages, Yes/No questions and text input.
+// The default does nothing visible (messages are dropped, questions take their
+// default answer, inputs are cancelled); the application installs a Qt
+// implementation at start-up and tests install scripted ones.
+class Prompt {
+ public:
+  virtual ~Prompt() = default;
+  // A modal information or error message.
+  virtual void ShowMessage(const std::string& text);
+  // A Yes/No question; returns true for Yes.
+  virtual bool AskYesNo(const std::string& question, bool defaultAnswer);
+  // A text input box; nullopt when cancelled.
+  virtual std::optional<std::string> InputText(const std::string& caption, const std::string& label,
+                                               const std::string& initial);
+};
+
+// The prompt in use; never null.
+Prompt& CurrentPrompt();
+// Installs a prompt (nullptr restores the default). The caller keeps ownership.
+void InstallPrompt(Prompt* prompt);
