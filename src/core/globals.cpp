@@ -1,0 +1,90 @@
+#include "core/globals.h"
+
+bool TimeDomain = true;
+bool InvertReIm = false;
+bool SensitivityRun = false;
+bool DataMadePositive = false;
+bool NegatePhase = false;
+bool SignCorrection = true;
+int FemNormalizationMode = 2;
+int ResponsePartMode = 0;
+ararofdoubleM FemNormFactors(2);
+ararofcomplexM FemCorrections(11);
+int FilterLength = 180;
+
+std::atomic<bool> StopRequested{false};
+bool InversionBusy = false;
+bool SuspendRecalc = false;
+
+int InversionStyle = 0;
+double SmoothingFactor = 0.01;
+int MaxIterations = 20;
+double MinRelativeError = 0.1;
+bool RobustWeights = false;
+double FocusingThreshold = 0.01;
+bool Optimization = true;
+int ReferenceModelKind = 2;
+bool RobustModelNorm = false;
+double SmoothnessNorm = 2;
+int FocusingOverride = -1;
+bool LinearizationActive = false;
+int LinearizationIterations = 3;
+bool LinearPhase = true;
+double MinLogDecade = -0.0001;
+double DataErrorLevel = 5.0;
+bool InvertThicknesses = true;
+bool BoundaryEditMode = false;
+bool JointInversionVES = true;
+bool JointInversionMT = true;
+bool ShowInversionIterations = true;
+
+int Inversion15DWindowSize = 1;
+int Inversion15DLayers = 2;
+bool Inversion15DEnabled = false;
+bool Inversion15DThicknesses = true;
+double Inversion15DWeightPower = 1.0;
+bool Inversion15DShiftReduce = false;
+
+void ResetGlobalsToDefaults() {
+  TimeDomain = true;
+  InvertReIm = false;
+  SensitivityRun = false;
+  DataMadePositive = false;
+  NegatePhase = false;
+  SignCorrection = true;
+  FemNormalizationMode = 2;
+  ResponsePartMode = 0;
+  FemNormFactors.assign(2, {});
+  FemCorrections.assign(11, {});
+  FilterLength = 180;
+  StopRequested = false;
+  InversionBusy = false;
+  SuspendRecalc = false;
+  InversionStyle = 0;
+  SmoothingFactor = 0.01;
+  MaxIterations = 20;
+  MinRelativeError = 0.1;
+  RobustWeights = false;
+  FocusingThreshold = 0.01;
+  Optimization = true;
+  ReferenceModelKind = 2;
+  RobustModelNorm = false;
+  SmoothnessNorm = 2;
+  FocusingOverride = -1;
+  LinearizationActive = false;
+  LinearizationIterations = 3;
+  LinearPhase = true;
+  MinLogDecade = -0.0001;
+  DataErrorLevel = 5.0;
+  InvertThicknesses = true;
+  BoundaryEditMode = false;
+  JointInversionVES = true;
+  JointInversionMT = true;
+  ShowInversionIterations = true;
+  Inversion15DWindowSize = 1;
+  Inversion15DLayers = 2;
+  Inversion15DEnabled = false;
+  Inversion15DThicknesses = true;
+  Inversion15DWeightPower = 1.0;
+  Inversion15DShiftReduce = false;
+}
