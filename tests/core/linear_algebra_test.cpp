@@ -273,3 +273,34 @@ TEST(CovarianceToCorrelation, NormalisesAndZeroesWhereAVarianceIsZero) {
   EXPECT_DOUBLE_EQ(r[0][1], -0.5);
   EXPECT_DOUBLE_EQ(r[1][0], -0.5);
 }
+
+// A NaN never converges: the decompositions must end and stay inside their arrays,
+// the extended one and JacobiEigen report it, the double one stays silent.
+TEST(Decompositions, ReportNonConvergenceOnNaNAndStayInBounds) {
+  const double nan = std::nan("");
+  ScopedRecordingPrompt recorder;
+  ararofdoubleM a{{1.0, nan}, {2.0, 3.0}, {0.5, 1.0}};
+  arofdoubleM w;
+  ararofdoubleM v;
+  SVDecompose(a, w, v);
+  EXPECT_EQ(w.size(), 2u);
+  EXPECT_TRUE(recorder.prompt.messages.empty());
+
+  araroffloatM e{{1.0L, static_cast<long double>(nan)}, {2.0L, 3.0L}};
+  aroffloatM we;
+  araroffloatM ve;
+  SVDecomposeExtended(e, we, ve);
+  EXPECT_EQ(we.size(), 2u);
+  ASSERT_FALSE(recorder.prompt.messages.empty());
+  EXPECT_EQ(recorder.prompt.messages.back(), "no convergence");
+
+  recorder.prompt.messages.clear();
+  ararofdoubleM s{{1.0, nan}, {nan, 2.0}};
+  arofdoubleM d;
+  int rotations = 0;
+  JacobiEigen(s, d, v, rotations);
+  ASSERT_EQ(recorder.prompt.messages.size(), 1u);
+  EXPECT_EQ(recorder.prompt.messages[0], "pause in routine JACOBI 50 iterations should not happen");
+  EXPECT_EQ(d, (arofdoubleM{1.0, 2.0}));
+  EXPECT_EQ(rotations, 0);
+}
