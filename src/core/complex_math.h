@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/arrays.h"
@@ -12,8 +13,10 @@
 // Complex arithmetic of the forward model and of every other part. Operands are
 // taken by value and a new value is returned. Addition, subtraction and
 // multiplication run on both halves at once and round after each operation
-// (no fused multiply-add), so results repeat across builds; the others work in
-// long double and round their results to double.
+// (no fused multiply-add), so results repeat across builds. Quotients, moduli,
+// arguments and logarithms work in long double, whose range holds |z|^2 for
+// every double z, and round their results to double; the exponential and the
+// square root use double functions for speed.
 
 inline Complex MakeComplex(double re, double im) { return Complex{re, im}; }
 
@@ -116,12 +119,13 @@ inline Complex ImagDivComplex(Complex a, Complex z) {
   return {static_cast<double>(b * z.Im * d), static_cast<double>(d * z.Re * b)};
 }
 
-// e^z with Re(z) clamped to [-500, 500], so it never overflows.
+// e^z with Re(z) clamped to [-500, 500], so it never overflows. The factors
+// e^r, cos and sin are each within an ulp in double, which the forward model's
+// inner loop needs for speed; long double would cost three to four times more.
 inline Complex ComplexExp(Complex z) {
-  const long double r = SignOf(z.Re) * std::fmin(std::fabs(z.Re), 500.0);
-  const long double m = std::exp(r);
-  const long double im = z.Im;
-  return {static_cast<double>(m * std::cos(im)), static_cast<double>(m * std::sin(im))};
+  const double r = SignOf(z.Re) * std::min(std::fabs(z.Re), 500.0);  // NaN stays NaN
+  const double m = std::exp(r);
+  return {m * std::cos(z.Im), m * std::sin(z.Im)};
 }
 
 // ln |z| + i arg z; a real z (negative ones included) gives a real logarithm.
@@ -143,21 +147,22 @@ Complex ComplexRoot(Complex n, Complex z);
 // z^(1/2) through ComplexRoot: a negative real z gives the root of |z|.
 Complex ComplexSqrtViaPower(Complex z);
 
-// Principal square root, without cancellation; 0 for z = 0.
+// Principal square root, without cancellation; 0 for z = 0. Computed in
+// double: the ratio r never exceeds 1, so nothing overflows.
 inline Complex ComplexSqrt(Complex z) {
   if (z.Re == 0.0 && z.Im == 0.0) return {0.0, 0.0};
-  const long double x = std::fabs(z.Re), y = std::fabs(z.Im);
-  long double w;
+  const double x = std::fabs(z.Re), y = std::fabs(z.Im);
+  double w;
   if (x >= y) {
-    const long double r = y / x;
+    const double r = y / x;
     w = std::sqrt(x) * std::sqrt((1 + std::sqrt(1 + r * r)) / 2);
   } else {
-    const long double r = x / y;
+    const double r = x / y;
     w = std::sqrt(y) * std::sqrt((r + std::sqrt(1 + r * r)) / 2);
   }
-  if (z.Re >= 0) return {static_cast<double>(w), static_cast<double>(z.Im / (2 * w))};
-  const long double im = z.Im >= 0 ? w : -w;
-  return {static_cast<double>(z.Im / (2 * im)), static_cast<double>(im)};
+  if (z.Re >= 0) return {w, z.Im / (2 * w)};
+  const double im = z.Im >= 0 ? w : -w;
+  return {z.Im / (2 * im), im};
 }
 
 // (e^(2z) - 1) / (e^(2z) + 1) with the clamp of ComplexExp on 2z. The quotient

@@ -1,0 +1,55 @@
+// Cost of the complex operations on the forward model's inner loops: the
+// layer recursion takes square roots, hyperbolic tangents, products and
+// quotients for every wavenumber node and layer.
+#include <benchmark/benchmark.h>
+
+#include "core/complex_math.h"
+
+namespace {
+
+arofcomplexM Inputs(int n) {
+  arofcomplexM z(n);
+  for (int i = 0; i < n; ++i) z[i] = {1e-3 * (i + 1), 2e-3 * (n - i)};
+  return z;
+}
+
+void BM_ComplexMulAdd(benchmark::State& state) {
+  const arofcomplexM z = Inputs(1024);
+  for (auto _ : state) {
+    Complex acc{0, 0};
+    for (const Complex& v : z) acc = ComplexAdd(acc, ComplexMul(v, v));
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * z.size());
+}
+BENCHMARK(BM_ComplexMulAdd);
+
+void BM_ComplexDiv(benchmark::State& state) {
+  const arofcomplexM z = Inputs(1024);
+  for (auto _ : state) {
+    Complex acc{1, 0};
+    for (const Complex& v : z) acc = ComplexAdd(acc, ComplexDiv(acc, v));
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * z.size());
+}
+BENCHMARK(BM_ComplexDiv);
+
+void BM_LayerRecursionStep(benchmark::State& state) {
+  const arofcomplexM z = Inputs(1024);
+  for (auto _ : state) {
+    Complex acc{1, 0};
+    for (const Complex& v : z) {
+      const Complex u = ComplexSqrt(ComplexPlusReal(v, 1e-4));
+      const Complex t = ComplexTanh(ComplexTimesReal(u, 10.0));
+      acc = ComplexDiv(ComplexAdd(acc, ComplexMul(u, t)), ComplexAdd(u, ComplexMul(acc, t)));
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * z.size());
+}
+BENCHMARK(BM_LayerRecursionStep);
+
+}  // namespace
+
+BENCHMARK_MAIN();
