@@ -13,40 +13,34 @@ arofcomplexM Inputs(int n) {
   return z;
 }
 
-void BM_ComplexMulAdd(benchmark::State& state) {
+// Folds every input into an accumulator with step(acc, v).
+template <class Step>
+void FoldInputs(benchmark::State& state, Complex start, Step step) {
   const arofcomplexM z = Inputs(1024);
   for (auto _ : state) {
-    Complex acc{0, 0};
-    for (const Complex& v : z) acc = ComplexAdd(acc, ComplexMul(v, v));
+    Complex acc = start;
+    for (const Complex& v : z) acc = step(acc, v);
     benchmark::DoNotOptimize(acc);
   }
   state.SetItemsProcessed(state.iterations() * z.size());
+}
+
+void BM_ComplexMulAdd(benchmark::State& state) {
+  FoldInputs(state, {0, 0}, [](Complex acc, Complex v) { return ComplexAdd(acc, ComplexMul(v, v)); });
 }
 BENCHMARK(BM_ComplexMulAdd);
 
 void BM_ComplexDiv(benchmark::State& state) {
-  const arofcomplexM z = Inputs(1024);
-  for (auto _ : state) {
-    Complex acc{1, 0};
-    for (const Complex& v : z) acc = ComplexAdd(acc, ComplexDiv(acc, v));
-    benchmark::DoNotOptimize(acc);
-  }
-  state.SetItemsProcessed(state.iterations() * z.size());
+  FoldInputs(state, {1, 0}, [](Complex acc, Complex v) { return ComplexAdd(acc, ComplexDiv(acc, v)); });
 }
 BENCHMARK(BM_ComplexDiv);
 
 void BM_LayerRecursionStep(benchmark::State& state) {
-  const arofcomplexM z = Inputs(1024);
-  for (auto _ : state) {
-    Complex acc{1, 0};
-    for (const Complex& v : z) {
-      const Complex u = ComplexSqrt(ComplexPlusReal(v, 1e-4));
-      const Complex t = ComplexTanh(ComplexTimesReal(u, 10.0));
-      acc = ComplexDiv(ComplexAdd(acc, ComplexMul(u, t)), ComplexAdd(u, ComplexMul(acc, t)));
-    }
-    benchmark::DoNotOptimize(acc);
-  }
-  state.SetItemsProcessed(state.iterations() * z.size());
+  FoldInputs(state, {1, 0}, [](Complex acc, Complex v) {
+    const Complex u = ComplexSqrt(ComplexPlusReal(v, 1e-4));
+    const Complex t = ComplexTanh(ComplexTimesReal(u, 10.0));
+    return ComplexDiv(ComplexAdd(acc, ComplexMul(u, t)), ComplexAdd(u, ComplexMul(acc, t)));
+  });
 }
 BENCHMARK(BM_LayerRecursionStep);
 
