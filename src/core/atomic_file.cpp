@@ -22,7 +22,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   std::error_code ec;
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return Fail(message, "Cannot create folder " + target.parent_path().string() + ": " + ec.message());
+    if (ec)
+      return Fail(message, "Cannot create folder " + target.parent_path().string() + ": " + ec.message());
   }
   std::string tmpl = path + ".tmp-XXXXXX";
   const int fd = mkstemp(tmpl.data());

@@ -18,11 +18,20 @@ std::string XmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -95,19 +104,35 @@ bool RegisterFileType(const std::string& Ext, const std::string& Description, co
   const std::string package =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" + XmlEscape(mime) + "\">\n"
-      "    <comment>" + XmlEscape(Description) + "</comment>\n"
-      "    <icon name=\"" + XmlEscape(Icon) + "\"/>\n"
-      "    <glob pattern=\"*." + XmlEscape(Ext) + "\"/>\n"
+      "  <mime-type type=\"" +
+      XmlEscape(mime) +
+      "\">\n"
+      "    <comment>" +
+      XmlEscape(Description) +
+      "</comment>\n"
+      "    <icon name=\"" +
+      XmlEscape(Icon) +
+      "\"/>\n"
+      "    <glob pattern=\"*." +
+      XmlEscape(Ext) +
+      "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   const std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + DesktopValue(Description) + "\n"
-      "Icon=" + DesktopValue(Icon) + "\n"
-      "Exec=" + QuoteExecArgument(Command) + " %f\n"
-      "MimeType=" + mime + ";\n"
+      "Name=" +
+      DesktopValue(Description) +
+      "\n"
+      "Icon=" +
+      DesktopValue(Icon) +
+      "\n"
+      "Exec=" +
+      QuoteExecArgument(Command) +
+      " %f\n"
+      "MimeType=" +
+      mime +
+      ";\n"
       "NoDisplay=true\n"
       "Terminal=false\n";
   // Each file on its own: one that cannot be written does not stop the other.

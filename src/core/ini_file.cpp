@@ -28,6 +28,23 @@ std::string_view Trim(std::string_view s) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// The whole value must be the number (an optional '+' allowed); otherwise, and
+// for values out of range or not finite, the default comes back.
+template <typename T>
+T ParseNumber(const std::string* value, T def) {
+  if (!value || value->empty()) return def;
+  std::string_view s = *value;
+  if (s.front() == '+') {
+    s.remove_prefix(1);
+    if (s.empty() || s.front() == '-') return def;
+  }
+  T result{};
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), result);
+  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(static_cast<double>(result)))
+    return def;
+  return result;
+}
+
 }  // namespace
 
 bool IniFile::Load(std::string* message) {
@@ -55,7 +72,8 @@ void IniFile::SetText(std::string_view bytes) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
-      const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
+      const std::string_view name =
+          Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
       current = nullptr;
       for (auto& s : parsed)
         if (SameName(s.name, name)) current = &s;  // a repeated section continues the first one
@@ -115,25 +133,11 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-  const std::string* v = FindValue(section, key);
-  if (!v || v->empty()) return def;
-  std::string_view s = *v;
-  if (s.front() == '+') s.remove_prefix(1);
-  int result = 0;
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), result);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return def;
-  return result;
+  return ParseNumber(FindValue(section, key), def);
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-  const std::string* v = FindValue(section, key);
-  if (!v || v->empty()) return def;
-  std::string_view s = *v;
-  if (s.front() == '+') s.remove_prefix(1);
-  double result = 0;
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), result);
-  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(result)) return def;
-  return result;
+  return ParseNumber(FindValue(section, key), def);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -92,10 +93,13 @@ void VisitLateMainKeys(Ini& ini, const std::string& main, Visit&& visit, bool& i
 // The main section from "ProgramStyle" to "maxiter" (after the start-model keys).
 template <typename Ini, typename Visit>
 void VisitMiddleMainKeys(Ini& ini, const std::string& main, Visit&& visit) {
-  for (int i = 0; i < 5; ++i) visit.Real(ini, main, Indexed("parametersInitialValues", i), ParametersInitialValues[i]);
+  for (int i = 0; i < 5; ++i)
+    visit.Real(ini, main, Indexed("parametersInitialValues", i), ParametersInitialValues[i]);
   visit.Real(ini, main, "thicknessinitialValue", ThicknessInitialValue);
-  for (int i = 0; i < 5; ++i) visit.Real(ini, main, Indexed("parametersDefaultMin", i), ParametersDefaultMin[i]);
-  for (int i = 0; i < 5; ++i) visit.Real(ini, main, Indexed("ParametersDefaultMax", i), ParametersDefaultMax[i]);
+  for (int i = 0; i < 5; ++i)
+    visit.Real(ini, main, Indexed("parametersDefaultMin", i), ParametersDefaultMin[i]);
+  for (int i = 0; i < 5; ++i)
+    visit.Real(ini, main, Indexed("ParametersDefaultMax", i), ParametersDefaultMax[i]);
   visit.Integer(ini, main, "ProgramStyle", ProgramStyle);
   visit.Integer(ini, main, "InversionMode", InversionMode);
   visit.Integer(ini, main, "time_autosaving", AutosaveMinutes);
@@ -144,9 +148,13 @@ struct Reader {
     v = ini.ReadString(s, k, v);
   }
   void Units(const IniFile& ini, const std::string& s, const std::string& k, bool& km) {
-    const std::string units = ini.ReadString(s, k, km ? "km" : "m");
-    if (units == "km" || units == "KM" || units == "Km") km = true;
-    else if (units == "m" || units == "M") km = false;
+    // Any other text leaves the unit as it is, like a number that does not parse.
+    std::string units = ini.ReadString(s, k, km ? "km" : "m");
+    for (char& c : units) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (units == "km")
+      km = true;
+    else if (units == "m")
+      km = false;
   }
 };
 

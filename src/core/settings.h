@@ -19,37 +19,37 @@
 extern const std::string ProgramTitle;  // "QORVTEM1d - IP"
 
 // --- main section ---
-extern std::string ScripterPath;  // "spath": the contouring program's script runner
-extern int ForwardModelDefaultFieldCurveIndex;       // 0
-extern int ForwardModelDefaultDivideType;            // 1
-extern int ForwardModelDefaultParamType;             // 0
-extern int ForwardModelDefaultDimensionType;         // 0
-extern int ForwardModelDefaultDimensionIndex;        // 0
-extern int ForwardModelDefaultLayerNumb;             // 4 (key "ForwardModelDefaultLayer_numb")
-extern double ForwardModelDefaultThicknessKoeff;     // 1.5
-extern double ForwardModelDefaultParamKoeff;         // 1.4
+extern std::string ScripterPath;                       // "spath": the contouring program's script runner
+extern int ForwardModelDefaultFieldCurveIndex;         // 0
+extern int ForwardModelDefaultDivideType;              // 1
+extern int ForwardModelDefaultParamType;               // 0
+extern int ForwardModelDefaultDimensionType;           // 0
+extern int ForwardModelDefaultDimensionIndex;          // 0
+extern int ForwardModelDefaultLayerNumb;               // 4 (key "ForwardModelDefaultLayer_numb")
+extern double ForwardModelDefaultThicknessKoeff;       // 1.5
+extern double ForwardModelDefaultParamKoeff;           // 1.4
 extern std::array<double, 5> ParametersInitialValues;  // 10, 0, 0.5, 0.5, 1
-extern double ThicknessInitialValue;                 // 1
-extern std::array<double, 5> ParametersDefaultMin;   // 1, 0, 0, 0, 1
-extern std::array<double, 5> ParametersDefaultMax;   // 10000, 60, 10, 1, 100
-extern int ProgramStyle;                             // 0 Interpretation, 1 Vision, 2 Editing
-extern int InversionMode;                            // 0 (kept, used by no operation)
-extern int AutosaveMinutes;                          // 10 ("time_autosaving")
-extern bool AutosaveEnabled;                         // false ("isautosaving")
-extern int WindowTileMode;                           // 1
-extern double MinThicknessDefault;                   // 0.5
-extern double MaxThicknessDefault;                   // 1000
-extern double LinearAxisDivideStep;                  // 1
-extern std::string DefaultFontName;                  // "Arial"
-extern int LegendFontSize;                           // 10 ("LegendFontsize")
-extern int DefaultFontSize;                          // 7
-extern std::array<bool, 6> DefaultFixed;   // kinds 0..4 and 5 = thickness: F, T, T, T, F, F
-extern std::array<bool, 6> DefaultInvert;  // "Invert"0..5: T, F, F, F, F, T
-extern double ErrorAlarmLevel;             // 50 ("eps_Alarm")
-extern int ProfileInversionStyle;          // 0 ("profinversionstyle")
-extern double DepthSmoothing;              // 2 ("depthresolution")
-extern double ErrorReductionLevel;         // 0.1 ("redlevel")
-extern bool L2eps;                         // true (kept, used by no operation)
+extern double ThicknessInitialValue;                   // 1
+extern std::array<double, 5> ParametersDefaultMin;     // 1, 0, 0, 0, 1
+extern std::array<double, 5> ParametersDefaultMax;     // 10000, 60, 10, 1, 100
+extern int ProgramStyle;                               // 0 Interpretation, 1 Vision, 2 Editing
+extern int InversionMode;                              // 0 (kept, used by no operation)
+extern int AutosaveMinutes;                            // 10 ("time_autosaving")
+extern bool AutosaveEnabled;                           // false ("isautosaving")
+extern int WindowTileMode;                             // 1
+extern double MinThicknessDefault;                     // 0.5
+extern double MaxThicknessDefault;                     // 1000
+extern double LinearAxisDivideStep;                    // 1
+extern std::string DefaultFontName;                    // "Arial"
+extern int LegendFontSize;                             // 10 ("LegendFontsize")
+extern int DefaultFontSize;                            // 7
+extern std::array<bool, 6> DefaultFixed;               // kinds 0..4 and 5 = thickness: F, T, T, T, F, F
+extern std::array<bool, 6> DefaultInvert;              // "Invert"0..5: T, F, F, F, F, T
+extern double ErrorAlarmLevel;                         // 50 ("eps_Alarm")
+extern int ProfileInversionStyle;                      // 0 ("profinversionstyle")
+extern double DepthSmoothing;                          // 2 ("depthresolution")
+extern double ErrorReductionLevel;                     // 0.1 ("redlevel")
+extern bool L2eps;                                     // true (kept, used by no operation)
 // Length unit of the program ("units": "m" or "km"; default metres). Older
 // installations chose kilometres by naming the program file with "mt"; here it
 // is an ordinary setting. Lengths scale by 1000 when it is set.
@@ -66,12 +66,12 @@ extern std::string MapApiKey;  // "apikey": the map service's access key, empty 
 // dialogs and menu items. LastPath is the open project's file name
 // (ProfileData.FileName): the application copies it in and out.
 struct MainWindowSettingsState {
-  std::string LastPath;             // "LastPath"
-  std::string SaveDialogFolder;     // set by LoadSettings to the folder of LastPath
-  int OpenDialogFilterIndex = 1;    // "fi1n"
-  bool InvertVisibleDataOnly = false;   // "invvis": menu item "Invert visible data only"
-  bool SetAbsoluteDataOnLoad = false;   // "common"/"Setabsolutedataonload1": "Set positive data at load"
-  bool CorrectCoilDirections = false;   // "common"/"Correctcoildirections1": "Correct coil directions"
+  std::string LastPath;                // "LastPath"
+  std::string SaveDialogFolder;        // set by LoadSettings to the folder of LastPath
+  int OpenDialogFilterIndex = 1;       // "fi1n"
+  bool InvertVisibleDataOnly = false;  // "invvis": menu item "Invert visible data only"
+  bool SetAbsoluteDataOnLoad = false;  // "common"/"Setabsolutedataonload1": "Set positive data at load"
+  bool CorrectCoilDirections = false;  // "common"/"Correctcoildirections1": "Correct coil directions"
 };
 
 // Folder of the settings file: set by SetSettingsFolder (tests), else

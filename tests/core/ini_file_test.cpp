@@ -11,7 +11,8 @@ namespace {
 
 TEST(IniFile, SectionsAndKeysIgnoreCaseAndBlanksWithCrlfLines) {
   IniFile ini;
-  ini.SetText("; comment\r\n[Main]\r\n  Alpha = 0.5 \r\nname=Some text = with equals\r\n\r\n[other]\r\nx=1\r\n");
+  ini.SetText(
+      "; comment\r\n[Main]\r\n  Alpha = 0.5 \r\nname=Some text = with equals\r\n\r\n[other]\r\nx=1\r\n");
   EXPECT_DOUBLE_EQ(ini.ReadFloat("MAIN", "alpha", 0), 0.5);
   EXPECT_EQ(ini.ReadString("main", "NAME", ""), "Some text = with equals");
   EXPECT_EQ(ini.ReadInteger("Other", "X", 0), 1);
@@ -40,11 +41,20 @@ TEST(IniFile, NumbersThatDoNotParseGiveTheDefault) {
     bool asBool;
   };
   const Case cases[] = {
-      {"12", 12, 12, true},       {"-7", -7, -7, true},       {"+5", 5, 5, true},
-      {"0", 0, 0, false},         {"1.5", -1, 1.5, true},     {"1e-3", -1, 1e-3, true},
-      {"1,5", -1, -1, true},      {"abc", -1, -1, true},      {"", -1, -1, true},
-      {"12abc", -1, -1, true},    {"99999999999", -1, 99999999999.0, true},
-      {"true", -1, -1, true},     {"nan", -1, -1, true},      {"inf", -1, -1, true},
+      {"12", 12, 12, true},
+      {"-7", -7, -7, true},
+      {"+5", 5, 5, true},
+      {"0", 0, 0, false},
+      {"1.5", -1, 1.5, true},
+      {"1e-3", -1, 1e-3, true},
+      {"1,5", -1, -1, true},
+      {"abc", -1, -1, true},
+      {"", -1, -1, true},
+      {"12abc", -1, -1, true},
+      {"99999999999", -1, 99999999999.0, true},
+      {"true", -1, -1, true},
+      {"nan", -1, -1, true},
+      {"inf", -1, -1, true},
   };
   for (const auto& c : cases) {
     IniFile ini;
@@ -134,7 +144,8 @@ TEST(IniFile, LoadAndAtomicUpdate) {
   EXPECT_EQ(back.ReadString("S", "K", ""), "v");
   // No temporary file is left beside it.
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.File("sub/folder"))) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("sub/folder")))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1);
 
   // A file that cannot be read (here a folder) leaves the contents alone.
