@@ -101,40 +101,26 @@ bool RegisterFileType(const std::string& Ext, const std::string& Description, co
       HasControl(Description) || HasControl(Icon) || HasControl(Command))
     return false;
   const std::string mime = FileTypeMimeType(Ext);
+  // clang-format off
   const std::string package =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" +
-      XmlEscape(mime) +
-      "\">\n"
-      "    <comment>" +
-      XmlEscape(Description) +
-      "</comment>\n"
-      "    <icon name=\"" +
-      XmlEscape(Icon) +
-      "\"/>\n"
-      "    <glob pattern=\"*." +
-      XmlEscape(Ext) +
-      "\"/>\n"
+      "  <mime-type type=\"" + XmlEscape(mime) + "\">\n"
+      "    <comment>" + XmlEscape(Description) + "</comment>\n"
+      "    <icon name=\"" + XmlEscape(Icon) + "\"/>\n"
+      "    <glob pattern=\"*." + XmlEscape(Ext) + "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   const std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" +
-      DesktopValue(Description) +
-      "\n"
-      "Icon=" +
-      DesktopValue(Icon) +
-      "\n"
-      "Exec=" +
-      QuoteExecArgument(Command) +
-      " %f\n"
-      "MimeType=" +
-      mime +
-      ";\n"
+      "Name=" + DesktopValue(Description) + "\n"
+      "Icon=" + DesktopValue(Icon) + "\n"
+      "Exec=" + QuoteExecArgument(Command) + " %f\n"
+      "MimeType=" + mime + ";\n"
       "NoDisplay=true\n"
       "Terminal=false\n";
+  // clang-format on
   // Each file on its own: one that cannot be written does not stop the other.
   const bool packageOk = WriteWhenMissing(FileTypeMimePackagePath(Ext), package);
   const bool entryOk = WriteWhenMissing(FileTypeDesktopEntryPath(Ext), entry);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "core/atomic_file.h"
 #include "core/text_encoding.h"
@@ -29,11 +30,21 @@ std::string_view Trim(std::string_view s) {
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // The whole value must be the number (an optional '+' allowed); otherwise, and
-// for values out of range or not finite, the default comes back.
+// for values out of range or not finite, the default comes back. A real may
+// have a comma for its decimal point: files written on Windows with a
+// comma-decimal locale hold reals that way, and taking them as bad numbers
+// would, among other things, make a valid settings file look outdated.
 template <typename T>
 T ParseNumber(const std::string* value, T def) {
   if (!value || value->empty()) return def;
-  std::string_view s = *value;
+  std::string text = *value;
+  if constexpr (std::is_floating_point_v<T>) {
+    const size_t comma = text.find(',');
+    if (comma != std::string::npos && text.find(',', comma + 1) == std::string::npos &&
+        text.find('.') == std::string::npos)
+      text[comma] = '.';
+  }
+  std::string_view s = text;
   if (s.front() == '+') {
     s.remove_prefix(1);
     if (s.empty() || s.front() == '-') return def;

@@ -33,7 +33,8 @@ class IniFile {
   bool UpdateFile(std::string* message = nullptr) const;
 
   // Readers return the default when the key is missing or its value does not
-  // parse completely (integers in decimal, reals with a point).
+  // parse completely (integers in decimal, reals with a point or, written
+  // on a comma-decimal Windows system, a comma).
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   double ReadFloat(std::string_view section, std::string_view key, double def) const;

@@ -243,6 +243,11 @@ TEST_F(SettingsTest, OutdatedFileIsDeletedAndOnlyEarlyKeysAreTaken) {
        "ForwardModelDefaultParamKoeff=x\n" +
            kOther,
        true},
+      {"Koeff keys with decimal commas",
+       "[QORVTEM1d - IPparam]\nLastPath=/data/old/a.tdf\nForwardModelDefaultThicknessKoeff=2,0\n"
+       "ForwardModelDefaultParamKoeff=3\n" +
+           kOther,
+       false},
       {"both Koeff keys",
        "[QORVTEM1d - IPparam]\nLastPath=/data/old/a.tdf\nForwardModelDefaultThicknessKoeff=2\n"
        "ForwardModelDefaultParamKoeff=3\n" +
