@@ -39,9 +39,6 @@ const char* const TimeColumnCaption = "t,s";
 const char* const PeriodColumnCaption = "T,s";
 const char* const FieldDataExt = "tdf";
 const char* const ProjectExt = "tdp";
-const char* const ProgramTitle = "QORVTEM1d - IP";
-int ProgramStyle = 0;
-bool KilometreUnits = false;
 const std::string CaptionPadding(190, ' ');
 
 std::array<double, 5> ParametersInitialValues = {10.0, 0.0, 0.5, 0.5, 1.0};

@@ -11,6 +11,7 @@
 #include "core/arrays.h"
 #include "core/line_comments.h"
 #include "core/line_drawing.h"
+#include "core/settings.h"  // ProgramTitle, ProgramStyle, KilometreUnits
 #include "core/ves_mt_records.h"
 
 // The records every part of the program reads and writes: one sounding
@@ -255,12 +256,8 @@ extern const char* const TimeColumnCaption;
 extern const char* const PeriodColumnCaption;
 extern const char* const FieldDataExt;
 extern const char* const ProjectExt;
-extern const char* const ProgramTitle;
-extern int ProgramStyle;  // window-layout style: 0 Interpretation, 1 Vision, 2 Editing
 // Factor between kilometres and metres; in force only when KilometreUnits is set.
 constexpr double DistanceUnitFactor = 1000.0;
-// The program's length unit: false metres (default), true kilometres.
-extern bool KilometreUnits;
 extern const std::string CaptionPadding;  // 190 blanks appended to window captions
 
 // Value of every new layer per parameter kind (settings; default 10, 0, 0.5, 0.5, 1).
