@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/station_data.h"
+
+// Misfit in percent between the observed and calculated curves of a station,
+// stored in Station.Misfit. The time domain compares the signal component
+// only, the frequency domain modulus and phase. With no observed point to
+// compare, the misfit is MissingValue (not computed).
+void StationMisfit(StationData& Station);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/arrays.h"
+
+// Linear weights that turn samples of a function at log-spaced nodes into its
+// Hankel transform (orders 0 and 1) at given distances, or into its cosine or
+// sine transform at a given time. The samples are fitted by Gaussian-type
+// radial basis functions whose transforms are known in closed form, through a
+// truncated-SVD pseudo-inverse in extended precision. The pseudo-inverses are
+// expensive and kept in module caches for the whole run.
+
+// Weights[r][s] so that sum over s of Weights[r][s] F(Nodes[s]) approximates
+// the integral over lambda from 0 to infinity of F(lambda) J_Kind(lambda Offsets[r]).
+// Nodes: NodeCount wavenumbers log-spaced from Min to Max, computed anew at every
+// call. The pseudo-inverse of each order is cached and reused while its size
+// equals NodeCount (whatever Min, Max or TimeDomain are). Count is the number of
+// fitted samples; callers pass Count = NodeCount (a smaller Count leaves the
+// nodes above it out of the fit). NodeCount below 2 or a non-positive Min or
+// Max gives empty nodes and empty weight rows.
+void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min, long double Max,
+                            const arofdoubleM& Offsets, arofdoubleM& Nodes, ararofdoubleM& Weights);
+
+// Weights[s] so that sum over s of Weights[s] F(Frequencies[s]) approximates
+// -(2/pi) times the integral over omega of F(omega) cos(omega Time) (Sine false)
+// or +(2/pi) times the integral of F(omega) sin(omega Time) (Sine true).
+// The frequencies are made on the first call (NodeCount log-spaced values from
+// Min to Max) and every later call returns them and ignores its own NodeCount,
+// Min and Max; the weights always match the frequencies returned. The two
+// pseudo-inverses are built on first use and never rebuilt.
+void FourierTransformWeights(int NodeCount, int Count, arofdoubleM& Frequencies, long double Min,
+                             long double Max, double Time, bool Sine, arofdoubleM& Weights);
+
+// Pseudo-inverse of a square matrix through SVDecomposeExtended: singular
+// values below rel times the largest (and zero ones) are dropped. The result
+// is indexed [column of a][row of a].
+araroffloatM PseudoInverseExtended(const araroffloatM& a, double rel);
+
+// Empties the cached pseudo-inverses of both Hankel orders so that the next
+// call rebuilds them (new data or a new project).
+void ClearHankelBasisCache();

@@ -1,0 +1,278 @@
+#include "core/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ReadCase {
+  const char* text;
+  bool inclusive;
+  double lower, upper;
+  double expected;
+};
+
+TEST(NumberText, StrToFloatOrMissingFollowsTheGrammarAndBounds) {
+  const double M = MissingValue;
+  const ReadCase cases[] = {
+      {"1,5", false, 0, 0, 1.5},     {"1,5,6", false, 0, 0, M},
+      {"12 ", false, 0, 0, M},       {"   12", false, 0, 0, 12},
+      {"\t12", false, 0, 0, M},  // only blanks may lead
+      {"1e", false, 0, 0, M},        {"-", false, 0, 0, M},
+      {"+", false, 0, 0, M},         {"*", false, 0, 0, M},
+      {"", false, 0, 0, M},          {"   ", false, 0, 0, M},
+      {".", false, 0, 0, 0},         {"-.", false, 0, 0, 0},
+      {"e5", false, 0, 0, 0},        {"+2.5E+2", false, 0, 0, 250},
+      {"-3.e-1", false, 0, 0, -0.3}, {"1.5e-400", false, 0, 0, 0},  // underflows to zero
+      {"1e400", false, 0, 0, M},                                    // too large for a Double
+      {"0x10", false, 0, 0, M},      {"0", false, 0, 10, 0},        // a zero bound is no bound
+      {"-7", false, 0, 10, -7},      {"5", false, 5, 10, M},
+      {"5", true, 5, 10, 5},         {"10", false, 5, 10, M},
+      {"10", true, 5, 10, 10},       {"20", false, 5, 5, 20},  // equal bounds disable the test
+      {"11", true, 5, 10, M},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToFloatOrMissing(c.text, c.inclusive, c.lower, c.upper), c.expected)
+        << "text '" << c.text << "' bounds " << c.lower << ".." << c.upper;
+  }
+}
+
+TEST(NumberText, ParseNumberIsExactForPlainDecimals) {
+  double v = 0;
+  ASSERT_TRUE(ParseNumber("0.1", v));
+  EXPECT_EQ(v, 0.1);
+  ASSERT_TRUE(ParseNumber("123456789", v));
+  EXPECT_TRUE(IsMissing(v));
+  ASSERT_TRUE(ParseNumber("2.2250738585072014e-308", v));
+  EXPECT_EQ(v, 2.2250738585072014e-308);
+}
+
+struct FixedCase {
+  double x;
+  int decimals;
+  bool leading;
+  const char* expected;
+};
+
+TEST(NumberText, FloatToStrFixedWritesTheProgramsFormat) {
+  const FixedCase cases[] = {
+      {2.0, 3, true, "2"},
+      {-17.0, 2, false, "-17"},
+      {0.0, 2, true, "0"},
+      {MissingValue, 2, true, "*"},
+      {0.125, 2, false, "0.13"},  // half away from zero
+      {-0.25, 1, false, "-0.3"},
+      {0.375, 2, false, "0.38"},
+      {2.675, 2, false, "2.67"},  // the Double lies below 2.675
+      {0.05, 2, true, "0.0500"},
+      {1.5, 2, true, "1.500"},
+      {0.5, 0, true, "0.5"},
+      {0.001234, 2, true, "0.00123"},
+      {-0.001, 2, false, "0.00"},
+      {0.996, 2, false, "1.00"},
+      {99.95, 1, false, "100.0"},  // 99.9500000000000028...
+      {1234.5678, 2, false, "1234.57"},
+      {0.001, 1, true, "0.0010"},
+      {1e22, 2, true, "10000000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStrFixed(c.x, c.decimals, c.leading), c.expected)
+        << c.x << " decimals " << c.decimals << " leading " << c.leading;
+  }
+}
+
+TEST(NumberText, FloatToStrFixed2dKeepsDecimalsOfWholeNumbers) {
+  EXPECT_EQ(FloatToStrFixed2d(3.0, 2, false), "3.00");
+  EXPECT_EQ(FloatToStrFixed2d(3.0, 2, true), "3.000");
+  EXPECT_EQ(FloatToStrFixed2d(0.0, 2, true), "0.000");
+  EXPECT_EQ(FloatToStrFixed2d(37.123456789, 6, true), "37.1234568");
+  EXPECT_EQ(FloatToStrFixed2d(MissingValue, 2, true), "*");
+}
+
+TEST(NumberText, FloatToStrGeneral) {
+  const struct {
+    double x;
+    int digits;
+    const char* expected;
+  } cases[] = {
+      {MissingValue, 4, "*"},
+      {5.0, 4, "5"},
+      {0.5, 4, "0.5"},
+      {1.23456, 4, "1.235"},
+      {0.00012345, 3, "0.000123"},
+      {0.000001234, 3, "1.23E-006"},
+      {12345.6, 3, "1.23E+004"},
+      {-2.5, 4, "-2.5"},
+      {0.1 + 0.2, 15, "0.3"},
+      {1234.5678, 2, "1.2E+03"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStrGeneral(c.x, c.digits), c.expected) << c.x;
+}
+
+TEST(NumberText, FractionToLabel) {
+  EXPECT_EQ(FractionToLabel(0.05), "0.0");
+  EXPECT_EQ(FractionToLabel(0.96), " ");
+  EXPECT_EQ(FractionToLabel(0.5), "0.5");
+  EXPECT_EQ(FractionToLabel(0.25), "0.3");
+}
+
+TEST(NumberText, FloatToStr23) {
+  const struct {
+    double x;
+    const char* expected;
+  } cases[] = {
+      {0.0015, " 1.50000000000000E-0003"},  {1500, " 1.50000000000000E+0003"},
+      {-0.25, "-2.50000000000000E-0001"},   {0.0, " 0.00000000000000E+0000"},
+      {1.0 / 3, " 3.33333333333333E-0001"}, {-1e-300, "-1.00000000000000E-0300"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr23(c.x), c.expected);
+    EXPECT_EQ(FloatToStr23(c.x).size(), 23u);
+  }
+}
+
+TEST(NumberText, SplitTokensAddsOneEmptyTokenAfterTwoTrailingSeparators) {
+  const struct {
+    const char* text;
+    arofstrM expected;
+  } cases[] = {
+      {"", {}},
+      {" ", {""}},
+      {"a b", {"a", "b"}},
+      {"a b ", {"a", "b"}},
+      {"a b  ", {"a", "b", ""}},
+      {"a\t\tb", {"a", "b"}},
+      {"  a", {"a"}},
+      {"\t \t", {""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitTokens(c.text), c.expected) << "'" << c.text << "'";
+    EXPECT_EQ(StrToStrArray(c.text, 0), c.expected) << "'" << c.text << "'";
+  }
+  EXPECT_EQ(StrToStrArray("a b  ", 1), (arofstrM{"b", ""}));
+  EXPECT_EQ(StrToStrArrayNoEmpty("a b  ", 0), (arofstrM{"a", "b"}));
+  EXPECT_EQ(StrToStrArrayNoEmpty("a b  ", 2), arofstrM{});
+}
+
+TEST(NumberText, ListReadersDropBadTokens) {
+  const struct {
+    const char* text;
+    int skip;
+    arofdoubleM expected;
+    arofdoubleM expected2d;
+  } cases[] = {
+      {"1 2 * 3", 0, {1, 2, 3}, {1, 2, 3}},
+      {"x 1 2", 1, {1, 2}, {1, 2}},
+      {"1 2 3", 1, {2, 3}, {2, 3}},
+      {"1 * 2", 2, {2}, {2}},  // skip counts bad tokens too
+      {"1\t2", 0, {1, 2}, {1, 2}},
+      {"1 . 2", 0, {1, 2}, {1, 0, 2}},
+      {"1,5 2,5,1 m 3e2", 0, {1.5, 300}, {1.5, 300}},
+      {"depth(m) 12.5 ohm", 0, {12.5}, {12.5}},
+      {"", 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToFloatArray(c.text, c.skip), c.expected) << c.text;
+    EXPECT_EQ(StrToFloatArray2d(c.text, c.skip), c.expected2d) << c.text;
+  }
+}
+
+TEST(NumberText, IntBoolAndComplexListReaders) {
+  EXPECT_EQ(StrToIntArray("0.5 1.5 2.5 -2.5 . 7 x", 0), (arofintM{0, 2, 2, -2, 0, 7}));
+  EXPECT_EQ(StrToIntArray("1 3e9 -3e9 4", 0), (arofintM{1, 4}));  // beyond 32 bits: dropped
+  EXPECT_EQ(StrToBoolArray("1 0 2 256 -1", 0), (arofboolM{1, 0, 1, 0, 1}));
+  const arofcomplexM z = StrToComplexArray("1 2 3 4 5", 0);
+  ASSERT_EQ(z.size(), 2u);
+  EXPECT_EQ(z[1], (Complex{3, 4}));
+}
+
+TEST(NumberText, ListWritersAndRoundTrip) {
+  EXPECT_EQ(FloatArrayToStr({1, MissingValue, 2.5}, "x=", 1, false), "x=1 * 2.5");
+  EXPECT_EQ(FloatArrayToStr({}, "p: ", 2, true), "p: ");
+  EXPECT_EQ(IntArrayToStr({-1, 0, 12}, ""), "-1 0 12");
+  EXPECT_EQ(BoolArrayToStr({1, 0, 1}, "b "), "b 1 0 1");
+  EXPECT_EQ(ComplexArrayToStr({{1, -0.5}, {2, 0}}, "", 1, false), "1 -0.5 2 0");
+  // A written list with a missing value reads back shorter.
+  EXPECT_EQ(StrToFloatArray(FloatArrayToStr({1, MissingValue, 2.5}, "", 2, true), 0), (arofdoubleM{1, 2.5}));
+}
+
+TEST(NumberText, LevelToStr) {
+  const struct {
+    arofdoubleM levels;
+    int index;
+    double factor;
+    const char* expected;
+  } cases[] = {
+      {{0, 0.5, 1}, 0, 1, "0"},
+      {{0, 0.5, 1}, 1, 1, "0.5"},
+      {{0, 0.5, 1}, 2, 1, "1."},
+      {{10, 20, 30}, 0, 1, "10"},
+      {{10, 20, 30}, 2, 1, "30"},
+      {{0.99, 1, 1.01}, 1, 1, "1."},
+      {{0.99, 1, 1.01}, 0, 1, "0.99"},
+      {{1, 2}, 1, 10, "20"},
+      {{0.002}, 0, 1, "0.002"},
+      {{0.0000012345}, 0, 1, "0.000"},  // single level: at most 5 decimals, then trimmed
+      {{123456789, 223456789}, 0, 1, "123456789"},
+      {{0.000012, 0.000014}, 0, 1, "1.200000^-5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LevelToStr(c.index, c.levels, c.factor), c.expected) << c.index;
+  }
+}
+
+TEST(NumberText, ComputeLegendLabelValues) {
+  const arofdoubleM v = ComputeLegendLabelValues(100, 10, 10, 0, 100, false);
+  const arofdoubleM expected{10, 30, 50, 70, 90};
+  ASSERT_EQ(v.size(), expected.size());
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], expected[i], 1e-12);
+  const arofdoubleM lg = ComputeLegendLabelValues(100, 10, 10, 1, 1e10, true);
+  ASSERT_EQ(lg.size(), 5u);
+  EXPECT_NEAR(lg[0], 10, 1e-9);
+  EXPECT_TRUE(ComputeLegendLabelValues(100, 0, 10, 0, 1, false).empty());
+  EXPECT_EQ(ComputeLegendLabelValues(100, 1, 10, 0, 7, false), arofdoubleM{7});
+  // A bar taller than its labels need: one label per boundary.
+  EXPECT_EQ(ComputeLegendLabelValues(1000, 4, 10, 0, 4, false), (arofdoubleM{1, 2, 3}));
+  // Labels too high for the bar: h exceeds N - 2, only the first boundary.
+  EXPECT_EQ(ComputeLegendLabelValues(10, 5, 20, 0, 5, false), (arofdoubleM{1}));
+  EXPECT_TRUE(ComputeLegendLabelValues(0, 5, 20, 0, 5, false).empty());
+}
+
+TEST(NumberText, FontRoundTrip) {
+  FontRecord f;
+  f.Charset = 204;
+  f.Color = 0x00336699;
+  f.SetSize(12);
+  f.Pitch = 2;
+  f.Bold = true;
+  f.StrikeOut = true;
+  f.Name = "Courier New Bold";
+  const std::string text = FontToStr(f);
+  EXPECT_EQ(text, "204#3368601#-16#12#96#0#2#1001#Courier*New*Bold");
+  EXPECT_EQ(StrToFont(text), f);
+  FontRecord target;
+  target.Italic = true;
+  CopyFont(f, target);
+  EXPECT_EQ(target, f);
+
+  FontRecord sys;
+  sys.Color = static_cast<int>(0x8000000Fu);
+  EXPECT_EQ(StrToFont(FontToStr(sys)).Color, sys.Color);
+}
+
+TEST(NumberText, StrToFontKeepsWhatAShortTextDoesNotHold) {
+  FontRecord f;
+  f.Name = "Mono";
+  f.Bold = true;
+  EXPECT_EQ(StrToFont("", f), f);
+  const FontRecord g = StrToFont("0#255#-20", f);
+  EXPECT_EQ(g.Charset, 0);
+  EXPECT_EQ(g.Color, 255);
+  EXPECT_EQ(g.Height, -20);
+  EXPECT_EQ(g.Size, f.Size);
+  EXPECT_EQ(g.Name, "Mono");
+  EXPECT_TRUE(g.Bold);
+}
+
+TEST(NumberText, ReplaceCharWithBlank) { EXPECT_EQ(ReplaceCharWithBlank("a#b##c", '#'), "a b  c"); }
+
+}  // namespace
