@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interpolation.h"
 #include "editors/polygon_geometry.h"
 
 namespace {
@@ -395,7 +396,7 @@ bool ConstrainNodeMove(int n, const arofcomplexM& relief, bool hasRelief, const 
       x = right;
       return true;
     case 6:
-      z = hasRelief ? ReliefDepthAt(relief, x) : top;
+      z = hasRelief ? InterpolatePoints(relief, x) : top;
       return true;
     default:
       return false;

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "core/interpolation.h"
+
 aaa DefaultAttributes;
 
 void ResetDefaultAttributes(const std::string& brushText, const std::string& penText,
@@ -251,9 +253,9 @@ LineSegmentHit NearestLineSegment(Complex p, const lines& polylines, double sx, 
 
 void SnapToEdgeLine(Complex& p, double sx, double sz, Complex a, Complex b) {
   if (std::fabs(b.Re - a.Re) * sx > std::fabs(b.Im - a.Im) * sz)
-    p.Im = a.Im + (b.Im - a.Im) * (p.Re - a.Re) / (b.Re - a.Re);
+    p.Im = LinearInterpolate(p.Re, a.Re, b.Re, a.Im, b.Im);
   else
-    p.Re = a.Re + (b.Re - a.Re) * (p.Im - a.Im) / (b.Im - a.Im);
+    p.Re = LinearInterpolate(p.Im, a.Im, b.Im, a.Re, b.Re);
 }
 
 double VectorAngle(Complex u, Complex v) {
@@ -473,19 +475,6 @@ void FitBoxNodes(Tnodes& nodes, double left, double right, double /*top*/, doubl
   for (node& n : nodes) FitBoxNode(n, left, right, bottom);
 }
 
-double ReliefDepthAt(const arofcomplexM& relief, double x) {
-  if (relief.empty()) return 0.0;
-  if (x <= relief.front().Re) return relief.front().Im;
-  if (x >= relief.back().Re) return relief.back().Im;
-  for (size_t i = 1; i < relief.size(); ++i)
-    if (x <= relief[i].Re) {
-      const Complex a = relief[i - 1], b = relief[i];
-      if (b.Re == a.Re) return b.Im;
-      return a.Im + (b.Im - a.Im) * (x - a.Re) / (b.Re - a.Re);
-    }
-  return relief.back().Im;
-}
-
 void InitialModel(const arofcomplexM& relief, bool hasRelief, double left, double right, double top,
                   double bottom, Tnodes& nodes, AllSpolygon& model) {
   arofcomplexM kept;
@@ -496,7 +485,7 @@ void InitialModel(const arofcomplexM& relief, bool hasRelief, double left, doubl
         kept.push_back(relief[i]);
   }
   const bool withRelief = !kept.empty();
-  auto surface = [&](double x) { return withRelief ? ReliefDepthAt(kept, x) : top; };
+  auto surface = [&](double x) { return withRelief ? InterpolatePoints(kept, x) : top; };
   nodes.clear();
   auto add = [&](double x, double z, int kind) {
     node p;

@@ -129,9 +129,6 @@ int ClassifyNode(int n, const AllSpolygon& model, const Tnodes& nodes, double le
                  double bottom);
 void FitBoxNode(node& n, double left, double right, double bottom);
 void FitBoxNodes(Tnodes& nodes, double left, double right, double top, double bottom);
-// Surface depth at x of a relief given as (x, depth) points ascending in x;
-// clamped beyond the ends, 0 for an empty relief.
-double ReliefDepthAt(const arofcomplexM& relief, double x);
 // The box model: relief as (x, depth) points.
 void InitialModel(const arofcomplexM& relief, bool hasRelief, double left, double right, double top,
                   double bottom, Tnodes& nodes, AllSpolygon& model);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/interpolation.h"
 #include "core/prompt.h"
 #include "editors/polygon_geometry.h"
 
@@ -212,7 +213,7 @@ void PolygonModelCore::InsertLoadedModel(Tnodes& N, AllSpolygon& P) {
     if (n.Kind == 6)
       n.Z = 0.0;
     else if (!IsBottomKind(n.Kind))
-      n.Z -= ReliefDepthAt(loadedSurface, n.X);
+      n.Z -= InterpolatePoints(loadedSurface, n.X);
   }
   const NodeExtents loadedExtents = BoxFitExtents(N);
 
@@ -221,7 +222,7 @@ void PolygonModelCore::InsertLoadedModel(Tnodes& N, AllSpolygon& P) {
   InitModel(ReliefInput, HasRelief, BoxLeft, BoxRight, BoxTop, BoxBottom);
   const ModelBox box = Box();
   const auto surface = [&](double x) {
-    return HasRelief && !Relief.empty() ? ReliefDepthAt(Relief, x) : BoxTop;
+    return HasRelief && !Relief.empty() ? InterpolatePoints(Relief, x) : BoxTop;
   };
 
   // Squeeze loaded nodes beyond the box into a margin inside it. A loaded
