@@ -443,7 +443,7 @@ int ClassifyNode(int n, const AllSpolygon& model, const Tnodes& nodes, double le
   if (std::fabs(p.Z - bottom) < tol) return 3;
   if (!model.empty() && !model[0].empty())
     for (int i : model[0][0].NodeIndices)
-      if (i != n && Hypot(nodes[i].X - p.X, nodes[i].Z - p.Z) < tol) return 6;
+      if (Hypot(nodes[i].X - p.X, nodes[i].Z - p.Z) < tol) return 6;
   return 0;
 }
 
