@@ -1,20 +1,11 @@
 #include "editors/polygon_model_core.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/interpolation.h"
 #include "core/prompt.h"
 #include "editors/polygon_geometry.h"
-
-std::string ProgramFileName = "qorvtem1d";
-
-bool ProgramWorksInKilometres() {
-  std::string name = ProgramFileName;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.find("mt") != std::string::npos;
-}
 
 namespace {
 

@@ -6,12 +6,7 @@
 #include "core/arrays.h"
 #include "core/polygon_records.h"
 #include "editors/polygon_edit.h"
-
-// Name (with extension) of the running program's file: it heads the polygon
-// model text, and a name that contains "mt" (lower-cased) makes the program
-// work in kilometres instead of metres.
-extern std::string ProgramFileName;
-bool ProgramWorksInKilometres();
+#include "editors/program_units.h"
 
 // The window-free half of the polygon editor chart: the model of one survey
 // line (bodies, nodes, free polylines), its box and relief, the working copy
