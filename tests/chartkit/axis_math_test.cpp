@@ -35,7 +35,7 @@ TEST(DecadeRound, RoundsToDecadesAndDropsValuesNearZero) {
       {100, -1, 1, 10},     // one down
       {-2e-2, 0, 1e-4, -1e-2},
       {0, 0, 1, 0},
-      {5e-4, 0, 1e-4, 0},   // 1e-3 / ... : |r| = 1e-3 >= 6e-4 keeps, see next
+      {2e-4, 0, 1e-4, 0},   // rounds to 1e-4, below 6C
       {8e-4, 0, 1e-4, 1e-3},
   };
   for (const auto& c : cases) {
