@@ -510,7 +510,10 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     auto& rects = markRects_[&s];
     const int every = std::max(1, s.Marks.DrawEvery);
     for (int i = 0; i < n; i += every) {
-      const QString text = s.Label(i).isEmpty() ? QString::number(s.YValue(i), 'g', 4) : s.Label(i);
+      // A mark shows the point's label; without a label only the value style shows the value.
+      QString text = s.Label(i);
+      if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
+      if (text.isEmpty()) continue;
       const QSize ts = HtmlTextExtent(mf, text);
       const QRect box(static_cast<int>(px[i].x()) - ts.width() / 2 - 2,
                       static_cast<int>(px[i].y()) - s.Marks.ArrowLength - ts.height() - 2, ts.width() + 4,

@@ -22,6 +22,9 @@ enum PointerStyle {
   psSmallDot, psNothing, psLeftTriangle, psRightTriangle
 };
 
+inline constexpr int kMarksValue = 0;
+inline constexpr int kMarksLabel = 2;
+
 struct SeriesPointer {
   ChartColor Color = kColorDefault;  // fill; kColorDefault = series colour
   ChartBrush Brush;
@@ -69,7 +72,7 @@ struct SeriesMarks {
   ChartGradient Gradient;
   bool MultiLine = false;
   int ShapeStyle = 0;
-  int Style = 0;
+  int Style = kMarksLabel;  // kMarksValue, kMarksLabel
   bool Visible = false;
   int Transparency = 0;
   ChartShadow Shadow;
