@@ -202,6 +202,7 @@ class Chart : public QWidget {
   ChartPart PartUnder(QPoint p, bool press);
   bool Listened(const ChartSeries& s) const;
   void SaveZoomLimits();
+  void FireAxisChanges();
   void ShowAxisHint(QPoint p);
 
   std::unique_ptr<ChartAxis> axes_[4];

@@ -3,7 +3,9 @@
 // clicks, the measuring line, the axis hint, rectangle zoom and panning.
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPolygonF>
@@ -220,6 +222,15 @@ void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers m
       if (OnSeriesIndexClick) OnSeriesIndexClick(*this, *part.series, -999, button, mods, p.x(), p.y());
       return;
     case ChartPart::Title:
+      if (settingsGesture_) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, "Title", "Title", QLineEdit::Normal, Title.Text, &ok);
+        if (ok) {
+          Title.Text = text;
+          Repaint();
+        }
+        return;
+      }
       if (OnClickTitle) OnClickTitle();
       return;
     default:
@@ -271,7 +282,14 @@ void Chart::ShowAxisHint(QPoint p) {
     hint_.clear();
     if (isVisible()) QToolTip::hideText();
   }
-  setCursor(AxisAt(p) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  if (AxisAt(p)) {
+    shape = Qt::PointingHandCursor;
+  } else {
+    const ChartPart part = PartUnder(p, false);
+    if (part.kind == ChartPart::Series && part.series->Cursor == kCursorHandPoint) shape = Qt::PointingHandCursor;
+  }
+  setCursor(shape);
 }
 
 void Chart::MouseRelease(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
@@ -317,6 +335,7 @@ void Chart::ZoomRect(const QRect& pixels) {
     a.Maximum = std::max(v0, v1);
     a.SelectPositionMapping();
   }
+  FireAxisChanges();
   Repaint();
   if (OnZoom) OnZoom();
 }
@@ -334,6 +353,7 @@ void Chart::UndoZoom() {
     a.AutomaticMaximum = s.autoMax;
     a.SelectPositionMapping();
   }
+  FireAxisChanges();
   Repaint();
   if (OnZoom) OnZoom();
 }
@@ -352,7 +372,13 @@ void Chart::Pan(int dx, int dy) {
     a.Maximum = std::max(v0, v1);
     a.SelectPositionMapping();
   }
+  FireAxisChanges();
   Repaint();
+}
+
+void Chart::FireAxisChanges() {
+  for (auto& a : axes_)
+    if (a->OnAxisChange) a->OnAxisChange(*a);
 }
 
 void Chart::mousePressEvent(QMouseEvent* e) { MousePress(e->position().toPoint(), e->button(), e->modifiers()); }

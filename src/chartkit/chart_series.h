@@ -22,6 +22,7 @@ enum PointerStyle {
   psSmallDot, psNothing, psLeftTriangle, psRightTriangle
 };
 
+inline constexpr int kCursorHandPoint = -21;  // series Cursor value of the hand
 inline constexpr int kMarksValue = 0;
 inline constexpr int kMarksLabel = 2;
 
@@ -96,7 +97,7 @@ class ChartSeries {
   ChartBrush Brush;
   ChartPen Pen;      // the line between points
   ChartPen LinePen;  // outline pen kept for style texts
-  int Cursor = 0;
+  int Cursor = 0;  // mouse cursor over the series; kCursorHandPoint shows the hand
   SeriesPointer Pointer;
   SeriesMarks Marks;
   bool Stairs = false;          // each value holds until the next point's x
