@@ -136,6 +136,8 @@ class TMainForm : public QMainWindow {
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   QAction* hintAction_ = nullptr;
   QString openDialogFile_;
+  // The field-data file the project was read from (empty for a project file).
+  std::string openedDataFile_;
   QString saveDialogFile_;
   int saveDialogFilter_ = 1;
 };

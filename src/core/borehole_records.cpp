@@ -1,4 +1,4 @@
 #include "core/borehole_records.h"
 
-arcar Boreholes;
+// Boreholes is defined with the other project data in station_data.cpp.
 std::string BoreholeFileName;
