@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/interpolation.h"
 #include "editors/polygon_geometry.h"
 
 namespace {
@@ -138,6 +139,42 @@ TEST(InsertLoadedModel, NodesLeftOfTheBoxAreSqueezedIntoTheMargin) {
   EXPECT_GT(dst.Nodes[r[0]].X, 0.0);
   EXPECT_LT(dst.Nodes[r[0]].X, 50.0);
   EXPECT_DOUBLE_EQ(dst.Nodes[r[1]].X, 200.0);
+}
+
+TEST(InsertLoadedModel, SurfaceRunsFollowTheChartSurface) {
+  PolygonModelCore src;
+  src.InitModel({{0, 100}, {300, 95}, {500, 90}, {700, 95}, {1000, 100}}, true, 0, 1000, 0, 100);
+  ASSERT_EQ(src.Nodes.size(), 7u);  // surface nodes 4 (700), 5 (500), 6 (300)
+  node low;
+  low.X = 500;
+  low.Z = 60;
+  src.Nodes.push_back(low);
+  src.Model[0].push_back(Polygon{{6, 5, 4, 7}, DefaultAttributes});
+  RecomputePlacement(0, src.Model, src.Nodes);
+  ExpectValid(src);
+
+  PolygonModelCore dst;
+  dst.InitModel({{0, 100}, {250, 98}, {400, 96}, {600, 94}, {800, 92}, {1000, 100}}, true, 0, 1000, 0, 100);
+  Tnodes n = CopyNodes(src.Nodes);
+  AllSpolygon p = CopyModel(src.Model);
+  dst.InsertLoadedModel(n, p);
+  ExpectValid(dst);
+  ASSERT_EQ(dst.Model[0].size(), 2u);
+  arofdoubleM xs;
+  for (int i : dst.Model[0][1].NodeIndices) {
+    const node& q = dst.Nodes[i];
+    if (q.Kind == 6) {
+      xs.push_back(q.X);
+      EXPECT_NEAR(q.Z, InterpolatePoints(dst.Relief, q.X), 1e-9) << q.X;  // on the chart's surface
+    }
+  }
+  // The loaded 300 and 700 become new surface nodes; 500 is dropped; the
+  // chart's own 400 and 600 lie between them.
+  EXPECT_EQ(xs, (arofdoubleM{300, 400, 600, 700}));
+  int onOutline = 0;
+  for (int i : dst.Model[0][0].NodeIndices)
+    if (dst.Nodes[i].X == 300 || dst.Nodes[i].X == 700) ++onOutline;
+  EXPECT_EQ(onOutline, 2);
 }
 
 TEST(DivideByPolyline, DividesAlongTheDrawnLineOrRefuses) {
