@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/interpolation.h"
+#include "core/prompt.h"
 #include "editors/polygon_geometry.h"
 
 namespace {
@@ -175,6 +176,71 @@ TEST(InsertLoadedModel, SurfaceRunsFollowTheChartSurface) {
   for (int i : dst.Model[0][0].NodeIndices)
     if (dst.Nodes[i].X == 300 || dst.Nodes[i].X == 700) ++onOutline;
   EXPECT_EQ(onOutline, 2);
+}
+
+class AnswerPrompt : public Prompt {
+ public:
+  explicit AnswerPrompt(bool a) : answer(a) {}
+  bool AskYesNo(const std::string&, bool) override {
+    ++asked;
+    return answer;
+  }
+  bool answer;
+  int asked = 0;
+};
+
+TEST(ModelBox, SidesThatCutOrdinaryNodesAreKept) {
+  PolygonModelCore m;
+  m.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+  m.ApplyModelBox(true, 100, 700, 0, 50);
+  EXPECT_EQ(m.BoxLeft, 100.0);
+  EXPECT_EQ(m.BoxRight, 1000.0);   // would cut the node at 800
+  EXPECT_EQ(m.BoxBottom, 100.0);   // would cut the node at 60
+  EXPECT_EQ(m.Nodes[0].X, 100.0);  // box nodes follow
+  EXPECT_EQ(m.Nodes[1].X, 100.0);
+}
+
+TEST(ModelBox, SetModelBoxAsksWhenPolygonsFallOutside) {
+  for (bool yes : {true, false}) {
+    AnswerPrompt prompt(yes);
+    InstallPrompt(&prompt);
+    PolygonModelCore m;
+    m.InitModel({}, false, 0, 1000, 0, 100);
+    ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+    EXPECT_FALSE(m.SetModelBox(false, 0, 1000, 0, 100));  // nothing changes
+    ASSERT_TRUE(m.SetModelBox(false, 0, 500, 0, 100));
+    InstallPrompt(nullptr);
+    EXPECT_EQ(prompt.asked, 1);
+    ExpectValid(m);
+    ASSERT_EQ(m.Model.size(), 2u);
+    double maxX = 0;
+    for (int i : m.Model[1][0].NodeIndices) maxX = std::max(maxX, m.Nodes[i].X);
+    if (yes) {
+      EXPECT_EQ(m.BoxRight, 1000.0);
+      EXPECT_EQ(maxX, 800.0);
+    } else {
+      EXPECT_EQ(m.BoxRight, 500.0);
+      EXPECT_LT(maxX, 500.0);
+      EXPECT_GT(maxX, 475.0);  // squeezed into the 25 m margin
+    }
+  }
+  // Without polygons of its own the model just takes the box.
+  PolygonModelCore e;
+  e.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(e.SetModelBox(false, 0, 500, 0, 80));
+  EXPECT_EQ(e.BoxRight, 500.0);
+  EXPECT_EQ(e.Nodes[2].Z, 80.0);
+}
+
+TEST(WorkingCopy, RestoreBringsBackTheSavedModel) {
+  PolygonModelCore m;
+  m.InitModel({}, false, 0, 1000, 0, 100);
+  m.SaveWorkingCopy();
+  ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+  m.RestoreWorkingCopy();
+  EXPECT_EQ(m.Model.size(), 1u);
+  EXPECT_EQ(m.Nodes.size(), 4u);
 }
 
 TEST(DivideByPolyline, DividesAlongTheDrawnLineOrRefuses) {
