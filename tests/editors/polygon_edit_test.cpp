@@ -270,6 +270,25 @@ TEST_F(EditTest, ConstrainNodeMove) {
   EXPECT_DOUBLE_EQ(z, 100.0);
 }
 
+TEST_F(EditTest, FollowSurfaceRoutesAlongNewSurfaceNodes) {
+  const arofcomplexM relief{{0, 0}, {300, 0}, {700, 0}, {1000, 0}};
+  InitialModel(relief, true, 0, 1000, 0, 100, nodes, model);  // surface nodes 4 (700), 5 (300)
+  const int low = Node(500, 60);
+  model[0].push_back(Polygon{{5, 4, low}, DefaultAttributes});
+  RecomputePlacement(0, model, nodes);
+  ExpectValid();
+  // A surface node added to the outline only, listed out of order.
+  const int s = Node(500, 0);
+  nodes[s].Kind = 6;
+  arofintM& base = model[0][0].NodeIndices;
+  base.insert(base.begin() + 4, s);  // 0 1 2 3 s 4 5 0 ...
+  FollowSurface(4, true, model, nodes);
+  EXPECT_EQ(arofintM(base.begin(), base.begin() + 7), (arofintM{0, 1, 2, 3, 4, s, 5}));
+  EXPECT_EQ(model[0][1].NodeIndices, (arofintM{4, low, 5, s}));
+  RecomputePlacement(0, model, nodes);
+  ExpectValid();
+}
+
 TEST_F(EditTest, RefitOutlineToBoxKeepsAddedNodesAndLayers) {
   const arofcomplexM relief{{-200, 0}, {0, 0}, {500, 20}, {1000, 0}, {1200, 10}};
   InitialModel(relief, true, 0, 1000, 0, 100, nodes, model);

@@ -89,6 +89,29 @@ TEST(NearestEdge, OnNodeFlagDependsOnEdgeLength) {
   EXPECT_FALSE(h.OnNode);
 }
 
+TEST(NearestElements, FirstOfEqualDistancesWins) {
+  Tnodes nodes(3);
+  nodes[0].X = 0;
+  nodes[1].X = 10;
+  nodes[2].X = -10;
+  NodeHit n = NearestNode({5, 0}, nodes, 2, 1);
+  EXPECT_EQ(n.Node, 0);  // tie between 0 and 1: the first
+  EXPECT_DOUBLE_EQ(n.Distance, 5.0);
+  EXPECT_DOUBLE_EQ(n.PixelDistance, 10.0);
+  lines ls(2);
+  ls[0].Points = {{0, 0}, {10, 0}};
+  ls[1].Points = {{0, 10}, {10, 10}, {20, 10}};
+  const LineVertexHit v = NearestLineVertex({19, 9}, ls, 1, 1);
+  EXPECT_EQ(v.Line, 1);
+  EXPECT_EQ(v.Vertex, 2);
+  const LineSegmentHit g = NearestLineSegment({15, 8}, ls, 1, 1);
+  EXPECT_EQ(g.Line, 1);
+  EXPECT_EQ(g.Segment, 1);
+  EXPECT_NEAR(g.PixelDistance, 2.0, 1e-9);
+  EXPECT_EQ(NearestLineVertex({0, 0}, {}, 1, 1).Line, -1);
+  EXPECT_EQ(NearestLineSegment({0, 0}, {}, 1, 1).Segment, -1);
+}
+
 TEST(VectorAngle, Table) {
   EXPECT_NEAR(VectorAngle({1, 0}, {0, 1}), 90.0, 1e-12);
   EXPECT_NEAR(VectorAngle({1, 0}, {-1, 0}), 180.0, 1e-12);
