@@ -142,6 +142,37 @@ TEST(InsertLoadedModel, NodesLeftOfTheBoxAreSqueezedIntoTheMargin) {
   EXPECT_DOUBLE_EQ(dst.Nodes[r[1]].X, 200.0);
 }
 
+TEST(InsertLoadedModel, LayersFromEdgeToEdgeStretchOntoTheNewBox) {
+  PolygonModelCore src;
+  src.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(InsertNodeOnEdge(0, 1, 0, 1, 1, src.Nodes, src.Model, {0, 50}));
+  const int m = static_cast<int>(src.Nodes.size()) - 1;
+  ASSERT_TRUE(InsertNodeOnEdge(2, 3, 0, 1, 1, src.Nodes, src.Model, {1000, 50}));
+  const int k = static_cast<int>(src.Nodes.size()) - 1;
+  src.Nodes[m].Kind = 1;
+  src.Nodes[k].Kind = 5;
+  ASSERT_TRUE(AddSubPolygonToBase(m, k, 0, false, src.Nodes, src.Model, {{0, 50}, {500, 55}, {1000, 50}}, 100,
+                                  0, 1000, 0));
+  ExpectValid(src);
+
+  PolygonModelCore dst;
+  dst.InitModel({}, false, -500, 2000, 0, 100);
+  Tnodes n = CopyNodes(src.Nodes);
+  AllSpolygon p = CopyModel(src.Model);
+  dst.InsertLoadedModel(n, p);
+  ExpectValid(dst);
+  ASSERT_EQ(dst.Model[0].size(), 2u);
+  double minX = 1e9, maxX = -1e9;
+  for (int i : dst.Model[0][1].NodeIndices) {
+    minX = std::min(minX, dst.Nodes[i].X);
+    maxX = std::max(maxX, dst.Nodes[i].X);
+  }
+  EXPECT_EQ(minX, -500.0);
+  EXPECT_EQ(maxX, 2000.0);
+  // The edge nodes sit on the chart's outline.
+  EXPECT_EQ(RingLength(dst.Model, 0, 0), 6);
+}
+
 TEST(InsertLoadedModel, SurfaceRunsFollowTheChartSurface) {
   PolygonModelCore src;
   src.InitModel({{0, 100}, {300, 95}, {500, 90}, {700, 95}, {1000, 100}}, true, 0, 1000, 0, 100);
