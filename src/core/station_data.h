@@ -258,7 +258,6 @@ constexpr double DistanceUnitFactor = 1000.0;
 extern const std::string CaptionPadding;  // 190 blanks appended to window captions
 
 // ---- project-wide variables stored in the project file ----
-extern arcar Boreholes;
 extern arofcomplexM SectionLines;
 extern arofcomplexM ReservedPoints;
 extern std::array<std::string, 2> PseudoSectionViews;
