@@ -1,4 +1,4 @@
 #include "core/borehole_records.h"
 
-// Boreholes is defined with the other project data in station_data.cpp.
+arcar Boreholes;
 std::string BoreholeFileName;
