@@ -28,6 +28,8 @@
 #include <set>
 
 #include "app/app_state.h"
+#include "app/aux_charts.h"
+#include "chartkit/chart.h"
 #include "app/command_table.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
@@ -140,8 +142,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     *dock = new QDockWidget(title, this);
     (*dock)->setObjectName(name);
     addDockWidget(Qt::RightDockWidgetArea, *dock);
+    (*dock)->setFloating(true);
     (*dock)->hide();
   }
+  vesDock_->setWidget(CreateVesPlotChart(vesDock_));
+  mtDock_->setWidget(CreateMtPlotChart(mtDock_));
+  rmsWindow_ = new TRmsWindow(this);
 
   // 4. - 9.
   Project.Profile.ProjectInfo.assign(100, std::string());

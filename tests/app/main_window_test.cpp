@@ -10,6 +10,9 @@
 #include <filesystem>
 
 #include "app/help_window.h"
+#include "chartkit/chart.h"
+#include "chartkit/chart_axis.h"
+#include "chartkit/chart_series.h"
 #include "app/info_window.h"
 #include "app/project_info_dialog.h"
 #include "app/setup_window.h"
@@ -413,4 +416,20 @@ TEST_F(MainWindowTest, ClearSettingsDeletesTheFileAndWritesNothingOnClose) {
   CloseWindow();
   EXPECT_FALSE(fs::exists(SettingsFile()));
   qunsetenv("QORV_NO_RESTART");
+}
+
+TEST_F(MainWindowTest, AuxiliaryPlotsStartHiddenWithTheirAxes) {
+  TMainForm& w = Start();
+  EXPECT_FALSE(w.VesPlotDock()->isVisible());
+  EXPECT_EQ(w.VesPlotDock()->windowTitle(), "VES plot");
+  EXPECT_EQ(w.MtPlotDock()->windowTitle(), "MT plot");
+  auto* mt = qobject_cast<Chart*>(w.MtPlotDock()->widget());
+  ASSERT_NE(mt, nullptr);
+  EXPECT_TRUE(mt->LeftAxis().Logarithmic());
+  EXPECT_TRUE(mt->BottomAxis().Logarithmic());
+  EXPECT_FALSE(mt->RightAxis().Logarithmic());
+  EXPECT_EQ(mt->RightAxis().Increment, 10);
+  ASSERT_EQ(mt->SeriesCount(), 4);
+  EXPECT_EQ(mt->Series(3)->VertAxis, AxisSide::Right);
+  EXPECT_TRUE(mt->Legend.CheckBoxes);
 }
