@@ -174,6 +174,15 @@ void StartWorkerThreads();
 void StopWorkerThreads();
 void ClearForwardModelCache();
 void ResetModellingCache();
+// The entry points on the program's modeller.
+void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times, const arofdoubleM& Keys,
+                     const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau, const arofdoubleM& C,
+                     const arofdoubleM& Mu, const arofdoubleM& Thickness, ararofdoubleM& Aux,
+                     ararofcomplexM& Responses);
+void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
+                                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
+                                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+                                      const arofdoubleM& Thickness, arararofdoubleM& Sens);
 
 // Mode 99 of the response with derivatives normalises by the free-space field
 // of a vertical dipole at the receiver; the station response installs its

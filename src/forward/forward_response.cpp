@@ -390,3 +390,18 @@ void StopWorkerThreads() { DefaultForwardEngine().SetWorkerThreadCount(1); }
 void ClearForwardModelCache() { DefaultForwardEngine().ClearForwardModelCache(); }
 
 void ResetModellingCache() { DefaultForwardEngine().ResetModellingCache(); }
+
+void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times, const arofdoubleM& Keys,
+                     const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau, const arofdoubleM& C,
+                     const arofdoubleM& Mu, const arofdoubleM& Thickness, ararofdoubleM& Aux,
+                     ararofcomplexM& Responses) {
+  DefaultForwardEngine().ForwardResponse(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness, Aux, Responses);
+}
+
+void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
+                                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
+                                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+                                      const arofdoubleM& Thickness, arararofdoubleM& Sens) {
+  DefaultForwardEngine().ForwardResponseWithSensitivities(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness,
+                                                          Sens);
+}
