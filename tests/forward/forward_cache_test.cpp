@@ -3,57 +3,24 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/globals.h"
-#include "core/settings.h"
-#include "forward/forward_engine.h"
+#include "forward/forward_setups.h"
 
 namespace {
 
 using std::numbers::pi;
 
-multireceiver SquareLoop(double half, bool dfdt) {
-  multireceiver s;
-  s.TxType = s.TxTypeSaved = TxLoop;
-  s.TxGeometry = {{-half, -half}, {half, -half}, {half, half}, {-half, half}, {-half, -half}};
-  ABCDMNOPrecords R;
-  R.RxType = RxHz;
-  R.RxGeometry = {{0, 0}};
-  R.DfDt = dfdt;
-  s.Receivers.push_back(R);
-  return s;
-}
+multireceiver SquareLoop(double half, bool dfdt) { return PolygonLoopSetup(half * std::sqrt(2.0), 4, dfdt); }
 
-multireceiver VmdAt(double x) {
-  multireceiver s;
-  s.TxType = s.TxTypeSaved = TxVMD;
-  s.TxGeometry = {{0, 0}, {1, 0}};
-  ABCDMNOPrecords R;
-  R.RxType = RxHz;
-  R.RxGeometry = {{x, 0}};
-  R.DfDt = true;
-  s.Receivers.push_back(R);
-  return s;
-}
+const Model kTwoLayers{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
 
 arofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid) {
-  ararofdoubleM mask(s.Receivers.size(), arofdoubleM(grid.size(), 1.0)), aux;
-  ararofcomplexM resp;
-  e.ForwardResponse(s, mask, grid, {}, {100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}, aux, resp);
-  return resp[0];
+  return Respond(e, s, grid, kTwoLayers)[0];
 }
 
-class ForwardCacheTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobalsToDefaults();
-    DefaultInvert = {true, false, false, false, false, true};
-  }
-  void TearDown() override { ResetGlobalsToDefaults(); }
-  ForwardEngine engine;
-};
+using ForwardCacheTest = ForwardTest;
 
 TEST_F(ForwardCacheTest, StationsWithTheSameGeometryShareOffsetsAndATooCloseReceiverGetsTheMinimumOffset) {
-  multireceiver a = VmdAt(0.0), b = VmdAt(0.0);
+  multireceiver a = VmdHzSetup(0.0, true), b = VmdHzSetup(0.0, true);
   Respond(engine, a, {1e-4});
   const size_t offsets = engine.KernelCache().size();
   ASSERT_EQ(offsets, 1u);
@@ -91,7 +58,7 @@ TEST_F(ForwardCacheTest, NewChannelTimesOfTheSameCountRebuildTheTransform) {
 
 TEST_F(ForwardCacheTest, StationWithAnotherNodeRangeLeavesEarlierStationsUnchanged) {
   TimeDomain = false;
-  multireceiver a = VmdAt(100), b = VmdAt(100);
+  multireceiver a = VmdHzSetup(100, true), b = VmdHzSetup(100, true);
   b.Mode = 5;  // frequency-domain data of the wide node range
   const arofdoubleM periods = {0.01, 0.001};
   const auto before = Respond(engine, a, periods);

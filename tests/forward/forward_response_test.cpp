@@ -4,10 +4,8 @@
 #include <complex>
 #include <numbers>
 
-#include "core/globals.h"
-#include "core/settings.h"
 #include "forward/forward_constants.h"
-#include "forward/forward_engine.h"
+#include "forward/forward_setups.h"
 
 namespace {
 
@@ -42,33 +40,6 @@ double HalfSpaceVmdStepOffDhzDt(double sigma, double t, double r) {
 
 namespace {
 
-multireceiver VmdHzSetup(double r, bool dfdt) {
-  multireceiver s;
-  s.TxType = s.TxTypeSaved = TxVMD;
-  s.TxGeometry = {{0, 0}, {1, 0}};
-  ABCDMNOPrecords R;
-  R.RxType = RxHz;
-  R.RxGeometry = {{r, 0}};
-  R.DfDt = dfdt;
-  s.Receivers.push_back(R);
-  return s;
-}
-
-multireceiver CentralLoopSetup(double radius, int vertices, bool dfdt) {
-  multireceiver s;
-  s.TxType = s.TxTypeSaved = TxLoop;
-  for (int i = 0; i <= vertices; ++i) {
-    const double a = 2 * pi * (i % vertices) / vertices + pi / vertices;
-    s.TxGeometry.push_back({radius * std::cos(a), radius * std::sin(a)});
-  }
-  ABCDMNOPrecords R;
-  R.RxType = RxHz;
-  R.RxGeometry = {{0, 0}};
-  R.DfDt = dfdt;
-  s.Receivers.push_back(R);
-  return s;
-}
-
 // Eq. 4.98: dhz/dt at the centre of a circular loop of radius a (unit current).
 double CircularLoopDhzDt(double sigma, double t, double a) {
   const double x = std::sqrt(Mu0 * sigma / (4 * t)) * a;
@@ -82,26 +53,7 @@ arofdoubleM LogTimes(double from, double to, int perDecade) {
   return t;
 }
 
-struct Model {
-  arofdoubleM rho, eta, tau, c, mu, h;
-};
-
-ararofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid, const Model& m) {
-  ararofdoubleM mask(s.Receivers.size(), arofdoubleM(grid.size(), 1.0)), aux;
-  ararofcomplexM resp;
-  e.ForwardResponse(s, mask, grid, {}, m.rho, m.eta, m.tau, m.c, m.mu, m.h, aux, resp);
-  return resp;
-}
-
-class ForwardResponseTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobalsToDefaults();
-    DefaultInvert = {true, false, false, false, false, true};
-  }
-  void TearDown() override { ResetGlobalsToDefaults(); }
-  ForwardEngine engine;
-};
+using ForwardResponseTest = ForwardTest;
 
 TEST_F(ForwardResponseTest, VmdVerticalCoilOnHalfSpaceMatchesClosedFormInFrequencyDomain) {
   TimeDomain = false;
@@ -137,7 +89,7 @@ TEST_F(ForwardResponseTest, VmdVerticalCoilOnHalfSpaceMatchesClosedFormInTimeDom
 TEST_F(ForwardResponseTest, CentralLoopStepOffMatchesCircularLoopClosedFormAndLateTimeAsymptote) {
   const int vertices = 64;
   const double radius = 50, sigma = 0.01;
-  multireceiver s = CentralLoopSetup(radius, vertices, true);
+  multireceiver s = PolygonLoopSetup(radius, vertices, true);
   const double area = 0.5 * vertices * radius * radius * std::sin(2 * pi / vertices);
   const double a = std::sqrt(area / pi);
   arofdoubleM times = LogTimes(1e-5, 1e-2, 2);
@@ -165,14 +117,14 @@ TEST_F(ForwardResponseTest, StaticFieldOfSquareAndCircularLoops) {
       {256, 30, 1 / (2 * 30.0), 1e-4},
   };
   for (const auto& c : cases) {
-    multireceiver s = CentralLoopSetup(c.circumradius, c.vertices, true);
+    multireceiver s = PolygonLoopSetup(c.circumradius, c.vertices, true);
     Respond(engine, s, {1e-4}, {{100}, {0}, {0}, {1}, {1}, {}});
     EXPECT_NEAR(s.Receivers[0].PrimaryField / c.expected, 1.0, c.tolerance) << c.vertices << " corners";
   }
 }
 
 TEST_F(ForwardResponseTest, ColeColeLayerWithZeroPolarizabilityEqualsThePlainLayer) {
-  multireceiver s = CentralLoopSetup(50, 16, true);
+  multireceiver s = PolygonLoopSetup(50, 16, true);
   const arofdoubleM times = LogTimes(1e-5, 1e-2, 3);
   const Model plain{{100, 10, 1000}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {30, 50}};
   Model cole = plain;

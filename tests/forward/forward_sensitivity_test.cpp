@@ -5,39 +5,15 @@
 #include <functional>
 #include <numbers>
 
-#include "core/globals.h"
-#include "core/settings.h"
-#include "forward/forward_engine.h"
+#include "forward/forward_setups.h"
 
 namespace {
 
 using std::numbers::pi;
 
-struct Model {
-  arofdoubleM rho, eta, tau, c, mu, h;
-  arofdoubleM& Kind(int kind) {
-    switch (kind) {
-      case 0: return rho;
-      case 1: return eta;
-      case 2: return tau;
-      case 3: return c;
-      case 4: return mu;
-      default: return h;
-    }
-  }
-};
-
 multireceiver LoopSetup() {
-  multireceiver s;
-  s.TxType = s.TxTypeSaved = TxLoop;
-  const int n = 16;
-  for (int i = 0; i <= n; ++i) s.TxGeometry.push_back({50 * std::cos(2 * pi * (i % n) / n), 50 * std::sin(2 * pi * (i % n) / n)});
-  ABCDMNOPrecords R;
-  R.RxType = RxHz;
-  R.RxGeometry = {{0, 0}};
-  R.DfDt = true;
-  R.Factor = 2.0;
-  s.Receivers.push_back(R);
+  multireceiver s = PolygonLoopSetup(50, 16, true);
+  s.Receivers[0].Factor = 2.0;
   return s;
 }
 
@@ -87,13 +63,8 @@ arararofdoubleM Sensitivities(ForwardEngine& e, multireceiver& s, const arofdoub
   return sens;
 }
 
-class SensitivityTest : public ::testing::Test {
+class SensitivityTest : public ForwardTest {
  protected:
-  void SetUp() override {
-    ResetGlobalsToDefaults();
-    DefaultInvert = {true, false, false, false, false, true};
-  }
-  void TearDown() override { ResetGlobalsToDefaults(); }
 
   // Every derivative the engine returns against central differences.
   void CheckAgainstDifferences(multireceiver& s, const arofdoubleM& grid, const Model& m) {
