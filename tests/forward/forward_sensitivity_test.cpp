@@ -147,4 +147,42 @@ TEST_F(SensitivityTest, OneTwoAndEightThreadsGiveTheSameNumbers) {
   }
 }
 
+TEST_F(SensitivityTest, DataModeCombinationsOfTwoReceiversMatchCentralDifferences) {
+  // Mode 2: receiver 0 over receiver 1; mode 4: each receiver over its own
+  // primary field. The combined data are formed here from the responses.
+  const arofdoubleM times = {1e-5, 1e-4, 1e-3};
+  for (int mode : {2, 4}) {
+    multireceiver s = PolygonLoopSetup(50, 16, true);
+    s.Receivers.push_back(s.Receivers[0]);
+    s.Receivers[1].RxGeometry = {{70, 20}};
+    s.Mode = mode;
+    ForwardEngine e;
+    auto combined = [&](const Model& m) {
+      const auto r = Respond(e, s, times, m);
+      arofdoubleM out;
+      for (size_t k = 0; k < times.size(); ++k) {
+        if (mode == 2) out.push_back(r[0][k].Re / r[1][k].Re);
+      }
+      if (mode == 4)
+        for (int w = 0; w < 2; ++w)
+          for (size_t k = 0; k < times.size(); ++k) out.push_back(r[w][k].Re / s.Receivers[w].PrimaryField);
+      return out;
+    };
+    const Model m = LayeredIpModel();
+    const auto sens = Sensitivities(e, s, times, m);
+    for (int j = 0; j < 3; ++j) {
+      Model up = m, down = m;
+      const double step = 1e-4 * m.rho[j];
+      up.rho[j] += step;
+      down.rho[j] -= step;
+      const auto a = combined(up), b = combined(down);
+      ASSERT_EQ(sens[0][j].size(), a.size()) << "mode " << mode;
+      for (size_t k = 0; k < a.size(); ++k) {
+        const double numeric = (a[k] - b[k]) / (2 * step);
+        EXPECT_NEAR(sens[0][j][k], numeric, 1e-4 * std::abs(numeric) + 1e-12) << "mode " << mode << " layer " << j;
+      }
+    }
+  }
+}
+
 }  // namespace
