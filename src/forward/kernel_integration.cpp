@@ -89,6 +89,10 @@ void ForwardEngine::AccumulatePlan(KernelFamilies& target, const cplx* K, const 
   const int n = nodeCount_;
   const cplx* sources[3] = {K, W, G};
   for (const SumTerm& t : plan_) {
+    if (t.source != SrcK && !needGalvanic_) {
+      target[t.family][t.slot] = cplx();  // no TM part computed: W = G = 0
+      continue;
+    }
     const cplx* src = sources[t.source];
     const double* w = planWeights_.data() + t.weightStart;
     double re = 0.0, im = 0.0;
@@ -219,12 +223,16 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
   nodeW_.resize(items);
   nodeG_.resize(items);
   if (WithDerivatives) {
-    derivK_.assign(items * n, cplx());
-    derivW_.assign(items * n, cplx());
-    derivG_.assign(items * n, cplx());
-    derivKh_.assign(items * nh, cplx());
-    derivWh_.assign(items * nh, cplx());
-    derivGh_.assign(items * nh, cplx());
+    // Every entry that the sums read is written by the node loop: W and G
+    // only with the galvanic part, the thickness sets only when they are
+    // formed (AccumulatePlan gives 0 for W and G without it). So the arrays
+    // are only sized, not cleared.
+    derivK_.resize(items * n);
+    derivW_.resize(items * n);
+    derivG_.resize(items * n);
+    derivKh_.resize(items * nh);
+    derivWh_.resize(items * nh);
+    derivGh_.resize(items * nh);
   }
   // The recursions of all frequencies and nodes are independent: the threads
   // take them in chunks, a few per thread so that uneven chunks even out.

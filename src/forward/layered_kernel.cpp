@@ -182,7 +182,7 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const bool withH = deriv->dZdH != nullptr;
   const bool withW = needGalvanic && deriv->dWdRho != nullptr;
   {
-    const cplx du = medium.dzdRho[last] / (2.0 * u);
+    const cplx du = Div(medium.dzdRho[last], 2.0 * u);
     deriv->dZdRho[last] = du / muLast;
     if (withW) deriv->dWdRho[last] = u + medium.rhoOmega[last] * du;
   }
@@ -191,7 +191,7 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
     const double h = medium.thickness[j];
     cplx t, s;
     TanhSech2(u * h, t, s);
-    const cplx du = medium.dzdRho[j] / (2.0 * u);
+    const cplx du = Div(medium.dzdRho[j], 2.0 * u);
     const cplx dTdRho = h * s * du;
     const double mu = medium.mu[j];
     const StepPartials pz = RecursionStep(Z, u / mu, t, s);
