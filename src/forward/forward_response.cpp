@@ -177,8 +177,11 @@ void ForwardEngine::ForwardResponse(multireceiver& Setup, const ararofdoubleM& M
   for (size_t j = 0; j < count; ++j) {
     const auto& R = Setup.Receivers[j];
     Responses[j] = ExpandComplexToMask(MaskRowOf(Mask, j), R.Response);
+    // Masked channels stay (MissingValue, MissingValue): scaled by a factor
+    // other than 1 they would read as values downstream.
     if (TimeDomain)
       for (auto& v : Responses[j]) {
+        if (v.Re == MissingValue && v.Im == MissingValue) continue;
         v.Re *= R.Factor;
         v.Im *= R.Factor;
       }

@@ -171,4 +171,18 @@ TEST_F(ForwardResponseTest, MaskedChannelsAndForeignFrequencies) {
   EXPECT_TRUE(aux[0].empty());
 }
 
+TEST_F(ForwardResponseTest, FactorScalesTheTransientButMaskedChannelsStayMissing) {
+  multireceiver s = PolygonLoopSetup(50, 8, true);
+  const arofdoubleM times = {1e-4, 1e-3};
+  const Model m{{100}, {0}, {0}, {1}, {1}, {}};
+  const auto plain = Respond(engine, s, times, m);
+  s.Receivers[0].Factor = -2;
+  ararofdoubleM mask = {{1, MissingValue}}, aux;
+  ararofcomplexM resp;
+  engine.ForwardResponse(s, mask, times, {}, m.rho, m.eta, m.tau, m.c, m.mu, m.h, aux, resp);
+  EXPECT_DOUBLE_EQ(resp[0][0].Re, -2 * plain[0][0].Re);
+  EXPECT_EQ(resp[0][1].Re, MissingValue);
+  EXPECT_EQ(resp[0][1].Im, MissingValue);
+}
+
 }  // namespace
