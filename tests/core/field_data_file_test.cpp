@@ -124,7 +124,8 @@ TEST_F(FieldDataFile, RoundTripsGiveTheSameFieldsAndBytes) {
     const char* file;
     bool timeDomain;
     size_t stations, channels;
-  } cases[] = {{"td_small.tdf", true, 3, 5}, {"bfield_small.tdf", true, 2, 5}, {"fd_small.tdf", false, 2, 4}};
+  } cases[] = {{"td_small.tdf", true, 3, 5}, {"bfield_small.tdf", true, 2, 5}, {"fd_small.tdf", false, 2, 4},
+                  {"../../examples/line1.tdf", true, 8, 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     po first;
