@@ -52,10 +52,10 @@ struct MainMenuChecks {
   bool CorrectCoilDirections = false;  // "Correct coil directions"
   bool ForBField = false;              // "for B-field" (time domain only)
   bool ForBFieldVisible = true;
-  bool InvertReIm = false;             // "Invert re/im"
+  bool InvertReIm = false;  // "Invert re/im"
   bool InvertReImVisible = true;
-  bool UnfixedOnly = false;            // "Unfixed only"
-  bool MinimizeLayers = false;         // inversion settings box: minimise the number of layers
+  bool UnfixedOnly = false;     // "Unfixed only"
+  bool MinimizeLayers = false;  // inversion settings box: minimise the number of layers
 };
 extern MainMenuChecks MenuChecks;
 

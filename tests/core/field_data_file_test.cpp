@@ -46,9 +46,8 @@ class FieldDataFile : public ::testing::Test {
     ResetDataConfig();
     SelectedFiles.clear();
     ReplaceProject = false;
-    dir = fs::temp_directory_path() /
-          ("qorv_tdf_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("qorv_tdf_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     InstallPrompt(&prompt);
   }
@@ -65,6 +64,12 @@ class FieldDataFile : public ::testing::Test {
     CurrentImport().InstallImportedData(p);
     ActivateLines(false, p);
     return true;
+  }
+  // Reads a small file made by the test.
+  bool ReadText(const std::string& text, po& p) {
+    const fs::path f = dir / "made.tdf";
+    Spit(f, text);
+    return ReadTdfFiles(f.string(), p);
   }
   static std::string Data(const char* name) { return std::string(QORV_TEST_DATA_DIR) + "/" + name; }
 
@@ -124,8 +129,10 @@ TEST_F(FieldDataFile, RoundTripsGiveTheSameFieldsAndBytes) {
     const char* file;
     bool timeDomain;
     size_t stations, channels;
-  } cases[] = {{"td_small.tdf", true, 3, 5}, {"bfield_small.tdf", true, 2, 5}, {"fd_small.tdf", false, 2, 4},
-                  {"../../examples/line1.tdf", true, 8, 19}};
+  } cases[] = {{"td_small.tdf", true, 3, 5},
+               {"bfield_small.tdf", true, 2, 5},
+               {"fd_small.tdf", false, 2, 4},
+               {"../../examples/line1.tdf", true, 8, 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     po first;
@@ -193,8 +200,10 @@ TEST_F(FieldDataFile, CalculatedCurvesWrittenAsData) {
   ASSERT_TRUE(WriteTdfFile(out.string(), p, false));
   const std::string text = Slurp(out);
   // Calculated values and two blanks before each weight.
-  EXPECT_NE(text.find("0  1.00000000000000E-0003  13  -45.2500   1.00000000000000E+0000   1.00000000000000E+0000\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "0  1.00000000000000E-0003  13  -45.2500   1.00000000000000E+0000   1.00000000000000E+0000\n"),
+      std::string::npos);
 }
 
 TEST_F(FieldDataFile, AddOrReplaceThroughThePrompt) {
@@ -250,8 +259,8 @@ TEST_F(FieldDataFile, BadFilesLeaveTheProjectUntouched) {
       {"receiver count beyond the file", replaced("2 0 !numer", "2000000000 0 !numer")},
       {"negative receiver count", replaced("2 0 !numer", "-3 0 !numer")},
       {"sweep count beyond the file", replaced("2 !number of sweep", "99999 !number of sweep")},
-      {"garbled coordinates", replaced(" 0.00000000000000E+0000  0.00000000000000E+0000  1.00000000000000E+0002",
-                                       "x y z")},
+      {"garbled coordinates",
+       replaced(" 0.00000000000000E+0000  0.00000000000000E+0000  1.00000000000000E+0002", "x y z")},
       {"garbled receiver type", replaced("3 !type of receiver/Hz", "? !type of receiver/Hz")},
   };
   po p;
@@ -328,12 +337,11 @@ TEST_F(FieldDataFile, HeaderUnitsExtraLineAndOddDataLines) {
 }
 
 TEST_F(FieldDataFile, ChannelsTellSweepsApart) {
-  const fs::path f = dir / "sweeps.tdf";
-  Spit(f,
-       "qorvtem3.0\n1\ntitle: S\n0 0 0\n0 VMD\n0 0 0\n0 0\n1 0\n3\n0 0 0\n0 0\n2\n0\n0\n1\n0.002 0.002\n4\n"
-       "#  t(sec) sweep  U(uV) weight\n1 1e-4 1 5 1\n2 1e-4 2 6 1\n3 1.0005e-3 1 7 1\n4 1.0e-3 1 8 1\n");
   po p;
-  ASSERT_TRUE(ReadTdfFiles(f.string(), p));
+  ASSERT_TRUE(ReadText(
+      "qorvtem3.0\n1\ntitle: S\n0 0 0\n0 VMD\n0 0 0\n0 0\n1 0\n3\n0 0 0\n0 0\n2\n0\n0\n1\n0.002 0.002\n4\n"
+      "#  t(sec) sweep  U(uV) weight\n1 1e-4 1 5 1\n2 1e-4 2 6 1\n3 1.0005e-3 1 7 1\n4 1.0e-3 1 8 1\n",
+      p));
   EXPECT_EQ(p.Profile.Times.size(), 3u);  // same time, two sweeps: two channels; 0.05 % apart: one
   EXPECT_EQ(p.Profile.Currents, (arofdoubleM{1, 2, 1}));
   const StationData& s = p.Profile.Stations[0];
@@ -343,12 +351,11 @@ TEST_F(FieldDataFile, ChannelsTellSweepsApart) {
 }
 
 TEST_F(FieldDataFile, PhaseOnlyFrequencyData) {
-  const fs::path f = dir / "phase.tdf";
-  Spit(f,
-       "qorvtem3.0  frequency domain\n1\ntitle: P\n0 0 0\n0 VMD\n0 0 0\n0 0\n1 0\n3\n0 0 0\n0 0\n0\n1\n"
-       "#  t(sec) phas\n0 0.01 -12.5\n");
   po p;
-  ASSERT_TRUE(ReadTdfFiles(f.string(), p));
+  ASSERT_TRUE(ReadText(
+      "qorvtem3.0  frequency domain\n1\ntitle: P\n0 0 0\n0 VMD\n0 0 0\n0 0\n1 0\n3\n0 0 0\n0 0\n0\n1\n"
+      "#  t(sec) phas\n0 0.01 -12.5\n",
+      p));
   EXPECT_FALSE(TimeDomain);
   const StationData& s = p.Profile.Stations[0];
   EXPECT_EQ(s.Data[1][0], arofdoubleM{-12.5});
@@ -364,4 +371,15 @@ TEST_F(FieldDataFile, FindOrAddChannel) {
   EXPECT_EQ(FindOrAddChannel(t, k, MissingValue, 1, 0.001), -1);
   EXPECT_EQ(t.size(), 3u);
   EXPECT_EQ(k, (arofdoubleM{1, 2, 1}));
+}
+
+TEST_F(FieldDataFile, OlderWindowsTitlesAreDecoded) {
+  po p;
+  ASSERT_TRUE(
+      ReadText("qorvtem3.0\r\n1\r\ntitle: \xcf\xc8\xca-1\r\n0 0 0\r\n0 VMD\r\n0 0 0\r\n0 0\r\n1 0\r\n3\r\n0 "
+               "0 0\r\n0 0\r\n"
+               "1\r\n0\r\n0 0 0 0\r\n1\r\n#  t(sec) sweep  U(uV) weight\r\n1 1e-4 1 5 1\r\n",
+               p));
+  EXPECT_EQ(p.Profile.Stations[0].Title, "\xd0\x9f\xd0\x98\xd0\x9a-1");
+  EXPECT_EQ(p.Profile.Stations[0].Data[1][0], arofdoubleM{5});
 }

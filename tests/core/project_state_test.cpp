@@ -24,9 +24,9 @@ StationData Station(const std::string& title, double x, double y, double z) {
 // line 0 holds stations 3, 1, 0 (positions unsorted), line 1 stations 2, 4.
 po TwoLineProject() {
   po p;
-  p.Profile.AllStations = arStationData{Station("ST-001", 0, 0, 100), Station("ST-002", 10, 0, 90),
-                                        Station("ST-003", 20, 5, 95), Station("ST-010", 30, 0, 80),
-                                        Station("ST-011", 40, 5, 85)};
+  p.Profile.AllStations =
+      arStationData{Station("ST-001", 0, 0, 100), Station("ST-002", 10, 0, 90), Station("ST-003", 20, 5, 95),
+                    Station("ST-010", 30, 0, 80), Station("ST-011", 40, 5, 85)};
   p.Profile.Stations = arStationData{};
   linedata a, b;
   a.StationIndices = {3, 1, 0};
