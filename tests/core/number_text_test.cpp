@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct ReadCase {
@@ -78,6 +80,14 @@ TEST(NumberText, FloatToStrFixedWritesTheProgramsFormat) {
     EXPECT_EQ(FloatToStrFixed(c.x, c.decimals, c.leading), c.expected)
         << c.x << " decimals " << c.decimals << " leading " << c.leading;
   }
+}
+
+TEST(NumberText, FixedAndGeneralWritersSurviveValuesBeyondIntegers) {
+  EXPECT_EQ(FloatToStrFixed(-1e19, 2, true), "-10000000000000000000");
+  EXPECT_EQ(FloatToStrGeneral(1e19, 4), "10000000000000000000");
+  EXPECT_EQ(FloatToStrFixed(std::numeric_limits<double>::infinity(), 2, true), "INF");
+  EXPECT_EQ(FloatToStrFixed(-std::numeric_limits<double>::infinity(), 2, true), "-INF");
+  EXPECT_EQ(FloatToStrGeneral(std::numeric_limits<double>::quiet_NaN(), 4), "NAN");
 }
 
 TEST(NumberText, FloatToStrFixed2dKeepsDecimalsOfWholeNumbers) {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "core/arrays.h"
+
+// The layered-earth kernel: for one angular frequency and one real horizontal
+// wavenumber lambda, the surface values of a stack of Cole-Cole layers under an
+// air half-space (time dependence exp(+i omega t)).
+//
+// The hot loops work on std::complex<double>; the records that leave the
+// modeller use Complex.
+
+using cplx = std::complex<double>;
+
+// Cole-Cole resistivity rho * (1 - eta (1 - 1/(1 + (i omega tau)^c))), eta in
+// percent.
+Complex ColeColeResistivity(double omega, double rho, double etaPercent, double tau, double c);
+cplx ColeColeResistivityC(double omega, double rho, double etaPercent, double tau, double c);
+
+// Partial derivatives of the Cole-Cole resistivity at omega with respect to
+// rho, eta (as a fraction, not percent), tau and c.
+struct ColeColePartials {
+  cplx dRho, dEta, dTau, dC;
+};
+ColeColePartials ColeColeDerivatives(double omega, double rho, double etaPercent, double tau, double c);
+
+// The per-frequency inputs of the recursion.
+struct KernelMedium {
+  double omega = 0.0;
+  std::vector<cplx> rhoOmega;   // complex resistivity per layer (n)
+  std::vector<cplx> z;          // medium values: [0] air, [j+1] layer j (n+1)
+  std::vector<double> mu;       // relative permeability per layer (n)
+  std::vector<double> thickness;  // n-1
+  std::vector<cplx> dzdRho;     // d z_(j+1) / d rho_j(omega) (n)
+  cplx iOmegaMu0;
+  int Layers() const { return static_cast<int>(rhoOmega.size()); }
+};
+
+// Fills the medium: z = -omega^2 mu eps0 + i omega mu / rho(omega), so that
+// u^2 = lambda^2 - k^2 with k^2 = omega^2 mu eps - i omega mu sigma. Missing
+// permeabilities (a shorter array) count as 1.
+void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>& rhoOmega,
+                     const arofdoubleM& mu, const arofdoubleM& thickness);
+
+// u_m = sqrt(lambda^2 + z_m), principal root; m = 0 air, m = j+1 layer j.
+cplx VerticalWavenumber(const KernelMedium& medium, int m, double lambda);
+
+// Principal square root without cancellation (also used in the hot loop).
+cplx KernelSqrt(cplx z);
+
+// Caller-owned derivative outputs of one node. Null pointers are not written.
+struct KernelDerivativeOut {
+  cplx* dZdRho = nullptr;  // n
+  cplx* dWdRho = nullptr;  // n (only with the galvanic part)
+  cplx* dZdH = nullptr;    // n-1 (only when thickness derivatives are wanted)
+  cplx* dWdH = nullptr;    // n-1
+};
+
+// The TE surface value Z and, when needGalvanic, the TM value W at lambda.
+// The TE interface conditions carry u_j / mu_j. With deriv, the exact
+// derivatives with respect to each layer's complex resistivity and thickness.
+void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
+                     const KernelDerivativeOut* deriv);

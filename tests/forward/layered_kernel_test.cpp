@@ -1,0 +1,165 @@
+#include "forward/layered_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "forward/forward_constants.h"
+
+namespace {
+
+std::vector<cplx> PlainRho(const arofdoubleM& rho) { return std::vector<cplx>(rho.begin(), rho.end()); }
+
+KernelMedium Medium(double omega, const arofdoubleM& rho, const arofdoubleM& mu, const arofdoubleM& h) {
+  KernelMedium m;
+  SetKernelMedium(m, omega, PlainRho(rho), mu, h);
+  return m;
+}
+
+// Textbook TE input admittance (times i omega mu0) of a layered earth, from
+// std::sqrt and std::tanh: Y_j = N_j (Y_(j+1) + N_j tanh(u_j h_j)) / (N_j +
+// Y_(j+1) tanh(u_j h_j)), N_j = u_j / mu_j, u_j^2 = lambda^2 - k_j^2,
+// k_j^2 = omega^2 mu eps - i omega mu sigma.
+cplx ReferenceAdmittance(double omega, const arofdoubleM& rho, const arofdoubleM& mu, const arofdoubleM& h,
+                         double lambda) {
+  auto u = [&](int j) {
+    const double m = Mu0 * mu[j];
+    const cplx k2(omega * omega * m * Eps0, -omega * m / rho[j]);
+    return std::sqrt(lambda * lambda - k2);
+  };
+  const int n = static_cast<int>(rho.size());
+  cplx y = u(n - 1) / mu[n - 1];
+  for (int j = n - 2; j >= 0; --j) {
+    const cplx nj = u(j) / mu[j];
+    const cplx t = std::tanh(u(j) * h[j]);
+    y = nj * (y + nj * t) / (nj + y * t);
+  }
+  return y;
+}
+
+TEST(LayeredKernel, MatchesTextbookAdmittanceIncludingPermeabilityAndDisplacementCurrent) {
+  struct Case {
+    const char* name;
+    double omega;
+    arofdoubleM rho, mu, h;
+    double lambda;
+  };
+  const Case cases[] = {
+      {"half-space", 2 * std::numbers::pi * 1e3, {100}, {1}, {}, 0.01},
+      {"magnetic half-space", 2 * std::numbers::pi * 10, {10}, {3}, {}, 0.02},
+      {"three layers", 2 * std::numbers::pi * 100, {100, 10, 1000}, {1, 1, 1}, {30, 50}, 0.005},
+      {"magnetic middle layer", 2 * std::numbers::pi * 1e4, {100, 10, 1000}, {1, 5, 1}, {30, 50}, 0.05},
+      // Near-insulator at 100 MHz: u^2 = lambda^2 - (omega/c)^2, so the sign of
+      // the displacement term decides the answer.
+      {"displacement current", 2e8, {1e12}, {1}, {}, 1.0},
+  };
+  for (const auto& c : cases) {
+    const KernelMedium m = Medium(c.omega, c.rho, c.mu, c.h);
+    cplx Z, W;
+    KernelRecursion(m, c.lambda, false, Z, W, nullptr);
+    const cplx ref = ReferenceAdmittance(c.omega, c.rho, c.mu, c.h, c.lambda);
+    EXPECT_NEAR(std::abs(Z - ref) / std::abs(ref), 0.0, 1e-12) << c.name;
+  }
+  // The displacement case against the plain number: u = sqrt(1 - (2/3)^2).
+  const KernelMedium air = Medium(2e8, {1e12}, {1}, {});
+  cplx Z, W;
+  KernelRecursion(air, 1.0, false, Z, W, nullptr);
+  EXPECT_NEAR(Z.real(), std::sqrt(1.0 - 4.0 / 9.0), 1e-6);
+}
+
+TEST(LayeredKernel, HalfSpaceReflectionCoefficientAndTmValue) {
+  // r_TE = (mu lambda - u) / (mu lambda + u) for a magnetic half-space.
+  const double omega = 2 * std::numbers::pi * 50, rho = 30, mu = 2, lambda = 0.01;
+  const KernelMedium m = Medium(omega, {rho}, {mu}, {});
+  cplx Z, W;
+  KernelRecursion(m, lambda, true, Z, W, nullptr);
+  const cplx u = std::sqrt(cplx(lambda * lambda - omega * omega * Mu0 * mu * Eps0, omega * Mu0 * mu / rho));
+  const cplx rTE = (mu * lambda - u) / (mu * lambda + u);
+  EXPECT_NEAR(std::abs((lambda - Z) / (lambda + Z) - rTE), 0.0, 1e-13);
+  EXPECT_NEAR(std::abs(W - rho * u), 0.0, 1e-12 * std::abs(W));
+}
+
+TEST(LayeredKernel, ThickTopLayerHidesWhatLiesBelowAndStaysFinite) {
+  const KernelMedium m = Medium(2 * std::numbers::pi * 1e3, {10, 1e5}, {1, 1}, {1e6});
+  cplx Z, W;
+  KernelRecursion(m, 0.1, true, Z, W, nullptr);
+  const cplx u0 = VerticalWavenumber(m, 1, 0.1);
+  EXPECT_NEAR(std::abs(Z - u0), 0.0, 1e-12 * std::abs(u0));
+  EXPECT_TRUE(std::isfinite(W.real()) && std::isfinite(W.imag()));
+}
+
+TEST(ColeCole, ZeroPolarizabilityIsThePlainResistivityAndDerivativesMatchDifferences) {
+  for (double tau : {0.0, 1e-3, 1.0}) {
+    for (double c : {0.1, 0.5, 1.0}) {
+      const Complex r = ColeColeResistivity(300.0, 50.0, 0.0, tau, c);
+      EXPECT_EQ(r.Re, 50.0);
+      EXPECT_EQ(r.Im, 0.0);
+    }
+  }
+  const double omega = 700, rho = 40, eta = 30, tau = 2e-3, c = 0.6;
+  const ColeColePartials d = ColeColeDerivatives(omega, rho, eta, tau, c);
+  auto f = [&](double r, double e, double t, double cc) { return ColeColeResistivityC(omega, r, e, t, cc); };
+  const double s = 1e-6;
+  const cplx nRho = (f(rho * (1 + s), eta, tau, c) - f(rho * (1 - s), eta, tau, c)) / (2 * rho * s);
+  // eta in the partials is a fraction: one percent is 0.01 of it.
+  const cplx nEta = (f(rho, eta + 1e-4, tau, c) - f(rho, eta - 1e-4, tau, c)) / (2e-4 / 100);
+  const cplx nTau = (f(rho, eta, tau * (1 + s), c) - f(rho, eta, tau * (1 - s), c)) / (2 * tau * s);
+  const cplx nC = (f(rho, eta, tau, c + 1e-6) - f(rho, eta, tau, c - 1e-6)) / 2e-6;
+  EXPECT_NEAR(std::abs(d.dRho - nRho), 0.0, 1e-7 * std::abs(nRho));
+  EXPECT_NEAR(std::abs(d.dEta - nEta), 0.0, 1e-6 * std::abs(nEta));
+  EXPECT_NEAR(std::abs(d.dTau - nTau), 0.0, 1e-6 * std::abs(nTau));
+  EXPECT_NEAR(std::abs(d.dC - nC), 0.0, 1e-6 * std::abs(nC));
+}
+
+TEST(LayeredKernel, DerivativesMatchCentralDifferences) {
+  const double omega = 2 * std::numbers::pi * 300;
+  const arofdoubleM mu = {1, 2, 1, 1};
+  const std::vector<cplx> rho = {cplx(100, -5), cplx(10, -1), cplx(300, 0), cplx(30, -2)};
+  const arofdoubleM h = {20, 40, 60};
+  const int n = 4;
+  for (double lambda : {1e-4, 3e-3, 0.02, 0.3}) {
+    KernelMedium m;
+    SetKernelMedium(m, omega, rho, mu, h);
+    std::vector<cplx> dZ(n), dW(n), dZh(n - 1), dWh(n - 1);
+    KernelDerivativeOut out{dZ.data(), dW.data(), dZh.data(), dWh.data()};
+    cplx Z, W;
+    KernelRecursion(m, lambda, true, Z, W, &out);
+    auto eval = [&](const std::vector<cplx>& r, const arofdoubleM& hh) {
+      KernelMedium mm;
+      SetKernelMedium(mm, omega, r, mu, hh);
+      cplx z, w;
+      KernelRecursion(mm, lambda, true, z, w, nullptr);
+      return std::pair(z, w);
+    };
+    // Below the rounding floor of the difference quotient (deep layers at
+    // large lambda) only the absolute agreement can be asked for.
+    auto check = [&](cplx analytic, cplx numeric, const char* what, int j, double paramSize, cplx value) {
+      const double scale = std::max(std::abs(numeric), 1e-5 * std::abs(value) / paramSize);
+      EXPECT_NEAR(std::abs(analytic - numeric) / scale, 0.0, 1e-5) << what << " layer " << j << " lambda " << lambda;
+    };
+    for (int j = 0; j < n; ++j) {
+      auto rp = rho, rm = rho;
+      const double step = 1e-5 * std::abs(rho[j]);
+      rp[j] += step;
+      rm[j] -= step;
+      const auto [zp, wp] = eval(rp, h);
+      const auto [zm, wm] = eval(rm, h);
+      check(dZ[j], (zp - zm) / (2 * step), "dZ/drho", j, std::abs(rho[j]), Z);
+      check(dW[j], (wp - wm) / (2 * step), "dW/drho", j, std::abs(rho[j]), W);
+    }
+    for (int j = 0; j < n - 1; ++j) {
+      auto hp = h, hm = h;
+      const double step = 1e-5 * h[j];
+      hp[j] += step;
+      hm[j] -= step;
+      const auto [zp, wp] = eval(rho, hp);
+      const auto [zm, wm] = eval(rho, hm);
+      check(dZh[j], (zp - zm) / (2 * step), "dZ/dh", j, h[j], Z);
+      check(dWh[j], (wp - wm) / (2 * step), "dW/dh", j, h[j], W);
+    }
+  }
+}
+
+}  // namespace
