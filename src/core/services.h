@@ -118,6 +118,18 @@ class PolygonEditorServices {
 PolygonEditorServices& CurrentPolygonEditor();
 void InstallPolygonEditor(PolygonEditorServices* editor);
 
+// The borehole editor's part in loading a project.
+class BoreholeEditorServices {
+ public:
+  virtual ~BoreholeEditorServices() = default;
+  // Frees each borehole's chart objects and empties the list.
+  virtual void ClearBoreholes(arcar& Boreholes);
+  // Builds the display copies of the logging curves.
+  virtual void PrepareLoggingCurves(arcar& Boreholes);
+};
+BoreholeEditorServices& CurrentBoreholeEditor();
+void InstallBoreholeEditor(BoreholeEditorServices* editor);
+
 class MarkupWindow {
  public:
   virtual ~MarkupWindow() = default;
