@@ -29,13 +29,15 @@ std::string RealText23(double v) {
   return mant + ex;
 }
 
-bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs, const std::vector<double>& ys) {
+bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs,
+                         const std::vector<double>& ys) {
   const std::string tmp = path + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
     f << "X\tY\r\n";
-    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) f << RealText23(xs[i]) << "\t" << RealText23(ys[i]) << "\r\n";
+    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+      f << RealText23(xs[i]) << "\t" << RealText23(ys[i]) << "\r\n";
     if (!f.flush()) {
       std::remove(tmp.c_str());
       return false;

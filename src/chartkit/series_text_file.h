@@ -11,4 +11,5 @@ std::string PairsText(const std::vector<double>& xs, const std::vector<double>& 
 std::string RealText23(double v);
 // "X<tab>Y" then one line per point in the 23-character form, CR LF line
 // ends; written to a temporary file and renamed. False when writing failed.
-bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs, const std::vector<double>& ys);
+bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs,
+                         const std::vector<double>& ys);
