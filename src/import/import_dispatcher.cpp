@@ -214,6 +214,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   } else if (code == 22) {
     req.Replace = hasStations && !prompt.AskYesNo("Add data in existing project", true);
   }
+  ReplaceProject = req.Replace;  // readers that may add set it again from the same flag
   // Readers that replace the stations start without survey lines; readers
   // that may add keep them and decide themselves.
   if (!projectFile && !format->KeepsLines && (code != 22 || req.Replace)) next.Profile.Lines.clear();

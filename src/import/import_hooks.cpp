@@ -11,11 +11,9 @@ void ImportHooks::FitLayerGrid(double&, double&, double) {}
 void ImportHooks::StationForwardResponse(StationData&) {}
 bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
 bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
-void ImportHooks::ClearBoreholes() {}
 void ImportHooks::ResetProjectUi() {}
 void ImportHooks::ClearViewSettings() {}
 void ImportHooks::DataInstalled() {}
-void ImportHooks::ShowProgress(const std::string&) {}
 
 namespace {
 ImportHooks defaultHooks;

@@ -9,7 +9,7 @@ struct po;
 // What the import asks of the rest of the program beyond the data records:
 // the forward model's caches and apparent resistivities, the start models and
 // the first responses, the project reader, and a few window-side steps (the
-// borehole editor, the kept views, the main window's hook after installation).
+// kept views, the main window's hook after installation).
 // The default does the program's own work where the piece exists and nothing
 // where it belongs to a window; the application installs its own for the
 // window steps and tests install recording ones.
@@ -37,13 +37,10 @@ class ImportHooks {
   virtual bool ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile);
 
   // ---- windows and editors ----
-  virtual void ClearBoreholes();
   virtual void ResetProjectUi();
   virtual void ClearViewSettings();
   // After the relative elevations are known (the main window enables saving).
   virtual void DataInstalled();
-  // Progress text of the status bar ("" clears it).
-  virtual void ShowProgress(const std::string& Text);
 };
 
 // The hooks in use; never null.

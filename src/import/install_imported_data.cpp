@@ -5,11 +5,13 @@
 #include <numeric>
 
 #include "core/acquisition.h"
+#include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/station_ops.h"
+#include "editors/borehole_file.h"
 #include "import/import_hooks.h"
 
 int FindOrAddValue(arofdoubleM& Values, double Value, double Tol) {
@@ -154,7 +156,10 @@ void InstallImportedData(po& P) {
 
   if (prof.Currents.size() != prof.Times.size()) prof.Currents.clear();
   // Boreholes belong to the project being replaced; added data keep them.
-  if (ReplaceProject) hooks.ClearBoreholes();
+  if (ReplaceProject) {
+    ClearBoreholes(Boreholes);
+    BoreholeFileName.clear();
+  }
   for (StationData& s : prof.Stations) s.ParamActive.fill(true);
   SetQuantityCaptions(P);
   if (ReplaceProject) {

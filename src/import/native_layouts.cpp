@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/acquisition.h"
+#include "core/array_helpers.h"
 #include "core/field_data_file.h"
 #include "core/layer_primitives.h"
 #include "core/missing_value.h"
