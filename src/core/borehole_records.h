@@ -79,3 +79,8 @@ struct carotagedata {
 };
 
 using arcar = std::vector<carotagedata>;
+
+// The project's boreholes, stored with the project.
+extern arcar Boreholes;
+// The borehole file last read; empty = none.
+extern std::string BoreholeFileName;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/settings.h"
+
 void SetLayerCount(StationData& Station, int Count) {
   const size_t n = static_cast<size_t>(std::max(Count, 0));
   const size_t nt = n > 0 ? n - 1 : 0;

@@ -42,7 +42,7 @@ int ProfileInversionStyle = 0;
 double DepthSmoothing = 2;
 double ErrorReductionLevel = 0.1;
 bool L2eps = true;
-bool KilometreUnits = false;
+bool UnitsKilometres = false;
 std::string ServerAddress;
 std::string MapApiKey;
 
@@ -87,7 +87,7 @@ void VisitLateMainKeys(Ini& ini, const std::string& main, Visit&& visit, bool& i
   visit.Bool(ini, main, "RobustWeights", RobustWeights);
   visit.Integer(ini, main, "filtlen", FilterLength);
   visit.Bool(ini, main, "invvis", invvis);
-  visit.Units(ini, main, "units", KilometreUnits);
+  visit.Units(ini, main, "units", UnitsKilometres);
 }
 
 // The main section from "ProgramStyle" to "maxiter" (after the start-model keys).
@@ -276,7 +276,7 @@ void ResetSettingsToDefaults() {
   DepthSmoothing = 2;
   ErrorReductionLevel = 0.1;
   L2eps = true;
-  KilometreUnits = false;
+  UnitsKilometres = false;
   ServerAddress.clear();
   MapApiKey.clear();
 }

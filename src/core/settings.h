@@ -53,7 +53,7 @@ extern bool L2eps;                                     // true (kept, used by no
 // Length unit of the program ("units": "m" or "km"; default metres). Older
 // installations chose kilometres by naming the program file with "mt"; here it
 // is an ordinary setting. Lengths scale by 1000 when it is set.
-extern bool KilometreUnits;
+extern bool UnitsKilometres;
 
 // --- section "common" ---
 // Base address of the program's web service: empty unless the user sets one.

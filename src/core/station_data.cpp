@@ -41,8 +41,7 @@ const char* const FieldDataExt = "tdf";
 const char* const ProjectExt = "tdp";
 const std::string CaptionPadding(190, ' ');
 
-std::array<double, 5> ParametersInitialValues = {10.0, 0.0, 0.5, 0.5, 1.0};
-
+arcar Boreholes;
 arofcomplexM SectionLines;
 arofcomplexM ReservedPoints;
 std::array<std::string, 2> PseudoSectionViews;
@@ -64,9 +63,7 @@ void ResetDataConfig() {
   DataKindMeasured = {};
   DataKindEditable = {};
   ModelChartAxisScale = {};
-  ProgramStyle = 0;
-  KilometreUnits = false;
-  ParametersInitialValues = {10.0, 0.0, 0.5, 0.5, 1.0};
+  Boreholes.clear();
   SectionLines.clear();
   ReservedPoints.clear();
   PseudoSectionViews = {};

@@ -10,8 +10,8 @@
 #include "core/acquisition.h"
 #include "core/arrays.h"
 #include "core/line_comments.h"
-#include "core/line_drawing.h"
-#include "core/settings.h"  // ProgramTitle, ProgramStyle, KilometreUnits
+#include "core/borehole_records.h"
+#include "core/polygon_records.h"
 #include "core/ves_mt_records.h"
 
 // The records every part of the program reads and writes: one sounding
@@ -29,43 +29,11 @@ using ParamFlags5 = std::array<arofboolM, ParamKindCount>;
 // [component][receiver][channel]
 using CurveSet = std::array<ararofdoubleM, 2>;
 
-// A stored alternative model of a station. An empty Depth marks an empty slot.
-struct modrec {
-  double X = 0.0;
-  double Y = 0.0;
-  double Spare1 = 0.0;  // kept only for the project file
-  double Spare2 = 0.0;
-  std::string Name;
-  ParamValues Params;
-  arofdoubleM Thickness;
-  arofdoubleM Depth;
-  ParamPairs ParamLimits;
-  arofcomplexM ThicknessLimits;
-  arofcomplexM DepthLimits;
-  ParamFlags5 ParamFixed;
-  arofboolM ThicknessFixed;
-  arofboolM DepthFixed;
-  ParamPairs ParamRange;
-  arofcomplexM ThicknessRange;
-  arofcomplexM DepthRange;
-};
-
-inline bool ModelSlotEmpty(const modrec& m) { return m.Depth.empty(); }
-
-// One sounding station.
-struct StationData {
-  int AppResFilter = 0;        // >= 1000: digital filter AppResFilter-1000; else late-time formula
-  int BornKernelIndex = -1;    // entry in the Born kernel list; -1 none
-  bool ResponseValid = false;  // Calc matches the current model and set-up
-  int SpareInt = 0;            // only stored and restored by the project file
-  arofdoubleM HeaderValues;    // numbers of the station's header line in imported text data
-  std::string Title;
-  double Position = 0.0;       // along the current line
-  arofdoubleM TopLayer;        // optional known top layer: [0] thickness, [1] resistivity
-  double TopDepth = 0.0;       // == Depth[0]
-  multireceiver Setup;
-  double X = 0.0;
-  double Y = 0.0;
+// The layered model of a station: per-layer values of the five parameter
+// kinds, the layer geometry, and per value its limits, fixed flag and
+// remembered range. A station, a stored model and an undo slot all hold one;
+// assigning the base copies the whole model.
+struct LayerModel {
   ParamValues Params;          // one value per layer (the last is the half-space)
   arofdoubleM Thickness;       // n-1 values
   arofdoubleM Depth;           // n values, Depth[0] = TopDepth
@@ -78,6 +46,34 @@ struct StationData {
   ParamPairs ParamRange;       // last limits entered with min < max; (0, 0) = none
   arofcomplexM ThicknessRange;
   arofcomplexM DepthRange;
+};
+
+// A stored alternative model of a station. An empty Depth marks an empty slot.
+struct modrec : LayerModel {
+  double X = 0.0;
+  double Y = 0.0;
+  double Spare1 = 0.0;  // kept only for the project file
+  double Spare2 = 0.0;
+  std::string Name;
+};
+
+inline bool ModelSlotEmpty(const modrec& m) { return m.Depth.empty(); }
+
+// One sounding station.
+struct StationData : LayerModel {
+  int AppResFilter = 0;        // >= 1000: digital filter AppResFilter-1000; else late-time formula
+  int BornKernelIndex = -1;    // entry in the Born kernel list; -1 none
+  bool ResponseValid = false;  // Calc matches the current model and set-up
+  int SpareInt = 0;            // only stored and restored by the project file
+  arofdoubleM HeaderValues;    // numbers of the station's header line in imported text data
+  std::string Title;
+  double Position = 0.0;       // along the current line
+  arofdoubleM TopLayer;        // optional known top layer: [0] thickness, [1] resistivity
+  double TopDepth = 0.0;       // == Depth[0]
+  multireceiver Setup;
+  double X = 0.0;
+  double Y = 0.0;
+  // (the model fields Params .. DepthRange come from LayerModel)
   std::array<modrec, 6> Models;
   int GlobalIndex = 0;         // index in ProfileData.AllStations of a working copy
   double Misfit = MissingValue;
@@ -256,14 +252,13 @@ extern const char* const TimeColumnCaption;
 extern const char* const PeriodColumnCaption;
 extern const char* const FieldDataExt;
 extern const char* const ProjectExt;
-// Factor between kilometres and metres; in force only when KilometreUnits is set.
+// Factor between kilometres and metres; in force only when the length unit is
+// the kilometre (setting UnitsKilometres).
 constexpr double DistanceUnitFactor = 1000.0;
 extern const std::string CaptionPadding;  // 190 blanks appended to window captions
 
-// Value of every new layer per parameter kind (settings; default 10, 0, 0.5, 0.5, 1).
-extern std::array<double, 5> ParametersInitialValues;
-
 // ---- project-wide variables stored in the project file ----
+extern arcar Boreholes;
 extern arofcomplexM SectionLines;
 extern arofcomplexM ReservedPoints;
 extern std::array<std::string, 2> PseudoSectionViews;

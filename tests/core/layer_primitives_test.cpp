@@ -1,5 +1,7 @@
 #include "core/layer_primitives.h"
 
+#include "core/settings.h"
+
 #include <gtest/gtest.h>
 
 TEST(LayerPrimitives, DepthsAndThicknessesBothWays) {

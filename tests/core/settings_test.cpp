@@ -69,7 +69,7 @@ void ChangeEverySetting(MainWindowSettingsState& state) {
   L2eps = false;
   RobustWeights = true;
   FilterLength = 120;
-  KilometreUnits = true;
+  UnitsKilometres = true;
   ServerAddress = "https://example.invalid/service";
   MapApiKey = "key-123";
   state.LastPath = "/data/survey/line 1.tdp";
@@ -90,7 +90,7 @@ TEST_F(SettingsTest, MissingFileLeavesEveryDefault) {
   EXPECT_EQ(ParametersDefaultMax[0], 10000);
   EXPECT_EQ(DefaultFontName, "Arial");
   EXPECT_EQ(FilterLength, 180);
-  EXPECT_FALSE(KilometreUnits);
+  EXPECT_FALSE(UnitsKilometres);
   EXPECT_TRUE(ServerAddress.empty());
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
   EXPECT_EQ(SettingsFile(), dir.File("config") + "/qorvtem1d.in");
@@ -147,7 +147,7 @@ std::vector<std::string> Snapshot() {
   add("L2eps", L2eps);
   add("RobustWeights", RobustWeights);
   add("FilterLength", FilterLength);
-  add("KilometreUnits", KilometreUnits);
+  add("UnitsKilometres", UnitsKilometres);
   add("MapApiKey", MapApiKey);
   return v;
 }
@@ -292,7 +292,7 @@ TEST_F(SettingsTest, WindowsFileWithOtherSpellingsBadNumbersAndOtherSections) {
   EXPECT_EQ(SmoothingFactor, 0.05);
   EXPECT_EQ(FilterLength, 100);
   EXPECT_EQ(DefaultFontName, "Ариал");
-  EXPECT_TRUE(KilometreUnits);
+  EXPECT_TRUE(UnitsKilometres);
 
   ASSERT_TRUE(SaveSettings(state));
   IniFile ini(SettingsFile());

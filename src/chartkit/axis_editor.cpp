@@ -1,0 +1,174 @@
+#include "chartkit/axis_editor.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/chart.h"
+#include "chartkit/tagged_text.h"
+
+namespace {
+const char* const kCaptions[4] = {"Left axis edit", "Right axis edit", "Top axis edit", "Bottom axis edit"};
+}
+
+AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
+    : QDialog(parent), chart_(chart), axis_(axis) {
+  setWindowTitle(kCaptions[static_cast<int>(axis.Side())]);
+  resize(400, 300);
+  setSizeGripEnabled(true);
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  automatic = new QCheckBox("Automatic");
+  automatic->setChecked(axis.Automatic);
+  form->addRow(automatic);
+  minimum = new QLineEdit(QString::number(axis.DisplayValue(axis.Minimum), 'g', 8));
+  maximum = new QLineEdit(QString::number(axis.DisplayValue(axis.Maximum), 'g', 8));
+  form->addRow("Minimum", minimum);
+  form->addRow("Maximum", maximum);
+  logarithmic = new QCheckBox("Logarithmic");
+  logarithmic->setChecked(axis.Logarithmic());
+  inverted = new QCheckBox("Inverted");
+  inverted->setChecked(axis.Inverted);
+  form->addRow(logarithmic);
+  form->addRow(inverted);
+
+  linLog = new QGroupBox("LinLog options");
+  auto* lf = new QFormLayout(linLog);
+  decShift = new QSpinBox;
+  decShift->setRange(1, 15);
+  decShift->setValue(axis.DecadeShift);
+  decShift->setToolTip(
+      "Number of logarithmic decades between axis maximum and zero.\n"
+      "In case of min/max both positive or negative doesn't apply.");
+  lf->addRow("Dec shift", decShift);
+  minDecade = new QLineEdit(QString::number(axis.MinDecade, 'g', 15));
+  minDecade->setToolTip(
+      "Minminal decade value(before zero). It will be used if checkbox is ON. \n"
+      "In case of min/max both positive or negative doesn't apply.");
+  minDec = new QCheckBox("Min dec");
+  minDec->setChecked(axis.MinDecadeOn);
+  lf->addRow(minDec, minDecade);
+  layout->addWidget(linLog);
+
+  roundedLimits = new QCheckBox("Rounded limits");
+  roundedLimits->setChecked(axis.RoundedLimits);
+  roundedLimits->setToolTip(
+      "Check ON this option for rounded minimum and maximum of axis.\n"
+      "In case of logarighmic axis min/max rounded to logarithmic decades. \n"
+      "Rounded minimum is always less or equal minimum.\nRounded maximum is always great or equal maximum.");
+  axisBehind = new QCheckBox("Axis behind");
+  axisBehind->setChecked(chart.AxisBehind);
+  axisBehind->setToolTip("Draw axis and grid before or after image");
+  drawRuler = new QCheckBox("Draw ruler");
+  drawRuler->setChecked(axis.DrawRuler);
+  layout->addWidget(roundedLimits);
+  layout->addWidget(axisBehind);
+  layout->addWidget(drawRuler);
+  title = new QLineEdit(axis.TitleCaption);
+  title->setToolTip("Title caption can be edited here. Support HTML commands.");
+  preview = new QLabel;
+  layout->addWidget(title);
+  layout->addWidget(preview);
+
+  connect(automatic, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.Automatic = axis_.AutomaticMinimum = axis_.AutomaticMaximum = on;
+    axis_.ApplyRangeChange();
+  });
+  auto limits = [this]() {
+    bool ok1, ok2;
+    const double f = axis_.LabelFactor != 0 ? axis_.LabelFactor : 1;
+    const double a = minimum->text().toDouble(&ok1) / f - axis_.LabelOffset;
+    const double b = maximum->text().toDouble(&ok2) / f - axis_.LabelOffset;
+    if (!ok1 || !ok2) return;  // not numbers: the axis keeps its limits
+    axis_.SetMinMax(a, b);
+    automatic->setChecked(false);
+    axis_.ApplyRangeChange();
+  };
+  connect(minimum, &QLineEdit::editingFinished, this, limits);
+  connect(maximum, &QLineEdit::editingFinished, this, limits);
+  connect(logarithmic, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.SetLogarithmic(on);
+    linLog->setVisible(on);
+    chart_.Repaint();
+  });
+  connect(inverted, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.Inverted = on;
+    axis_.ApplyRangeChange();
+  });
+  connect(decShift, &QSpinBox::valueChanged, this, [this](int v) {
+    if (decShift->text().isEmpty()) return;
+    axis_.DecadeShift = v;
+    ApplyIfLog();
+  });
+  connect(minDecade, &QLineEdit::textEdited, this, [this](const QString& text) {
+    bool ok;
+    const double v = text.toDouble(&ok);
+    if (!ok) return;
+    if (v > 0 && v < std::max(std::fabs(axis_.Minimum), std::fabs(axis_.Maximum))) {
+      axis_.MinDecade = v;
+      ApplyIfLog();
+    }
+  });
+  connect(minDec, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.MinDecadeOn = on;
+    minDecade->setEnabled(on);
+    decShift->setEnabled(!on);
+    ApplyIfLog();
+  });
+  connect(roundedLimits, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.RoundedLimits = on;
+    axis_.AdjustRange();
+    chart_.Repaint();
+  });
+  connect(axisBehind, &QCheckBox::toggled, this, [this](bool on) {
+    chart_.AxisBehind = on;
+    chart_.Repaint();
+  });
+  connect(drawRuler, &QCheckBox::toggled, this, [this](bool on) {
+    axis_.DrawRuler = on;
+    chart_.Repaint();
+  });
+  connect(title, &QLineEdit::textEdited, this, [this](const QString& text) {
+    axis_.TitleCaption = text;
+    Refresh();
+    chart_.Repaint();
+  });
+  linLog->setVisible(axis.Logarithmic());
+  minDecade->setEnabled(axis.MinDecadeOn);
+  decShift->setEnabled(!axis.MinDecadeOn);
+  Refresh();
+}
+
+void AxisEditor::ApplyIfLog() {
+  if (axis_.Logarithmic()) axis_.ApplyRangeChange();
+}
+
+void AxisEditor::Refresh() {
+  QPixmap pm(360, 40);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setFont(axis_.TitleFont.ToQFont());
+  p.setPen(Qt::black);
+  const int h = HtmlTextExtent(p, axis_.TitleCaption).height();
+  DrawHtmlText(p, 10, 20 - h, axis_.TitleCaption);  // text bottom on y 20
+  p.end();
+  preview->setPixmap(pm);
+}
+
+void ShowAxisEditor(Chart& chart, ChartAxis& axis) {
+  if (!chart.OwnsAxis(&axis)) return;
+  AxisEditor editor(chart, axis, &chart);
+  editor.exec();
+  chart.AxisBehind = editor.axisBehind->isChecked();
+  axis.DrawRuler = editor.drawRuler->isChecked();
+  chart.Repaint();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The axis editor: limits, scale, the signed-log options, rounded limits,
+// axis behind, ruler and the title with a preview of its tagged text. Every
+// control acts on the axis at once.
+
+#include <QDialog>
+
+class Chart;
+class ChartAxis;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class AxisEditor : public QDialog {
+  Q_OBJECT
+ public:
+  AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent = nullptr);
+
+  QCheckBox* automatic;
+  QLineEdit* minimum;
+  QLineEdit* maximum;
+  QCheckBox* logarithmic;
+  QCheckBox* inverted;
+  QGroupBox* linLog;  // "LinLog options", shown while "Logarithmic" is checked
+  QSpinBox* decShift;
+  QLineEdit* minDecade;
+  QCheckBox* minDec;
+  QCheckBox* roundedLimits;
+  QCheckBox* axisBehind;
+  QCheckBox* drawRuler;
+  QLineEdit* title;
+  QLabel* preview;
+
+ private:
+  void Refresh();
+  void ApplyIfLog();
+  Chart& chart_;
+  ChartAxis& axis_;
+};
+
+// Modal axis editor; nothing happens when the axis is not one of the chart's.
+void ShowAxisEditor(Chart& chart, ChartAxis& axis);

@@ -1,0 +1,623 @@
+#include "chartkit/chart.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/tagged_text.h"
+
+bool ChartRepaintLocked = false;
+
+Chart::Chart(QWidget* parent) : QWidget(parent) {
+  for (int i = 0; i < 4; ++i) axes_[i] = std::make_unique<ChartAxis>(this, static_cast<AxisSide>(i));
+  Title.Font.Size = 10;
+  Legend.Frame.Color = ChartRgb(128, 128, 128);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  resize(640, 400);
+}
+
+Chart::~Chart() = default;
+
+bool Chart::OwnsAxis(const ChartAxis* axis) const {
+  for (const auto& a : axes_)
+    if (a.get() == axis) return true;
+  return false;
+}
+
+ChartSeries* Chart::AddSeries(SeriesKind kind) {
+  series_.push_back(std::make_unique<ChartSeries>(this, kind));
+  Repaint();
+  return series_.back().get();
+}
+
+void Chart::RemoveSeries(ChartSeries* series) {
+  const int i = IndexOfSeries(series);
+  if (i < 0) return;
+  for (auto& s : series_)
+    if (s->LinkedSeries == series) s->LinkedSeries = nullptr;
+  if (clickedSeries_ == series) clickedSeries_ = nullptr;
+  if (measure_ == series) measure_ = nullptr;
+  markRects_.erase(series);
+  series_.erase(series_.begin() + i);
+  Repaint();
+}
+
+int Chart::IndexOfSeries(const ChartSeries* series) const {
+  for (int i = 0; i < SeriesCount(); ++i)
+    if (series_[i].get() == series) return i;
+  return -1;
+}
+
+void Chart::Repaint() {
+  if (!ChartRepaintLocked) update();
+}
+
+void Chart::AdjustAllRanges() {
+  for (auto& a : axes_) a->AdjustRange();
+}
+
+namespace {
+
+int Percent(int size, int percent) { return size * percent / 100; }
+
+bool AxisShown(const ChartAxis& a) { return a.Visible; }
+
+// Room a vertical axis needs beside the plot for its labels.
+int LabelWidth(const ChartAxis& a, const QFontMetrics& fm) {
+  if (!a.Labels) return 0;
+  int w = 0;
+  if (!a.LabelValues().empty()) {
+    for (double v : a.LabelValues()) w = std::max(w, fm.horizontalAdvance(a.LabelText(v)));
+  } else {
+    w = std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)), fm.horizontalAdvance(a.LabelText(a.Maximum)));
+  }
+  return w;
+}
+
+}  // namespace
+
+void Chart::Layout(QPainter& painter, const QRect& rect) {
+  Q_UNUSED(painter);
+  lastRect_ = rect;
+  AdjustAllRanges();
+  QRect r = rect.adjusted(Percent(rect.width(), MarginLeft), Percent(rect.height(), MarginTop),
+                          -Percent(rect.width(), MarginRight), -Percent(rect.height(), MarginBottom));
+  titleRect_ = QRect();
+  if (Title.Visible && !Title.Text.isEmpty()) {
+    const QSize ts = HtmlTextExtent(Title.Font.ToQFont(), Title.Text);
+    titleRect_ = QRect(rect.left() + (rect.width() - ts.width()) / 2, r.top(), ts.width(), ts.height());
+    r.setTop(r.top() + ts.height() + 4);
+  }
+  legendRows_.clear();
+  legendRect_ = QRect();
+  if (Legend.Visible) {
+    const QFont lf = Legend.Font.ToQFont();
+    const int rowH = QFontMetrics(lf).height() + 2;
+    std::vector<int> items;
+    for (int i = 0; i < SeriesCount(); ++i)
+      if (series_[i]->ShowInLegend && series_[i] != nullptr && series_[i].get() != measure_)
+        items.push_back(i);
+    int fit = std::max(1, (r.height() - 8) / rowH);
+    if (Legend.MaxRows > 0) fit = std::min(fit, Legend.MaxRows);
+    Legend.FirstRow = std::clamp(Legend.FirstRow, 0, std::max(0, static_cast<int>(items.size()) - fit));
+    const int first = Legend.FirstRow, last = std::min<int>(items.size(), first + fit);
+    if (last > first) {
+      const int check = Legend.CheckBoxes ? 14 : 0;
+      int textW = 0;
+      for (int k = first; k < last; ++k)
+        textW = std::max(textW, HtmlTextExtent(lf, series_[items[k]]->Title).width());
+      const int w = 8 + check + 24 + textW;
+      legendRect_ = QRect(r.right() - w, r.top(), w, 6 + (last - first) * rowH);
+      for (int k = first; k < last; ++k) {
+        const QRect row(legendRect_.left() + 3, legendRect_.top() + 3 + (k - first) * rowH, w - 6, rowH);
+        const QRect box(row.left() + 1, row.top() + (rowH - 10) / 2, 10, 10);
+        legendRows_.push_back({items[k], row, Legend.CheckBoxes ? box : QRect()});
+      }
+      r.setRight(legendRect_.left() - 6);
+    }
+  }
+  // Axes: room for ticks, labels and titles; vertical label widths are known
+  // only after the labels are chosen, so the layout runs twice.
+  int room[4] = {0, 0, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 4; ++i) {
+      ChartAxis& a = *axes_[i];
+      room[i] = 0;
+      if (!AxisShown(a)) continue;
+      const QFontMetrics fm(a.LabelsFont.ToQFont());
+      int need = std::max(a.TickLength, 0) + 3;
+      need += a.IsHorizontalSide() ? (a.Labels ? fm.height() : 0) : LabelWidth(a, fm) + 2;
+      if (a.TitleVisible && !a.TitleCaption.isEmpty() && !a.TitleCorner && a.TitlePosition != 10)
+        need += HtmlTextExtent(a.TitleFont.ToQFont(), a.TitleCaption).height() + 4;
+      room[i] = need;
+    }
+    // Room per edge of the plot: an axis drawn on the other side takes it there.
+    int edge[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    for (int i = 0; i < 4; ++i) {
+      const ChartAxis& a = *axes_[i];
+      const bool low = (a.Side() == AxisSide::Left || a.Side() == AxisSide::Top) != a.OtherSide;
+      const int e = a.IsHorizontalSide() ? (low ? 2 : 3) : (low ? 0 : 1);
+      edge[e] = std::max(edge[e], room[i]);
+    }
+    plot_ = r.adjusted(edge[0], edge[2], -edge[1], -edge[3]);
+    if (plot_.width() < 2 || plot_.height() < 2) plot_ = QRect(r.center(), QSize(2, 2));
+    for (auto& ap : axes_) {
+      ChartAxis& a = *ap;
+      if (a.IsHorizontalSide()) {
+        const bool atTop = (a.Side() == AxisSide::Top) != a.OtherSide;
+        a.SetPixelRange(plot_.left() + Percent(plot_.width(), a.StartPosition),
+                        plot_.left() + Percent(plot_.width(), a.EndPosition),
+                        atTop ? plot_.top() : plot_.bottom());
+      } else {
+        const bool atLeft = (a.Side() == AxisSide::Left) != a.OtherSide;
+        a.SetPixelRange(plot_.top() + Percent(plot_.height(), a.StartPosition),
+                        plot_.top() + Percent(plot_.height(), a.EndPosition),
+                        atLeft ? plot_.left() : plot_.right());
+      }
+    }
+    ApplyEqualScale();
+    for (auto& ap : axes_) {
+      ChartAxis& a = *ap;
+      const QFontMetrics fm(a.LabelsFont.ToQFont());
+      const int extent = a.IsHorizontalSide() ? std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)),
+                                                         fm.horizontalAdvance(a.LabelText(a.Maximum))) +
+                                                    fm.averageCharWidth()
+                                              : fm.height();
+      a.ComputeLabels(extent);
+    }
+  }
+  // Axis bands for the hit test.
+  for (int i = 0; i < 4; ++i) {
+    const ChartAxis& a = *axes_[i];
+    const int band = std::max(room[i], 6);
+    if (a.IsHorizontalSide()) {
+      const bool atTop = a.PosAxis() == plot_.top();
+      axisRects_[i] = atTop ? QRect(plot_.left(), a.PosAxis() - band, plot_.width(), band + 2)
+                            : QRect(plot_.left(), a.PosAxis() - 2, plot_.width(), band + 2);
+    } else {
+      const bool atLeft = a.PosAxis() == plot_.left();
+      axisRects_[i] = atLeft ? QRect(a.PosAxis() - band, plot_.top(), band + 2, plot_.height())
+                             : QRect(a.PosAxis() - 2, plot_.top(), band + 2, plot_.height());
+    }
+    if (!AxisShown(a)) axisRects_[i] = QRect();
+  }
+}
+
+void Chart::ApplyEqualScale() {
+  ChartAxis& l = LeftAxis();
+  ChartAxis& b = BottomAxis();
+  const double lp = l.Mapping().end - l.Mapping().start, bp = b.Mapping().end - b.Mapping().start;
+  auto setWorking = [](ChartAxis& a, double mn, double mx) {
+    a.Minimum = mn;
+    a.Maximum = mx;
+    a.map_.minimum = mn;
+    a.map_.maximum = mx;
+  };
+  if (!l.EqualScale || lp <= 0 || bp <= 0) return;
+  if (!l.Logarithmic() && !b.Logarithmic()) {
+    double lmin = l.Minimum, lmax = l.Maximum, bmin = b.Minimum, bmax = b.Maximum;
+    if (!b.EqualScale) {
+      setWorking(l, lmin, lmin + lp * (bmax - bmin) / bp);
+      return;
+    }
+    const int changed = EqualizeLinearScales(lmin, lmax, lp, bmin, bmax, bp);
+    setWorking(l, lmin, lmax);
+    setWorking(b, bmin, bmax);
+    ChartAxis& partner = changed == 1 ? RightAxis() : TopAxis();
+    if (changed && partner.Visible && partner.EqualScale)
+      setWorking(partner, changed == 1 ? lmin : bmin, changed == 1 ? lmax : bmax);
+    return;
+  }
+  ChartAxis& other = b.EqualScale ? b : TopAxis();
+  if (l.Logarithmic() && other.Logarithmic() && other.EqualScale && !l.SignedLogActive &&
+      !other.SignedLogActive) {
+    const double op = other.Mapping().end - other.Mapping().start;
+    double lmin = l.Minimum, lmax = l.Maximum, omin = other.Minimum, omax = other.Maximum;
+    EqualizeLogScales(lmin, lmax, lp, omin, omax, op);
+    setWorking(l, lmin, lmax);
+    setWorking(other, omin, omax);
+  }
+}
+
+void Chart::Draw(QPainter& painter, const QRect& rect) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  Layout(painter, rect);
+  if (BackColor != kColorNone) painter.fillRect(rect, ToQColor(BackColor));
+  if (PlotColor != kColorNone) painter.fillRect(plot_, ToQColor(PlotColor));
+  if (AxisBehind)
+    for (auto& a : axes_) DrawAxis(painter, *a, true);
+  if (OnBeforeDrawSeries) {
+    painter.save();
+    OnBeforeDrawSeries(painter);
+    painter.restore();
+  }
+  painter.save();
+  painter.setClipRect(plot_.adjusted(-1, -1, 1, 1));
+  markRects_.clear();
+  for (auto& s : series_)
+    if (s->Active()) DrawSeries(painter, *s);
+  painter.restore();
+  if (!AxisBehind)
+    for (auto& a : axes_) DrawAxis(painter, *a, true);
+  for (auto& a : axes_) DrawAxis(painter, *a, false);
+  for (auto& a : axes_) DrawAxisTitle(painter, *a);
+  DrawLegend(painter);
+  if (!titleRect_.isNull()) {
+    painter.setFont(Title.Font.ToQFont());
+    painter.setPen(ToQColor(Title.Font.Color));
+    DrawHtmlText(painter, titleRect_.left(), titleRect_.top(), Title.Text);
+  }
+  if (drag_ == Drag::Zoom) {
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(dragStart_, dragNow_).normalized());
+  }
+  if (OnAfterDraw) {
+    painter.save();
+    OnAfterDraw(painter);
+    painter.restore();
+  }
+  painter.restore();
+}
+
+void Chart::DrawAxis(QPainter& painter, ChartAxis& a, bool gridOnly) {
+  if (!AxisShown(a)) return;
+  const bool horizontal = a.IsHorizontalSide();
+  const int pos = a.PosAxis();
+  const bool outsideLow = horizontal ? pos == plot_.bottom() : pos == plot_.left();
+  const int dir = outsideLow ? 1 : -1;  // ticks grow away from the plot
+  auto line = [&](double p, int from, int to) {
+    const int ip = static_cast<int>(std::nearbyint(p));
+    if (horizontal)
+      painter.drawLine(ip, from, ip, to);
+    else
+      painter.drawLine(from, ip, to, ip);
+  };
+  if (gridOnly) {
+    if (a.Grid.Draws()) {
+      painter.setPen(a.Grid.ToQPen());
+      for (double v : a.LabelValues())
+        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(),
+             horizontal ? plot_.bottom() : plot_.right());
+    }
+    if (a.MinorGrid.Draws()) {
+      painter.setPen(a.MinorGrid.ToQPen());
+      for (double v : a.minorValues_)
+        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(),
+             horizontal ? plot_.bottom() : plot_.right());
+    }
+    return;
+  }
+  if (a.AxisPen.Draws()) {
+    painter.setPen(a.AxisPen.ToQPen());
+    if (horizontal)
+      painter.drawLine(a.IStartPos(), pos, a.IEndPos(), pos);
+    else
+      painter.drawLine(pos, a.IStartPos(), pos, a.IEndPos());
+  }
+  if (a.DrawRuler && a.LabelValues().size() > 0) {
+    // Blocks from label to label, alternately black and white.
+    const int thick = std::max(2, 2 * a.AxisPen.Width);
+    std::vector<double> edges{a.Mapping().start};
+    for (double v : a.LabelValues()) {
+      const double p = a.ValueToPosition(v);
+      if (p > a.Mapping().start + 2 && p < a.Mapping().end - 2) edges.push_back(p);
+    }
+    edges.push_back(a.Mapping().end);
+    std::sort(edges.begin(), edges.end());
+    painter.setPen(QPen(Qt::black, 1));
+    for (size_t k = 0; k + 1 < edges.size(); ++k) {
+      painter.setBrush(k % 2 ? Qt::white : Qt::black);
+      const QRectF block = horizontal ? QRectF(edges[k], pos - thick / 2.0, edges[k + 1] - edges[k], thick)
+                                      : QRectF(pos - thick / 2.0, edges[k], thick, edges[k + 1] - edges[k]);
+      painter.drawRect(block);
+    }
+    painter.setBrush(Qt::NoBrush);
+  }
+  const QFont lf = a.LabelsFont.ToQFont();
+  const QFontMetrics fm(lf);
+  if (a.MinorTicks.Draws() && a.MinorTickLength != 0) {
+    painter.setPen(a.MinorTicks.ToQPen());
+    for (double v : a.minorValues_) line(a.CalcPosValue(v), pos, pos + dir * a.MinorTickLength);
+  }
+  if (a.Ticks.Draws())
+    for (double v : a.LabelValues()) {
+      painter.setPen(a.Ticks.ToQPen());
+      line(a.CalcPosValue(v), pos, pos + dir * a.TickLength);
+      if (a.TicksInner.Draws() && a.TickInnerLength > 0) {
+        painter.setPen(a.TicksInner.ToQPen());
+        line(a.CalcPosValue(v), pos, pos - dir * a.TickInnerLength);
+      }
+    }
+  if (!a.Labels) return;
+  painter.setFont(lf);
+  painter.setPen(ToQColor(a.LabelsFont.Color));
+  const int gap = std::max(a.TickLength, 0) + 2;
+  for (double v : a.LabelValues()) {
+    const QString text = a.LabelText(v);
+    const int p = a.CalcPosValue(v);
+    const int w = fm.horizontalAdvance(text);
+    if (horizontal) {
+      const int y = outsideLow ? pos + gap : pos - gap - fm.height();
+      painter.drawText(p - w / 2, y + fm.ascent(), text);
+    } else {
+      const int x = outsideLow ? pos - gap - w : pos + gap;
+      painter.drawText(x, p - fm.height() / 2 + fm.ascent(), text);
+    }
+  }
+}
+
+void Chart::DrawAxisTitle(QPainter& painter, ChartAxis& a) {
+  if (!AxisShown(a) || !a.TitleVisible || a.TitleCaption.isEmpty()) return;
+  const QFont tf = a.TitleFont.ToQFont();
+  painter.setFont(tf);
+  painter.setPen(ToQColor(a.TitleFont.Color));
+  const QSize ts = HtmlTextExtent(tf, a.TitleCaption);
+  const bool horizontal = a.IsHorizontalSide();
+  if (a.TitleCorner && a.TitlePosition >= 1 && a.TitlePosition <= 4) {
+    // Unrotated, outside the named corner of the plot, inside the chart.
+    const int room = std::max(a.TickLength, 0) + 3;
+    int corner = a.TitlePosition;
+    // An axis drawn on the other side takes its corner there, away from the partner's title.
+    if (a.OtherSide && a.Side() == AxisSide::Bottom) {
+      corner = corner == 4 ? 1 : corner == 3 ? 2 : corner;
+      if (corner == LeftAxis().TitlePosition) corner = LeftAxis().TitlePosition == 2 ? 1 : 2;
+    } else if (a.OtherSide && a.Side() == AxisSide::Left) {
+      corner = corner == 4 ? 3 : corner == 1 ? 2 : corner;
+      if (corner == BottomAxis().TitlePosition) corner = BottomAxis().TitlePosition == 2 ? 3 : 2;
+    }
+    int x = 0, y = 0;
+    switch (corner) {
+      case 1:
+        x = plot_.left();
+        y = plot_.top() - ts.height() - 3;
+        break;
+      case 2:
+        x = plot_.right() - ts.width();
+        y = plot_.top() - ts.height() - 3;
+        break;
+      case 3:
+        x = plot_.right() - ts.width();
+        y = plot_.bottom() + room + 3;
+        break;
+      default:
+        x = plot_.left();
+        y = plot_.bottom() + room + 3;
+        break;
+    }
+    x = std::clamp(x, lastRect_.left(), std::max(lastRect_.left(), lastRect_.right() - ts.width()));
+    y = std::clamp(y, lastRect_.top(), std::max(lastRect_.top(), lastRect_.bottom() - ts.height()));
+    DrawHtmlText(painter, x, y, a.TitleCaption);
+    return;
+  }
+  if (horizontal && a.TitlePosition == 10) {
+    DrawHtmlText(painter, a.IEndPos() + 5, a.PosAxis() - ts.height(), a.TitleCaption);
+    return;
+  }
+  const QFontMetrics fm(a.LabelsFont.ToQFont());
+  const int gap = std::max(a.TickLength, 0) + 4;
+  if (horizontal) {
+    const bool below = a.PosAxis() == plot_.bottom();
+    const int labelH = a.Labels ? fm.height() : 0;
+    const int y = below ? a.PosAxis() + gap + labelH : a.PosAxis() - gap - labelH - ts.height();
+    DrawHtmlText(painter, (a.IStartPos() + a.IEndPos() - ts.width()) / 2, y, a.TitleCaption);
+    return;
+  }
+  const bool left = a.PosAxis() == plot_.left();
+  const int labelW = LabelWidth(a, fm);
+  const int x = left ? a.PosAxis() - gap - labelW - ts.height() : a.PosAxis() + gap + labelW;
+  painter.save();
+  const int mid = (a.IStartPos() + a.IEndPos()) / 2;
+  if (left) {
+    painter.translate(x, mid + ts.width() / 2);
+    painter.rotate(-90);
+  } else {
+    painter.translate(x + ts.height(), mid - ts.width() / 2);
+    painter.rotate(90);
+  }
+  DrawHtmlText(painter, 0, 0, a.TitleCaption);
+  painter.restore();
+}
+
+QPointF Chart::PointPixel(const ChartSeries& s, int i) const {
+  const ChartAxis& h = *axes_[static_cast<int>(s.HorizAxis)];
+  const ChartAxis& v = *axes_[static_cast<int>(s.VertAxis)];
+  return QPointF(h.CalcPosValue(s.XValue(i)), v.CalcPosValue(s.YValue(i)));
+}
+
+void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, ChartColor color) {
+  const SeriesPointer& p = s.Pointer;
+  if (!p.Visible || p.Style == psNothing) return;
+  const ChartColor fill = p.Color == kColorDefault ? color : p.Color;
+  QPen pen = p.Pen.ToQPen();
+  if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
+  painter.setPen(pen);
+  painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
+                                                                  : QBrush(ToQColor(fill)));
+  const double hx = p.HorizSize, hy = p.VertSize;
+  const double x = at.x(), y = at.y();
+  switch (p.Style) {
+    case psCircle:
+      painter.drawEllipse(at, hx, hy);
+      break;
+    case psTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}}));
+      break;
+    case psDownTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}}));
+      break;
+    case psLeftTriangle:
+      painter.drawPolygon(QPolygonF({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}}));
+      break;
+    case psRightTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}}));
+      break;
+    case psDiamond:
+      painter.drawPolygon(QPolygonF({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}}));
+      break;
+    case psCross:
+      if (pen.style() == Qt::NoPen) painter.setPen(ToQColor(fill));
+      painter.drawLine(QPointF(x - hx, y), QPointF(x + hx, y));
+      painter.drawLine(QPointF(x, y - hy), QPointF(x, y + hy));
+      break;
+    case psDiagCross:
+    case psStar:
+      if (pen.style() == Qt::NoPen) painter.setPen(ToQColor(fill));
+      painter.drawLine(QPointF(x - hx, y - hy), QPointF(x + hx, y + hy));
+      painter.drawLine(QPointF(x - hx, y + hy), QPointF(x + hx, y - hy));
+      if (p.Style == psStar) {
+        painter.drawLine(QPointF(x - hx, y), QPointF(x + hx, y));
+        painter.drawLine(QPointF(x, y - hy), QPointF(x, y + hy));
+      }
+      break;
+    case psSmallDot:
+      painter.fillRect(QRectF(x - 1, y - 1, 2, 2), ToQColor(fill));
+      break;
+    default:
+      painter.drawRect(QRectF(x - hx, y - hy, 2 * hx, 2 * hy));
+      break;
+  }
+}
+
+void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
+  const int n = s.Count();
+  if (n == 0) return;
+  std::vector<QPointF> px(n);
+  // A value that is not a finite number is not drawn and breaks the line.
+  std::vector<char> valid(n);
+  for (int i = 0; i < n; ++i) {
+    valid[i] = std::isfinite(s.XValue(i)) && std::isfinite(s.YValue(i));
+    px[i] = PointPixel(s, i);
+  }
+  // Lines: the segment leaving a point takes that point's colour; a point
+  // whose colour is kColorNone ends the line there (a gap up to the next point).
+  if (s.Kind() == SeriesKind::Line && s.Pen.Draws()) {
+    QPen pen = s.Pen.ToQPen();
+    std::vector<QPointF> run;
+    ChartColor runColour = kColorNone;
+    auto flush = [&]() {
+      if (run.size() >= 2) {
+        QPen p = pen;
+        p.setColor(ToQColor(s.Pen.Color == kColorDefault ? runColour : s.Pen.Color));
+        painter.setPen(p);
+        painter.drawPolyline(run.data(), static_cast<int>(run.size()));
+      }
+      run.clear();
+    };
+    for (int i = 0; i + 1 < n; ++i) {
+      const ChartColor c = s.DrawColor(i);
+      if (c == kColorNone || !valid[i] || !valid[i + 1]) {
+        flush();
+        continue;
+      }
+      if (c != runColour) flush();
+      runColour = c;
+      if (run.empty()) run.push_back(px[i]);
+      if (s.Stairs)
+        run.push_back(s.InvertedStairs ? QPointF(px[i].x(), px[i + 1].y())
+                                       : QPointF(px[i + 1].x(), px[i].y()));
+      run.push_back(px[i + 1]);
+    }
+    flush();
+  }
+  if (s.ErrorGates) {
+    const int up = s.FindValueList("StdError");
+    int low = -1;
+    for (int k = up + 1; up >= 0 && k < s.ValueListCount(); ++k)
+      if (s.ValueListName(k) == "StdError") {
+        low = k;
+        break;
+      }
+    if (up >= 0 && low >= 0) {
+      const ChartAxis& v = *axes_[static_cast<int>(s.VertAxis)];
+      const double cap = std::max(2, s.Pointer.HorizSize);
+      for (int i = 0; i < n; ++i) {
+        const double a = s.ListValue(up, i), b = s.ListValue(low, i);
+        if (a == b || !valid[i] || !std::isfinite(a) || !std::isfinite(b)) continue;
+        const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
+        painter.setPen(QPen(ToQColor(c), 1));
+        const double ya = v.CalcPosValue(a), yb = v.CalcPosValue(b), x = px[i].x();
+        painter.drawLine(QPointF(x, ya), QPointF(x, yb));
+        painter.drawLine(QPointF(x - cap, ya), QPointF(x + cap, ya));
+        painter.drawLine(QPointF(x - cap, yb), QPointF(x + cap, yb));
+      }
+    }
+  }
+  if (s.Pointer.Visible) {
+    for (int i = 0; i < n; ++i) {
+      if (!valid[i]) continue;
+      const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
+      DrawPointer(painter, s, px[i], c);
+    }
+  }
+  if (s.Marks.Visible) {
+    const QFont mf = s.Marks.Font.ToQFont();
+    const QFontMetrics fm(mf);
+    painter.setFont(mf);
+    auto& rects = markRects_[&s];
+    const int every = std::max(1, s.Marks.DrawEvery);
+    for (int i = 0; i < n; i += every) {
+      if (!valid[i]) continue;
+      // A mark shows the point's label; without a label only the value style shows the value.
+      QString text = s.Label(i);
+      if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
+      if (text.isEmpty()) continue;
+      const QSize ts = HtmlTextExtent(mf, text);
+      const QRect box(static_cast<int>(px[i].x()) - ts.width() / 2 - 2,
+                      static_cast<int>(px[i].y()) - s.Marks.ArrowLength - ts.height() - 2, ts.width() + 4,
+                      ts.height() + 2);
+      if (!s.Marks.Transparent) {
+        painter.setPen(s.Marks.Frame.ToQPen());
+        painter.setBrush(s.Marks.Brush.ToQBrush());
+        painter.drawRect(box);
+      }
+      painter.setPen(ToQColor(s.Marks.Font.Color));
+      DrawHtmlText(painter, box.left() + 2, box.top() + 1, text);
+      rects.emplace_back(i, box);
+    }
+  }
+}
+
+void Chart::DrawLegend(QPainter& painter) {
+  if (legendRect_.isNull()) return;
+  painter.setPen(Legend.Frame.ToQPen());
+  painter.setBrush(Legend.Brush.ToQBrush());
+  painter.drawRect(legendRect_);
+  const QFont lf = Legend.Font.ToQFont();
+  for (const LegendRow& row : legendRows_) {
+    const ChartSeries& s = *series_[row.series];
+    int x = row.rect.left() + 1;
+    if (Legend.CheckBoxes) {
+      painter.setPen(QPen(Qt::black, 1));
+      painter.setBrush(Qt::white);
+      painter.drawRect(row.check);
+      if (s.Active()) {
+        painter.drawLine(row.check.left() + 2, row.check.center().y(), row.check.center().x(),
+                         row.check.bottom() - 2);
+        painter.drawLine(row.check.center().x(), row.check.bottom() - 2, row.check.right() - 2,
+                         row.check.top() + 2);
+      }
+      x = row.check.right() + 4;
+    }
+    const int cy = row.rect.center().y();
+    const ChartColor c = s.SeriesColor;
+    if (s.Kind() == SeriesKind::Line && s.Pen.Draws()) {
+      painter.setPen(QPen(ToQColor(c), std::max(1, s.Pen.Width)));
+      painter.drawLine(x, cy, x + 18, cy);
+    }
+    if (s.Pointer.Visible) DrawPointer(painter, s, QPointF(x + 9, cy), c);
+    painter.setFont(lf);
+    painter.setPen(ToQColor(s.Active() ? Legend.Font.Color : ChartRgb(128, 128, 128)));
+    DrawHtmlText(painter, x + 22, row.rect.top() + 1, s.Title);
+  }
+}
+
+void Chart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Draw(painter, rect());
+}

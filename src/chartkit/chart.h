@@ -1,0 +1,230 @@
+#pragma once
+// The chart widget of the kit: a title, a legend with check boxes, four axes
+// around a plot rectangle and any number of series. It draws on any
+// QPainter (widget, image of any size, SVG, printer) with the layout redone
+// for the target rectangle, finds the part under the mouse, zooms and pans,
+// and offers the settings gesture (Shift + right button) with axis and series
+// menus.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chartkit/chart_axis.h"
+#include "chartkit/chart_series.h"
+#include "chartkit/chart_styles.h"
+
+class QMenu;
+class QPainter;
+class QPrinter;
+class ChartSettingsStore;
+
+// While set, the repaint requests that chart elements make when they change
+// are ignored (set around large rebuilds and given back its previous value).
+extern bool ChartRepaintLocked;
+
+struct ChartTitle {
+  QString Text;  // tagged text
+  ChartFont Font;
+  bool Visible = true;
+};
+
+struct ChartLegend {
+  bool Visible = true;
+  bool CheckBoxes = false;
+  int MaxRows = 0;   // 0: as many as fit
+  int FirstRow = 0;  // first row shown (paging and scrolling)
+  ChartFont Font;
+  ChartPen Frame;
+  ChartBrush Brush;
+};
+
+// The part of a chart under a pixel.
+struct ChartPart {
+  enum Kind { None, Legend, Series, SeriesMark, Axis, Title, Background };
+  Kind kind = None;
+  ChartSeries* series = nullptr;
+  int index = -1;  // point index; -999 inside a polygon without a point
+  ChartAxis* axis = nullptr;
+  int legendItem = -1;       // series index of the legend row
+  bool legendCheck = false;  // on the row's check box
+};
+
+class Chart : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Chart(QWidget* parent = nullptr);
+  ~Chart() override;
+
+  // Axes.
+  ChartAxis& Axis(AxisSide side) { return *axes_[static_cast<int>(side)]; }
+  ChartAxis& LeftAxis() { return Axis(AxisSide::Left); }
+  ChartAxis& RightAxis() { return Axis(AxisSide::Right); }
+  ChartAxis& TopAxis() { return Axis(AxisSide::Top); }
+  ChartAxis& BottomAxis() { return Axis(AxisSide::Bottom); }
+  bool OwnsAxis(const ChartAxis* axis) const;
+
+  // Series, drawn in order; the chart owns them.
+  ChartSeries* AddSeries(SeriesKind kind);
+  void RemoveSeries(ChartSeries* series);
+  int SeriesCount() const { return static_cast<int>(series_.size()); }
+  ChartSeries* Series(int i) const { return series_[i].get(); }
+  int IndexOfSeries(const ChartSeries* series) const;
+
+  ChartTitle Title;
+  ChartLegend Legend;
+  ChartColor BackColor = kColorWhite;
+  ChartColor PlotColor = kColorWhite;                                    // back wall; kColorNone: not filled
+  int MarginLeft = 3, MarginRight = 3, MarginTop = 4, MarginBottom = 4;  // percent of the chart
+  bool AxisBehind = true;
+  bool AllowZoom = true;
+  bool AllowPanning = true;
+  bool AllowMeasureLine = false;
+  bool SeriesHitTest = false;
+  bool DisableSeriesMenus = false;
+  bool SegmentClicked = false;
+
+  // Hooks for free drawing and the mouse. Keys and the wheel reach
+  // OnKey and OnWheel before the chart's own handling.
+  std::function<void(QPainter&)> OnBeforeDrawSeries;
+  std::function<void(QPainter&)> OnAfterDraw;
+  std::function<void(Chart&, ChartSeries&, int index, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+      OnSeriesIndexClick;
+  std::function<void(ChartSeries&, int index, Qt::MouseButton)> OnClickSeries;
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+  std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
+  std::function<bool(int delta, Qt::KeyboardModifiers, int x, int y)> OnWheel;  // true: handled
+  std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;                    // true: handled
+  std::function<void(Chart&)> OnLegendToggle;
+  std::function<void(ChartAxis&)> OnAxisMenuAction;
+  std::function<void(ChartSeries&)> OnSeriesMenuAction;
+  std::function<void(ChartSeries&)> OnCurveSetClick;
+  std::function<void()> OnClickTitle;
+  std::function<void()> OnZoom;
+
+  // Drawing. Draw lays the chart out for rect and paints it.
+  void Draw(QPainter& painter, const QRect& rect);
+  void AdjustAllRanges();
+  QRect PlotRect() const { return plot_; }
+  QRect LastRect() const { return lastRect_; }
+  void Repaint();
+
+  // Export. The layout is redone for each target size.
+  QImage ToImage(const QSize& size);
+  bool SaveToPng(const QString& path, const QSize& size);
+  bool SaveToBmp(const QString& path, const QSize& size);
+  bool SaveToSvg(const QString& path, const QSize& size);
+  void Print(QPrinter& printer);
+
+  // Finding the part under a pixel of the last layout.
+  ChartPart PartAt(QPoint p);
+  // Point index of a series under p (its points, then its line), -1 none.
+  int SeriesClicked(ChartSeries& series, QPoint p);
+  // Legend rows of the last layout (series index and row rectangle).
+  struct LegendRow {
+    int series;
+    QRect rect;
+    QRect check;
+  };
+  const std::vector<LegendRow>& LegendRows() const { return legendRows_; }
+  QRect LegendRect() const { return legendRect_; }
+  QRect TitleRect() const { return titleRect_; }
+
+  // Mouse handling, also callable from tests.
+  void MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+  void MouseMove(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+  void MouseRelease(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+  void MouseWheel(QPoint p, int delta, Qt::KeyboardModifiers mods);
+
+  // Zoom and scroll. While zoomed the axes keep the limits set here.
+  void ZoomRect(const QRect& pixels);
+  void UndoZoom();
+  bool Zoomed() const { return zoomed_; }
+  void Pan(int dxPixels, int dyPixels);
+
+  // Legend toggling (the series' linked series follows), then OnLegendToggle.
+  void ToggleSeries(ChartSeries& series);
+
+  // Settings gesture and menus.
+  bool SettingsGesture() const { return settingsGesture_; }
+  ChartAxis* ClickedAxis() const { return clickedAxis_; }
+  ChartSeries* ClickedSeries() const { return clickedSeries_; }
+  QMenu* AxisMenu();    // "Options", "Default", "Fix range"
+  QMenu* SeriesMenu();  // "Options", "Default", "Save", "to clipboard"
+  void AxisMenuAction(int item);
+  void SeriesMenuAction(int item);
+  // Writes the displayed x and y values of a series as a text file.
+  bool SaveSeriesToFile(const ChartSeries& series, const QString& path) const;
+  QString SeriesPairsText(const ChartSeries& series) const;
+  ChartSeries* MeasureSeries() const { return measure_; }
+  QString HintText() const { return hint_; }
+  int AxisHintCount() const { return axisHints_; }
+
+  // Stored styles: sections name + "_axes", "_series", "_serie".
+  void RememberAxes();
+  void SaveAxesSettings(ChartSettingsStore& store, const std::string& name);
+  void LoadAxesSettings(ChartSettingsStore& store, const std::string& name);
+  void SaveAllSeriesStyles(ChartSettingsStore& store, const std::string& name);
+  void LoadAllSeriesStyles(ChartSettingsStore& store, const std::string& name);
+  void SaveSeriesStyle(ChartSettingsStore& store, const std::string& name, ChartSeries* series);
+  void LoadSeriesStyle(ChartSettingsStore& store, const std::string& name, ChartSeries* series);
+
+  // Dialogs (modal).
+  void ShowSeriesEditor(ChartSeries& series);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void Layout(QPainter& painter, const QRect& rect);
+  void ApplyEqualScale();
+  void DrawAxis(QPainter& painter, ChartAxis& axis, bool gridOnly);
+  void DrawAxisTitle(QPainter& painter, ChartAxis& axis);
+  void DrawSeries(QPainter& painter, ChartSeries& series);
+  void DrawPointer(QPainter& painter, const ChartSeries& series, QPointF at, ChartColor color);
+  void DrawLegend(QPainter& painter);
+  QPointF PointPixel(const ChartSeries& series, int i) const;
+  ChartAxis* AxisAt(QPoint p);
+  ChartPart PartUnder(QPoint p, bool press);
+  bool Listened(const ChartSeries& s) const;
+  void SaveZoomLimits();
+  void FireAxisChanges();
+  void ShowAxisHint(QPoint p);
+
+  std::unique_ptr<ChartAxis> axes_[4];
+  std::vector<std::unique_ptr<ChartSeries>> series_;
+  QRect plot_, lastRect_, legendRect_, titleRect_;
+  QRect axisRects_[4];
+  std::map<const ChartSeries*, std::vector<std::pair<int, QRect>>> markRects_;
+  std::vector<LegendRow> legendRows_;
+  bool zoomed_ = false;
+  struct SavedLimits {
+    double minimum, maximum;
+    bool automatic, autoMin, autoMax;
+  } zoomSaved_[4] = {};
+  bool settingsGesture_ = false;
+  ChartAxis* clickedAxis_ = nullptr;
+  ChartSeries* clickedSeries_ = nullptr;
+  ChartSeries* measure_ = nullptr;
+  bool measuring_ = false;
+  QPoint measureStart_;
+  enum class Drag { None, Zoom, Pan } drag_ = Drag::None;
+  QPoint dragStart_, dragNow_;
+  QString hint_;
+  int axisHints_ = 0;
+  bool inMenuAction_ = false;
+};

@@ -1,0 +1,207 @@
+#include "chartkit/chart_axis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/chart.h"
+#include "chartkit/chart_text.h"
+
+ChartAxis::ChartAxis(Chart* owner, AxisSide side)
+    : Horizontal(side == AxisSide::Top || side == AxisSide::Bottom),
+      TitleAngle(Horizontal ? 0 : 90),
+      owner_(owner),
+      side_(side) {
+  Grid.Color = ChartRgb(192, 192, 192);
+  Grid.Style = psDot;
+  MinorGrid.Visible = false;
+  MinorTicks.Color = ChartRgb(128, 128, 128);
+  TicksInner.Visible = false;
+  map_.horizontal = Horizontal;
+}
+
+void ChartAxis::SetLogarithmic(bool on) {
+  if (ResetLogFormat) ValueFormat = "##0.###";
+  const bool changed = on != logarithmic_;
+  logarithmic_ = on;
+  if (on) AdjustRange();
+  SelectPositionMapping();
+  if (changed && OnAxisChange) OnAxisChange(*this);
+}
+
+void ChartAxis::SetMinMax(double minimum, double maximum) {
+  Automatic = AutomaticMinimum = AutomaticMaximum = false;
+  Minimum = std::min(minimum, maximum);
+  Maximum = std::max(minimum, maximum);
+  SelectPositionMapping();
+}
+
+void ChartAxis::SeriesExtremes(double& lo, double& hi, bool& any) const {
+  any = false;
+  if (!owner_) return;
+  const bool horizontal = IsHorizontalSide();
+  for (int s = 0; s < owner_->SeriesCount(); ++s) {
+    const ChartSeries& ser = *owner_->Series(s);
+    if (!ser.Active() || ser.Count() == 0) continue;
+    if (horizontal ? (ser.HorizAxis != side_ || ser.ExcludeFromAutoX)
+                   : (ser.VertAxis != side_ || ser.ExcludeFromAutoY))
+      continue;
+    const auto& values = horizontal ? ser.XValues() : ser.YValues();
+    for (double v : values) {
+      if (!std::isfinite(v)) continue;
+      if (!any) {
+        lo = hi = v;
+        any = true;
+      } else {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+  }
+}
+
+void ChartAxis::AdjustRange() {
+  if (RangeFrozen) return;
+  const double prevMin = map_.minimum, prevMax = map_.maximum;
+  if (!(owner_ && owner_->Zoomed())) {
+    const bool autoMin = Automatic || AutomaticMinimum, autoMax = Automatic || AutomaticMaximum;
+    if (autoMin || autoMax) {
+      double lo = 0, hi = 0;
+      bool any;
+      SeriesExtremes(lo, hi, any);
+      if (any) {
+        if (autoMin) Minimum = lo;
+        if (autoMax) Maximum = hi;
+      }
+    }
+    if (UseSavedRange) {
+      if (autoMin) Minimum = SavedMinimum;
+      if (autoMax) Maximum = SavedMaximum;
+    }
+    if (logarithmic_) SignedLogActive = std::min(Maximum, Minimum) <= 0;
+    AxisLimitRule rule;
+    rule.logarithmic = logarithmic_;
+    rule.signedLog = SignedLogActive;
+    rule.roundedLimits = RoundedLimits;
+    rule.roundToLabelStep = RoundToLabelStep;
+    rule.increment = Increment;
+    rule.lastLabelStep = lastLabelStep_;
+    rule.logBase = LogarithmicBase;
+    RoundAxisLimits(rule, Minimum, Maximum);
+    if (logarithmic_ && SignedLogActive)
+      SignedLogScale = SignedLogScaleFor(Minimum, Maximum, DecadeShift, MinDecadeOn, MinDecade);
+  }
+  SelectPositionMapping();
+  changed_ = map_.minimum != prevMin || map_.maximum != prevMax;
+}
+
+void ChartAxis::ApplyRangeChange() {
+  AdjustRange();
+  if (owner_) owner_->Repaint();
+  if (OnAxisChange) OnAxisChange(*this);
+}
+
+void ChartAxis::SelectPositionMapping() {
+  map_.mode = !logarithmic_     ? AxisMapping::Linear
+              : SignedLogActive ? AxisMapping::SignedLog
+                                : AxisMapping::Logarithmic;
+  map_.minimum = Minimum;
+  map_.maximum = Maximum;
+  map_.scale = SignedLogScale;
+  map_.horizontal = IsHorizontalSide();
+  map_.inverted = Inverted;
+}
+
+void ChartAxis::SetPixelRange(double start, double end, int posAxis) {
+  SelectPositionMapping();
+  map_.start = start;
+  map_.end = std::max(end, start);
+  posAxis_ = posAxis;
+}
+
+namespace {
+constexpr double kPixelLimit = 1e6;  // keeps far-off points drawable
+}
+
+double ChartAxis::ValueToPosition(double value) const { return map_.ValueToPixel(value); }
+
+int ChartAxis::CalcPosValue(double value) const {
+  double p = map_.ValueToPixel(value);
+  if (std::isnan(p)) p = 0;  // callers skip values that are not numbers
+  p = std::clamp(p, -kPixelLimit, kPixelLimit);
+  return static_cast<int>(std::nearbyint(p));
+}
+
+double ChartAxis::CalcPosPoint(int pixel) const { return map_.PixelToValue(pixel); }
+
+void ChartAxis::ComputeLabels(int maxLabelExtent) {
+  labelValues_.clear();
+  minorValues_.clear();
+  const double length = map_.end - map_.start;
+  const double extent = std::max(1.0, maxLabelExtent * (1 + LabelsSeparation / 100.0));
+  const int maxLabels = std::max(1, static_cast<int>(length / extent));
+  if (map_.mode == AxisMapping::Linear) {
+    const double f = std::fabs(LabelFactor) > 0 ? std::fabs(LabelFactor) : 1;
+    const double displayRange = std::fabs(Maximum - Minimum) * f;
+    double step = Increment > 0 ? Increment * f : NiceLinearStep(displayRange, maxLabels);
+    while (step > 0 && displayRange / step > maxLabels && displayRange / step > 1) step *= 2;
+    labelValues_ = LinearLabelValues(Minimum, Maximum, step, LabelOffset, LabelFactor);
+    lastLabelStep_ = step / f;
+    const int minor = std::clamp(MinorTickCount, 0, 100);
+    for (size_t i = 0; i + 1 < labelValues_.size(); ++i)
+      for (int j = 1; j <= minor; ++j)
+        minorValues_.push_back(labelValues_[i] + j * (labelValues_[i + 1] - labelValues_[i]) / (minor + 1));
+    return;
+  }
+  std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
+  // Too many decades for the room: keep every k-th label.
+  const size_t k = all.size() > static_cast<size_t>(maxLabels) ? (all.size() + maxLabels - 1) / maxLabels : 1;
+  for (size_t i = 0; i < all.size(); i += k) labelValues_.push_back(all[i]);
+  lastLabelStep_ = 0;
+  minorValues_ = LogMinorTickValues(map_, LogarithmicBase, k == 1 ? labelValues_ : std::vector<double>{});
+}
+
+QString ChartAxis::LabelText(double value) const {
+  double shown;
+  if (map_.mode == AxisMapping::Linear)
+    shown = (value + LabelOffset) * std::fabs(LabelFactor);
+  else
+    shown = value * std::fabs(LabelFactor);
+  if (LabelFactor < 0) shown = -shown;
+  return FormatAxisValue(shown, ValueFormat);
+}
+
+void ChartAxis::RememberSettings() { RememberedText = AxisSettingsToText(*this); }
+
+QString FormatAxisValue(double v, const std::string& format) {
+  if (!std::isfinite(v)) return QString();
+  const auto point = format.find('.');
+  int decimals = 0;
+  const bool scientific = format.find_first_of("eE") != std::string::npos;
+  if (point != std::string::npos) {
+    for (size_t i = point + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i) ++decimals;
+  }
+  if (v == 0) return QStringLiteral("0");
+  if (scientific) {
+    QString s = QString::number(v, 'e', decimals);
+    // "1.0e-03" -> "1.0e-3": exponents without leading zeros read better on an axis.
+    const int e = s.indexOf('e');
+    QString mant = s.left(e), exp = s.mid(e + 1);
+    const QChar sign = exp[0];
+    exp = exp.mid(1);
+    while (exp.size() > 1 && exp[0] == '0') exp.remove(0, 1);
+    return mant + 'e' + (sign == '-' ? QStringLiteral("-") : QString()) + exp;
+  }
+  QString s = QString::number(v, 'f', decimals);
+  if (s.contains('.')) {
+    // Optional decimals ("#") are dropped when zero.
+    int required = 0;
+    if (point != std::string::npos)
+      for (size_t i = point + 1; i < format.size() && format[i] == '0'; ++i) ++required;
+    while (s.endsWith('0') && s.size() - s.indexOf('.') - 1 > required) s.chop(1);
+    if (s.endsWith('.')) s.chop(1);
+  }
+  // A small value that rounds to zero is shown in general form rather than as "0".
+  if (s.toDouble() == 0) return QString::number(v, 'g', 3);
+  if (s == QStringLiteral("-0")) s = QStringLiteral("0");
+  return s;
+}

@@ -1,0 +1,3 @@
+#include "core/ares_filter.h"
+
+aresfilter AresFilter;

@@ -1,0 +1,699 @@
+#include "core/field_data_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <sstream>
+
+#include "core/globals.h"
+#include "core/number_text.h"
+#include "core/prompt.h"
+#include "core/services.h"
+#include "core/station_ops.h"
+
+namespace {
+
+const char* const kReadError = "Error in data file";
+const char* const kPointsComment = "  !XY nodes of loop/line or center XY and dircos of dipoles";
+
+// ---------------------------------------------------------------- writing
+
+std::string Real(double x) { return FloatToStr23(x); }
+
+std::string Points(const arofcomplexM& pts, int decimals) {
+  arofdoubleM v;
+  for (const Complex& c : pts) {
+    v.push_back(c.Re);
+    v.push_back(c.Im);
+  }
+  return FloatArrayToStr(v, "", decimals, true);
+}
+
+Complex Mean(const arofcomplexM& pts, size_t count) {
+  Complex m;
+  count = std::min(count, pts.size());
+  if (count == 0) return m;
+  for (size_t i = 0; i < count; ++i) {
+    m.Re += pts[i].Re;
+    m.Im += pts[i].Im;
+  }
+  m.Re /= static_cast<double>(count);
+  m.Im /= static_cast<double>(count);
+  return m;
+}
+
+Complex First(const arofcomplexM& pts) { return pts.empty() ? Complex{} : pts[0]; }
+arofcomplexM FirstOnly(const arofcomplexM& pts) { return pts.empty() ? pts : arofcomplexM{pts[0]}; }
+arofcomplexM AllButLast(const arofcomplexM& pts) {
+  return pts.empty() ? pts : arofcomplexM(pts.begin(), pts.end() - 1);
+}
+
+struct Written {
+  std::string name;
+  Complex centre;
+  arofcomplexM points;
+};
+
+Written TransmitterAsWritten(int type, const arofcomplexM& g) {
+  switch (type) {
+    case TxVMD:
+      return {"VMD", First(g), FirstOnly(g)};
+    case TxHED:
+      return {"HED", First(g), g};
+    case TxLine:
+      return {"HEL", Mean(g, 2), g};
+    case TxLoop:
+      return {"Loop", Mean(g, g.empty() ? 0 : g.size() - 1), AllButLast(g)};
+    case TxHMD:
+      return {"HMD", First(g), g};
+    default:
+      return {"", First(g), g};
+  }
+}
+
+Written ReceiverAsWritten(int type, const arofcomplexM& g) {
+  switch (type) {
+    case RxExy:
+      return {"Exy dipole", First(g), g};
+    case RxLineExy:
+      return {"MN", Mean(g, 2), g};
+    case RxLoopHz:
+      return {"Loop", Mean(g, g.size()), g};
+    case RxHz:
+      return {"Hz dipole", First(g), FirstOnly(g)};
+    case RxHxy:
+      return {"Hxy dipole", First(g), g};
+    default:
+      return {"", First(g), g};
+  }
+}
+
+// Receivers that carry sweeps and data. Modes 5 and 6 keep one curve per
+// receiver, so all receivers are written (the reader expects them all).
+size_t DataReceiversWhenWriting(const multireceiver& s) {
+  size_t d = s.Receivers.size();
+  if (s.Mode == 1 || s.Mode == 2) d = 1;
+  if (s.Mode == 3) d = 2;
+  return std::min(d, s.Receivers.size());
+}
+
+double At(const ararofdoubleM& m, size_t r, size_t j) {
+  return r < m.size() && j < m[r].size() ? m[r][j] : MissingValue;
+}
+
+void WriteStation(std::ostream& out, const StationData& st, const ProfileData& prof, bool observed) {
+  const multireceiver& su = st.Setup;
+  out << "title: " << st.Title << "\n";
+  out << Real(st.X) << " " << Real(st.Y) << " " << Real(st.Z) << " !XYZ coordinates\n";
+  const Written tx = TransmitterAsWritten(su.TxType, su.TxGeometry);
+  out << su.TxType << " !type of transmitter/" << tx.name << "\n";
+  out << Real(tx.centre.Re) << " " << Real(tx.centre.Im) << " " << Real(su.TxElevation)
+      << " !center of transmitter, XYZ\n";
+  out << Points(tx.points, 0) << kPointsComment << "\n";
+  out << su.Receivers.size() << " " << su.Mode << " !numer of receivers\n";
+  const size_t D = DataReceiversWhenWriting(su);
+  const size_t times = prof.Times.size();
+  for (size_t r = 0; r < su.Receivers.size(); ++r) {
+    const ABCDMNOPrecords& rx = su.Receivers[r];
+    if (!rx.TxGeometry.empty()) {
+      arofcomplexM own = rx.TxGeometry;
+      if (rx.TxType == TxVMD) own = FirstOnly(own);
+      if (rx.TxType == TxLoop) own = AllButLast(own);
+      out << Points(own, 0) << "  !Extended source config x,y\n";
+      out << rx.TxType << " !TypeSource\n";
+    }
+    const Written rw = ReceiverAsWritten(rx.RxType, rx.RxGeometry);
+    out << rx.RxType << " !type of receiver/" << rw.name << "\n";
+    out << Real(rw.centre.Re) << " " << Real(rw.centre.Im) << " " << Real(su.RxElevation)
+        << " !center of receiver, XYZ\n";
+    out << Points(rw.points, 0) << kPointsComment << "\n";
+    if (r >= D) continue;
+
+    out << rx.Sweeps.size() << " !number of sweep\n";
+    for (size_t k = 0; k < rx.Sweeps.size(); ++k) {
+      const timerecord& sw = rx.Sweeps[k];
+      out << sw.PulseType << " !sweep" << k + 1 << " Pulse 0 - step, 1 - finite, 2 - user\n";
+      if (sw.PulseType <= 1)
+        out << Real(sw.Pulse) << " " << Real(sw.Pause) << " " << Real(sw.RampFront) << " " << Real(sw.RampBack)
+            << " !tpulse, tpause, ramp front, rmp back (sec)\n";
+      else
+        out << Points(sw.UserShape, 5) << " !nodes of pulse shape t1 A1, t2 A2... tn An,  t(sec)\n";
+    }
+
+    std::ostringstream lines;
+    int count = 0;
+    if (TimeDomain) {
+      const ararofdoubleM& sig = observed ? st.Data[1] : st.Calc[1];
+      for (size_t j = 0; j < times; ++j) {
+        if (At(st.Data[1], r, j) == MissingValue) continue;
+        int gate = -1;
+        const int sweep =
+            FindChannelSweep(su, static_cast<int>(r), gate, ChannelKey(prof, j), prof.Times[j]);
+        lines << ++count << " " << Real(prof.Times[j]) << " " << sweep << "  " << Real(At(sig, r, j)) << "  "
+              << Real(At(st.Weights[1], r, j)) << "\n";
+      }
+    } else {
+      const ararofdoubleM& mod = observed ? st.Data[0] : st.Calc[0];
+      const ararofdoubleM& pha = observed ? st.Data[1] : st.Calc[1];
+      const char* sep = observed ? "   " : "  ";
+      for (size_t j = 0; j < times; ++j) {
+        if (At(st.Data[0], r, j) == MissingValue && At(st.Data[1], r, j) == MissingValue) continue;
+        lines << count++ << " " << Real(prof.Times[j]) << "  " << FloatToStrFixed(At(mod, r, j), 3, true) << "  "
+              << FloatToStrFixed(At(pha, r, j), 3, true) << sep << Real(At(st.Weights[0], r, j)) << sep
+              << Real(At(st.Weights[1], r, j)) << "\n";
+      }
+    }
+    out << count << " !number of points\n";
+    out << (TimeDomain ? "#  t(sec) sweep  U(uV) weight" : "#  t(sec) mod phas mod_w phas_w") << "\n";
+    out << lines.str();
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
+
+int RoundToInt(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 2e9) return 0;
+  return static_cast<int>(std::nearbyint(v));
+}
+
+double Num(const arofdoubleM& a, size_t i, double otherwise = 0.0) { return i < a.size() ? a[i] : otherwise; }
+
+arofcomplexM Pairs(const arofdoubleM& a) {
+  arofcomplexM p;
+  for (size_t i = 0; i + 1 < a.size(); i += 2) p.push_back({a[i], a[i + 1]});
+  return p;
+}
+
+arofcomplexM ClosedRectangle(Complex c, const arofdoubleM& a) {
+  const double sa = Num(a, 0), sb = a.size() >= 2 ? a[1] : sa;
+  const Complex p0{c.Re - sa / 2, c.Im - sb / 2};
+  return {p0, {c.Re + sa / 2, c.Im - sb / 2}, {c.Re + sa / 2, c.Im + sb / 2}, {c.Re - sa / 2, c.Im + sb / 2}, p0};
+}
+
+// A grounded line from its text: by length, by length and direction cosines, or by end points.
+arofcomplexM LineGeometry(Complex c, const std::string& text, const arofdoubleM& a) {
+  if (Has(text, "len_dircos")) {
+    const double l = Num(a, 0), dx = Num(a, 1), dy = Num(a, 2);
+    return {{c.Re - l * dx / 2, c.Im - l * dy / 2}, {c.Re + l * dx / 2, c.Im + l * dy / 2}};
+  }
+  if (Has(text, "length")) return {{c.Re - Num(a, 0) / 2, c.Im}, {c.Re + Num(a, 0) / 2, c.Im}};
+  return {{Num(a, 0), Num(a, 1)}, {Num(a, 2), Num(a, 3)}};
+}
+
+void ReadTransmitter(multireceiver& su, Complex c, const std::string& text) {
+  const arofdoubleM a = StrToFloatArray(text, 0);
+  switch (su.TxType) {
+    case TxVMD:
+      su.TxGeometry = {c, c};
+      break;
+    case TxHED:
+    case TxHMD:
+      su.TxGeometry = {c, a.size() >= 4 ? Complex{a[2], a[3]} : Complex{Num(a, 0), Num(a, 1)}};
+      break;
+    case TxLine:
+      su.TxGeometry = LineGeometry(c, text, a);
+      break;
+    case TxLoop:
+      if (Has(text, "circle")) {
+        MakeCircleLoop(4, c, su.TxGeometry, Num(a, 0));
+      } else if (Has(text, "side")) {
+        su.TxGeometry = ClosedRectangle(c, a);
+      } else {
+        su.TxGeometry = Pairs(a);
+        if (!su.TxGeometry.empty() && !(su.TxGeometry.back() == su.TxGeometry.front()))
+          su.TxGeometry.push_back(su.TxGeometry.front());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadReceiverPoints(ABCDMNOPrecords& rx, Complex c, const std::string& text) {
+  const arofdoubleM a = StrToFloatArray(text, 0);
+  switch (rx.RxType) {
+    case RxExy:
+      rx.RxGeometry = a.size() == 4 ? arofcomplexM{{a[0], a[1]}, {a[2], a[3]}}
+                                    : arofcomplexM{c, {Num(a, 0), Num(a, 1)}};
+      break;
+    case RxLineExy:
+      rx.RxGeometry = LineGeometry(c, text, a);
+      break;
+    case RxLoopHz:
+      if (Has(text, "side")) {
+        rx.RxGeometry = ClosedRectangle(c, a);
+      } else {
+        rx.RxGeometry = Pairs(a);
+        rx.RxGeometry.resize(4);
+      }
+      break;
+    case RxHz:
+      rx.RxGeometry = a.size() == 2 ? arofcomplexM{{a[0], a[1]}, {a[0], a[1]}} : arofcomplexM{c, c};
+      break;
+    case RxHxy:
+      if (a.size() == 4)
+        rx.RxGeometry = {{a[0], a[1]}, {a[2], a[3]}};
+      else if (a.size() == 2)
+        rx.RxGeometry = {c, {a[0], a[1]}};
+      else
+        rx.RxGeometry = {c, {0, 1}};
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadSweepTiming(timerecord& sw, const std::string& text) {
+  const arofdoubleM a = StrToFloatArray(text, 0);
+  switch (sw.PulseType) {
+    case PulseStep:
+      sw.Pulse = 0;
+      sw.Pause = 0;
+      if (a.size() >= 4) {
+        sw.Pulse = a[0];
+        sw.Pause = a[1];
+        sw.RampFront = a[2];
+        sw.RampBack = a[3];
+      }
+      break;
+    case PulseFinite:
+      sw.Pulse = Num(a, 0);
+      sw.Pause = Num(a, 1, sw.Pulse);
+      sw.RampFront = Num(a, 2);
+      sw.RampBack = Num(a, 3);
+      break;
+    case PulseUserDefined:
+      sw.UserShape = Pairs(a);
+      break;
+    default:
+      break;
+  }
+}
+
+// Thrown inside the reader only, for a file that cannot be read; the caller
+// turns it into a false result with the project untouched.
+struct BadFile {};
+
+// The lines of one file with a cursor; a line that one step reads and the
+// next step must see again is kept as `pending`.
+class LineSource {
+ public:
+  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool AtEnd() const { return !pending_ && next_ >= lines_.size(); }
+  std::optional<std::string> TryNext() {
+    if (pending_) {
+      std::string s = std::move(*pending_);
+      pending_.reset();
+      return s;
+    }
+    if (next_ >= lines_.size()) return std::nullopt;
+    return lines_[next_++];
+  }
+  // A line the format requires: the end of the file here is a truncated file.
+  std::string Next() {
+    auto s = TryNext();
+    if (!s) throw BadFile{};
+    return *s;
+  }
+  void Keep(std::string s) { pending_ = std::move(s); }
+  // Lines left, for checking counts before allocating.
+  size_t Remaining() const { return lines_.size() - next_ + (pending_ ? 1 : 0); }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  std::optional<std::string> pending_;
+};
+
+// Numbers of a required set-up line; fewer than `need` is a garbled file.
+arofdoubleM Numbers(const std::string& line, size_t need) {
+  arofdoubleM a = StrToFloatArray(line, 0);
+  if (a.size() < need) throw BadFile{};
+  return a;
+}
+
+// A count of records that each take at least `linesEach` further lines.
+size_t Count(double v, const LineSource& src, size_t linesEach) {
+  if (!std::isfinite(v) || v < 0) throw BadFile{};
+  const double n = std::nearbyint(v);
+  if (n * static_cast<double>(linesEach) > static_cast<double>(src.Remaining())) throw BadFile{};
+  return static_cast<size_t>(n);
+}
+
+void EnsureChannel(StationData& st, size_t rows, size_t ch) {
+  for (int c = 0; c < 2; ++c) {
+    for (size_t r = 0; r < rows; ++r) {
+      if (st.Data[c][r].size() <= ch) st.Data[c][r].resize(ch + 1, MissingValue);
+      if (st.Calc[c][r].size() <= ch) st.Calc[c][r].resize(ch + 1, MissingValue);
+      if (st.Weights[c][r].size() <= ch) st.Weights[c][r].resize(ch + 1, 1.0);
+    }
+  }
+}
+
+struct Columns {
+  int signal = -1, weight = -1, sweep = -1, window = -1;  // time domain
+  int phase = -1, module = -1, phaseWeight = -1, moduleWeight = -1;  // frequency domain
+  double signalFactor = 1.0, timeFactor = 1.0;
+  size_t words = 0;
+};
+
+Columns FindColumns(const std::string& header, bool timeDomain) {
+  const std::string h = Lower(header);
+  const arofstrM words = StrToStrArrayNoEmpty(h, 0);
+  Columns c;
+  c.words = words.size();
+  auto first = [&](auto pred) {
+    for (size_t i = 0; i < words.size(); ++i)
+      if (pred(words[i])) return static_cast<int>(i);
+    return -1;
+  };
+  auto has = [](const std::string& w, const char* k) { return w.find(k) != std::string::npos; };
+  if (timeDomain) {
+    c.signal = first([&](const std::string& w) { return has(w, "u("); });
+    c.weight = first([&](const std::string& w) { return has(w, "weig"); });
+    c.sweep = first([&](const std::string& w) { return has(w, "swee"); });
+    c.window = first([&](const std::string& w) { return has(w, "window"); });
+  } else {
+    c.phase = first([&](const std::string& w) { return has(w, "phas") && !has(w, "w"); });
+    c.module = first([&](const std::string& w) { return has(w, "mod") && !has(w, "w"); });
+    c.phaseWeight = first([&](const std::string& w) { return has(w, "phas") && has(w, "w"); });
+    c.moduleWeight = first([&](const std::string& w) { return has(w, "mod") && has(w, "w"); });
+    if (c.moduleWeight < 0) c.moduleWeight = first([&](const std::string& w) { return has(w, "weig") && !has(w, "mod"); });
+  }
+  if (Has(h, "nv"))
+    c.signalFactor = 1000;
+  else if (Has(h, "mv"))
+    c.signalFactor = 0.001;
+  else if (Has(h, "uv") || Has(h, "mkv"))
+    c.signalFactor = 1;
+  else if (Has(h, "(v"))
+    c.signalFactor = 1e-6;
+  if (Has(h, "msec"))
+    c.timeFactor = 1000;
+  else if (Has(h, "usec"))
+    c.timeFactor = 1e6;
+  return c;
+}
+
+struct ReadState {
+  ProfileData& prof;
+  bool timeDomain;
+  bool bfield;
+};
+
+void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t rows, const Columns& col) {
+  ABCDMNOPrecords& rx = st.Setup.Receivers[i];
+  while (auto line = src.TryNext()) {
+    const std::string low = Lower(*line);
+    if (Has(low, "receiver") || Has(low, "extended") || Has(low, "title")) {
+      src.Keep(*line);
+      return;
+    }
+    const arofstrM words = StrToStrArrayNoEmpty(low, 0);
+    if (words.size() != col.words) return;  // ends this receiver's data; the line is dropped
+    arofdoubleM v(words.size());
+    for (size_t k = 0; k < words.size(); ++k) v[k] = StrToFloatOrMissing(words[k], false, 0, 0);
+    auto value = [&](int c) { return c >= 0 ? v[static_cast<size_t>(c)] : MissingValue; };
+    const double raw = v.size() > 1 ? v[1] : MissingValue;
+    if (raw == MissingValue) continue;
+    if (rs.timeDomain) {
+      const double s = col.sweep >= 0 ? value(col.sweep) : 1.0;
+      const int sweep = s == MissingValue ? 1 : RoundToInt(s);
+      const double t = raw / col.timeFactor;
+      const int ch = FindOrAddChannel(rs.prof.Times, rs.prof.Currents, t, sweep, 0.001);
+      if (ch < 0) continue;
+      tttkrecord g;
+      g.Time = t;
+      g.Sweep = std::max(0, sweep - 1);
+      if (!rx.Sweeps.empty())
+        g.Pulse = rx.Sweeps[std::min(static_cast<size_t>(g.Sweep), rx.Sweeps.size() - 1)].Pulse;
+      if (col.window >= 0) g.Window = value(col.window);
+      rx.Gates.push_back(g);
+      if (i >= rows) continue;
+      EnsureChannel(st, rows, static_cast<size_t>(ch));
+      st.Weights[1][i][ch] = col.weight >= 0 ? value(col.weight) : 1.0;
+      if (col.signal >= 0) {
+        const double u = value(col.signal);
+        st.Data[1][i][ch] = u == MissingValue ? u : u / col.signalFactor;
+      }
+    } else {
+      const int ch = FindOrAddChannel(rs.prof.Times, rs.prof.Currents, raw, 1, 0.001);
+      if (ch < 0 || i >= rows) continue;
+      EnsureChannel(st, rows, static_cast<size_t>(ch));
+      if (col.phase >= 0) st.Data[1][i][ch] = value(col.phase);
+      if (col.module >= 0) st.Data[0][i][ch] = value(col.module);
+      if (col.moduleWeight >= 0) st.Weights[0][i][ch] = value(col.moduleWeight);
+      if (col.phaseWeight >= 0)
+        st.Weights[1][i][ch] = value(col.phaseWeight);
+      else if (col.moduleWeight >= 0)
+        st.Weights[1][i][ch] = value(col.moduleWeight);
+    }
+  }
+}
+
+void ReadReceiver(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t D) {
+  multireceiver& su = st.Setup;
+  ABCDMNOPrecords& rx = su.Receivers[i];
+  std::string line = Lower(src.Next());
+  if (Has(line, "extended")) {
+    rx.TxGeometry = Pairs(StrToFloatArray(line, 0));
+    rx.TxType = su.TxType;
+    line = Lower(src.Next());
+    if (Has(line, "typesource")) {
+      rx.TxType = RoundToInt(Numbers(line, 1)[0]);
+      line = Lower(src.Next());
+    }
+    // A loop is written without its closing corner; the receiver's own type decides.
+    if (rx.TxType == TxLoop && !rx.TxGeometry.empty()) rx.TxGeometry.push_back(rx.TxGeometry.front());
+  }
+  rx.RxType = RoundToInt(Numbers(line, 1)[0]);
+  rx.DfDt = rx.RxType > 1 && !rs.bfield;
+  const arofdoubleM r4 = Numbers(src.Next(), 2);
+  su.RxElevation = Num(r4, 2);
+  ReadReceiverPoints(rx, {r4[0], r4[1]}, Lower(src.Next()));
+  if (i >= D) {
+    rx.Gates = su.Receivers[0].Gates;
+    rx.Sweeps = su.Receivers[0].Sweeps;
+    return;
+  }
+  const size_t sweeps = Count(Numbers(src.Next(), 1)[0], src, 2);
+  rx.Sweeps.assign(sweeps, timerecord{});
+  for (timerecord& sw : rx.Sweeps) {
+    sw.Pulses = 0;  // not carried by the file
+    sw.PulseType = RoundToInt(Numbers(src.Next(), 1)[0]);
+    ReadSweepTiming(sw, src.Next());
+  }
+  src.Next();  // number of points: the data lines themselves decide
+  const Columns col = FindColumns(src.Next(), rs.timeDomain);
+  ReadDataLines(src, rs, st, i, st.Data[1].size(), col);
+}
+
+std::string TitleFrom(const std::string& line) {
+  const arofstrM words = StrToStrArray(line, 0);
+  if (words.empty()) return {};
+  if (words.size() == 1) return Lower(words[0]).rfind("title", 0) == 0 ? std::string() : words[0];
+  std::string title;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (i > 1) title += ' ';
+    title += words[i];
+  }
+  // The writer's single blank after "title:" and a blank ending the line carry no text.
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+void ReadStation(LineSource& src, ReadState& rs) {
+  StationData st;
+  st.Title = TitleFrom(src.Next());
+  std::string line = src.Next();
+  if (Has(Lower(line), "extra")) {
+    st.TopLayer = StrToFloatArray(line, 0);
+    line = src.Next();
+  }
+  const arofdoubleM s2 = Numbers(line, 1);
+  st.Position = st.X = s2[0];
+  st.Y = Num(s2, 1);
+  st.TopDepth = Num(s2, 2);
+  multireceiver& su = st.Setup;
+  su.TxTypeSaved = RoundToInt(Numbers(src.Next(), 1)[0]);
+  su.TxType = std::abs(su.TxTypeSaved);
+  const arofdoubleM s4 = Numbers(src.Next(), 2);
+  su.TxElevation = Num(s4, 2);
+  ReadTransmitter(su, {s4[0], s4[1]}, Lower(src.Next()));
+  const arofdoubleM s6 = Numbers(src.Next(), 1);
+  const size_t receivers = Count(s6[0], src, 3);
+  su.Mode = RoundToInt(Num(s6, 1));
+  st.AppResFilter = 0;
+  size_t D = receivers;
+  if (su.Mode == 1 || su.Mode == 2) D = 1;
+  if (su.Mode == 3) D = 2;
+  for (int c = 0; c < 2; ++c) {
+    st.Data[c].assign(D, {});
+    st.Calc[c].assign(D, {});
+    st.Weights[c].assign(D, {});
+  }
+  su.Receivers.assign(receivers, ABCDMNOPrecords{});
+  for (size_t i = 0; i < receivers; ++i) ReadReceiver(src, rs, st, i, D);
+  st.ComponentUsed = {true, true};
+  st.ParamActive[0] = true;
+  rs.prof.Stations.push_back(std::move(st));
+}
+
+std::vector<std::string> FileLines(const std::string& name, bool& ok) {
+  std::vector<std::string> lines;
+  std::ifstream in(name, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::string s;
+  while (ok && std::getline(in, s)) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    lines.push_back(std::move(s));
+  }
+  return lines;
+}
+
+// Reads one file into the new state; false for a file that is not a field-data file.
+bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain) {
+  bool opened = false;
+  LineSource src(FileLines(name, opened));
+  if (!opened) return false;
+  auto first = src.TryNext();
+  if (!first) return false;
+  const std::string l1 = Lower(*first);
+  if (!Has(l1, "tem3")) return false;
+  ReadState rs{prof, !Has(l1, "freq"), Has(l1, "bfield")};
+  timeDomain = rs.timeDomain;
+  const arofdoubleM n = StrToFloatArray(src.Next(), 0);
+  const long stations = n.empty() ? 0 : RoundToInt(n[0]);
+  for (long k = 0; k < stations && !src.AtEnd(); ++k) ReadStation(src, rs);
+  return true;
+}
+
+void FitToChannels(arofdoubleM& row, size_t n, double fill) { row.resize(n, fill); }
+
+}  // namespace
+
+int FindOrAddChannel(arofdoubleM& Times, arofdoubleM& Keys, double Time, double Key, double Tol) {
+  if (Time == MissingValue) return -1;
+  const auto close = [Tol](double a, double b) {
+    return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-30}) < Tol;
+  };
+  for (size_t i = 0; i < Times.size(); ++i) {
+    const double k = i < Keys.size() ? Keys[i] : 0.0;
+    if (close(Times[i], Time) && close(k, Key)) return static_cast<int>(i);
+  }
+  Keys.resize(Times.size());
+  Times.push_back(Time);
+  Keys.push_back(Key);
+  return static_cast<int>(Times.size()) - 1;
+}
+
+bool WriteTdfFile(const std::string& FileName, po& P, bool Observed, std::string* Message) {
+  StoreCurrentLine(P);
+  const ProfileData& prof = P.Profile;
+  std::ostringstream out;
+  if (TimeDomain) {
+    const bool bfield = !prof.AllStations.empty() && !prof.AllStations[0].Setup.Receivers.empty() &&
+                        !prof.AllStations[0].Setup.Receivers[0].DfDt;
+    out << (bfield ? "qorvtem3.0 bfield" : "qorvtem3.0") << "\n";
+  } else {
+    out << "qorvtem3.0  frequency domain\n";
+  }
+  out << prof.AllStations.size() << " !number of sounging\n";
+  for (const StationData& st : prof.AllStations) WriteStation(out, st, prof, Observed);
+
+  const std::string tmp = FileName + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << out.str();
+    f.close();
+    if (!f) {
+      std::remove(tmp.c_str());
+      if (Message) *Message = "Cannot write file " + FileName;
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), FileName.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    if (Message) *Message = "Cannot write file " + FileName;
+    return false;
+  }
+  return true;
+}
+
+bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
+  bool replace = P.Profile.Stations.empty();
+  if (!replace) replace = !CurrentPrompt().AskYesNo("Add data in existing project", true);
+
+  // Everything is read into a new state; the project changes only when all files read.
+  ProfileData work = P.Profile;
+  size_t oldStations = 0, oldChannels = 0;
+  if (replace) {
+    work.Stations.clear();
+    work.Times.clear();
+    work.Currents.clear();
+    work.Lines.clear();
+  } else {
+    work.Stations = arStationData(work.AllStations.vec());
+    oldStations = work.Stations.size();
+    oldChannels = work.Times.size();
+  }
+  work.HasCurrents = true;
+  work.Currents.resize(work.Times.size(), 1.0);
+
+  const arofstrM files = SelectedFiles.empty() ? arofstrM{FileName} : SelectedFiles;
+  bool timeDomain = TimeDomain;
+  try {
+    for (const std::string& name : files) {
+      if (!ReadOneFile(name, work, timeDomain)) {
+        if (Message) *Message = kReadError;
+        return false;
+      }
+    }
+  } catch (const BadFile&) {
+    if (Message) *Message = kReadError;
+    return false;
+  } catch (const std::bad_alloc&) {
+    if (Message) *Message = kReadError;
+    return false;
+  }
+  if (work.Stations.empty()) {
+    if (Message) *Message = kReadError;
+    return false;
+  }
+
+  const size_t n = work.Times.size();
+  for (size_t k = 0; k < work.Stations.size(); ++k) {
+    StationData& st = work.Stations[k];
+    st.AppResFilter = -1;
+    for (int c = 0; c < 2; ++c) {
+      for (arofdoubleM& row : st.Data[c]) FitToChannels(row, n, MissingValue);
+      for (arofdoubleM& row : st.Calc[c]) FitToChannels(row, n, MissingValue);
+      for (arofdoubleM& row : st.Weights[c]) FitToChannels(row, n, 1.0);
+      if (k < oldStations) {
+        for (size_t j = oldChannels; j < n; ++j) {
+          for (arofdoubleM& row : st.Data[c]) row[j] = MissingValue;
+          for (arofdoubleM& row : st.Calc[c]) row[j] = MissingValue;
+          for (arofdoubleM& row : st.Weights[c]) row[j] = 1.0;
+        }
+      }
+    }
+    FitToChannels(st.PseudoDepth, n, 0.0);
+    st.ResponseValid = false;
+    st.Setup.Prepared = false;
+  }
+
+  P.Profile = std::move(work);
+  TimeDomain = timeDomain;
+  ReplaceProject = replace;
+  return true;
+}

@@ -1,0 +1,435 @@
+#include "core/project_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/services.h"
+#include "core/settings.h"
+
+po Project;
+bool ReplaceProject = false;
+int LabelFirstChar = 1;
+int LabelTrimChars = 0;
+
+namespace {
+
+bool ValidLine(const po& P, int LineIndex) {
+  return LineIndex >= 0 && LineIndex < static_cast<int>(P.Profile.Lines.size());
+}
+
+// Drops the station indices (with their positions, which run parallel) that
+// point past the master set, scanning from the end.
+void DropStaleIndices(linedata& line, size_t stationCount) {
+  for (size_t i = line.StationIndices.size(); i-- > 0;) {
+    const int idx = line.StationIndices[i];
+    if (idx >= 0 && static_cast<size_t>(idx) < stationCount) continue;
+    line.StationIndices.erase(line.StationIndices.begin() + static_cast<long>(i));
+    if (i < line.Positions.size()) line.Positions.erase(line.Positions.begin() + static_cast<long>(i));
+  }
+}
+
+int ShapeClass(const linedata& line) { return std::min(1, static_cast<int>(line.StationIndices.size()) - 1); }
+
+void ShortenLabels(const arStationData& stations) {
+  size_t longest = 0;
+  for (const StationData& s : stations) longest = std::max(longest, s.Title.size());
+  if (stations.size() < 2 || longest <= 5) {
+    LabelTrimChars = 0;
+    LabelFirstChar = 1;
+    return;
+  }
+  const size_t L = longest;
+  auto charFromStart = [](const std::string& t, size_t i) -> int { return i < t.size() ? (unsigned char)t[i] : -1; };
+  auto charFromEnd = [](const std::string& t, size_t i) -> int {
+    return i < t.size() ? (unsigned char)t[t.size() - 1 - i] : -1;
+  };
+  auto common = [&](auto charAt) {
+    size_t n = 0;
+    while (n < L) {
+      const int c = charAt(stations[0].Title, n);
+      bool same = c >= 0;
+      for (size_t k = 1; same && k < stations.size(); ++k) same = charAt(stations[k].Title, n) == c;
+      if (!same) break;
+      ++n;
+    }
+    return static_cast<int>(n);
+  };
+  LabelFirstChar = 1 + common(charFromStart);
+  LabelTrimChars = common(charFromEnd) - 1;
+  if (static_cast<int>(L) - LabelTrimChars - (LabelFirstChar - 1) < 4 && LabelFirstChar > 1) --LabelFirstChar;
+}
+
+arofstrM LineNames(const alinedata& lines) {
+  arofstrM names;
+  for (size_t i = 0; i < lines.size(); ++i) names.push_back(LineDisplayName(lines, static_cast<int>(i)));
+  return names;
+}
+
+// The survey-lines window's points for every station of a set.
+ar3 PointsOf(const arStationData& stations) {
+  ar3 pts;
+  for (const StationData& s : stations) {
+    p3 p;
+    p.Name = s.Title;
+    p.X = s.X;
+    p.Y = s.Y;
+    p.Z = s.Z;
+    p.Selected = true;
+    pts.push_back(p);
+  }
+  return pts;
+}
+
+void TakePointValues(const ar3& pts, arStationData& stations) {
+  for (size_t i = 0; i < pts.size() && i < stations.size(); ++i) {
+    stations[i].X = pts[i].X;
+    stations[i].Y = pts[i].Y;
+    stations[i].Z = pts[i].Z;
+    stations[i].Title = pts[i].Name;
+  }
+}
+
+std::vector<arofcomplexM> TracesOf(const alinedata& lines) {
+  std::vector<arofcomplexM> traces;
+  for (const linedata& l : lines) traces.push_back(l.Trace);
+  return traces;
+}
+
+// The working copies of the current line take their points' coordinates and names.
+void WorkingCopiesFromPoints(po& P, const ar3& pts) {
+  if (!ValidLine(P, P.Profile.CurrentLine)) return;
+  const linedata& line = P.Profile.Lines[P.Profile.CurrentLine];
+  if (line.StationIndices.size() != P.Profile.Stations.size()) return;
+  for (size_t i = 0; i < line.StationIndices.size(); ++i) {
+    const int idx = line.StationIndices[i];
+    if (idx < 0 || static_cast<size_t>(idx) >= pts.size()) continue;
+    StationData& s = P.Profile.Stations[i];
+    s.X = pts[idx].X;
+    s.Y = pts[idx].Y;
+    s.Z = pts[idx].Z;
+    s.Title = pts[idx].Name;
+  }
+}
+
+}  // namespace
+
+std::string LineDisplayName(const alinedata& Lines, int LineIndex) {
+  if (LineIndex < 0 || LineIndex >= static_cast<int>(Lines.size())) return {};
+  if (!Lines[LineIndex].Name.empty()) return Lines[LineIndex].Name;
+  return "Line" + std::to_string(LineIndex + 1);
+}
+
+std::string StationLabel(const std::string& Title) {
+  if (Title.size() <= 5) return Title;
+  const int len = static_cast<int>(Title.size());
+  const int start = std::clamp(LabelFirstChar - 1, 0, len);
+  const int count = std::max(0, std::min(5, len - LabelFirstChar - LabelTrimChars + 1));
+  return Title.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+}
+
+void StoreCurrentLine(po& P) {
+  ProfileData& prof = P.Profile;
+  if (prof.Lines.empty()) {
+    if (prof.Stations.SharesWith(prof.AllStations) || prof.Stations.size() != prof.AllStations.size()) return;
+    for (size_t i = 0; i < prof.Stations.size(); ++i) prof.AllStations[i] = prof.Stations[i];
+    return;
+  }
+  CurrentViews().SaveLineViewState(P, prof.CurrentLine);
+  if (!ValidLine(P, prof.CurrentLine)) return;
+  const linedata& line = prof.Lines[prof.CurrentLine];
+  if (line.StationIndices.size() != prof.Stations.size()) return;
+  for (size_t i = 0; i < line.StationIndices.size(); ++i) {
+    const int idx = line.StationIndices[i];
+    if (idx >= 0 && static_cast<size_t>(idx) < prof.AllStations.size()) prof.AllStations[idx] = prof.Stations[i];
+  }
+}
+
+void SelectLine(int LineIndex, bool Refresh, po& P) {
+  ProfileData& prof = P.Profile;
+  if (prof.Lines.empty() || !ValidLine(P, LineIndex)) return;
+  ViewServices& views = CurrentViews();
+  views.SaveLineViewState(P, prof.CurrentLine);
+  views.GrowLineViewStates(P);
+
+  if (ValidLine(P, prof.CurrentLine)) DropStaleIndices(prof.Lines[prof.CurrentLine], prof.AllStations.size());
+  const int oldShape = ValidLine(P, prof.CurrentLine) ? ShapeClass(prof.Lines[prof.CurrentLine]) : -1;
+  // Indices past the master set would select stations that do not exist.
+  DropStaleIndices(prof.Lines[LineIndex], prof.AllStations.size());
+  linedata& line = prof.Lines[LineIndex];
+  const int newShape = ShapeClass(line);
+  if (line.StationIndices.empty()) return;
+
+  prof.CurrentLine = LineIndex;
+  prof.Stations = arStationData{};  // the working set is now separate from the master set
+  for (int k = 0; k < 3; ++k) views.SetChartStation(P, k, k);
+
+  bool useStored = false;
+  for (size_t i = 1; i < prof.AllStations.size(); ++i)
+    if (prof.AllStations[i].Y != prof.AllStations[0].Y) useStored = true;
+  for (size_t i = 0; i + 1 < line.Positions.size(); ++i)
+    if (line.Positions[i] > line.Positions[i + 1]) useStored = true;
+  if (line.Positions.size() < line.StationIndices.size()) useStored = false;
+  CurrentSurveyLines().ProjectStationsOnLine(LineIndex);
+
+  for (size_t j = 0; j < line.StationIndices.size(); ++j) {
+    StationData s = prof.AllStations[line.StationIndices[j]];
+    s.Position = useStored ? line.Positions[j] : s.X;
+    s.GlobalIndex = line.StationIndices[j];
+    prof.Stations.push_back(std::move(s));
+  }
+
+  // Stable exchange sort by position; the line's lists follow.
+  auto& st = prof.Stations.vec();
+  const bool withPositions = line.Positions.size() >= st.size();
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < st.size(); ++i) {
+      if (st[i].Position > st[i + 1].Position) {
+        std::swap(st[i], st[i + 1]);
+        std::swap(line.StationIndices[i], line.StationIndices[i + 1]);
+        if (withPositions) std::swap(line.Positions[i], line.Positions[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+
+  prof.MinAltitude = 1e10;
+  prof.MaxAltitude = -1e10;
+  for (const StationData& s : st) {
+    prof.MinAltitude = std::min(prof.MinAltitude, s.Z);
+    prof.MaxAltitude = std::max(prof.MaxAltitude, s.Z);
+  }
+  ReferenceElevation = prof.MaxAltitude;
+  for (StationData& s : st) {
+    s.TopDepth = prof.MaxAltitude - s.Z;
+    DepthsFromThicknesses(s);
+  }
+  ShortenLabels(st);
+
+  if (Refresh) {
+    if (P.ModelTable != nullptr && oldShape == newShape)
+      views.SetupViewsForLine(P);
+    else
+      views.BuildWindowLayout(P, ProgramStyle);
+  }
+}
+
+void ActivateLines(bool Refresh, po& P) {
+  ProfileData& prof = P.Profile;
+  prof.AllStations = arStationData(prof.Stations.vec());
+  prof.Stations = arStationData{};
+  MainWindowServices& main = CurrentMainWindow();
+  main.ShowLinePanel(false);
+  if (prof.Lines.empty()) {
+    prof.Stations.ShareWith(prof.AllStations);
+    return;
+  }
+  main.FillLineList(LineNames(prof.Lines), 0);
+  main.ShowLinePanel(true);
+  UndoInit(P.Undo);
+  SelectLine(0, Refresh, P);
+}
+
+void SetLinesDialog(bool Refresh, po& P) {
+  ProfileData& prof = P.Profile;
+  if (prof.Lines.empty()) return;
+  SurveyLinesWindow& win = CurrentSurveyLines();
+  MainWindowServices& main = CurrentMainWindow();
+  win.Points = PointsOf(prof.AllStations.vec());
+  win.Traces = TracesOf(prof.Lines);
+  const int remembered = prof.CurrentLine;
+  win.SelectLinePoints(prof.Lines, std::max(prof.CurrentLine, 0));
+  main.ShowLinePanel(false);
+  const alinedata keptLines = prof.Lines;
+  const std::vector<arofcomplexM> keptTraces = win.Traces;
+  win.RefreshMap(prof.Lines, false);
+  const bool ok = win.ShowModal(prof.Lines);
+
+  TakePointValues(win.Points, prof.AllStations.vec());
+  if (ok) {
+    main.FillLineList(LineNames(prof.Lines), 0);
+    main.ShowLinePanel(true);
+    UndoInit(P.Undo);
+    prof.CurrentLine = ValidLine(P, remembered) ? remembered : 0;
+    main.SelectLineInList(prof.CurrentLine);
+    WorkingCopiesFromPoints(P, win.Points);
+    win.ActiveLine = prof.CurrentLine;
+    win.ProjectOnActiveLine();
+    SelectLine(prof.CurrentLine, true, P);
+    return;
+  }
+  if (!Refresh) return;
+  prof.CurrentLine = remembered;
+  prof.Lines = keptLines;
+  win.Traces = keptTraces;
+  WorkingCopiesFromPoints(P, win.Points);
+  win.ActiveLine = std::max(remembered, 0);
+  win.AssignStationsToLine(prof.Lines, false);
+  prof.Lines = keptLines;
+  main.FillLineList(LineNames(prof.Lines), std::max(remembered, 0));
+  main.ShowLinePanel(true);
+}
+
+void SetupLinesAndTimeWindow(bool, po& P) {
+  ProfileData& prof = P.Profile;
+  prof.CurrentLine = 0;
+  if (!prof.Lines.empty() && !ReplaceProject) return;
+  SurveyLinesWindow& win = CurrentSurveyLines();
+  if (ReplaceProject) {
+    prof.Lines.clear();
+    win.Traces.clear();
+  }
+  arStationData& st = prof.Stations.vec();
+  win.Points = PointsOf(st);
+  win.EditStationLocations(false);
+  TakePointValues(win.Points, st);
+
+  bool varyingY = false;
+  for (size_t i = 1; i < st.size(); ++i)
+    if (st[i].Y != st[0].Y || st[i].Y != 0.0) varyingY = true;
+
+  for (size_t i = std::min(win.Points.size(), st.size()); i-- > 0;) {
+    if (win.Points[i].Selected) continue;
+    st.erase(st.begin() + static_cast<long>(i));
+    win.Points.erase(win.Points.begin() + static_cast<long>(i));
+  }
+
+  const ar3& pts = win.Points;
+  double farthest = 0.0;
+  size_t a = 0, b = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    for (size_t j = 0; j < pts.size(); ++j) {
+      const double d = std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y);
+      if (d > farthest) {
+        farthest = d;
+        a = i;
+        b = j;
+      }
+    }
+  }
+  if (farthest == 0.0) return;
+
+  double tMin = 0.0, tMax = 0.0;
+  if (!prof.Times.empty()) {
+    tMin = *std::min_element(prof.Times.begin(), prof.Times.end());
+    tMax = *std::max_element(prof.Times.begin(), prof.Times.end());
+  }
+  const std::string minText = FloatToStrFixed(tMin, 2, true);
+  const std::string maxText = FloatToStrFixed(tMax, 2, true);
+  win.TimeMinText = minText;
+  win.TimeMaxText = maxText;
+
+  bool autoLines = false;
+  if (prof.Lines.empty()) {
+    linedata line;
+    line.Trace = {{pts[a].X, pts[a].Y}, {pts[b].X, pts[b].Y}};
+    prof.Lines.push_back(line);
+    win.Traces = {line.Trace};
+    win.ActiveLine = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+      if (pts[i].Y != pts[0].Y) autoLines = true;
+  } else {
+    win.Traces = TracesOf(prof.Lines);
+    win.SelectLinePoints(prof.Lines, std::max(prof.CurrentLine, 0));
+  }
+
+  win.RefreshMap(prof.Lines, false);
+  if (!varyingY && ReplaceProject) {
+    win.AssignStationsToLine(prof.Lines, false);
+  } else if (autoLines && win.Points.size() > 2) {
+    win.CreateLinesAuto(prof.Lines);
+    win.ShowModal(prof.Lines);
+  }
+
+  for (size_t i = 0; i < win.Points.size() && i < st.size(); ++i) {
+    StationData& s = st[i];
+    const p3& p = win.Points[i];
+    s.Position = varyingY ? p.Chainage : p.X;
+    s.X = p.X;
+    s.Y = p.Y;
+    s.Z = p.Z;
+    s.Title = p.Name;
+  }
+
+  if (win.TimeMinText != minText || win.TimeMaxText != maxText) {
+    tMin = StrToFloatOrMissing(win.TimeMinText, false, 0, 0);
+    tMax = StrToFloatOrMissing(win.TimeMaxText, false, 0, 0);
+    if (tMin == MissingValue || tMax == MissingValue) {
+      tMin = 0.0;
+      tMax = 1e6;
+    }
+  }
+  const auto outside = [&](double t) { return t < tMin || t > tMax; };
+
+  for (StationData& s : st) {
+    for (ABCDMNOPrecords& rx : s.Setup.Receivers) {
+      for (size_t g = rx.Gates.size(); g-- > 0;)
+        if (rx.Gates.size() > 1 && outside(rx.Gates[g].Time)) rx.Gates.erase(rx.Gates.begin() + static_cast<long>(g));
+    }
+  }
+  for (size_t j = prof.Times.size(); j-- > 0;) {
+    if (prof.Times.size() <= 1) break;
+    if (!outside(prof.Times[j])) continue;
+    const auto cut = [j](arofdoubleM& row) {
+      if (j < row.size()) row.erase(row.begin() + static_cast<long>(j));
+    };
+    for (StationData& s : st) {
+      for (int c = 0; c < 2; ++c) {
+        for (arofdoubleM& row : s.Data[c]) cut(row);
+        for (arofdoubleM& row : s.Weights[c]) cut(row);
+        for (arofdoubleM& row : s.Calc[c])
+          if (!row.empty()) cut(row);
+      }
+      if (s.PseudoDepth.size() > 1) cut(s.PseudoDepth);
+    }
+    prof.Times.erase(prof.Times.begin() + static_cast<long>(j));
+    if (prof.HasCurrents && j < prof.Currents.size()) prof.Currents.erase(prof.Currents.begin() + static_cast<long>(j));
+  }
+}
+
+void SaveLineDrawing(int LineIndex, po& P) {
+  if (!ValidLine(P, LineIndex)) return;
+  linedata& line = P.Profile.Lines[LineIndex];
+  PolygonEditorServices& ed = CurrentPolygonEditor();
+  line.Polygons = ed.Polygons;
+  line.Nodes = ed.Nodes;
+  line.EditorView = ed.EditorView;
+  line.Polylines = ed.Polylines;
+  line.Relief = ed.Relief;
+  MarkupWindow& mk = CurrentMarkup();
+  line.Comments.clear();
+  if (mk.Elements.empty()) return;
+  if (mk.Visible) mk.StoreElementGeometry(-1);
+  line.Comments = mk.Elements;
+  for (comments& c : line.Comments) c.Series = nullptr;
+}
+
+void LoadLineDrawing(int LineIndex, po& P) {
+  if (!ValidLine(P, LineIndex)) return;
+  const linedata& line = P.Profile.Lines[LineIndex];
+  PolygonEditorServices& ed = CurrentPolygonEditor();
+  ed.Polygons = line.Polygons;
+  ed.Nodes = line.Nodes;
+  ed.EditorView = line.EditorView;
+  ed.Polylines = line.Polylines;
+  for (auto& l : ed.Polylines) l.Series = nullptr;
+  ed.Relief = line.Relief;
+  if (!ed.Polygons.empty() || !ed.Polylines.empty()) {
+    const auto v = ed.EditorView;
+    ed.InitModel(line.Relief, line.Relief.size() > 1, v[0], v[1], v[2], v[3]);
+    ed.Polygons = line.Polygons;
+    ed.Nodes = line.Nodes;
+    ed.Polylines = line.Polylines;
+    for (auto& l : ed.Polylines) l.Series = nullptr;
+    ed.RebuildShapes();
+    ed.RebuildLineSeries();
+  }
+  MarkupWindow& mk = CurrentMarkup();
+  mk.ClearElements();
+  mk.Elements = line.Comments;
+  for (comments& c : mk.Elements) c.Series = nullptr;
+  if (P.ModelSection != nullptr && !mk.AttachedToModelSection) mk.AttachToModelSection(P);
+  if (mk.Visible && mk.AttachedToModelSection) mk.Redraw();
+}

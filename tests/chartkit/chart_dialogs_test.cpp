@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "chartkit/axis_editor.h"
+#include "chartkit/chart.h"
+
+namespace {
+
+TEST(AxisEditor, ControlsActOnTheAxisAtOnce) {
+  Chart chart;
+  ChartAxis& axis = chart.LeftAxis();
+  axis.SetMinMax(-1, 10);
+  int changes = 0;
+  axis.OnAxisChange = [&](ChartAxis&) { ++changes; };
+  AxisEditor editor(chart, axis);
+  EXPECT_EQ(editor.windowTitle(), "Left axis edit");
+  EXPECT_TRUE(editor.linLog->isHidden());  // only for logarithmic axes
+  editor.logarithmic->setChecked(true);
+  EXPECT_TRUE(axis.Logarithmic());
+  EXPECT_FALSE(editor.linLog->isHidden());
+  editor.decShift->setValue(6);
+  EXPECT_EQ(axis.DecadeShift, 6);
+  editor.minDec->setChecked(true);
+  EXPECT_TRUE(axis.MinDecadeOn);
+  EXPECT_FALSE(editor.decShift->isEnabled());
+  emit editor.minDecade->textEdited("0.5");
+  EXPECT_EQ(axis.MinDecade, 0.5);
+  emit editor.minDecade->textEdited("50");  // not below the larger limit magnitude: ignored
+  EXPECT_EQ(axis.MinDecade, 0.5);
+  emit editor.minDecade->textEdited("abc");
+  EXPECT_EQ(axis.MinDecade, 0.5);
+  EXPECT_GE(changes, 3);
+  editor.roundedLimits->setChecked(true);
+  EXPECT_TRUE(axis.RoundedLimits);
+  editor.drawRuler->setChecked(true);
+  EXPECT_TRUE(axis.DrawRuler);
+  emit editor.title->textEdited("m<SUPER>2</SUPER>");
+  EXPECT_EQ(axis.TitleCaption, "m<SUPER>2</SUPER>");
+  EXPECT_FALSE(editor.preview->pixmap().isNull());
+  EXPECT_EQ(Chart().LeftAxis().DecadeShift, 3);
+  // An axis of another chart: nothing happens (no dialog blocks here).
+  Chart other;
+  ShowAxisEditor(chart, other.LeftAxis());
+}
+
+TEST(ChartPrinting, PrintsAPage) {
+  Chart chart;
+  ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+  for (int i = 0; i < 10; ++i) s->AddXY(i, i * i);
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("chart.pdf"));
+  chart.Print(printer);
+  QFile f(dir.filePath("chart.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray pdf = f.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_GT(pdf.size(), 1000);
+}
+
+TEST(ChartZoom, AxisChangesFireOnZoomAndUndo) {
+  Chart chart;
+  ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+  for (int i = 0; i < 10; ++i) s->AddXY(i, i);
+  chart.ToImage(QSize(300, 200));
+  int changes = 0;
+  chart.BottomAxis().OnAxisChange = [&](ChartAxis&) { ++changes; };
+  chart.ZoomRect(QRect(chart.PlotRect().center(), QSize(40, 40)));
+  EXPECT_EQ(changes, 1);
+  chart.UndoZoom();
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(chart.Zoomed());
+}
+
+}  // namespace

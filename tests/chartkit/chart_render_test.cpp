@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+#include "chartkit/chart.h"
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+// True when a pixel within radius r of (x, y) has the colour.
+bool InkNear(const QImage& img, double x, double y, const QColor& c, int r = 1) {
+  const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const int px = cx + dx, py = cy + dy;
+      if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
+      if (img.pixelColor(px, py).rgb() == c.rgb()) return true;
+    }
+  return false;
+}
+
+class ChartRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart.Legend.Visible = false;
+    chart.LeftAxis().Grid.Visible = false;
+    chart.BottomAxis().Grid.Visible = false;
+    line = chart.AddSeries(SeriesKind::Line);
+    line->SeriesColor = ChartRgb(255, 0, 0);
+    line->Pen.Width = 2;
+  }
+  // Pixel of a value pair on the series' axes (after a layout).
+  QPointF At(double x, double y) {
+    return QPointF(chart.BottomAxis().ValueToPosition(x), chart.LeftAxis().ValueToPosition(y));
+  }
+  Chart chart;
+  ChartSeries* line = nullptr;
+};
+
+TEST_F(ChartRenderTest, CurvePixelsLieWhereTheAxesSay) {
+  for (int i = 0; i <= 10; ++i) line->AddXY(i, i * i);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  for (double x : {2.5, 6.5, 9.5}) {
+    const double y = (std::floor(x) * std::floor(x) + std::ceil(x) * std::ceil(x)) / 2;  // on the chord
+    EXPECT_TRUE(InkNear(img, At(x, y).x(), At(x, y).y(), kRed)) << x;
+  }
+  // Well off the curve there is no red.
+  EXPECT_FALSE(InkNear(img, At(8, 10).x(), At(8, 10).y(), kRed, 2));
+  // A larger image gets its own layout: the point moves with the axes.
+  const QImage big = chart.ToImage(QSize(800, 600));
+  EXPECT_EQ(chart.PlotRect().right() > 600, true);
+  EXPECT_TRUE(InkNear(big, At(6.5, 42.5).x(), At(6.5, 42.5).y(), kRed));
+}
+
+TEST_F(ChartRenderTest, NullColourLeavesAGapAfterThePoint) {
+  for (int i = 0; i <= 10; ++i) line->AddXY(i, 5, QString(), i == 5 ? kColorNone : kColorDefault);
+  chart.LeftAxis().SetMinMax(0, 10);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  EXPECT_TRUE(InkNear(img, At(4.5, 5).x(), At(4.5, 5).y(), kRed));   // into the point
+  EXPECT_FALSE(InkNear(img, At(5.5, 5).x(), At(5.5, 5).y(), kRed));  // the gap after it
+  EXPECT_TRUE(InkNear(img, At(6.5, 5).x(), At(6.5, 5).y(), kRed));   // the line goes on
+}
+
+TEST_F(ChartRenderTest, ValuesThatAreNoNumbersBreakTheLine) {
+  for (int i = 0; i <= 10; ++i) line->AddXY(i, i == 5 ? std::nan("") : 5);
+  line->AddXY(std::numeric_limits<double>::infinity(), 5);
+  chart.LeftAxis().SetMinMax(0, 10);
+  chart.BottomAxis().SetMinMax(0, 10);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  EXPECT_TRUE(InkNear(img, At(3.5, 5).x(), At(3.5, 5).y(), kRed));
+  EXPECT_FALSE(InkNear(img, At(4.5, 5).x(), At(4.5, 5).y(), kRed));
+  EXPECT_FALSE(InkNear(img, At(5.5, 5).x(), At(5.5, 5).y(), kRed));
+  EXPECT_TRUE(InkNear(img, At(6.5, 5).x(), At(6.5, 5).y(), kRed));
+  EXPECT_EQ(chart.PartAt(QPoint(0, 0)).series, nullptr);
+}
+
+TEST_F(ChartRenderTest, StairsHoldTheValueUntilTheNextPoint) {
+  line->Stairs = true;
+  line->AddXY(0, 1);
+  line->AddXY(5, 3);
+  line->AddXY(10, 2);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  EXPECT_TRUE(InkNear(img, At(2.5, 1).x(), At(2.5, 1).y(), kRed));   // level of the first point
+  EXPECT_TRUE(InkNear(img, At(5, 2).x(), At(5, 2).y(), kRed));       // the step at x = 5
+  EXPECT_FALSE(InkNear(img, At(2.5, 2).x(), At(2.5, 2).y(), kRed));  // no diagonal
+  EXPECT_TRUE(InkNear(img, At(7.5, 3).x(), At(7.5, 3).y(), kRed));
+}
+
+TEST_F(ChartRenderTest, SignedLogAxisPlacesValuesOfBothSigns) {
+  chart.LeftAxis().SetLogarithmic(true);
+  chart.LeftAxis().RoundedLimits = true;
+  line->Pen.Visible = false;
+  line->Pointer.Visible = true;
+  line->Pointer.Style = psRectangle;
+  line->Pointer.Color = ChartRgb(255, 0, 0);
+  line->Pointer.Pen.Visible = false;
+  const double ys[] = {-3e-4, -1e-5, 0, 2e-6, 5e-3, 2e-2};
+  for (int i = 0; i < 6; ++i) line->AddXY(i, ys[i]);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  const ChartAxis& left = chart.LeftAxis();
+  EXPECT_TRUE(left.SignedLogActive);
+  EXPECT_DOUBLE_EQ(left.Minimum, -1e-3);
+  EXPECT_DOUBLE_EQ(left.Maximum, 1e-1);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(InkNear(img, At(i, ys[i]).x(), At(i, ys[i]).y(), kRed)) << i;
+  // The transform is odd: -x and x lie symmetric about zero.
+  EXPECT_NEAR(left.ValueToPosition(-1e-4) + left.ValueToPosition(1e-4), 2 * left.ValueToPosition(0), 1e-9);
+}
+
+TEST_F(ChartRenderTest, SvgExportContainsTheCurve) {
+  for (int i = 0; i <= 10; ++i) line->AddXY(i, i);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("chart.svg");
+  ASSERT_TRUE(chart.SaveToSvg(path, QSize(400, 300)));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString svg = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(svg.contains("#ff0000"));
+  EXPECT_TRUE(svg.contains("<polyline"));
+  ASSERT_TRUE(chart.SaveToPng(dir.filePath("chart.png"), QSize(200, 100)));
+  QImage back(dir.filePath("chart.png"));
+  EXPECT_EQ(back.size(), QSize(200, 100));
+}
+
+TEST(ChartFonts, ARealFontIsPresent) {
+  // Without a real font every glyph is an empty box and pixel tests would
+  // pass on charts whose texts are unreadable.
+  EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+  const QFont f = ChartFont().ToQFont();
+  EXPECT_TRUE(QFontInfo(f).family().startsWith("DejaVu"));
+  const QFontMetrics fm(f);
+  EXPECT_GT(fm.horizontalAdvance("WWWW"), fm.horizontalAdvance("iiii"));
+  QImage a(40, 20, QImage::Format_RGB32), b(40, 20, QImage::Format_RGB32);
+  a.fill(Qt::white);
+  b.fill(Qt::white);
+  for (auto [img, text] : {std::pair{&a, "8"}, std::pair{&b, "0"}}) {
+    QPainter p(img);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(5, 15, text);
+  }
+  EXPECT_NE(a, b);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "core/project_state.h"
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "core/services.h"
+
+namespace {
+
+StationData Station(const std::string& title, double x, double y, double z) {
+  StationData s;
+  s.Title = title;
+  s.X = x;
+  s.Y = y;
+  s.Z = z;
+  s.Thickness = {5};
+  s.Params[0] = {10, 100};
+  s.Data[1] = {{1, 2, 3}};
+  s.Weights[1] = {{1, 1, 1}};
+  return s;
+}
+
+// A project of five stations in the master set and two lines:
+// line 0 holds stations 3, 1, 0 (positions unsorted), line 1 stations 2, 4.
+po TwoLineProject() {
+  po p;
+  p.Profile.AllStations = arStationData{Station("ST-001", 0, 0, 100), Station("ST-002", 10, 0, 90),
+                                        Station("ST-003", 20, 5, 95), Station("ST-010", 30, 0, 80),
+                                        Station("ST-011", 40, 5, 85)};
+  p.Profile.Stations = arStationData{};
+  linedata a, b;
+  a.StationIndices = {3, 1, 0};
+  a.Positions = {30, 10, 0};
+  b.StationIndices = {2, 4};
+  b.Positions = {0, 20};
+  p.Profile.Lines = {a, b};
+  p.Profile.CurrentLine = -1;
+  return p;
+}
+
+class ProjectState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobalsToDefaults();
+    ResetDataConfig();
+    LabelFirstChar = 1;
+    LabelTrimChars = 0;
+    ReplaceProject = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProjectState, SelectLineBuildsSortedWorkingCopies) {
+  po p = TwoLineProject();
+  SelectLine(0, false, p);
+  ASSERT_EQ(p.Profile.CurrentLine, 0);
+  ASSERT_EQ(p.Profile.Stations.size(), 3u);
+  EXPECT_FALSE(p.Profile.Stations.SharesWith(p.Profile.AllStations));
+  // Y varies in the master set, so the stored positions count; sorted ascending.
+  EXPECT_EQ(p.Profile.Stations[0].Title, "ST-001");
+  EXPECT_EQ(p.Profile.Stations[2].Title, "ST-010");
+  EXPECT_EQ(p.Profile.Lines[0].StationIndices, (arofintM{0, 1, 3}));
+  EXPECT_EQ(p.Profile.Lines[0].Positions, (arofdoubleM{0, 10, 30}));
+  EXPECT_EQ(p.Profile.Stations[2].GlobalIndex, 3);
+  // Top depths from the highest station of the line.
+  EXPECT_EQ(p.Profile.MaxAltitude, 100);
+  EXPECT_EQ(p.Profile.MinAltitude, 80);
+  EXPECT_EQ(ReferenceElevation, 100);
+  EXPECT_EQ(p.Profile.Stations[2].TopDepth, 20);
+  EXPECT_EQ(p.Profile.Stations[2].Depth, (arofdoubleM{20, 25}));
+  // Labels: ST-001, ST-002, ST-010 -> 001, 002, 010.
+  EXPECT_EQ(LabelFirstChar, 4);
+  EXPECT_EQ(LabelTrimChars, -1);
+  EXPECT_EQ(StationLabel("ST-010"), "010");
+  EXPECT_EQ(StationLabel("AB"), "AB");
+}
+
+TEST_F(ProjectState, StoreAndSwitchWritesBackIntoTheMasterSet) {
+  po p = TwoLineProject();
+  SelectLine(0, false, p);
+  p.Profile.Stations[1].Params[0] = {55, 66};
+  StoreCurrentLine(p);
+  EXPECT_EQ(p.Profile.AllStations[1].Params[0], (arofdoubleM{55, 66}));
+  SelectLine(1, false, p);
+  EXPECT_EQ(p.Profile.Stations.size(), 2u);
+  EXPECT_EQ(p.Profile.Stations[0].Title, "ST-003");
+  // Back on line 0 the edit is there.
+  StoreCurrentLine(p);
+  SelectLine(0, false, p);
+  EXPECT_EQ(p.Profile.Stations[1].Params[0], (arofdoubleM{55, 66}));
+}
+
+TEST_F(ProjectState, StoreWithUnequalCountsWritesNothing) {
+  po p = TwoLineProject();
+  SelectLine(0, false, p);
+  p.Profile.Stations[0].Title = "changed";
+  p.Profile.Stations.push_back(StationData{});
+  StoreCurrentLine(p);
+  EXPECT_EQ(p.Profile.AllStations[0].Title, "ST-001");
+}
+
+TEST_F(ProjectState, EmptyLineAndStaleIndices) {
+  po p = TwoLineProject();
+  SelectLine(0, false, p);
+  p.Profile.Lines.push_back(linedata{});
+  SelectLine(2, false, p);  // no stations: nothing changes
+  EXPECT_EQ(p.Profile.CurrentLine, 0);
+  EXPECT_EQ(p.Profile.Stations.size(), 3u);
+
+  // Indices past the master set are dropped from the current line at the next selection.
+  p.Profile.Lines[0].StationIndices.push_back(17);
+  p.Profile.Lines[0].Positions.push_back(99);
+  SelectLine(1, false, p);
+  EXPECT_EQ(p.Profile.Lines[0].StationIndices, (arofintM{0, 1, 3}));
+  EXPECT_EQ(p.Profile.Lines[0].Positions.size(), 3u);
+}
+
+TEST_F(ProjectState, ActivateWithoutLinesSharesTheArrays) {
+  po p;
+  p.Profile.Stations = arStationData{Station("A", 0, 0, 0)};
+  ActivateLines(false, p);
+  EXPECT_TRUE(p.Profile.Stations.SharesWith(p.Profile.AllStations));
+  EXPECT_EQ(p.Profile.AllStations.size(), 1u);
+  StoreCurrentLine(p);  // no-op on one shared array
+  EXPECT_EQ(p.Profile.AllStations.size(), 1u);
+}
+
+TEST_F(ProjectState, ActivateWithLinesSelectsLineZero) {
+  po p = TwoLineProject();
+  p.Profile.Stations = p.Profile.AllStations;
+  p.Profile.AllStations = arStationData{};
+  p.Undo.Serial[0] = 4;
+  ActivateLines(false, p);
+  EXPECT_EQ(p.Profile.AllStations.size(), 5u);
+  EXPECT_EQ(p.Profile.Stations.size(), 3u);
+  EXPECT_EQ(p.Undo.Serial[0], -1);  // undo store emptied
+  EXPECT_EQ(LineDisplayName(p.Profile.Lines, 1), "Line2");
+}
+
+TEST_F(ProjectState, ShortTitlesKeepWholeLabels) {
+  po p = TwoLineProject();
+  for (StationData& s : p.Profile.AllStations) s.Title = s.Title.substr(3);
+  SelectLine(0, false, p);
+  EXPECT_EQ(LabelFirstChar, 1);
+  EXPECT_EQ(LabelTrimChars, 0);
+}
+
+namespace {
+
+po FreshImport(const arofdoubleM& ys) {
+  po p;
+  arStationData st;
+  for (size_t i = 0; i < ys.size(); ++i) {
+    StationData s = Station("S" + std::to_string(i), 100.0 * static_cast<double>(3 - i), ys[i], 0);
+    s.Data[1] = {{1, 2, 3, 4}};
+    s.Weights[1] = {{1, 1, 1, 1}};
+    s.Calc[1] = {{}};
+    ABCDMNOPrecords rx;
+    rx.Gates = {{1e-5, 0, 0, 0}, {1e-4, 0, 0, 0}, {1e-3, 0, 0, 0}};
+    s.Setup.Receivers.push_back(rx);
+    st.push_back(s);
+  }
+  p.Profile.Stations = st;
+  p.Profile.Times = {1e-5, 1e-4, 1e-3, 1e-2};
+  p.Profile.Currents = {1, 1, 1, 1};
+  p.Profile.HasCurrents = true;
+  return p;
+}
+
+// Survey-lines window that edits the time window like a user would.
+class EditingSurveyLines : public SurveyLinesWindow {
+ public:
+  std::string min, max;
+  bool shown = false;
+  bool ShowModal(alinedata&) override {
+    shown = true;
+    return true;
+  }
+  void RefreshMap(alinedata& Lines, bool NewLine) override {
+    SurveyLinesWindow::RefreshMap(Lines, NewLine);
+    TimeMinText = min;
+    TimeMaxText = max;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProjectState, StraightLineThroughFarthestStationsWhenYIsZero) {
+  po p = FreshImport({0, 0, 0, 0});
+  ReplaceProject = true;
+  SetupLinesAndTimeWindow(false, p);
+  ASSERT_EQ(p.Profile.Lines.size(), 1u);
+  EXPECT_EQ(p.Profile.Lines[0].Trace, (arofcomplexM{{300, 0}, {0, 0}}));
+  EXPECT_EQ(p.Profile.Lines[0].StationIndices, (arofintM{0, 1, 2, 3}));
+  for (const StationData& s : p.Profile.Stations) EXPECT_EQ(s.Position, s.X);
+  EXPECT_EQ(p.Profile.Times.size(), 4u);  // window = whole grid, nothing cut
+}
+
+TEST_F(ProjectState, TimeWindowCutsChannelsAndGates) {
+  struct Case {
+    const char* name;
+    std::string min, max;
+    size_t channels, gates;
+  } cases[] = {
+      {"window 1e-4..1e-3", "0.0001", "0.001", 2, 2},
+      {"cleared edits: 0..1e6", "", "", 4, 3},
+      {"window past everything keeps one channel and one gate", "5", "6", 1, 1},
+  };
+  for (const Case& c : cases) {
+    po p = FreshImport({0, 0, 0, 0});
+    ReplaceProject = true;
+    EditingSurveyLines win;
+    win.min = c.min;
+    win.max = c.max;
+    InstallSurveyLines(&win);
+    SetupLinesAndTimeWindow(false, p);
+    InstallSurveyLines(nullptr);
+    EXPECT_EQ(p.Profile.Times.size(), c.channels) << c.name;
+    EXPECT_EQ(p.Profile.Currents.size(), c.channels) << c.name;
+    EXPECT_EQ(p.Profile.Stations[0].Data[1][0].size(), c.channels) << c.name;
+    EXPECT_EQ(p.Profile.Stations[0].Weights[1][0].size(), c.channels) << c.name;
+    EXPECT_EQ(p.Profile.Stations[0].Setup.Receivers[0].Gates.size(), c.gates) << c.name;
+    EXPECT_FALSE(win.shown) << c.name;
+  }
+}
+
+TEST_F(ProjectState, VaryingYPositionsFromChainage) {
+  po p = FreshImport({0, 10, 0, 10});
+  ReplaceProject = true;
+  SetupLinesAndTimeWindow(false, p);
+  ASSERT_EQ(p.Profile.Lines.size(), 1u);
+  // Chainage along the trace from the first farthest point (station 0 at x = 300).
+  EXPECT_NEAR(p.Profile.Stations[0].Position, 0.0, 1e-9);
+  EXPECT_GT(p.Profile.Stations[3].Position, p.Profile.Stations[1].Position);
+}
+
+TEST_F(ProjectState, LineDrawingRoundTripThroughTheEditor) {
+  po p = TwoLineProject();
+  PolygonEditorServices& ed = CurrentPolygonEditor();
+  MarkupWindow& mk = CurrentMarkup();
+  ed.Relief = {{0, 1}, {10, 2}};
+  ed.EditorView = {0, 100, 0, 50};
+  ed.Polylines.resize(1);
+  ed.Polylines[0].Points = {{1, 1}};
+  comments c;
+  c.Text = "mark";
+  int dummy = 0;
+  c.Series = &dummy;
+  mk.Elements = {c};
+  SaveLineDrawing(1, p);
+  EXPECT_EQ(p.Profile.Lines[1].Relief, ed.Relief);
+  ASSERT_EQ(p.Profile.Lines[1].Comments.size(), 1u);
+  EXPECT_EQ(p.Profile.Lines[1].Comments[0].Series, nullptr);  // run-time object not kept
+
+  ed = PolygonEditorServices{};
+  mk.Elements.clear();
+  LoadLineDrawing(1, p);
+  EXPECT_EQ(ed.EditorView, (std::array<double, 4>{0, 100, 0, 50}));
+  ASSERT_EQ(ed.Polylines.size(), 1u);
+  EXPECT_EQ(ed.Relief.size(), 2u);
+  ASSERT_EQ(mk.Elements.size(), 1u);
+  EXPECT_EQ(mk.Elements[0].Text, "mark");
+  ed = PolygonEditorServices{};
+  mk.Elements.clear();
+}
