@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "core/number_text.h"
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -242,9 +244,9 @@ TEST(ChartStoredSettings, AxesAndSeriesStylesThroughTheStore) {
 }
 
 TEST(SeriesTextFile, DisplayedValuesIn23CharacterForm) {
-  EXPECT_EQ(RealText23(1), " 1.00000000000000E+0000");
-  EXPECT_EQ(RealText23(-2.5e-7), "-2.50000000000000E-0007");
-  EXPECT_EQ(RealText23(1).size(), 23u);
+  EXPECT_EQ(FloatToStr23(1), " 1.00000000000000E+0000");
+  EXPECT_EQ(FloatToStr23(-2.5e-7), "-2.50000000000000E-0007");
+  EXPECT_EQ(FloatToStr23(1).size(), 23u);
   Chart chart;
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);
   QTemporaryDir dir;
