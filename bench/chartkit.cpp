@@ -1,10 +1,10 @@
 // Redraw time of a chart of 50 line series of 100 points each, drawn into an
 // offscreen image the size of a large chart window.
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -252,8 +252,7 @@ int EqualizeLinearScales(double& aMin, double& aMax, double aPixels, double& bMi
 
 int EqualizeLogScales(double& aMin, double& aMax, double aPixels, double& bMin, double& bMax,
                       double bPixels) {
-  if (!(aPixels > 0) || !(bPixels > 0) || !(aMin > 0) || !(bMin > 0) || !(aMax > 0) || !(bMax > 0))
-    return 0;
+  if (!(aPixels > 0) || !(bPixels > 0) || !(aMin > 0) || !(bMin > 0) || !(aMax > 0) || !(bMax > 0)) return 0;
   const double ua = (std::log(aMax) - std::log(aMin)) / aPixels;
   const double ub = (std::log(bMax) - std::log(bMin)) / bPixels;
   if (ub >= ua) {

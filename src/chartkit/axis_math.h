@@ -44,7 +44,7 @@ struct AxisMapping {
   enum Mode { Linear, Logarithmic, SignedLog };
   Mode mode = Linear;
   double minimum = 0, maximum = 1;
-  double scale = 1;  // C of the signed-log mode
+  double scale = 1;             // C of the signed-log mode
   double start = 0, end = 100;  // pixel ends (start < end)
   bool horizontal = true;
   bool inverted = false;
@@ -83,5 +83,4 @@ std::vector<double> LogMinorTickValues(const AxisMapping& m, double logBase,
 int EqualizeLinearScales(double& aMin, double& aMax, double aPixels, double& bMin, double& bMax,
                          double bPixels);
 // The same for two logarithmic axes in natural-log units.
-int EqualizeLogScales(double& aMin, double& aMax, double aPixels, double& bMin, double& bMax,
-                      double bPixels);
+int EqualizeLogScales(double& aMin, double& aMax, double aPixels, double& bMin, double& bMax, double bPixels);

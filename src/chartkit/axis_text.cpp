@@ -20,24 +20,60 @@ std::string AxisSettingsToText(const ChartAxis& a) {
   std::replace(caption.begin(), caption.end(), ' ', '*');
   std::replace(caption.begin(), caption.end(), '~', '*');
   std::replace(caption.begin(), caption.end(), '\t', '*');
-  std::vector<std::string> f = {
-      StyleBoolText(a.Automatic), PenToText(a.AxisPen), PenToText(a.Grid), StyleBoolText(a.GridCentered),
-      StyleBoolText(a.Inverted), StyleBoolText(a.Horizontal), StyleBoolText(a.OtherSide),
-      StyleBoolText(a.Labels), StyleIntText(a.LabelsAlign), StyleIntText(a.LabelsAngle),
-      StyleBoolText(a.LabelsExponent), FontToText(a.LabelsFont), StyleBoolText(a.LabelsMultiLine),
-      StyleBoolText(a.LabelsOnAxis), StyleIntText(a.LabelsSeparation), StyleIntText(a.LabelsSize),
-      StyleIntText(a.LabelStyle), StyleBoolText(a.Logarithmic()), StyleIntText(a.MaximumOffset),
-      StyleIntText(a.MinimumOffset), PenToText(a.MinorGrid), StyleIntText(a.MinorTickCount),
-      StyleIntText(a.MinorTickLength), PenToText(a.MinorTicks), PosText(a.StartPosition), PosText(a.EndPosition),
-      PosText(a.PositionPercent), StyleIntText(a.PositionUnits), StyleBoolText(a.RoundFirstLabel),
-      StyleIntText(a.TickInnerLength), StyleIntText(a.TickLength), PenToText(a.Ticks), PenToText(a.TicksInner),
-      StyleBoolText(a.TickOnLabelsOnly), StyleIntText(a.TitleAngle), FontToText(a.TitleFont),
-      StyleBoolText(a.TitleVisible), StyleIntText(a.TitleSize), StyleBoolText(a.Visible),
-      StyleIntText(a.DecadeShift), StyleBoolText(a.RoundedLimits), StyleBoolText(a.MinDecadeOn),
-      StyleRealText(a.MinDecade), StyleBoolText(a.AutomaticMinimum), StyleBoolText(a.AutomaticMaximum),
-      StyleRealText(a.LogarithmicBase), StyleRealText(a.Increment), StyleRealText(a.SavedMinimum),
-      StyleRealText(a.SavedMaximum), StyleRealText(a.Minimum), StyleRealText(a.Maximum),
-      StyleBoolText(a.ResetLogFormat), StyleBoolText(a.UseSavedRange), caption};
+  std::vector<std::string> f = {StyleBoolText(a.Automatic),
+                                PenToText(a.AxisPen),
+                                PenToText(a.Grid),
+                                StyleBoolText(a.GridCentered),
+                                StyleBoolText(a.Inverted),
+                                StyleBoolText(a.Horizontal),
+                                StyleBoolText(a.OtherSide),
+                                StyleBoolText(a.Labels),
+                                StyleIntText(a.LabelsAlign),
+                                StyleIntText(a.LabelsAngle),
+                                StyleBoolText(a.LabelsExponent),
+                                FontToText(a.LabelsFont),
+                                StyleBoolText(a.LabelsMultiLine),
+                                StyleBoolText(a.LabelsOnAxis),
+                                StyleIntText(a.LabelsSeparation),
+                                StyleIntText(a.LabelsSize),
+                                StyleIntText(a.LabelStyle),
+                                StyleBoolText(a.Logarithmic()),
+                                StyleIntText(a.MaximumOffset),
+                                StyleIntText(a.MinimumOffset),
+                                PenToText(a.MinorGrid),
+                                StyleIntText(a.MinorTickCount),
+                                StyleIntText(a.MinorTickLength),
+                                PenToText(a.MinorTicks),
+                                PosText(a.StartPosition),
+                                PosText(a.EndPosition),
+                                PosText(a.PositionPercent),
+                                StyleIntText(a.PositionUnits),
+                                StyleBoolText(a.RoundFirstLabel),
+                                StyleIntText(a.TickInnerLength),
+                                StyleIntText(a.TickLength),
+                                PenToText(a.Ticks),
+                                PenToText(a.TicksInner),
+                                StyleBoolText(a.TickOnLabelsOnly),
+                                StyleIntText(a.TitleAngle),
+                                FontToText(a.TitleFont),
+                                StyleBoolText(a.TitleVisible),
+                                StyleIntText(a.TitleSize),
+                                StyleBoolText(a.Visible),
+                                StyleIntText(a.DecadeShift),
+                                StyleBoolText(a.RoundedLimits),
+                                StyleBoolText(a.MinDecadeOn),
+                                StyleRealText(a.MinDecade),
+                                StyleBoolText(a.AutomaticMinimum),
+                                StyleBoolText(a.AutomaticMaximum),
+                                StyleRealText(a.LogarithmicBase),
+                                StyleRealText(a.Increment),
+                                StyleRealText(a.SavedMinimum),
+                                StyleRealText(a.SavedMaximum),
+                                StyleRealText(a.Minimum),
+                                StyleRealText(a.Maximum),
+                                StyleBoolText(a.ResetLogFormat),
+                                StyleBoolText(a.UseSavedRange),
+                                caption};
   if (a.Owner()) {
     f.push_back(StyleBoolText(a.Owner()->AxisBehind));
     f.push_back(StyleBoolText(a.DrawRuler));
@@ -60,12 +96,18 @@ bool AxisSettingsFromText(ChartAxis& axis, const std::string& text, bool applyPl
   auto boolean = [&](size_t i, bool& dst) {
     if (!ok || !has(i)) return;
     const auto v = StyleBoolField(w[i]);
-    if (v) dst = *v; else ok = false;
+    if (v)
+      dst = *v;
+    else
+      ok = false;
   };
   auto integer = [&](size_t i, int& dst, int lo, int hi) {
     if (!ok || !has(i)) return;
     const auto v = StyleIntField(w[i]);
-    if (v) dst = static_cast<int>(std::clamp<long long>(*v, lo, hi)); else ok = false;
+    if (v)
+      dst = static_cast<int>(std::clamp<long long>(*v, lo, hi));
+    else
+      ok = false;
   };
   auto rounded = [&](size_t i, int& dst, int lo, int hi) {
     if (!ok || !has(i)) return;

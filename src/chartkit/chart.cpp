@@ -99,7 +99,8 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
     const int rowH = QFontMetrics(lf).height() + 2;
     std::vector<int> items;
     for (int i = 0; i < SeriesCount(); ++i)
-      if (series_[i]->ShowInLegend && series_[i] != nullptr && series_[i].get() != measure_) items.push_back(i);
+      if (series_[i]->ShowInLegend && series_[i] != nullptr && series_[i].get() != measure_)
+        items.push_back(i);
     int fit = std::max(1, (r.height() - 8) / rowH);
     if (Legend.MaxRows > 0) fit = std::min(fit, Legend.MaxRows);
     Legend.FirstRow = std::clamp(Legend.FirstRow, 0, std::max(0, static_cast<int>(items.size()) - fit));
@@ -149,21 +150,23 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
       if (a.IsHorizontalSide()) {
         const bool atTop = (a.Side() == AxisSide::Top) != a.OtherSide;
         a.SetPixelRange(plot_.left() + Percent(plot_.width(), a.StartPosition),
-                        plot_.left() + Percent(plot_.width(), a.EndPosition), atTop ? plot_.top() : plot_.bottom());
+                        plot_.left() + Percent(plot_.width(), a.EndPosition),
+                        atTop ? plot_.top() : plot_.bottom());
       } else {
         const bool atLeft = (a.Side() == AxisSide::Left) != a.OtherSide;
         a.SetPixelRange(plot_.top() + Percent(plot_.height(), a.StartPosition),
-                        plot_.top() + Percent(plot_.height(), a.EndPosition), atLeft ? plot_.left() : plot_.right());
+                        plot_.top() + Percent(plot_.height(), a.EndPosition),
+                        atLeft ? plot_.left() : plot_.right());
       }
     }
     ApplyEqualScale();
     for (auto& ap : axes_) {
       ChartAxis& a = *ap;
       const QFontMetrics fm(a.LabelsFont.ToQFont());
-      const int extent = a.IsHorizontalSide()
-                             ? std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)),
-                                        fm.horizontalAdvance(a.LabelText(a.Maximum))) + fm.averageCharWidth()
-                             : fm.height();
+      const int extent = a.IsHorizontalSide() ? std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)),
+                                                         fm.horizontalAdvance(a.LabelText(a.Maximum))) +
+                                                    fm.averageCharWidth()
+                                              : fm.height();
       a.ComputeLabels(extent);
     }
   }
@@ -210,7 +213,8 @@ void Chart::ApplyEqualScale() {
     return;
   }
   ChartAxis& other = b.EqualScale ? b : TopAxis();
-  if (l.Logarithmic() && other.Logarithmic() && other.EqualScale && !l.SignedLogActive && !other.SignedLogActive) {
+  if (l.Logarithmic() && other.Logarithmic() && other.EqualScale && !l.SignedLogActive &&
+      !other.SignedLogActive) {
     const double op = other.Mapping().end - other.Mapping().start;
     double lmin = l.Minimum, lmax = l.Maximum, omin = other.Minimum, omax = other.Maximum;
     EqualizeLogScales(lmin, lmax, lp, omin, omax, op);
@@ -278,12 +282,14 @@ void Chart::DrawAxis(QPainter& painter, ChartAxis& a, bool gridOnly) {
     if (a.Grid.Draws()) {
       painter.setPen(a.Grid.ToQPen());
       for (double v : a.LabelValues())
-        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(), horizontal ? plot_.bottom() : plot_.right());
+        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(),
+             horizontal ? plot_.bottom() : plot_.right());
     }
     if (a.MinorGrid.Draws()) {
       painter.setPen(a.MinorGrid.ToQPen());
       for (double v : a.minorValues_)
-        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(), horizontal ? plot_.bottom() : plot_.right());
+        line(a.CalcPosValue(v), horizontal ? plot_.top() : plot_.left(),
+             horizontal ? plot_.bottom() : plot_.right());
     }
     return;
   }
@@ -356,12 +362,33 @@ void Chart::DrawAxisTitle(QPainter& painter, ChartAxis& a) {
   if (a.TitleCorner && a.TitlePosition >= 1 && a.TitlePosition <= 4) {
     // Unrotated, outside the named corner of the plot, inside the chart.
     const int room = std::max(a.TickLength, 0) + 3;
+    int corner = a.TitlePosition;
+    // An axis drawn on the other side takes its corner there, away from the partner's title.
+    if (a.OtherSide && a.Side() == AxisSide::Bottom) {
+      corner = corner == 4 ? 1 : corner == 3 ? 2 : corner;
+      if (corner == LeftAxis().TitlePosition) corner = LeftAxis().TitlePosition == 2 ? 1 : 2;
+    } else if (a.OtherSide && a.Side() == AxisSide::Left) {
+      corner = corner == 4 ? 3 : corner == 1 ? 2 : corner;
+      if (corner == BottomAxis().TitlePosition) corner = BottomAxis().TitlePosition == 2 ? 3 : 2;
+    }
     int x = 0, y = 0;
-    switch (a.TitlePosition) {
-      case 1: x = plot_.left(); y = plot_.top() - ts.height() - 3; break;
-      case 2: x = plot_.right() - ts.width(); y = plot_.top() - ts.height() - 3; break;
-      case 3: x = plot_.right() - ts.width(); y = plot_.bottom() + room + 3; break;
-      default: x = plot_.left(); y = plot_.bottom() + room + 3; break;
+    switch (corner) {
+      case 1:
+        x = plot_.left();
+        y = plot_.top() - ts.height() - 3;
+        break;
+      case 2:
+        x = plot_.right() - ts.width();
+        y = plot_.top() - ts.height() - 3;
+        break;
+      case 3:
+        x = plot_.right() - ts.width();
+        y = plot_.bottom() + room + 3;
+        break;
+      default:
+        x = plot_.left();
+        y = plot_.bottom() + room + 3;
+        break;
     }
     x = std::clamp(x, lastRect_.left(), std::max(lastRect_.left(), lastRect_.right() - ts.width()));
     y = std::clamp(y, lastRect_.top(), std::max(lastRect_.top(), lastRect_.bottom() - ts.height()));
@@ -410,16 +437,29 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   QPen pen = p.Pen.ToQPen();
   if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
   painter.setPen(pen);
-  painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(fill)));
+  painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
+                                                                  : QBrush(ToQColor(fill)));
   const double hx = p.HorizSize, hy = p.VertSize;
   const double x = at.x(), y = at.y();
   switch (p.Style) {
-    case psCircle: painter.drawEllipse(at, hx, hy); break;
-    case psTriangle: painter.drawPolygon(QPolygonF({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}})); break;
-    case psDownTriangle: painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}})); break;
-    case psLeftTriangle: painter.drawPolygon(QPolygonF({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}})); break;
-    case psRightTriangle: painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}})); break;
-    case psDiamond: painter.drawPolygon(QPolygonF({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}})); break;
+    case psCircle:
+      painter.drawEllipse(at, hx, hy);
+      break;
+    case psTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}}));
+      break;
+    case psDownTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}}));
+      break;
+    case psLeftTriangle:
+      painter.drawPolygon(QPolygonF({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}}));
+      break;
+    case psRightTriangle:
+      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}}));
+      break;
+    case psDiamond:
+      painter.drawPolygon(QPolygonF({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}}));
+      break;
     case psCross:
       if (pen.style() == Qt::NoPen) painter.setPen(ToQColor(fill));
       painter.drawLine(QPointF(x - hx, y), QPointF(x + hx, y));
@@ -435,8 +475,12 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
         painter.drawLine(QPointF(x, y - hy), QPointF(x, y + hy));
       }
       break;
-    case psSmallDot: painter.fillRect(QRectF(x - 1, y - 1, 2, 2), ToQColor(fill)); break;
-    default: painter.drawRect(QRectF(x - hx, y - hy, 2 * hx, 2 * hy)); break;
+    case psSmallDot:
+      painter.fillRect(QRectF(x - 1, y - 1, 2, 2), ToQColor(fill));
+      break;
+    default:
+      painter.drawRect(QRectF(x - hx, y - hy, 2 * hx, 2 * hy));
+      break;
   }
 }
 
@@ -444,7 +488,12 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
   const int n = s.Count();
   if (n == 0) return;
   std::vector<QPointF> px(n);
-  for (int i = 0; i < n; ++i) px[i] = PointPixel(s, i);
+  // A value that is not a finite number is not drawn and breaks the line.
+  std::vector<char> valid(n);
+  for (int i = 0; i < n; ++i) {
+    valid[i] = std::isfinite(s.XValue(i)) && std::isfinite(s.YValue(i));
+    px[i] = PointPixel(s, i);
+  }
   // Lines: the segment leaving a point takes that point's colour; a point
   // whose colour is kColorNone ends the line there (a gap up to the next point).
   if (s.Kind() == SeriesKind::Line && s.Pen.Draws()) {
@@ -462,14 +511,16 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     };
     for (int i = 0; i + 1 < n; ++i) {
       const ChartColor c = s.DrawColor(i);
-      if (c == kColorNone) {
+      if (c == kColorNone || !valid[i] || !valid[i + 1]) {
         flush();
         continue;
       }
       if (c != runColour) flush();
       runColour = c;
       if (run.empty()) run.push_back(px[i]);
-      if (s.Stairs) run.push_back(s.InvertedStairs ? QPointF(px[i].x(), px[i + 1].y()) : QPointF(px[i + 1].x(), px[i].y()));
+      if (s.Stairs)
+        run.push_back(s.InvertedStairs ? QPointF(px[i].x(), px[i + 1].y())
+                                       : QPointF(px[i + 1].x(), px[i].y()));
       run.push_back(px[i + 1]);
     }
     flush();
@@ -487,7 +538,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       const double cap = std::max(2, s.Pointer.HorizSize);
       for (int i = 0; i < n; ++i) {
         const double a = s.ListValue(up, i), b = s.ListValue(low, i);
-        if (a == b) continue;
+        if (a == b || !valid[i] || !std::isfinite(a) || !std::isfinite(b)) continue;
         const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
         painter.setPen(QPen(ToQColor(c), 1));
         const double ya = v.CalcPosValue(a), yb = v.CalcPosValue(b), x = px[i].x();
@@ -499,6 +550,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
   }
   if (s.Pointer.Visible) {
     for (int i = 0; i < n; ++i) {
+      if (!valid[i]) continue;
       const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
       DrawPointer(painter, s, px[i], c);
     }
@@ -510,6 +562,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     auto& rects = markRects_[&s];
     const int every = std::max(1, s.Marks.DrawEvery);
     for (int i = 0; i < n; i += every) {
+      if (!valid[i]) continue;
       // A mark shows the point's label; without a label only the value style shows the value.
       QString text = s.Label(i);
       if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
@@ -544,8 +597,10 @@ void Chart::DrawLegend(QPainter& painter) {
       painter.setBrush(Qt::white);
       painter.drawRect(row.check);
       if (s.Active()) {
-        painter.drawLine(row.check.left() + 2, row.check.center().y(), row.check.center().x(), row.check.bottom() - 2);
-        painter.drawLine(row.check.center().x(), row.check.bottom() - 2, row.check.right() - 2, row.check.top() + 2);
+        painter.drawLine(row.check.left() + 2, row.check.center().y(), row.check.center().x(),
+                         row.check.bottom() - 2);
+        painter.drawLine(row.check.center().x(), row.check.bottom() - 2, row.check.right() - 2,
+                         row.check.top() + 2);
       }
       x = row.check.right() + 4;
     }

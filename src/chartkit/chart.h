@@ -53,7 +53,7 @@ struct ChartPart {
   ChartSeries* series = nullptr;
   int index = -1;  // point index; -999 inside a polygon without a point
   ChartAxis* axis = nullptr;
-  int legendItem = -1;     // series index of the legend row
+  int legendItem = -1;       // series index of the legend row
   bool legendCheck = false;  // on the row's check box
 };
 
@@ -82,7 +82,7 @@ class Chart : public QWidget {
   ChartTitle Title;
   ChartLegend Legend;
   ChartColor BackColor = kColorWhite;
-  ChartColor PlotColor = kColorWhite;  // back wall; kColorNone: not filled
+  ChartColor PlotColor = kColorWhite;                                    // back wall; kColorNone: not filled
   int MarginLeft = 3, MarginRight = 3, MarginTop = 4, MarginBottom = 4;  // percent of the chart
   bool AxisBehind = true;
   bool AllowZoom = true;
@@ -103,7 +103,7 @@ class Chart : public QWidget {
   std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
   std::function<bool(int delta, Qt::KeyboardModifiers, int x, int y)> OnWheel;  // true: handled
-  std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;                   // true: handled
+  std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;                    // true: handled
   std::function<void(Chart&)> OnLegendToggle;
   std::function<void(ChartAxis&)> OnAxisMenuAction;
   std::function<void(ChartSeries&)> OnSeriesMenuAction;

@@ -101,7 +101,7 @@ void ChartAxis::ApplyRangeChange() {
 }
 
 void ChartAxis::SelectPositionMapping() {
-  map_.mode = !logarithmic_ ? AxisMapping::Linear
+  map_.mode = !logarithmic_     ? AxisMapping::Linear
               : SignedLogActive ? AxisMapping::SignedLog
                                 : AxisMapping::Logarithmic;
   map_.minimum = Minimum;
@@ -125,7 +125,9 @@ constexpr double kPixelLimit = 1e6;  // keeps far-off points drawable
 double ChartAxis::ValueToPosition(double value) const { return map_.ValueToPixel(value); }
 
 int ChartAxis::CalcPosValue(double value) const {
-  const double p = std::clamp(map_.ValueToPixel(value), -kPixelLimit, kPixelLimit);
+  double p = map_.ValueToPixel(value);
+  if (std::isnan(p)) p = 0;  // callers skip values that are not numbers
+  p = std::clamp(p, -kPixelLimit, kPixelLimit);
   return static_cast<int>(std::nearbyint(p));
 }
 

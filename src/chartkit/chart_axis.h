@@ -116,7 +116,7 @@ class ChartAxis {
   const AxisMapping& Mapping() const { return map_; }
   int CalcPosValue(double value) const;
   double ValueToPosition(double value) const;  // unrounded, unclamped
-  double CalcPosPoint(int pixel) const;         // pixel to value
+  double CalcPosPoint(int pixel) const;        // pixel to value
   int IStartPos() const { return static_cast<int>(map_.start); }
   int IEndPos() const { return static_cast<int>(map_.end); }
   int PosAxis() const { return posAxis_; }  // pixel of the axis line across its direction

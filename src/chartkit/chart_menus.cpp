@@ -73,7 +73,8 @@ void Chart::SeriesMenuAction(int item) {
       if (!path.isEmpty()) {
         const QFileInfo info(path);
         if (info.suffix().compare("txt", Qt::CaseInsensitive) != 0)
-          path = info.path() + "/" + (info.suffix().isEmpty() ? info.fileName() : info.completeBaseName()) + ".txt";
+          path = info.path() + "/" + (info.suffix().isEmpty() ? info.fileName() : info.completeBaseName()) +
+                 ".txt";
         SaveSeriesToFile(*series, path);
       }
       break;
@@ -92,7 +93,8 @@ void Chart::SeriesMenuAction(int item) {
 
 namespace {
 
-void DisplayedValues(const Chart& chart, const ChartSeries& s, std::vector<double>& xs, std::vector<double>& ys) {
+void DisplayedValues(const Chart& chart, const ChartSeries& s, std::vector<double>& xs,
+                     std::vector<double>& ys) {
   auto& c = const_cast<Chart&>(chart);
   const ChartAxis& h = c.Axis(s.HorizAxis);
   const ChartAxis& v = c.Axis(s.VertAxis);

@@ -41,9 +41,12 @@ int Chart::SeriesClicked(ChartSeries& s, QPoint p) {
   int best = -1;
   double bestD = 1e300;
   const bool pointsShown = s.Pointer.Visible && s.Pointer.Style != psNothing;
+  auto valid = [&](int i) { return std::isfinite(s.XValue(i)) && std::isfinite(s.YValue(i)); };
   for (int i = 0; i < n; ++i) {
+    if (!valid(i)) continue;
     const QPointF q = PointPixel(s, i);
-    const double r = pointsShown ? std::max({s.Pointer.HorizSize, s.Pointer.VertSize, kLineTolerance}) : kLineTolerance;
+    const double r =
+        pointsShown ? std::max({s.Pointer.HorizSize, s.Pointer.VertSize, kLineTolerance}) : kLineTolerance;
     const double d = Distance(q, m);
     if (d <= r + 0.5 && d < bestD) {
       best = i;
@@ -53,7 +56,7 @@ int Chart::SeriesClicked(ChartSeries& s, QPoint p) {
   if (best >= 0) return best;
   if (s.Kind() != SeriesKind::Line || !s.Pen.Draws() || !s.ClickableLine) return -1;
   for (int i = 1; i < n; ++i) {
-    if (s.DrawColor(i - 1) == kColorNone) continue;  // a gap: no line there
+    if (s.DrawColor(i - 1) == kColorNone || !valid(i - 1) || !valid(i)) continue;  // a gap: no line there
     const QPointF a = PointPixel(s, i - 1), b = PointPixel(s, i);
     double d;
     if (s.Stairs) {
@@ -151,8 +154,8 @@ void Chart::ToggleSeries(ChartSeries& s) {
 void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   if (drag_ != Drag::None || inMenuAction_) return;
   if (OnMouseDown) OnMouseDown(button, mods, p.x(), p.y());
-  settingsGesture_ = button == Qt::RightButton && (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier) &&
-                     !(mods & Qt::AltModifier);
+  settingsGesture_ = button == Qt::RightButton && (mods & Qt::ShiftModifier) &&
+                     !(mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
   const ChartPart part = PartUnder(p, true);
   if (AllowMeasureLine) {
     if (part.kind == ChartPart::Background && button == Qt::LeftButton && (mods & Qt::ControlModifier)) {
@@ -224,7 +227,8 @@ void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers m
     case ChartPart::Title:
       if (settingsGesture_) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, "Title", "Title", QLineEdit::Normal, Title.Text, &ok);
+        const QString text =
+            QInputDialog::getText(this, "Title", "Title", QLineEdit::Normal, Title.Text, &ok);
         if (ok) {
           Title.Text = text;
           Repaint();
@@ -237,15 +241,18 @@ void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers m
       break;
   }
   if (part.kind == ChartPart::Background || part.kind == ChartPart::Axis) {
-    if (button == Qt::LeftButton && mods == Qt::NoModifier && AllowZoom) drag_ = Drag::Zoom;
-    else if (button == Qt::RightButton && mods == Qt::NoModifier && AllowPanning) drag_ = Drag::Pan;
+    if (button == Qt::LeftButton && mods == Qt::NoModifier && AllowZoom)
+      drag_ = Drag::Zoom;
+    else if (button == Qt::RightButton && mods == Qt::NoModifier && AllowPanning)
+      drag_ = Drag::Pan;
     dragStart_ = dragNow_ = p;
   }
 }
 
 void Chart::MouseMove(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   if (OnMouseMove) OnMouseMove(mods, p.x(), p.y());
-  if (AllowMeasureLine && measuring_ && measure_ && (buttons & Qt::LeftButton) && (mods & Qt::ControlModifier)) {
+  if (AllowMeasureLine && measuring_ && measure_ && (buttons & Qt::LeftButton) &&
+      (mods & Qt::ControlModifier)) {
     const double x = BottomAxis().CalcPosPoint(p.x()), y = LeftAxis().CalcPosPoint(p.y());
     if (measure_->Count() == 1)
       measure_->AddXY(x, y);
@@ -287,7 +294,8 @@ void Chart::ShowAxisHint(QPoint p) {
     shape = Qt::PointingHandCursor;
   } else {
     const ChartPart part = PartUnder(p, false);
-    if (part.kind == ChartPart::Series && part.series->Cursor == kCursorHandPoint) shape = Qt::PointingHandCursor;
+    if (part.kind == ChartPart::Series && part.series->Cursor == kCursorHandPoint)
+      shape = Qt::PointingHandCursor;
   }
   setCursor(shape);
 }
@@ -381,8 +389,12 @@ void Chart::FireAxisChanges() {
     if (a->OnAxisChange) a->OnAxisChange(*a);
 }
 
-void Chart::mousePressEvent(QMouseEvent* e) { MousePress(e->position().toPoint(), e->button(), e->modifiers()); }
-void Chart::mouseMoveEvent(QMouseEvent* e) { MouseMove(e->position().toPoint(), e->buttons(), e->modifiers()); }
+void Chart::mousePressEvent(QMouseEvent* e) {
+  MousePress(e->position().toPoint(), e->button(), e->modifiers());
+}
+void Chart::mouseMoveEvent(QMouseEvent* e) {
+  MouseMove(e->position().toPoint(), e->buttons(), e->modifiers());
+}
 void Chart::mouseReleaseEvent(QMouseEvent* e) {
   MouseRelease(e->position().toPoint(), e->button(), e->modifiers());
 }

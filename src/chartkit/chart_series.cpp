@@ -12,7 +12,9 @@ ChartSeries::ChartSeries(Chart* owner, SeriesKind kind)
 }
 
 std::string ChartSeries::TypeName() const { return kind_ == SeriesKind::Line ? "Line" : "Point"; }
-std::string ChartSeries::ClassName() const { return kind_ == SeriesKind::Line ? "TLineSeries" : "TPointSeries"; }
+std::string ChartSeries::ClassName() const {
+  return kind_ == SeriesKind::Line ? "TLineSeries" : "TPointSeries";
+}
 
 void ChartSeries::SetActive(bool on) {
   if (active_ == on) return;

@@ -18,8 +18,18 @@ class ChartAxis;
 enum class SeriesKind { Line, Point };
 
 enum PointerStyle {
-  psRectangle, psCircle, psTriangle, psDownTriangle, psCross, psDiagCross, psStar, psDiamond,
-  psSmallDot, psNothing, psLeftTriangle, psRightTriangle
+  psRectangle,
+  psCircle,
+  psTriangle,
+  psDownTriangle,
+  psCross,
+  psDiagCross,
+  psStar,
+  psDiamond,
+  psSmallDot,
+  psNothing,
+  psLeftTriangle,
+  psRightTriangle
 };
 
 inline constexpr int kCursorHandPoint = -21;  // series Cursor value of the hand
@@ -97,7 +107,7 @@ class ChartSeries {
   ChartBrush Brush;
   ChartPen Pen;      // the line between points
   ChartPen LinePen;  // outline pen kept for style texts
-  int Cursor = 0;  // mouse cursor over the series; kCursorHandPoint shows the hand
+  int Cursor = 0;    // mouse cursor over the series; kCursorHandPoint shows the hand
   SeriesPointer Pointer;
   SeriesMarks Marks;
   bool Stairs = false;          // each value holds until the next point's x

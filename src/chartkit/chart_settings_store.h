@@ -11,7 +11,8 @@ class ChartSettingsStore {
  public:
   virtual ~ChartSettingsStore() = default;
   // The stored text, or def when the key is missing.
-  virtual std::string ReadString(const std::string& section, const std::string& key, const std::string& def) = 0;
+  virtual std::string ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) = 0;
   virtual void WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
   // True while charts are to start from their built-in styles: loaders then read nothing.
   virtual bool IgnoreStoredStyles() const { return false; }
@@ -20,7 +21,8 @@ class ChartSettingsStore {
 // A store in memory (tests, copying styles between charts).
 class MemorySettingsStore : public ChartSettingsStore {
  public:
-  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) override {
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) override {
     const auto it = values.find({section, key});
     return it == values.end() ? def : it->second;
   }

@@ -27,7 +27,8 @@ void Chart::LoadAxesSettings(ChartSettingsStore& store, const std::string& name)
 void Chart::SaveAllSeriesStyles(ChartSettingsStore& store, const std::string& name) {
   for (int i = 0; i < SeriesCount(); ++i) {
     const ChartSeries& s = *Series(i);
-    store.WriteString(name + "_series", "ser_" + std::to_string(i) + "_" + s.TypeName(), SeriesStyleToText(s));
+    store.WriteString(name + "_series", "ser_" + std::to_string(i) + "_" + s.TypeName(),
+                      SeriesStyleToText(s));
   }
 }
 
@@ -35,7 +36,8 @@ void Chart::LoadAllSeriesStyles(ChartSettingsStore& store, const std::string& na
   if (store.IgnoreStoredStyles()) return;
   for (int i = 0; i < SeriesCount(); ++i) {
     ChartSeries* s = Series(i);
-    SeriesStyleFromText(s, store.ReadString(name + "_series", "ser_" + std::to_string(i) + "_" + s->TypeName(), ""));
+    SeriesStyleFromText(
+        s, store.ReadString(name + "_series", "ser_" + std::to_string(i) + "_" + s->TypeName(), ""));
   }
 }
 

@@ -20,8 +20,8 @@ QPen ChartPen::ToQPen() const {
   if (!Draws()) return QPen(Qt::NoPen);
   QPen p(ToQColor(Color));
   p.setWidth(std::max(Width, 0));
-  static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine,       Qt::DotLine,  Qt::DashDotLine,
-                                        Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+  static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                        Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
   p.setStyle(SmallDots ? Qt::DotLine : styles[std::clamp(Style, 0, 6)]);
   static const Qt::PenCapStyle caps[] = {Qt::RoundCap, Qt::SquareCap, Qt::FlatCap};
   p.setCapStyle(caps[std::clamp(EndStyle, 0, 2)]);
@@ -31,8 +31,8 @@ QPen ChartPen::ToQPen() const {
 
 QBrush ChartBrush::ToQBrush() const {
   if (!Draws()) return QBrush(Qt::NoBrush);
-  static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,       Qt::HorPattern,
-                                          Qt::VerPattern,   Qt::FDiagPattern,  Qt::BDiagPattern,
+  static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                          Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                           Qt::CrossPattern, Qt::DiagCrossPattern};
   return QBrush(ToQColor(Color), styles[std::clamp(Style, 0, 7)]);
 }
@@ -65,7 +65,9 @@ bool ReadIntegers(const std::string& text, char sep, size_t n, std::vector<long 
 }
 
 int Clamp(long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); }
-ChartColor Colour(long long v) { return static_cast<ChartColor>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
+ChartColor Colour(long long v) {
+  return static_cast<ChartColor>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
 
 template <typename... T>
 std::string Join(char sep, const T&... parts) {
@@ -94,7 +96,9 @@ bool PenFromText(const std::string& text, ChartPen& pen) {
   return true;
 }
 
-std::string BrushToText(const ChartBrush& b) { return Join('#', StyleIntText(b.Color), StyleIntText(b.Style)); }
+std::string BrushToText(const ChartBrush& b) {
+  return Join('#', StyleIntText(b.Color), StyleIntText(b.Style));
+}
 
 bool BrushFromText(const std::string& text, ChartBrush& brush) {
   std::vector<long long> v;
@@ -132,8 +136,8 @@ std::string FontToText(const ChartFont& f) {
   std::string name = f.Name;
   std::replace(name.begin(), name.end(), ' ', '*');
   return Join('^', StyleIntText(f.Charset), StyleIntText(f.Color), StyleIntText(f.Height),
-              StyleIntText(f.InterCharSize), StyleIntText(f.Size), StyleIntText(f.PixelsPerInch), std::string("0"),
-              StyleIntText(f.Pitch), GradientToText(f.Gradient), style, name);
+              StyleIntText(f.InterCharSize), StyleIntText(f.Size), StyleIntText(f.PixelsPerInch),
+              std::string("0"), StyleIntText(f.Pitch), GradientToText(f.Gradient), style, name);
 }
 
 bool FontFromText(const std::string& text, ChartFont& font) {

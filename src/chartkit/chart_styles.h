@@ -24,8 +24,16 @@ ChartColor FromQColor(const QColor& c);
 
 enum ChartPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum ChartPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmLast = 15 };
-enum ChartBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
-                       bsDiagCross };
+enum ChartBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 struct ChartPen {
   ChartColor Color = kColorBlack;

@@ -48,15 +48,30 @@ void Chart::ShowSeriesEditor(ChartSeries& s) {
   gates->setChecked(s.ErrorGates);
   gates->setVisible(s.FindValueList("StdError") >= 0);
   form->addRow(gates);
-  QObject::connect(lineVisible, &QCheckBox::toggled, &dialog, [&](bool on) { s.Pen.Visible = on; s.Repaint(); });
-  QObject::connect(lineWidth, &QSpinBox::valueChanged, &dialog, [&](int v) { s.Pen.Width = v; s.Repaint(); });
-  QObject::connect(pointer, &QCheckBox::toggled, &dialog, [&](bool on) { s.Pointer.Visible = on; s.Repaint(); });
-  QObject::connect(style, &QComboBox::currentIndexChanged, &dialog, [&](int v) { s.Pointer.Style = v; s.Repaint(); });
+  QObject::connect(lineVisible, &QCheckBox::toggled, &dialog, [&](bool on) {
+    s.Pen.Visible = on;
+    s.Repaint();
+  });
+  QObject::connect(lineWidth, &QSpinBox::valueChanged, &dialog, [&](int v) {
+    s.Pen.Width = v;
+    s.Repaint();
+  });
+  QObject::connect(pointer, &QCheckBox::toggled, &dialog, [&](bool on) {
+    s.Pointer.Visible = on;
+    s.Repaint();
+  });
+  QObject::connect(style, &QComboBox::currentIndexChanged, &dialog, [&](int v) {
+    s.Pointer.Style = v;
+    s.Repaint();
+  });
   QObject::connect(size, &QSpinBox::valueChanged, &dialog, [&](int v) {
     s.Pointer.HorizSize = s.Pointer.VertSize = v;
     s.Repaint();
   });
-  QObject::connect(gates, &QCheckBox::toggled, &dialog, [&](bool on) { s.ErrorGates = on; s.Repaint(); });
+  QObject::connect(gates, &QCheckBox::toggled, &dialog, [&](bool on) {
+    s.ErrorGates = on;
+    s.Repaint();
+  });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);

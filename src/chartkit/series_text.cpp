@@ -25,8 +25,15 @@ struct SeriesStyle {
   bool ErrorGates;
 
   explicit SeriesStyle(const ChartSeries& s)
-      : SeriesColor(s.SeriesColor), ColorEachPoint(s.ColorEachPoint), Brush(s.Brush), Pen(s.Pen),
-        LinePen(s.LinePen), Cursor(s.Cursor), Marks(s.Marks), Pointer(s.Pointer), ErrorGates(s.ErrorGates) {}
+      : SeriesColor(s.SeriesColor),
+        ColorEachPoint(s.ColorEachPoint),
+        Brush(s.Brush),
+        Pen(s.Pen),
+        LinePen(s.LinePen),
+        Cursor(s.Cursor),
+        Marks(s.Marks),
+        Pointer(s.Pointer),
+        ErrorGates(s.ErrorGates) {}
   void ApplyTo(ChartSeries& s) const {
     s.SeriesColor = SeriesColor;
     s.ColorEachPoint = ColorEachPoint;
@@ -40,32 +47,64 @@ struct SeriesStyle {
   }
 };
 
-bool HasPointerSection(const ChartSeries& s) { return s.Kind() == SeriesKind::Line || s.Kind() == SeriesKind::Point; }
+bool HasPointerSection(const ChartSeries& s) {
+  return s.Kind() == SeriesKind::Line || s.Kind() == SeriesKind::Point;
+}
 
 }  // namespace
 
 std::string SeriesStyleToText(const ChartSeries& s) {
   const SeriesMarks& m = s.Marks;
   const MarksCallout& c = m.Callout;
-  std::vector<std::string> f = {
-      StyleIntText(s.SeriesColor), StyleIntText(s.SeriesColor), StyleBoolText(s.ColorEachPoint),
-      BrushToText(s.Brush), PenToText(s.Pen), StyleIntText(s.Cursor), StyleIntText(m.Angle),
-      PenToText(m.Arrow), StyleIntText(m.ArrowLength), StyleIntText(c.Length), StyleBoolText(c.Visible),
-      PenToText(c.Arrow), StyleIntText(c.ArrowHead), StyleIntText(c.ArrowHeadSize), StyleIntText(c.Distance),
-      StyleIntText(c.Style), StyleIntText(c.Color), BrushToText(c.Brush), StyleIntText(c.HorizSize),
-      PenToText(c.Pen), StyleIntText(c.VertSize), PenToText(c.Pen), GradientToText(c.Gradient),
-      StyleIntText(m.BackColor), StyleIntText(m.Bevel), StyleIntText(m.BevelWidth), BrushToText(m.Brush),
-      StyleBoolText(m.Clip), StyleIntText(m.Color), FontToText(m.Font), PenToText(m.Frame),
-      GradientToText(m.Gradient), StyleBoolText(m.MultiLine), StyleIntText(m.ShapeStyle), StyleIntText(m.Style),
-      StyleBoolText(m.Visible), PenToText(m.Frame), StyleIntText(m.Transparency), ShadowToText(m.Shadow),
-      StyleBoolText(s.Kind() != SeriesKind::Line), StyleBoolText(m.Transparent), s.TypeName()};
+  std::vector<std::string> f = {StyleIntText(s.SeriesColor),
+                                StyleIntText(s.SeriesColor),
+                                StyleBoolText(s.ColorEachPoint),
+                                BrushToText(s.Brush),
+                                PenToText(s.Pen),
+                                StyleIntText(s.Cursor),
+                                StyleIntText(m.Angle),
+                                PenToText(m.Arrow),
+                                StyleIntText(m.ArrowLength),
+                                StyleIntText(c.Length),
+                                StyleBoolText(c.Visible),
+                                PenToText(c.Arrow),
+                                StyleIntText(c.ArrowHead),
+                                StyleIntText(c.ArrowHeadSize),
+                                StyleIntText(c.Distance),
+                                StyleIntText(c.Style),
+                                StyleIntText(c.Color),
+                                BrushToText(c.Brush),
+                                StyleIntText(c.HorizSize),
+                                PenToText(c.Pen),
+                                StyleIntText(c.VertSize),
+                                PenToText(c.Pen),
+                                GradientToText(c.Gradient),
+                                StyleIntText(m.BackColor),
+                                StyleIntText(m.Bevel),
+                                StyleIntText(m.BevelWidth),
+                                BrushToText(m.Brush),
+                                StyleBoolText(m.Clip),
+                                StyleIntText(m.Color),
+                                FontToText(m.Font),
+                                PenToText(m.Frame),
+                                GradientToText(m.Gradient),
+                                StyleBoolText(m.MultiLine),
+                                StyleIntText(m.ShapeStyle),
+                                StyleIntText(m.Style),
+                                StyleBoolText(m.Visible),
+                                PenToText(m.Frame),
+                                StyleIntText(m.Transparency),
+                                ShadowToText(m.Shadow),
+                                StyleBoolText(s.Kind() != SeriesKind::Line),
+                                StyleBoolText(m.Transparent),
+                                s.TypeName()};
   if (HasPointerSection(s)) {
     const SeriesPointer& p = s.Pointer;
     f.push_back(PenToText(s.LinePen));
-    f.insert(f.end(), {"1", StyleIntText(p.Color), BrushToText(p.Brush), StyleBoolText(p.Dark3D),
-                       GradientToText(p.Gradient), StyleIntText(p.HorizSize), PenToText(p.Pen),
-                       StyleIntText(p.Style), StyleIntText(p.VertSize), StyleBoolText(p.Visible),
-                       PenToText(p.Pen)});
+    f.insert(f.end(),
+             {"1", StyleIntText(p.Color), BrushToText(p.Brush), StyleBoolText(p.Dark3D),
+              GradientToText(p.Gradient), StyleIntText(p.HorizSize), PenToText(p.Pen), StyleIntText(p.Style),
+              StyleIntText(p.VertSize), StyleBoolText(p.Visible), PenToText(p.Pen)});
   } else {
     f.push_back("0");
   }
@@ -79,7 +118,8 @@ bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
   const TEEarofstr w = SplitTextWords(ReplaceCharByBlank(text, '~'), 0);
   if (w.size() < 42) return true;
   const std::string& type = w[41];
-  if (type != series->TypeName() && Lower(series->ClassName()).find(Lower(type)) == std::string::npos) return true;
+  if (type != series->TypeName() && Lower(series->ClassName()).find(Lower(type)) == std::string::npos)
+    return true;
   if (Lower(type).find("error") != std::string::npos) return true;
 
   SeriesStyle st(*series);
@@ -90,13 +130,19 @@ bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
   auto integer = [&](size_t i, int& dst, int lo, int hi) {
     if (!ok) return;
     const auto v = has(i) ? StyleIntField(w[i]) : std::nullopt;
-    if (v) dst = static_cast<int>(std::clamp<long long>(*v, lo, hi)); else ok = false;
+    if (v)
+      dst = static_cast<int>(std::clamp<long long>(*v, lo, hi));
+    else
+      ok = false;
   };
   auto colour = [&](size_t i, ChartColor& dst) { integer(i, dst, INT32_MIN, INT32_MAX); };
   auto boolean = [&](size_t i, bool& dst) {
     if (!ok) return;
     const auto v = has(i) ? StyleBoolField(w[i]) : std::nullopt;
-    if (v) dst = *v; else ok = false;
+    if (v)
+      dst = *v;
+    else
+      ok = false;
   };
   auto pen = [&](size_t i, ChartPen& dst) { ok = ok && has(i) && PenFromText(w[i], dst); };
   auto brush = [&](size_t i, ChartBrush& dst) { ok = ok && has(i) && BrushFromText(w[i], dst); };

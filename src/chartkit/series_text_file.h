@@ -7,8 +7,7 @@
 
 // One line per x: x, tab, y, CR LF; numbers in the general 15-digit form.
 std::string PairsText(const std::vector<double>& xs, const std::vector<double>& ys);
-// 23-character scientific form: sign or blank, d.dddddddddddddd, "E", sign, four digits.
-std::string RealText23(double v);
 // "X<tab>Y" then one line per point in the 23-character form, CR LF line
 // ends; written to a temporary file and renamed. False when writing failed.
-bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs, const std::vector<double>& ys);
+bool WriteSeriesTextFile(const std::string& path, const std::vector<double>& xs,
+                         const std::vector<double>& ys);

@@ -17,14 +17,18 @@ QString SymbolToGreek(const QString& s) {
   QString out = s;
   for (QChar& c : out) {
     const char16_t u = c.unicode();
-    if (u >= 'a' && u <= 'z') c = QChar(lower[u - 'a']);
-    else if (u >= 'A' && u <= 'Z') c = QChar(upper[u - 'A']);
+    if (u >= 'a' && u <= 'z')
+      c = QChar(lower[u - 'a']);
+    else if (u >= 'A' && u <= 'Z')
+      c = QChar(upper[u - 'A']);
   }
   return out;
 }
 
 double PointSize(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() * 72.0 / 96.0 : f.pointSizeF(); }
-void SetPointSize(QFont& f, double pt) { f.setPixelSize(std::max(1, static_cast<int>(pt * 96.0 / 72.0 + 0.5))); }
+void SetPointSize(QFont& f, double pt) {
+  f.setPixelSize(std::max(1, static_cast<int>(pt * 96.0 / 72.0 + 0.5)));
+}
 
 struct Style {
   QFont font;
@@ -91,10 +95,13 @@ void Fragment(State& s, QString text) {
 
 bool ParseColour(const QString& value, QColor& out) {
   const QString v = value.trimmed().toUpper();
-  static const struct { const char* name; QColor c; } named[] = {
-      {"BLACK", QColor(0, 0, 0)}, {"RED", QColor(255, 0, 0)},     {"BLUE", QColor(0, 0, 255)},
-      {"YELLOW", QColor(255, 255, 0)}, {"WHITE", QColor(255, 255, 255)}, {"GREEN", QColor(0, 128, 0)},
-      {"LIME", QColor(0, 255, 0)}};
+  static const struct {
+    const char* name;
+    QColor c;
+  } named[] = {{"BLACK", QColor(0, 0, 0)},       {"RED", QColor(255, 0, 0)},
+               {"BLUE", QColor(0, 0, 255)},      {"YELLOW", QColor(255, 255, 0)},
+               {"WHITE", QColor(255, 255, 255)}, {"GREEN", QColor(0, 128, 0)},
+               {"LIME", QColor(0, 255, 0)}};
   for (const auto& n : named)
     if (v == n.name) {
       out = n.c;
@@ -156,11 +163,16 @@ bool ApplyFontAttributes(const QString& attrs, Style& st) {
       bool b = false, i = false, s = false, u = false;
       for (const QString& word : value.split(',', Qt::SkipEmptyParts)) {
         const QString wd = word.trimmed();
-        if (wd == "BOLD") b = true;
-        else if (wd == "ITALIC") i = true;
-        else if (wd == "STRIKE") s = true;
-        else if (wd == "UNDERLINE") u = true;
-        else if (wd != "NORMAL") return false;  // unknown field in FONT WEIGHT=
+        if (wd == "BOLD")
+          b = true;
+        else if (wd == "ITALIC")
+          i = true;
+        else if (wd == "STRIKE")
+          s = true;
+        else if (wd == "UNDERLINE")
+          u = true;
+        else if (wd != "NORMAL")
+          return false;  // unknown field in FONT WEIGHT=
       }
       st.font.setBold(b);
       st.font.setItalic(i);
@@ -223,10 +235,14 @@ bool Tag(State& s, const QString& token) {
   } else if (t == "<CENTER>" || t == "</CENTER>") {
     s.centre = t == "<CENTER>";
   } else if (t == "<B>" || t == "<BOLD>" || t == "<STRONG>" || t == "<I>" || t == "<U>" || t == "<STRIKE>") {
-    if (t == "<I>") s.cur.font.setItalic(true);
-    else if (t == "<U>") s.cur.font.setUnderline(true);
-    else if (t == "<STRIKE>") s.cur.font.setStrikeOut(true);
-    else s.cur.font.setBold(true);
+    if (t == "<I>")
+      s.cur.font.setItalic(true);
+    else if (t == "<U>")
+      s.cur.font.setUnderline(true);
+    else if (t == "<STRIKE>")
+      s.cur.font.setStrikeOut(true);
+    else
+      s.cur.font.setBold(true);
     s.styleTags.push_back(t);
   } else if (t == "</B>" || t == "</BOLD>" || t == "</STRONG>") {
     s.cur.font.setBold(false);
@@ -332,9 +348,7 @@ void DrawHtmlText(QPainter& painter, int x, int y, const QString& text) {
   painter.restore();
 }
 
-QSize HtmlTextExtent(QPainter& painter, const QString& text) {
-  return HtmlTextExtent(painter.font(), text);
-}
+QSize HtmlTextExtent(QPainter& painter, const QString& text) { return HtmlTextExtent(painter.font(), text); }
 
 QSize HtmlTextExtent(const QFont& font, const QString& text) {
   State s = Start(nullptr, font, Qt::black, 0, 0);
@@ -355,8 +369,10 @@ QString HtmlTextPlain(const QString& text) {
         break;
       }
       const QString t = text.mid(i, close - i + 1).toUpper();
-      if (t.startsWith("<FONT ")) symbol = t.contains("SYMBOL");
-      else if (t.startsWith("</FONT")) symbol = false;
+      if (t.startsWith("<FONT "))
+        symbol = t.contains("SYMBOL");
+      else if (t.startsWith("</FONT"))
+        symbol = false;
       i = close + 1;
       continue;
     }

@@ -41,7 +41,6 @@ const char* const FieldDataExt = "tdf";
 const char* const ProjectExt = "tdp";
 const std::string CaptionPadding(190, ' ');
 
-arcar Boreholes;
 arofcomplexM SectionLines;
 arofcomplexM ReservedPoints;
 std::array<std::string, 2> PseudoSectionViews;

@@ -30,9 +30,9 @@ void DropRepeatedNeighbours(arofintM& r) {
 
 }  // namespace
 
-PolygonModelCore::PolygonModelCore() {
-  if (std::get_if<std::monostate>(&DefaultAttributes[AttrShapeId])) ResetDefaultAttributes("", "", "");
-}
+// Construction resets the default attributes; the chart's constructor resets
+// them once more with its brush, pen and gradient texts.
+PolygonModelCore::PolygonModelCore() { ResetDefaultAttributes("", "", ""); }
 
 void PolygonModelCore::InitModel(const arofcomplexM& relief, bool hasRelief, double left, double right,
                                  double top, double bottom) {

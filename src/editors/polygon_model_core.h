@@ -82,12 +82,15 @@ class PolygonModelCore {
   // or the section is damaged (*error then says why); the model is unchanged.
   bool ReadModelSection(const std::string& fileName, std::string* error = nullptr);
 
- protected:
-  // Redraw hooks of the chart.
+  // Hooks of the chart that shows the model; here they do nothing.
+  // Redraws every sub-polygon as a shape (and the relief).
   virtual void RebuildShapes() {}
+  // Recreates the chart series of the free polylines.
   virtual void RebuildLineSeries() {}
   // Releases the chart series of every free polyline.
   virtual void FreeLineSeries() {}
+
+ protected:
   // Refreshes each polyline's Style from its series before writing.
   virtual void RefreshLineStyles() {}
   virtual void AddShape(int /*body*/, int /*sub*/) {}

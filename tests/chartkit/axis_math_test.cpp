@@ -29,13 +29,13 @@ TEST(DecadeRound, RoundsToDecadesAndDropsValuesNearZero) {
     double c;
     double expected;
   } cases[] = {
-      {50, 0, 1, 100},      // log10 50 = 1.7 rounds to 2
-      {3, 0, 1, 0},         // rounds to 1, below 6C
-      {100, 1, 1, 1000},    // one transformed unit up
-      {100, -1, 1, 10},     // one down
+      {50, 0, 1, 100},    // log10 50 = 1.7 rounds to 2
+      {3, 0, 1, 0},       // rounds to 1, below 6C
+      {100, 1, 1, 1000},  // one transformed unit up
+      {100, -1, 1, 10},   // one down
       {-2e-2, 0, 1e-4, -1e-2},
       {0, 0, 1, 0},
-      {2e-4, 0, 1e-4, 0},   // rounds to 1e-4, below 6C
+      {2e-4, 0, 1e-4, 0},  // rounds to 1e-4, below 6C
       {8e-4, 0, 1e-4, 1e-3},
   };
   for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -6,7 +7,6 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "chartkit/axis_editor.h"
 #include "chartkit/chart.h"

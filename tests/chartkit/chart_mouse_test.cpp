@@ -1,6 +1,8 @@
+#include <gtest/gtest.h>
+
+#include "core/number_text.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
@@ -39,10 +41,10 @@ TEST_F(ChartMouseTest, HitTestFindsSeriesPointAndSegment) {
     int index;
     bool segment;
   } cases[] = {
-      {4, 2, ChartPart::Series, 0, 4, false},        // on a point of a
-      {4.3, 2, ChartPart::Series, 0, 4, true},       // on a's line, nearer to point 4
-      {4.8, 2, ChartPart::Series, 0, 5, true},       // nearer to point 5
-      {3, 8, ChartPart::Series, 1, 3, false},        // b's raised point
+      {4, 2, ChartPart::Series, 0, 4, false},   // on a point of a
+      {4.3, 2, ChartPart::Series, 0, 4, true},  // on a's line, nearer to point 4
+      {4.8, 2, ChartPart::Series, 0, 5, true},  // nearer to point 5
+      {3, 8, ChartPart::Series, 1, 3, false},   // b's raised point
       {7.5, 6, ChartPart::Series, 1, 7, true},
       {6.5, 6, ChartPart::Background, -1, -1, false},  // b's gap after point 6
       {5, 4, ChartPart::Background, -1, -1, false},
@@ -67,7 +69,8 @@ TEST_F(ChartMouseTest, HitTestFindsSeriesPointAndSegment) {
 TEST_F(ChartMouseTest, PressGoesToIndexClickAndInsidePolygons) {
   ChartSeries* hit = nullptr;
   int index = -5;
-  chart.OnSeriesIndexClick = [&](Chart&, ChartSeries& s, int i, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  chart.OnSeriesIndexClick = [&](Chart&, ChartSeries& s, int i, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                 int) {
     hit = &s;
     index = i;
   };
@@ -241,9 +244,9 @@ TEST(ChartStoredSettings, AxesAndSeriesStylesThroughTheStore) {
 }
 
 TEST(SeriesTextFile, DisplayedValuesIn23CharacterForm) {
-  EXPECT_EQ(RealText23(1), " 1.00000000000000E+0000");
-  EXPECT_EQ(RealText23(-2.5e-7), "-2.50000000000000E-0007");
-  EXPECT_EQ(RealText23(1).size(), 23u);
+  EXPECT_EQ(FloatToStr23(1), " 1.00000000000000E+0000");
+  EXPECT_EQ(FloatToStr23(-2.5e-7), "-2.50000000000000E-0007");
+  EXPECT_EQ(FloatToStr23(1).size(), 23u);
   Chart chart;
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);
   QTemporaryDir dir;

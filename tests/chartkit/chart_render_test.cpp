@@ -1,10 +1,13 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "chartkit/chart.h"
 
@@ -64,6 +67,19 @@ TEST_F(ChartRenderTest, NullColourLeavesAGapAfterThePoint) {
   EXPECT_TRUE(InkNear(img, At(4.5, 5).x(), At(4.5, 5).y(), kRed));   // into the point
   EXPECT_FALSE(InkNear(img, At(5.5, 5).x(), At(5.5, 5).y(), kRed));  // the gap after it
   EXPECT_TRUE(InkNear(img, At(6.5, 5).x(), At(6.5, 5).y(), kRed));   // the line goes on
+}
+
+TEST_F(ChartRenderTest, ValuesThatAreNoNumbersBreakTheLine) {
+  for (int i = 0; i <= 10; ++i) line->AddXY(i, i == 5 ? std::nan("") : 5);
+  line->AddXY(std::numeric_limits<double>::infinity(), 5);
+  chart.LeftAxis().SetMinMax(0, 10);
+  chart.BottomAxis().SetMinMax(0, 10);
+  const QImage img = chart.ToImage(QSize(400, 300));
+  EXPECT_TRUE(InkNear(img, At(3.5, 5).x(), At(3.5, 5).y(), kRed));
+  EXPECT_FALSE(InkNear(img, At(4.5, 5).x(), At(4.5, 5).y(), kRed));
+  EXPECT_FALSE(InkNear(img, At(5.5, 5).x(), At(5.5, 5).y(), kRed));
+  EXPECT_TRUE(InkNear(img, At(6.5, 5).x(), At(6.5, 5).y(), kRed));
+  EXPECT_EQ(chart.PartAt(QPoint(0, 0)).series, nullptr);
 }
 
 TEST_F(ChartRenderTest, StairsHoldTheValueUntilTheNextPoint) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "chartkit/png_files.h"
 
@@ -42,7 +42,8 @@ TEST(PngFiles, BmpResolutionAndConversion) {
   f.close();
   auto le32 = [&](int at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) | static_cast<uint8_t>(data[at + 1]) << 8 |
-           static_cast<uint8_t>(data[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24;
+           static_cast<uint8_t>(data[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24;
   };
   EXPECT_EQ(le32(38), 11811u);  // round(300 * 39.37007874) pixels per metre
   EXPECT_EQ(le32(42), 11811u);

@@ -52,7 +52,8 @@ TEST(StyleText, ComponentTextsRoundTrip) {
   ChartBrush b2;
   ASSERT_TRUE(BrushFromText(BrushToText(b), b2));
   EXPECT_EQ(b2, b);
-  ChartGradient g{30, 2, -5, kColorNone, ChartRgb(9, 9, 9), 7, -2147483000, true};  // system colours are negative
+  ChartGradient g{30, 2,           -5,  kColorNone, ChartRgb(9, 9, 9),
+                  7,  -2147483000, true};  // system colours are negative
   ChartGradient g2;
   ASSERT_TRUE(GradientFromText(GradientToText(g), g2));
   EXPECT_EQ(g2, g);
@@ -77,8 +78,13 @@ TEST(StyleText, DamagedComponentTextsAreRejectedOrClamped) {
     const char* text;
     bool accepted;
   } pens[] = {
-      {"", false}, {"255&0&0&1&0&4", false}, {"255&0&0&1&0&4&2&9", false}, {"255&0&x&1&0&4&2", false},
-      {"255&0&0&1&0&4&2.5", false}, {"255&0&0&1&99&4&-3", true}, {"&&&&&&", false},
+      {"", false},
+      {"255&0&0&1&0&4", false},
+      {"255&0&0&1&0&4&2&9", false},
+      {"255&0&x&1&0&4&2", false},
+      {"255&0&0&1&0&4&2.5", false},
+      {"255&0&0&1&99&4&-3", true},
+      {"&&&&&&", false},
       {"99999999999999999999999&0&0&1&0&4&2", false},
   };
   for (const auto& c : pens) {
@@ -189,14 +195,14 @@ TEST_F(AxisTextTest, DamagedAxisTextsChangeNothingOrAreClamped) {
   } cases[] = {
       {"", false},
       {"1~2~3", false},
-      {SetField(good, '~', 4, "yes"), false},            // a Boolean that is no integer
-      {SetField(good, '~', 1, "0&0&0"), false},          // a short pen
-      {SetField(good, '~', 11, "garbage"), false},       // a font that is no font
+      {SetField(good, '~', 4, "yes"), false},       // a Boolean that is no integer
+      {SetField(good, '~', 1, "0&0&0"), false},     // a short pen
+      {SetField(good, '~', 11, "garbage"), false},  // a font that is no font
       {SetField(good, '~', 21, "1e99999"), false},
-      {SetField(good, '~', 39, "99"), true},             // decade shift clamped
-      {SetField(good, '~', 9, "-5"), true},              // angle clamped
-      {SetField(good, '~', 49, "abc"), true},            // a real that does not convert: missing value
-      {SetField(good, '~', 45, "0,5"), true},            // a log base at or below 1 is refused
+      {SetField(good, '~', 39, "99"), true},   // decade shift clamped
+      {SetField(good, '~', 9, "-5"), true},    // angle clamped
+      {SetField(good, '~', 49, "abc"), true},  // a real that does not convert: missing value
+      {SetField(good, '~', 45, "0,5"), true},  // a log base at or below 1 is refused
   };
   for (const auto& c : cases) {
     Chart chart;
@@ -253,13 +259,13 @@ TEST(SeriesText, RefusedTextsChangeNothing) {
   struct Case {
     std::string text;
   } refused[] = {
-      {SeriesStyleToText(*point)},                 // another series type
-      {"1~2~3"},                                   // too short
-      {SetField(good, '~', 41, "ErrorBar")},       // another type again
-      {SetField(good, '~', 4, "1&2")},             // a damaged pen
-      {SetField(good, '~', 2, "true")},            // a Boolean that is no integer
-      {SetField(good, '~', 29, "x^y")},            // a damaged font
-      {SetField(good, '~', 48, "big")},            // a damaged pointer size
+      {SeriesStyleToText(*point)},            // another series type
+      {"1~2~3"},                              // too short
+      {SetField(good, '~', 41, "ErrorBar")},  // another type again
+      {SetField(good, '~', 4, "1&2")},        // a damaged pen
+      {SetField(good, '~', 2, "true")},       // a Boolean that is no integer
+      {SetField(good, '~', 29, "x^y")},       // a damaged font
+      {SetField(good, '~', 48, "big")},       // a damaged pointer size
   };
   for (const auto& c : refused) {
     const std::string before = SeriesStyleToText(*line);

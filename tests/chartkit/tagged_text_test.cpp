@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "chartkit/chart_styles.h"
 #include "chartkit/tagged_text.h"
@@ -47,11 +47,11 @@ TEST(TaggedText, TextDrawnAsTextWhereTagsDoNotApply) {
     const char* tagged;
     const char* shown;
   } cases[] = {
-      {"&lt;B&gt;x", "<B>x"},                    // entities are not tags
-      {"a</BIG>", "a</BIG>"},                    // a closing tag without a handler
+      {"&lt;B&gt;x", "<B>x"},                            // entities are not tags
+      {"a</BIG>", "a</BIG>"},                            // a closing tag without a handler
       {"<FONT WEIGHT=HEAVY>x", "<FONT WEIGHT=HEAVY>x"},  // an unknown weight word
       {"<FONT COLOR=NOCOLOUR>x", "<FONT COLOR=NOCOLOUR>x"},
-      {"a<b", "a<b"},                            // "<" without ">"
+      {"a<b", "a<b"},  // "<" without ">"
       {"<WHAT>", "<WHAT>"},
   };
   // Drawn piece by piece, so the widths may differ by a rounded pixel.
@@ -76,7 +76,8 @@ TEST(TaggedText, SuperscriptIsRaisedBySameFontAndRestored) {
 
 TEST(TaggedText, SubscriptIsHalfSizeAndLowered) {
   QFont small = Base();
-  small.setPixelSize(static_cast<int>(static_cast<int>(Base().pixelSize() * 72.0 / 96.0) / 2 * 96.0 / 72.0 + 0.5));
+  small.setPixelSize(
+      static_cast<int>(static_cast<int>(Base().pixelSize() * 72.0 / 96.0) / 2 * 96.0 / 72.0 + 0.5));
   const QFontMetrics fm(Base()), fs(small);
   EXPECT_EQ(HtmlTextExtent(Base(), "H<SUB>2</SUB>O").width(),
             fm.horizontalAdvance("H") + fs.horizontalAdvance("2") + fm.horizontalAdvance("O"));

@@ -189,6 +189,31 @@ TEST_F(BoreholeFileTest, TruncatedOrInflatedFilesAreRefused) {
   EXPECT_TRUE(BoreholeFileName.empty());
 }
 
+TEST_F(BoreholeFileTest, FilesWithoutTheMarkerGoToTheTextListReader) {
+  ASSERT_TRUE(WriteFileAtomically(Path("old.txt"), "250 well 1\n"));
+  arcar list = Sample();
+  std::string error;
+  EXPECT_FALSE(LoadBoreholeFile(Path("old.txt"), list, &error));
+  EXPECT_EQ(list.size(), 2u);
+  LoadBoreholeListFile = [](const std::string&, arcar& b, std::string*) {
+    b.assign(1, carotagedata{});
+    return true;
+  };
+  EXPECT_TRUE(LoadBoreholeFile(Path("old.txt"), list, &error));
+  LoadBoreholeListFile = nullptr;
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_TRUE(BoreholeFileName.empty());  // kept for the text list
+}
+
+TEST_F(BoreholeFileTest, UnwritableTargetReportsAndKeepsTheList) {
+  arcar list = Sample();
+  std::string error;
+  fs::create_directories(dir / "blocked.crt");  // a folder where the file should go
+  EXPECT_FALSE(SaveBoreholeFile(Path("blocked.crt"), list, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_directory(dir / "blocked.crt"));
+}
+
 TEST_F(BoreholeFileTest, ClearBoreholesReleasesChartObjects) {
   static int released = 0;
   ReleaseBoreholeChartObjects = [](carotagedata&, bool) { ++released; };

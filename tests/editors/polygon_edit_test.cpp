@@ -206,6 +206,45 @@ TEST_F(EditTest, UncouplingPrunesUnusedOutlineNodes) {
   EXPECT_EQ(model[0][0].NodeIndices, (arofintM{0, 1, 2, 3, 0, 3, 2, 1}));
 }
 
+TEST_F(EditTest, LayerDrawnFromEdgeToEdge) {
+  ASSERT_TRUE(InsertNodeOnEdge(0, 1, 0, 1, 1, nodes, model, {0, 50}));
+  const int m = static_cast<int>(nodes.size()) - 1;
+  ASSERT_TRUE(InsertNodeOnEdge(2, 3, 0, 1, 1, nodes, model, {100, 50}));
+  const int k = static_cast<int>(nodes.size()) - 1;
+  nodes[m].Kind = 1;
+  nodes[k].Kind = 5;
+  ASSERT_TRUE(
+      AddSubPolygonToBase(m, k, 0, false, nodes, model, {{0, 50}, {50, 55}, {100, 50}}, 100, 0, 100, 0));
+  ExpectValid();
+  // The upper layer: the drawn line and the top of the box.
+  const arofintM& r = model[0][1].NodeIndices;
+  EXPECT_EQ(r.size(), 5u);
+  EXPECT_GE(IndexOfInt(r, 0), 0);
+  EXPECT_GE(IndexOfInt(r, 3), 0);
+  EXPECT_LT(IndexOfInt(r, 1), 0);
+  EXPECT_EQ(nodes[m].Kind, 1);
+  EXPECT_EQ(nodes[k].Kind, 5);
+  // Divided once more along a chord through the layer.
+  int shape = 0;
+  ASSERT_TRUE(InsertNodeOnEdge(0, 3, 0, 1, 1, nodes, model, {50, 0}));
+  const int top = static_cast<int>(nodes.size()) - 1;
+  const int mid = r[1];
+  ASSERT_TRUE(DivideSubPolygon(top, mid, 0, shape, nodes, model));
+  ExpectValid();
+  EXPECT_EQ(model[0].size(), 3u);
+}
+
+TEST_F(EditTest, ACutThroughANodeIsRefused) {
+  // A ring with a notch whose tip lies on the chord from h1 to h4.
+  const int h0 = Node(10, 10), h1 = Node(30, 10), h2 = Node(30, 30), h3 = Node(20, 20), h4 = Node(10, 30);
+  AddBody({{h0, h1, h2, h3, h4}});
+  ExpectValid();
+  int shape = 0;
+  EXPECT_FALSE(DivideSubPolygon(h1, h4, 1, shape, nodes, model));
+  EXPECT_TRUE(EdgeCrossesSubPolygon(h1, h4, 1, 0, nodes, model));
+  ExpectValid();
+}
+
 TEST_F(EditTest, ConstrainNodeMove) {
   const arofcomplexM relief{{0, 0}, {100, 20}};
   InitialModel(relief, true, 0, 100, 0, 100, nodes, model);
@@ -229,6 +268,25 @@ TEST_F(EditTest, ConstrainNodeMove) {
   EXPECT_FALSE(ConstrainNodeMove(inner, relief, true, nodes, model, z, x, 100, 0, 100, 0));
   EXPECT_DOUBLE_EQ(x, 100.0);
   EXPECT_DOUBLE_EQ(z, 100.0);
+}
+
+TEST_F(EditTest, FollowSurfaceRoutesAlongNewSurfaceNodes) {
+  const arofcomplexM relief{{0, 0}, {300, 0}, {700, 0}, {1000, 0}};
+  InitialModel(relief, true, 0, 1000, 0, 100, nodes, model);  // surface nodes 4 (700), 5 (300)
+  const int low = Node(500, 60);
+  model[0].push_back(Polygon{{5, 4, low}, DefaultAttributes});
+  RecomputePlacement(0, model, nodes);
+  ExpectValid();
+  // A surface node added to the outline only, listed out of order.
+  const int s = Node(500, 0);
+  nodes[s].Kind = 6;
+  arofintM& base = model[0][0].NodeIndices;
+  base.insert(base.begin() + 4, s);  // 0 1 2 3 s 4 5 0 ...
+  FollowSurface(4, true, model, nodes);
+  EXPECT_EQ(arofintM(base.begin(), base.begin() + 7), (arofintM{0, 1, 2, 3, 4, s, 5}));
+  EXPECT_EQ(model[0][1].NodeIndices, (arofintM{4, low, 5, s}));
+  RecomputePlacement(0, model, nodes);
+  ExpectValid();
 }
 
 TEST_F(EditTest, RefitOutlineToBoxKeepsAddedNodesAndLayers) {

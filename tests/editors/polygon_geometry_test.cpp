@@ -89,6 +89,29 @@ TEST(NearestEdge, OnNodeFlagDependsOnEdgeLength) {
   EXPECT_FALSE(h.OnNode);
 }
 
+TEST(NearestElements, FirstOfEqualDistancesWins) {
+  Tnodes nodes(3);
+  nodes[0].X = 0;
+  nodes[1].X = 10;
+  nodes[2].X = -10;
+  NodeHit n = NearestNode({5, 0}, nodes, 2, 1);
+  EXPECT_EQ(n.Node, 0);  // tie between 0 and 1: the first
+  EXPECT_DOUBLE_EQ(n.Distance, 5.0);
+  EXPECT_DOUBLE_EQ(n.PixelDistance, 10.0);
+  lines ls(2);
+  ls[0].Points = {{0, 0}, {10, 0}};
+  ls[1].Points = {{0, 10}, {10, 10}, {20, 10}};
+  const LineVertexHit v = NearestLineVertex({19, 9}, ls, 1, 1);
+  EXPECT_EQ(v.Line, 1);
+  EXPECT_EQ(v.Vertex, 2);
+  const LineSegmentHit g = NearestLineSegment({15, 8}, ls, 1, 1);
+  EXPECT_EQ(g.Line, 1);
+  EXPECT_EQ(g.Segment, 1);
+  EXPECT_NEAR(g.PixelDistance, 2.0, 1e-9);
+  EXPECT_EQ(NearestLineVertex({0, 0}, {}, 1, 1).Line, -1);
+  EXPECT_EQ(NearestLineSegment({0, 0}, {}, 1, 1).Segment, -1);
+}
+
 TEST(VectorAngle, Table) {
   EXPECT_NEAR(VectorAngle({1, 0}, {0, 1}), 90.0, 1e-12);
   EXPECT_NEAR(VectorAngle({1, 0}, {-1, 0}), 180.0, 1e-12);
@@ -191,6 +214,114 @@ TEST(ModelIsValid, CatchesBrokenModels) {
   Tnodes stale = nodes;
   stale[a].Placement = 2;
   EXPECT_FALSE(ModelIsValid(model, stale, &why));
+}
+
+}  // namespace
+
+namespace {
+
+// Box 0..100 with one square body at 20..40 and one triangle beside it.
+struct TwoBodies {
+  Tnodes nodes;
+  AllSpolygon model;
+  TwoBodies() {
+    InitialModel({}, false, 0, 100, 0, 100, nodes, model);
+    Add({{20, 20}, {40, 20}, {40, 40}, {20, 40}});
+    Add({{60, 20}, {80, 20}, {70, 40}});
+  }
+  void Add(const arofcomplexM& pts) {
+    Polygon p;
+    for (const Complex& c : pts) {
+      node n;
+      n.X = c.Re;
+      n.Z = c.Im;
+      nodes.push_back(n);
+      p.NodeIndices.push_back(static_cast<int>(nodes.size()) - 1);
+    }
+    model.push_back({p});
+  }
+};
+
+TEST(ModelQueries, PolygonAtPointAndOtherBodies) {
+  TwoBodies t;
+  struct Case {
+    Complex p;
+    int body;
+  } cases[] = {{{30, 30}, 1}, {{70, 25}, 2}, {{50, 50}, -1}, {{20, 20}, -1} /* a vertex */};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PolygonAtPoint(t.model, c.p, t.nodes).Body, c.body) << c.p.Re << "," << c.p.Im;
+    EXPECT_EQ(PointInOtherBodies(c.p, -1, t.model, t.nodes), c.body >= 0);
+    if (c.body >= 0) {
+      EXPECT_FALSE(PointInOtherBodies(c.p, c.body, t.model, t.nodes));
+    }
+  }
+}
+
+TEST(ModelQueries, DrawnPolylineIsValid) {
+  TwoBodies t;
+  struct Case {
+    arofcomplexM pts;
+    bool closing;
+    bool valid;
+    const char* why;
+  } cases[] = {
+      {{{10, 10}}, false, true, "a first point outside every polygon"},
+      {{{30, 30}}, false, false, "a first point inside a polygon"},
+      {{{10, 30}, {50, 30}}, false, false, "a first segment through a body"},
+      {{{10, 10}, {50, 10}, {50, 50}}, false, true, "around the square"},
+      {{{10, 10}, {50, 10}, {50, 50}, {30, 5}}, false, false, "newest segment crosses an earlier one"},
+      {{{50, 10}, {50, 50}, {90, 50}, {90, 30}}, true, false, "closing segment through the triangle"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DrawnPolylineIsValid(c.pts, t.model, t.nodes, c.closing), c.valid) << c.why;
+  }
+  // A ring drawn around the square crosses no outline; the test that the
+  // polygon is then added under catches it.
+  const arofcomplexM around{{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+  EXPECT_TRUE(DrawnPolylineIsValid(around, t.model, t.nodes, true));
+  EXPECT_TRUE(PolylineHitsPolygons(around, t.model, t.nodes));
+}
+
+TEST(ModelQueries, BodyGeometryAfterAMove) {
+  TwoBodies t;
+  EXPECT_TRUE(BodyGeometryIsValid({5}, 1, t.model, false, t.nodes));
+  // Moving a square corner into the triangle makes an edge cross its outline.
+  Tnodes moved = t.nodes;
+  moved[5].X = 70;
+  moved[5].Z = 30;
+  EXPECT_FALSE(BodyGeometryIsValid({5}, 1, t.model, false, moved));
+  // Turning the square inside out (clockwise) is refused as well.
+  moved = t.nodes;
+  moved[4].X = 50;
+  moved[4].Z = 45;
+  EXPECT_FALSE(BodyGeometryIsValid({4}, 1, t.model, false, moved));
+  // Two bodies nest when one's first node lies in the other.
+  TwoBodies n;
+  n.Add({{25, 25}, {35, 25}, {30, 35}});
+  EXPECT_TRUE(BodiesNest(1, 3, n.model, n.nodes));
+  EXPECT_FALSE(BodiesNest(1, 2, n.model, n.nodes));
+}
+
+TEST(ModelQueries, NodePlacementAndCopies) {
+  TwoBodies t;
+  // Join the square and a second square along the edge (40,20)-(40,40).
+  node a, b;
+  a.X = 60;
+  a.Z = 20;
+  b.X = 60;
+  b.Z = 40;
+  t.nodes.push_back(a);
+  t.nodes.push_back(b);
+  const int n1 = static_cast<int>(t.nodes.size()) - 2;
+  t.model[1].push_back(Polygon{{5, n1, n1 + 1, 6}, {}});
+  EXPECT_EQ(NodePlacement(5, 1, t.model), 1);  // on the outline, used twice
+  EXPECT_EQ(NodePlacement(4, 1, t.model), 0);
+  t.nodes[4].MergeIndex = 9;
+  t.nodes[4].Spare1 = 2;
+  const node c = CopyNode(t.nodes[4]);
+  EXPECT_EQ(c.MergeIndex, 0);
+  EXPECT_EQ(c.Spare1, 0.0);
+  EXPECT_EQ(c.X, t.nodes[4].X);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/interpolation.h"
+#include "core/prompt.h"
 #include "editors/polygon_geometry.h"
 
 namespace {
@@ -138,6 +140,138 @@ TEST(InsertLoadedModel, NodesLeftOfTheBoxAreSqueezedIntoTheMargin) {
   EXPECT_GT(dst.Nodes[r[0]].X, 0.0);
   EXPECT_LT(dst.Nodes[r[0]].X, 50.0);
   EXPECT_DOUBLE_EQ(dst.Nodes[r[1]].X, 200.0);
+}
+
+TEST(InsertLoadedModel, LayersFromEdgeToEdgeStretchOntoTheNewBox) {
+  PolygonModelCore src;
+  src.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(InsertNodeOnEdge(0, 1, 0, 1, 1, src.Nodes, src.Model, {0, 50}));
+  const int m = static_cast<int>(src.Nodes.size()) - 1;
+  ASSERT_TRUE(InsertNodeOnEdge(2, 3, 0, 1, 1, src.Nodes, src.Model, {1000, 50}));
+  const int k = static_cast<int>(src.Nodes.size()) - 1;
+  src.Nodes[m].Kind = 1;
+  src.Nodes[k].Kind = 5;
+  ASSERT_TRUE(AddSubPolygonToBase(m, k, 0, false, src.Nodes, src.Model, {{0, 50}, {500, 55}, {1000, 50}}, 100,
+                                  0, 1000, 0));
+  ExpectValid(src);
+
+  PolygonModelCore dst;
+  dst.InitModel({}, false, -500, 2000, 0, 100);
+  Tnodes n = CopyNodes(src.Nodes);
+  AllSpolygon p = CopyModel(src.Model);
+  dst.InsertLoadedModel(n, p);
+  ExpectValid(dst);
+  ASSERT_EQ(dst.Model[0].size(), 2u);
+  double minX = 1e9, maxX = -1e9;
+  for (int i : dst.Model[0][1].NodeIndices) {
+    minX = std::min(minX, dst.Nodes[i].X);
+    maxX = std::max(maxX, dst.Nodes[i].X);
+  }
+  EXPECT_EQ(minX, -500.0);
+  EXPECT_EQ(maxX, 2000.0);
+  // The edge nodes sit on the chart's outline.
+  EXPECT_EQ(RingLength(dst.Model, 0, 0), 6);
+}
+
+TEST(InsertLoadedModel, SurfaceRunsFollowTheChartSurface) {
+  PolygonModelCore src;
+  src.InitModel({{0, 100}, {300, 95}, {500, 90}, {700, 95}, {1000, 100}}, true, 0, 1000, 0, 100);
+  ASSERT_EQ(src.Nodes.size(), 7u);  // surface nodes 4 (700), 5 (500), 6 (300)
+  node low;
+  low.X = 500;
+  low.Z = 60;
+  src.Nodes.push_back(low);
+  src.Model[0].push_back(Polygon{{6, 5, 4, 7}, DefaultAttributes});
+  RecomputePlacement(0, src.Model, src.Nodes);
+  ExpectValid(src);
+
+  PolygonModelCore dst;
+  dst.InitModel({{0, 100}, {250, 98}, {400, 96}, {600, 94}, {800, 92}, {1000, 100}}, true, 0, 1000, 0, 100);
+  Tnodes n = CopyNodes(src.Nodes);
+  AllSpolygon p = CopyModel(src.Model);
+  dst.InsertLoadedModel(n, p);
+  ExpectValid(dst);
+  ASSERT_EQ(dst.Model[0].size(), 2u);
+  arofdoubleM xs;
+  for (int i : dst.Model[0][1].NodeIndices) {
+    const node& q = dst.Nodes[i];
+    if (q.Kind == 6) {
+      xs.push_back(q.X);
+      EXPECT_NEAR(q.Z, InterpolatePoints(dst.Relief, q.X), 1e-9) << q.X;  // on the chart's surface
+    }
+  }
+  // The loaded 300 and 700 become new surface nodes; 500 is dropped; the
+  // chart's own 400 and 600 lie between them.
+  EXPECT_EQ(xs, (arofdoubleM{300, 400, 600, 700}));
+  int onOutline = 0;
+  for (int i : dst.Model[0][0].NodeIndices)
+    if (dst.Nodes[i].X == 300 || dst.Nodes[i].X == 700) ++onOutline;
+  EXPECT_EQ(onOutline, 2);
+}
+
+class AnswerPrompt : public Prompt {
+ public:
+  explicit AnswerPrompt(bool a) : answer(a) {}
+  bool AskYesNo(const std::string&, bool) override {
+    ++asked;
+    return answer;
+  }
+  bool answer;
+  int asked = 0;
+};
+
+TEST(ModelBox, SidesThatCutOrdinaryNodesAreKept) {
+  PolygonModelCore m;
+  m.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+  m.ApplyModelBox(true, 100, 700, 0, 50);
+  EXPECT_EQ(m.BoxLeft, 100.0);
+  EXPECT_EQ(m.BoxRight, 1000.0);   // would cut the node at 800
+  EXPECT_EQ(m.BoxBottom, 100.0);   // would cut the node at 60
+  EXPECT_EQ(m.Nodes[0].X, 100.0);  // box nodes follow
+  EXPECT_EQ(m.Nodes[1].X, 100.0);
+}
+
+TEST(ModelBox, SetModelBoxAsksWhenPolygonsFallOutside) {
+  for (bool yes : {true, false}) {
+    AnswerPrompt prompt(yes);
+    InstallPrompt(&prompt);
+    PolygonModelCore m;
+    m.InitModel({}, false, 0, 1000, 0, 100);
+    ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+    EXPECT_FALSE(m.SetModelBox(false, 0, 1000, 0, 100));  // nothing changes
+    ASSERT_TRUE(m.SetModelBox(false, 0, 500, 0, 100));
+    InstallPrompt(nullptr);
+    EXPECT_EQ(prompt.asked, 1);
+    ExpectValid(m);
+    ASSERT_EQ(m.Model.size(), 2u);
+    double maxX = 0;
+    for (int i : m.Model[1][0].NodeIndices) maxX = std::max(maxX, m.Nodes[i].X);
+    if (yes) {
+      EXPECT_EQ(m.BoxRight, 1000.0);
+      EXPECT_EQ(maxX, 800.0);
+    } else {
+      EXPECT_EQ(m.BoxRight, 500.0);
+      EXPECT_LT(maxX, 500.0);
+      EXPECT_GT(maxX, 475.0);  // squeezed into the 25 m margin
+    }
+  }
+  // Without polygons of its own the model just takes the box.
+  PolygonModelCore e;
+  e.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(e.SetModelBox(false, 0, 500, 0, 80));
+  EXPECT_EQ(e.BoxRight, 500.0);
+  EXPECT_EQ(e.Nodes[2].Z, 80.0);
+}
+
+TEST(WorkingCopy, RestoreBringsBackTheSavedModel) {
+  PolygonModelCore m;
+  m.InitModel({}, false, 0, 1000, 0, 100);
+  m.SaveWorkingCopy();
+  ASSERT_TRUE(AddPolygon({{300, 40}, {800, 40}, {400, 60}}, m.Model, m.Nodes));
+  m.RestoreWorkingCopy();
+  EXPECT_EQ(m.Model.size(), 1u);
+  EXPECT_EQ(m.Nodes.size(), 4u);
 }
 
 TEST(DivideByPolyline, DividesAlongTheDrawnLineOrRefuses) {

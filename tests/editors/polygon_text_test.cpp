@@ -247,6 +247,36 @@ TEST_F(SectionTest, BadOrMissingSectionsLeaveTheModelAlone) {
   }
 }
 
+TEST_F(SectionTest, ForeignHeadersExchangeTheParameters) {
+  PolygonModelCore a;
+  a.InitModel({}, false, 0, 1000, 0, 100);
+  ASSERT_TRUE(AddPolygon({{300, 40}, {400, 40}, {400, 60}}, a.Model, a.Nodes));
+  a.Model[1][0].Attributes[AttrDensity] = 9.0;
+  a.Model[1][0].Attributes[AttrResistivity] = 2.5;
+  a.Model[1][0].Attributes[AttrPolarizability] = 0.25;
+  ASSERT_TRUE(a.WriteModelSection(Path("m.plg"), 0));
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(Path("m.plg"), text));
+  for (const char* program : {"QorvGrav2d.exe", "qorvmag2d.exe"}) {
+    std::string t = text;
+    t.replace(t.find("qorvtem1d"), 9, program);
+    ASSERT_TRUE(WriteFileAtomically(Path("f.plg"), t));
+    PolygonModelCore b;
+    b.InitModel({}, false, 0, 1000, 0, 100);
+    ASSERT_TRUE(b.ReadModelSection(Path("f.plg")));
+    const aaa& r = b.Model[1][0].Attributes;
+    const bool swapped = std::string(program).find("Grav") != std::string::npos;
+    EXPECT_EQ(r[AttrDensity], AttributeValue(swapped ? 2.5 : 9.0)) << program;
+    if (swapped) {
+      EXPECT_EQ(r[AttrSusceptibility], AttributeValue(0.25));
+    }
+    EXPECT_EQ(r[AttrResistivity], AttributeValue(1));
+    EXPECT_EQ(r[AttrPolarizability], AttributeValue(1));
+    EXPECT_EQ(b.ScalePair[0], 1.0);
+    EXPECT_EQ(b.ScalePair[1], 1.0);
+  }
+}
+
 TEST_F(SectionTest, WritingKeepsTheLeadingLines) {
   ASSERT_TRUE(WriteFileAtomically(Path("s.sec"), "head one\nhead two\n"));
   PolygonModelCore a;
