@@ -14,10 +14,6 @@ extern int WorkerThreadCount;
 // close meanwhile.
 extern bool InversionInProgress;
 
-// A per-user folder for the program's temporary files ("tmp.tdf", "tempd.tdf"):
-// <system temp>/qorvtem1d-<user>, created on demand. Overridable for tests.
-std::string UserTempFolder();
-void SetUserTempFolder(const std::string& folder);
 // The folder of the fall-back autosave copy: <user data folder>/qorvtem1d.
 std::string AutosaveFallbackFolder();
 

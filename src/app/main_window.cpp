@@ -45,6 +45,8 @@
 #include "core/ini_file.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "import/import_formats.h"
+#include "import/import_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +98,19 @@ class MainWindowBridge : public MainWindowServices {
   QComboBox* lines_;
 };
 std::unique_ptr<MainWindowBridge> gBridge;
+
+// The window steps of the data installation.
+class AppImportHooks : public ImportHooks {
+ public:
+  explicit AppImportHooks(TMainForm* form) : form_(form) {}
+  void DataInstalled() override {
+    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+  }
+
+ private:
+  TMainForm* form_;
+};
+std::unique_ptr<AppImportHooks> gImportHooks;
 }  // namespace
 
 TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
@@ -163,6 +178,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 
   gBridge = std::make_unique<MainWindowBridge>(this, lineSelector_);
   InstallMainWindow(gBridge.get());
+  gImportHooks = std::make_unique<AppImportHooks>(this);
+  InstallImportHooks(gImportHooks.get());
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -172,6 +189,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  InstallImportHooks(nullptr);
+  gImportHooks.reset();
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallPrompt(nullptr);
@@ -353,10 +372,9 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
-  SelectedFiles.clear();
-  for (const QString& f : fileList) SelectedFiles.push_back(f.toStdString());
-  if (!FileHandlers().Import) return false;
-  return FileHandlers().Import(code, file);
+  arofstrM files;
+  for (const QString& f : fileList) files.push_back(f.toStdString());
+  return FileHandlers().Import && FileHandlers().Import(code, file, files);
 }
 
 // ---- open ----
@@ -366,7 +384,7 @@ void TMainForm::OpenCommand() {
   QFileDialog dialog(this, "Open data");
   dialog.setFileMode(QFileDialog::ExistingFiles);
   QStringList filters;
-  for (const std::string& f : QtFilterTexts(OpenDialogFilters())) filters << QString::fromStdString(f);
+  for (const std::string& f : OpenDialogFilterTexts()) filters << QString::fromStdString(f);
   dialog.setNameFilters(filters);
   const int index = std::clamp(settingsState_.OpenDialogFilterIndex, 1, static_cast<int>(filters.size()));
   dialog.selectNameFilter(filters[index - 1]);
@@ -386,7 +404,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
   openDialogFile_ = files.first();
   StoreCurrentLine(Project);
   bool ok = false;
-  for (const OpenStep& step : OpenSteps(filterIndex, file))
+  for (const OpenImport& step : OpenImportsFor(filterIndex, file))
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
     LastFileName = file;
@@ -459,7 +477,10 @@ void TMainForm::SaveCommand() {
   const std::vector<int> offered = OfferedSaveFormats();
   if (offered.empty()) return;
   QStringList filters;
-  for (int i : offered) filters << QString::fromStdString(QtFilterTexts({AllSaveFormats()[i].Filter})[0]);
+  for (int i : offered) {
+    const DialogFilter& f = AllSaveFormats()[i].Filter;
+    filters << QString::fromStdString(QtFilterText(f.Description, f.Mask));
+  }
   QFileDialog dialog(this, "Save data");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);

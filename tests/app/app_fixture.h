@@ -24,7 +24,6 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     SetSettingsFolder(dir_.File("config"));
     SetUserDataFolder(dir_.File("data"));
-    SetUserTempFolder(dir_.File("tmp"));
     ResetAll();
     savedHandlers_ = FileHandlers();
   }
@@ -34,7 +33,6 @@ class AppTest : public ::testing::Test {
     ResetAll();
     SetSettingsFolder("");
     SetUserDataFolder("");
-    SetUserTempFolder("");
   }
   static void ResetAll() {
     ResetSettingsToDefaults();

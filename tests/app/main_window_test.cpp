@@ -46,9 +46,9 @@ struct RecordingImporter {
   std::vector<arofstrM> Lists;
   bool Succeed = true;
   void Install() {
-    FileHandlers().Import = [this](int code, const std::string& file) {
+    FileHandlers().Import = [this](int code, const std::string& file, const arofstrM& files) {
       Calls.push_back({code, file});
-      Lists.push_back(SelectedFiles);
+      Lists.push_back(files);
       if (!Succeed) return false;
       Project.Profile.AllStations = arStationData(1);
       Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
