@@ -51,8 +51,6 @@ std::string SectionStyleView;
 std::string PseudoSectionStyleView;
 std::string ProfileChartStyleView;
 std::string ModelTableView;
-// The project's boreholes (declared with their records in borehole_records.h).
-arcar Boreholes;
 arofcomplexM LineViewStates;
 double ReferenceElevation = 0.0;
 
