@@ -43,6 +43,7 @@
 #include "core/file_types.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
+#include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "import/import_formats.h"
@@ -57,7 +58,7 @@ const std::set<QString> kBuiltCommands = {
     "Opendatafile1",       "Savefile1",          "Editdata1",          "Exit1",
     "Projectinformation1", "Setup2",             "RMSplot1",           "Invertvisibledata1",
     "Linearphase1",        "Setabsolutedataonload1", "Correctcoildirections1", "BiLogequalscale1",
-    "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
+    "Holdsettings1",       "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
     "abcToolbarButton10",  "abcToolbarButton9",  "abcToolbarButton8",  "abcToolbarButton15",
 };
 // The model toolbar: enabled together by a successful open.
@@ -278,6 +279,7 @@ void TMainForm::ConnectCommands() {
   on("Linearphase1", [this] { LinearPhase = !LinearPhase; });
   // Without chart windows the switch alone changes; the next layout reads it.
   on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
+  on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
   on("About1", [this] { ShowSplash(20); });
   on("Context1", [this] { OpenManual(); });
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
@@ -308,6 +310,7 @@ void TMainForm::UpdateMenu(const QString& name) {
   } else if (name == "Window1") {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
+    Action("Holdsettings1")->setChecked(HoldSettings);
   }
 }
 

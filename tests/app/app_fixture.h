@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "core/file_types.h"
 #include "core/globals.h"
+#include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -40,6 +41,7 @@ class AppTest : public ::testing::Test {
     Project = po{};
     LastFileName.clear();
     InversionInProgress = false;
+    HoldSettings = true;
     MenuChecks = MainMenuChecks{};
     SelectedFiles.clear();
   }

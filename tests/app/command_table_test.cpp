@@ -123,7 +123,7 @@ const Expected kItems[] = {
     {"Qorvxx1", "\"Editing\" style", "Compact windows set comfortable for processing", false, true},
     {"QorvStandart1", "\"Interpretation\" style", "Compact windows set comfortable for interpretation", false, true},
     {"QorvProfile1", "\"Vision\" style", nullptr, false, true},
-    {"Holdsettings1", "Hold settings", nullptr, false, true},
+    {"Holdsettings1", "Hold settings", nullptr, true, true},
     {"Default1", "Default", "Returns to default windows layout", false, true},
     {"About1", "About", nullptr, true, true},
     {"Context1", "Manual", nullptr, true, true},

@@ -19,6 +19,7 @@
 #include "app/stations_positions_window.h"
 #include "app_fixture.h"
 #include "core/ini_file.h"
+#include "core/project_image.h"
 #include "core/prompt.h"
 
 namespace fs = std::filesystem;
@@ -396,6 +397,11 @@ TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
   w.UpdateMenu("Options1");
   EXPECT_TRUE(w.Action("Linearphase1")->isVisible());
   EXPECT_FALSE(w.Action("Borninversion1")->isVisible());
+  w.Action("Holdsettings1")->trigger();
+  EXPECT_FALSE(HoldSettings);
+  HoldSettings = true;
+  w.UpdateMenu("Window1");
+  EXPECT_TRUE(w.Action("Holdsettings1")->isChecked());
   prompt_.Input = "KEY1";
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
