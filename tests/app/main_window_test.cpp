@@ -255,6 +255,11 @@ TEST_F(MainWindowTest, AutosaveRunsOnItsClockButNotUnderAModalDialog) {
   ASSERT_EQ(saver_.Calls.size(), 1u);
   EXPECT_EQ(saver_.Calls[0], (std::pair<std::string, bool>{dir_.File("surveyTemp.tdp"), true}));
   EXPECT_EQ(w.Timer1()->interval(), AutosaveMinutes * 60000);
+  // Nor while a long computation runs.
+  InversionBusy = true;
+  w.Timer1()->timeout({});
+  EXPECT_EQ(saver_.Calls.size(), 1u);
+  InversionBusy = false;
   // Switched off: no copy.
   AutosaveEnabled = false;
   w.Timer1()->timeout({});
