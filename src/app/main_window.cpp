@@ -190,6 +190,13 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The chart windows go with the frame: the project must not point at them.
+  Project.ModelCharts.fill(nullptr);
+  Project.CurvePlots.fill(nullptr);
+  Project.ModelSection = nullptr;
+  Project.PseudoSections.fill(nullptr);
+  Project.ProfileCharts.fill(nullptr);
+  Project.ModelTable = nullptr;
   InstallImportHooks(nullptr);
   gImportHooks.reset();
   InstallMainWindow(nullptr);
