@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -443,4 +444,17 @@ TEST_F(MainWindowTest, AuxiliaryPlotsStartHiddenWithTheirAxes) {
   ASSERT_EQ(mt->SeriesCount(), 4);
   EXPECT_EQ(mt->Series(3)->VertAxis, AxisSide::Right);
   EXPECT_TRUE(mt->Legend.CheckBoxes);
+}
+
+TEST_F(MainWindowTest, RightButtonReleasedOverAnOpenMenuShowsTheHint) {
+  TMainForm& w = Start();
+  QMenu* file = w.Menu("File1");
+  file->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  const QPoint at = file->actionGeometry(w.Action("Opendatafile1")).center();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), file->mapToGlobal(QPointF(at)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(file, &release);
+  EXPECT_TRUE(w.HelpWindow()->Text().startsWith("Load project or data file."));
+  file->hide();
 }
