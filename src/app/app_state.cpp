@@ -10,7 +10,6 @@
 namespace fs = std::filesystem;
 
 std::string LastFileName;
-int WorkerThreadCount = 1;
 bool InversionInProgress = false;
 
 namespace {

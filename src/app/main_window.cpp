@@ -46,6 +46,7 @@
 #include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
 
@@ -174,7 +175,9 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   RebuildRecentMenu();
   setWindowTitle(QString::fromStdString(ProgramTitle));
   firstTick_ = true;
+  // With one processor the forward model runs on the window thread.
   WorkerThreadCount = std::min(10, std::max(1, QThread::idealThreadCount()));
+  if (WorkerThreadCount >= 2) StartWorkerThreads();
   StatusPanel(5)->setText("Use right click on mainmenu for hints");
 
   gBridge = std::make_unique<MainWindowBridge>(this, lineSelector_);
@@ -703,6 +706,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     settingsSaved_ = true;
   }
   timer1_->stop();
+  StopWorkerThreads();
   event->accept();
 }
 
