@@ -9,6 +9,7 @@
 #include "core/services.h"
 #include "core/complex_math.h"
 #include "forward/ves_model.h"
+#include "station_state_fixture.h"
 
 namespace {
 
@@ -27,21 +28,14 @@ void FakeModeller(StationData& s, const ararofdoubleM& mask, const ProfileData&,
   for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.SegmentEnds = {{0, 0}};
 }
 
-class StationResponse : public ::testing::Test {
+class StationResponse : public StationStateTest {
  protected:
   void SetUp() override {
-    ResetGlobalsToDefaults();
-    MenuChecks = {};
-    Project = po{};
+    StationStateTest::SetUp();
     Earth.clear();
     Air.clear();
     Calls = 0;
     InstallStationModeller(&FakeModeller);
-  }
-  void TearDown() override {
-    InstallStationModeller(nullptr);
-    ResetGlobalsToDefaults();
-    MenuChecks = {};
   }
 };
 
