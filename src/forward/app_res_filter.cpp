@@ -47,7 +47,6 @@ void RefreshLineCopies(ProfileData& prof) {
 
 }  // namespace
 
-
 arofdoubleM RefineGrid(const arofdoubleM& Values, int Steps) {
   const size_t n = Values.size();
   if (n == 0 || Steps < 1) return Values;

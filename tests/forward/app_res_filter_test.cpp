@@ -19,15 +19,17 @@ int ModellerCalls = 0;
 arofdoubleM SeenLayerCounts, SeenTopResistivity;
 
 // Responds with the half-space signal of the deepest layer's resistivity.
-void HalfSpaceModeller(StationData& s, const ararofdoubleM& mask, const ProfileData& prof, ararofcomplexM& R) {
+void HalfSpaceModeller(StationData& s, const ararofdoubleM& mask, const ProfileData& prof,
+                       ararofcomplexM& R) {
   ++ModellerCalls;
   SeenLayerCounts.push_back(static_cast<double>(s.Params[0].size()));
   SeenTopResistivity.push_back(s.Params[0][0]);
   R.assign(mask.size(), {});
   for (size_t k = 0; k < mask.size(); ++k)
     for (size_t j = 0; j < mask[k].size(); ++j)
-      R[k].push_back(mask[k][j] == MissingValue ? Complex{MissingValue, MissingValue}
-                                                : Complex{CentralLoopSignal(s.Params[0].back(), prof.Times[j]), 0});
+      R[k].push_back(mask[k][j] == MissingValue
+                         ? Complex{MissingValue, MissingValue}
+                         : Complex{CentralLoopSignal(s.Params[0].back(), prof.Times[j]), 0});
 }
 
 class StopAfter : public ProgressObserver {
@@ -83,9 +85,9 @@ TEST_F(AppResFilter, OneEntryPerDistinctSetup) {
   StationArray& all = Project.Profile.AllStations;
   for (int i = 0; i < 3; ++i) all.push_back(LoopStation(0, nc));
   all[1].Setup.Receivers[0].Sweeps[0].Pulse = 0.02;  // pulse length is not compared
-  all.push_back(LoopStation(10, nc));                 // another receiver point
+  all.push_back(LoopStation(10, nc));                // another receiver point
   all.push_back(LoopStation(0, nc));
-  all[4].Setup.Receivers[0].Sweeps.resize(2);         // another number of sweeps
+  all[4].Setup.Receivers[0].Sweeps.resize(2);  // another number of sweeps
   StopAfter observer(1000);
   InstallProgress(&observer);
   EXPECT_TRUE(BuildAppResFilter(false));

@@ -62,7 +62,7 @@ TEST_F(AppRes, RefineGridAndTableShapes) {
   EXPECT_EQ(RefineGrid({0, 5, 10}, 5), (arofdoubleM{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   const arofdoubleM times = LogTimes(4, 1e-4, 1e-2);
   BuildSyntheticFilter(times);
-  AresFilter.Responses[0][7][0][2] = 0;  // one zero does not change the scale rule
+  AresFilter.Responses[0][7][0][2] = 0;                       // one zero does not change the scale rule
   for (auto& rho : AresFilter.Responses[0]) rho[0][3] = 0.0;  // an all-zero column
   PrepareAppResFilterTables();
   ASSERT_EQ(AresFilter.LnGrid.size(), 246u);

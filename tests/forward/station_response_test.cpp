@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/complex_math.h"
 #include "core/globals.h"
 #include "core/services.h"
-#include "core/complex_math.h"
 #include "forward/ves_model.h"
 #include "station_state_fixture.h"
 
@@ -23,7 +23,8 @@ void FakeModeller(StationData& s, const ararofdoubleM& mask, const ProfileData&,
   R = s.Params[0][0] == 1e12 ? Air : Earth;
   for (size_t k = 0; k < R.size(); ++k)
     for (size_t j = 0; j < R[k].size(); ++j)
-      if (k < mask.size() && (j >= mask[k].size() || mask[k][j] == MissingValue)) R[k][j] = {MissingValue, MissingValue};
+      if (k < mask.size() && (j >= mask[k].size() || mask[k][j] == MissingValue))
+        R[k][j] = {MissingValue, MissingValue};
   s.Setup.Prepared = true;
   for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.SegmentEnds = {{0, 0}};
 }
@@ -136,7 +137,8 @@ TEST_F(StationResponse, FrequencyDomainPhaseUnwrapping) {
     Earth = {{PhaseOfMinus(c.first), PhaseOfMinus(c.second)}};
     FemCorrections.assign(11, {});
     FemCorrections[0] = {{-1, 0}, {-1, 0}};  // stored: no free-space pass; 1 - R/(-1) = 1 + R
-    if (c.mode == 99) Earth = {{ComplexSub(PhaseOfMinus(c.first), {1, 0}), ComplexSub(PhaseOfMinus(c.second), {1, 0})}};
+    if (c.mode == 99)
+      Earth = {{ComplexSub(PhaseOfMinus(c.first), {1, 0}), ComplexSub(PhaseOfMinus(c.second), {1, 0})}};
     StationForwardResponse(s, false, false, true);
     EXPECT_NEAR(s.Calc[1][0][0], c.wantFirst, 1e-9) << c.mode << " " << c.first << " " << c.second;
     EXPECT_NEAR(s.Calc[1][0][1], c.second, 1e-9);
@@ -179,9 +181,9 @@ TEST_F(StationResponse, ModesNinetyEightAndNinetyNine) {
   Earth = {{{2, 1}}, {{1, 1}}};
   StationForwardResponse(s, false, false, true);
   EXPECT_EQ(Calls, 2);
-  EXPECT_TRUE(s.ResponseValid);  // the free-space pass ends with the complete steps
-  EXPECT_NEAR(s.Calc[0][0][0], 0.5, 1e-12);                  // 1 - (2+i)/(4+2i)
-  EXPECT_NEAR(s.Calc[0][1][0], std::sqrt(0.5), 1e-12);       // 1 - (1+i)/2 = 0.5 - 0.5i
+  EXPECT_TRUE(s.ResponseValid);                         // the free-space pass ends with the complete steps
+  EXPECT_NEAR(s.Calc[0][0][0], 0.5, 1e-12);             // 1 - (2+i)/(4+2i)
+  EXPECT_NEAR(s.Calc[0][1][0], std::sqrt(0.5), 1e-12);  // 1 - (1+i)/2 = 0.5 - 0.5i
   // 98: imaginary part of 1 - R / Re(free space).
   FemCorrections.assign(11, {});
   StationData t = MakeStation(98, 1, 1);

@@ -17,8 +17,9 @@ inline double CentralLoopSignal(double rho, double t, double radius = 50.0) {
   constexpr double mu0 = 4e-7 * std::numbers::pi;
   const double sigma = 1 / rho, a = radius;
   const double ta = std::sqrt(mu0 * sigma / (4 * t)) * a;
-  const double dhdt = -(1 / (sigma * mu0 * a * a * a)) *
-                      (3 * std::erf(ta) - 2 / std::sqrt(std::numbers::pi) * ta * (3 + 2 * ta * ta) * std::exp(-ta * ta));
+  const double dhdt =
+      -(1 / (sigma * mu0 * a * a * a)) *
+      (3 * std::erf(ta) - 2 / std::sqrt(std::numbers::pi) * ta * (3 + 2 * ta * ta) * std::exp(-ta * ta));
   return -mu0 * dhdt;
 }
 
