@@ -91,6 +91,37 @@ TEST_F(StationResponse, TimeDomainDataModes) {
   }
 }
 
+TEST_F(StationResponse, FrequencyDomainDataModes) {
+  TimeDomain = false;
+  // One frequency; receiver 0 (and 1) responses over the earth and over air.
+  struct Case {
+    int mode, normalization;
+    ararofcomplexM air, earth;
+    double modulus, phase;  // of row 0
+  } cases[] = {
+      {0, 2, {}, {{{-1, -1}}}, std::sqrt(2.0), 45},                // as is: phase of -R
+      {9, 2, {}, {{{3, 4}}, {{0, 1}}}, 5, MissingValue},           // modulus ratio only
+      {7, 2, {{{2, 0}}}, {{{1, 1}}}, std::sqrt(0.5), 135},         // 1 - R/FC0 = 0.5 - 0.5i
+      {98, 2, {{{4, 3}}}, {{{2, 2}}}, 0.5, 0},                     // Im of 1 - R/Re(FC): real part 0, phase 0
+      {99, 2, {{{4, 2}}}, {{{2, 1}}}, 0.5, 180},                   // 1 - R/FC (no dipole field)
+      {5, 1, {{{9, 9}}, {{1, 0}}}, {{{9, 9}}, {{3, 0}}}, 2, 180},  // (p - FC1)/FC1, p = -2 R1
+      {5, 2, {{{1, 0}}, {{3, 0}}}, {{{2, 0}}, {{5, 0}}}, 0.5, MissingValue},  // ((d - p) - D)/D
+  };
+  for (const Case& c : cases) {
+    ResetGlobalsToDefaults();
+    TimeDomain = false;
+    FemNormalizationMode = c.normalization;
+    StationData s = MakeStation(c.mode, c.earth.size(), 1);
+    Air = c.air;
+    Earth = c.earth;
+    StationForwardResponse(s, false, false, true);
+    EXPECT_NEAR(s.Calc[0][0][0], c.modulus, 1e-12) << "mode " << c.mode;
+    if (c.phase != MissingValue) {
+      EXPECT_NEAR(s.Calc[1][0][0], c.phase, 1e-9) << "mode " << c.mode;
+    }
+  }
+}
+
 TEST_F(StationResponse, ModeZeroMasksUnobservedChannelsAndModeTwoGuardsZero) {
   StationData s = MakeStation(0, 1, 3);
   s.Data[1][0][1] = MissingValue;
