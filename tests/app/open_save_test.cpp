@@ -70,7 +70,8 @@ TEST_F(OpenSaveTest, OpeningTheExampleFillsTheProjectAndNamesItInTheCaption) {
   TMainForm& w = Start();
   w.Timer1Timer();
   ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-  EXPECT_GE(Project.Profile.AllStations.size(), 2u);
+  // Two lines of eight stations.
+  EXPECT_EQ(Project.Profile.AllStations.size(), 16u);
   EXPECT_FALSE(Project.Profile.Stations.empty());
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdf]");
   EXPECT_TRUE(w.Action("Savefile1")->isEnabled());

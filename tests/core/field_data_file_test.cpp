@@ -132,7 +132,7 @@ TEST_F(FieldDataFile, RoundTripsGiveTheSameFieldsAndBytes) {
   } cases[] = {{"td_small.tdf", true, 3, 5},
                {"bfield_small.tdf", true, 2, 5},
                {"fd_small.tdf", false, 2, 4},
-               {"../../examples/line1.tdf", true, 8, 19}};
+               {"../../examples/line1.tdf", true, 16, 19}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     po first;

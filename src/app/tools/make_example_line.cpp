@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     return 1;
   }
-  const arStationData first = Project.Profile.AllStations.vec();
+  // The set-ups of the first line (the stations level with the first one), so
+  // that the maker also runs on its own output.
+  arStationData first;
+  for (const StationData& st : Project.Profile.AllStations.vec())
+    if (st.Y == Project.Profile.AllStations[0].Y) first.push_back(st);
   arStationData all;
   std::mt19937_64 random(20261216);
   std::normal_distribution<double> noise(0.0, 0.02);
