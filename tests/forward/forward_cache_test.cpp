@@ -17,7 +17,15 @@ arofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid
   return Respond(e, s, grid, kTwoLayers)[0];
 }
 
-using ForwardCacheTest = ForwardTest;
+// The caches behave alike for every filter length; the shortest is the
+// quickest to build.
+class ForwardCacheTest : public ForwardTest {
+ protected:
+  void SetUp() override {
+    ForwardTest::SetUp();
+    FilterLength = 100;
+  }
+};
 
 TEST_F(ForwardCacheTest, StationsWithTheSameGeometryShareOffsetsAndATooCloseReceiverGetsTheMinimumOffset) {
   multireceiver a = VmdHzSetup(0.0, true), b = VmdHzSetup(0.0, true);
@@ -72,12 +80,12 @@ TEST_F(ForwardCacheTest, StationWithAnotherNodeRangeLeavesEarlierStationsUnchang
 
 TEST_F(ForwardCacheTest, FilterLengthChangeAndClearedCachesGiveFreshWeights) {
   multireceiver s = SquareLoop(50, true);
-  const auto with180 = Respond(engine, s, {1e-3});
+  const auto with100 = Respond(engine, s, {1e-3});
   FilterLength = 120;
   engine.ResetModellingCache();
   const auto with120 = Respond(engine, s, {1e-3});
   EXPECT_EQ(engine.WavenumberNodes().size(), 120u);
-  EXPECT_NEAR(with120[0].Re / with180[0].Re, 1.0, 1e-2);
+  EXPECT_NEAR(with120[0].Re / with100[0].Re, 1.0, 1e-2);
   // A station still marked prepared after the caches were emptied is prepared
   // again instead of reading past them.
   engine.ClearForwardModelCache();

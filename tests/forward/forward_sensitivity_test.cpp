@@ -63,8 +63,14 @@ arararofdoubleM Sensitivities(ForwardEngine& e, multireceiver& s, const arofdoub
   return sens;
 }
 
+// Derivatives are compared with differences of the same engine, so the
+// shortest filter will do (its basis is the quickest to build).
 class SensitivityTest : public ForwardTest {
  protected:
+  void SetUp() override {
+    ForwardTest::SetUp();
+    FilterLength = 100;
+  }
 
   // Every derivative the engine returns against central differences.
   void CheckAgainstDifferences(multireceiver& s, const arofdoubleM& grid, const Model& m) {
