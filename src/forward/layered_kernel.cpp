@@ -153,7 +153,6 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const double l2 = lambda * lambda;
   const int last = n - 1;
   cplx u = Sqrt(l2 + medium.z[n]);
-  const double muLast = medium.mu[last];
   Z = u * medium.invMu[last];
   W = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
 
@@ -183,7 +182,7 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const bool withW = needGalvanic && deriv->dWdRho != nullptr;
   {
     const cplx du = Div(medium.dzdRho[last], 2.0 * u);
-    deriv->dZdRho[last] = du / muLast;
+    deriv->dZdRho[last] = du * medium.invMu[last];
     if (withW) deriv->dWdRho[last] = u + medium.rhoOmega[last] * du;
   }
   for (int j = n - 2; j >= 0; --j) {
@@ -193,11 +192,11 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
     TanhSech2(u * h, t, s);
     const cplx du = Div(medium.dzdRho[j], 2.0 * u);
     const cplx dTdRho = h * s * du;
-    const double mu = medium.mu[j];
-    const StepPartials pz = RecursionStep(Z, u / mu, t, s);
+    const double invMu = medium.invMu[j];
+    const StepPartials pz = RecursionStep(Z, u * invMu, t, s);
     Z = pz.value;
     chainZ[j] = pz.dBelow;
-    deriv->dZdRho[j] = pz.dN * (du / mu) + pz.dT * dTdRho;
+    deriv->dZdRho[j] = pz.dN * (du * invMu) + pz.dT * dTdRho;
     if (withH) deriv->dZdH[j] = pz.dT * u * s;
     if (withW) {
       const cplx rho = medium.rhoOmega[j];
