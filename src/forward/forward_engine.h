@@ -184,11 +184,6 @@ void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM&
                                       const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
                                       const arofdoubleM& Thickness, arararofdoubleM& Sens);
 
-// Mode 99 of the response with derivatives normalises by the free-space field
-// of a vertical dipole at the receiver; the station response installs its
-// function here. Without one, the stored free-space response is used.
-extern double (*DipolePrimaryFieldHook)(const multireceiver& Setup, int Receiver);
-
 // --- list helpers of the entry points ---
 int FindFrequencyChannel(const arofdoubleM& Times, double T);
 arofdoubleM SelectUnmasked(const arofdoubleM& MaskRow, const arofdoubleM& Values);

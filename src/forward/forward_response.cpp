@@ -8,8 +8,7 @@
 #include "core/settings.h"
 #include "core/transform_weights.h"
 #include "forward/forward_engine.h"
-
-double (*DipolePrimaryFieldHook)(const multireceiver& Setup, int Receiver) = nullptr;
+#include "forward/station_response.h"
 
 ForwardEngine::ForwardEngine() : pool_(std::make_unique<WorkerPool>(1)) {}
 ForwardEngine::~ForwardEngine() = default;
@@ -347,7 +346,7 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
         }
       } else if (mode == 99 || mode == 98) {
         for (int w = 0; w < count; ++w) {
-          const double P = (mode == 99 && DipolePrimaryFieldHook) ? DipolePrimaryFieldHook(Setup, w) : 0.0;
+          const double P = mode == 99 ? DipolePrimaryField(Setup, w) : 0.0;
           for (size_t k = 0; k < F[w].size(); ++k) {
             const cplx den = std::abs(P) > 1e-14 ? cplx(P, 0.0) : corr(w, k);
             dF[w][k] = -dF[w][k] / den;
