@@ -167,10 +167,10 @@ class ForwardEngine {
 // inversions) and free functions that forward to it.
 ForwardEngine& DefaultForwardEngine();
 
-// Number of computing threads of the default engine: the main window sets it to
-// min(10, processors) before StartWorkerThreads.
-extern int WorkerThreadCount;
-void StartWorkerThreads();
+// The program's worker pool: the main window passes its WorkerThreadCount
+// (min(10, processors); the global lives with the window's state) at start-up
+// and stops the pool when it closes.
+void StartWorkerThreads(int Count);
 void StopWorkerThreads();
 void ClearForwardModelCache();
 void ResetModellingCache();

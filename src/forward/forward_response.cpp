@@ -383,16 +383,14 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
 
 // --- the program's modeller ---
 
-int WorkerThreadCount = 1;
-
 ForwardEngine& DefaultForwardEngine() {
   static ForwardEngine engine;
   return engine;
 }
 
-void StartWorkerThreads() {
+void StartWorkerThreads(int Count) {
   SetFlushToZero();
-  DefaultForwardEngine().SetWorkerThreadCount(WorkerThreadCount);
+  DefaultForwardEngine().SetWorkerThreadCount(Count);
 }
 
 void StopWorkerThreads() { DefaultForwardEngine().SetWorkerThreadCount(1); }
