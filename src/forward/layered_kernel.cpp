@@ -16,15 +16,14 @@ cplx ImaginaryPower(double x, double c) {
   return cplx(mag * std::cos(c * arg), mag * std::sin(c * arg));
 }
 
-double PermeabilityOf(const arofdoubleM& mu, int j) {
-  return j < static_cast<int>(mu.size()) ? mu[j] : 1.0;
-}
+double PermeabilityOf(const arofdoubleM& mu, int j) { return j < static_cast<int>(mu.size()) ? mu[j] : 1.0; }
 
 // a / b with one real division; the kernel's values stay far from the range
 // where |b|^2 would overflow or underflow.
 inline cplx Div(cplx a, cplx b) {
   const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
-  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv, (a.imag() * b.real() - a.real() * b.imag()) * inv);
+  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv,
+              (a.imag() * b.real() - a.real() * b.imag()) * inv);
 }
 
 inline cplx Inv(cplx b) {
@@ -125,7 +124,8 @@ void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>
   const int n = static_cast<int>(rhoOmega.size());
   medium.omega = omega;
   medium.rhoOmega = rhoOmega;
-  medium.thickness.assign(thickness.begin(), thickness.begin() + std::min<size_t>(thickness.size(), n > 0 ? n - 1 : 0));
+  medium.thickness.assign(thickness.begin(),
+                          thickness.begin() + std::min<size_t>(thickness.size(), n > 0 ? n - 1 : 0));
   medium.thickness.resize(n > 0 ? n - 1 : 0, 0.0);
   medium.mu.resize(n);
   medium.invMu.resize(n);
@@ -225,13 +225,13 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   if (withW) deriv->dWdRho[last] *= pw;
 }
 
-void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic, cplx* Z,
-                          cplx* W) {
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                          cplx* Z, cplx* W) {
   const int n = medium.Layers();
   const int last = n - 1;
   const size_t need = static_cast<size_t>(2 * n) * count;
   if (chainScratch.size() < need) chainScratch.resize(need);
-  cplx* us = chainScratch.data();            // [j * count + i]
+  cplx* us = chainScratch.data();  // [j * count + i]
   cplx* es = us + static_cast<size_t>(n) * count;
   // Independent work first, loop by loop, so that the square roots,
   // divisions and exponentials of different nodes overlap.

@@ -9,8 +9,8 @@ void EngineStationModeller(StationData& Station, const ararofdoubleM& Mask, cons
                            ararofcomplexM& Responses) {
   ararofdoubleM aux;
   const ParamValues& p = Station.Params;
-  DefaultForwardEngine().ForwardResponse(Station.Setup, Mask, Profile.Times, Profile.Currents, p[0], p[1], p[2], p[3],
-                                         p[4], Station.Thickness, aux, Responses);
+  DefaultForwardEngine().ForwardResponse(Station.Setup, Mask, Profile.Times, Profile.Currents, p[0], p[1],
+                                         p[2], p[3], p[4], Station.Thickness, aux, Responses);
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ TEST_F(SensitivityTest, DataModeCombinationsOfTwoReceiversMatchCentralDifference
       ASSERT_EQ(sens[0][j].size(), a.size()) << "mode " << mode;
       for (size_t k = 0; k < a.size(); ++k) {
         const double numeric = (a[k] - b[k]) / (2 * step);
-        EXPECT_NEAR(sens[0][j][k], numeric, 1e-4 * std::abs(numeric) + 1e-12) << "mode " << mode << " layer " << j;
+        EXPECT_NEAR(sens[0][j][k], numeric, 1e-4 * std::abs(numeric) + 1e-12)
+            << "mode " << mode << " layer " << j;
       }
     }
   }

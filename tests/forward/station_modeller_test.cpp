@@ -24,7 +24,8 @@ TEST_F(StationModellerTest, StationResponseRunsOnTheForwardEngine) {
   StationForwardResponse(s, false, false, true);
   multireceiver setup = VmdHzSetup(100, true);
   const auto direct = Respond(engine, setup, times, {{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}});
-  for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(s.Calc[1][0][k] / (direct[0][k].Re * 1e6), 1.0, 1e-12);
+  for (size_t k = 0; k < times.size(); ++k)
+    EXPECT_NEAR(s.Calc[1][0][k] / (direct[0][k].Re * 1e6), 1.0, 1e-12);
   Project = po{};
 }
 
