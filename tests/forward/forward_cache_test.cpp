@@ -148,4 +148,34 @@ TEST_F(ForwardCacheTest, FinitePulseIsTheDifferenceOfTwoStepResponses) {
   for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(p[k].Re / (s[k].Re - s[k + 2].Re), 1.0, 1e-6);
 }
 
+TEST_F(ForwardCacheTest, LinearTurnOffRampAveragesTheStepResponseOverTheRamp) {
+  // A long pulse whose current falls linearly over F, with times counted from
+  // the end of the ramp (negative RampFront): the response at t is the mean of
+  // the step response over [t, t + F]. The reference integrates the engine's
+  // own step response by Simpson's rule on 64 intervals.
+  const double F = 1e-4;
+  multireceiver ramp = SquareLoop(50, true);
+  timerecord w;
+  InitTimeRecord(w);
+  w.PulseType = PulseFinite;
+  w.Pulse = 1.0;
+  w.Pause = 1.0;
+  w.RampFront = -F;
+  w.RampBack = 1e-3;
+  ramp.Receivers[0].Sweeps = {w};
+  const arofdoubleM times = {5e-5, 2e-4, 1e-3};
+  const auto r = Respond(engine, ramp, times);
+  const int intervals = 64;
+  for (size_t k = 0; k < times.size(); ++k) {
+    arofdoubleM grid;
+    for (int i = 0; i <= intervals; ++i) grid.push_back(times[k] + F * i / intervals);
+    multireceiver step = SquareLoop(50, true);
+    const auto s = Respond(engine, step, grid);
+    double sum = s[0].Re + s[intervals].Re;
+    for (int i = 1; i < intervals; ++i) sum += (i % 2 ? 4 : 2) * s[i].Re;
+    const double mean = sum / (3.0 * intervals);
+    EXPECT_NEAR(r[k].Re / mean, 1.0, 1e-5) << "t = " << times[k];
+  }
+}
+
 }  // namespace
