@@ -11,6 +11,15 @@ using std::numbers::pi;
 
 multireceiver SquareLoop(double half, bool dfdt) { return PolygonLoopSetup(half * std::sqrt(2.0), 4, dfdt); }
 
+timerecord FinitePulse(double pulse, double pause) {
+  timerecord w;
+  InitTimeRecord(w);
+  w.PulseType = PulseFinite;
+  w.Pulse = pulse;
+  w.Pause = pause;
+  return w;
+}
+
 const Model kTwoLayers{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
 
 arofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid) {
@@ -110,11 +119,8 @@ TEST_F(ForwardCacheTest, WaveformStepsOfPulses) {
   };
   for (const auto& c : cases) {
     multireceiver s = SquareLoop(50, true);
-    timerecord w;
-    InitTimeRecord(w);
+    timerecord w = FinitePulse(P, Q);
     w.PulseType = c.pulseType;
-    w.Pulse = P;
-    w.Pause = Q;
     w.Pulses = c.pulses;
     w.Unipolar = c.unipolar;
     s.Receivers[0].Sweeps = {w};
@@ -135,12 +141,7 @@ TEST_F(ForwardCacheTest, FinitePulseIsTheDifferenceOfTwoStepResponses) {
   // response at t minus the step response at t + P.
   const double P = 2e-3;
   multireceiver pulse = SquareLoop(50, true);
-  timerecord w;
-  InitTimeRecord(w);
-  w.PulseType = PulseFinite;
-  w.Pulse = P;
-  w.Pause = P;
-  pulse.Receivers[0].Sweeps = {w};
+  pulse.Receivers[0].Sweeps = {FinitePulse(P, P)};
   const arofdoubleM times = {1e-4, 1e-3};
   const auto p = Respond(engine, pulse, times);
   multireceiver step = SquareLoop(50, true);
@@ -155,11 +156,7 @@ TEST_F(ForwardCacheTest, LinearTurnOffRampAveragesTheStepResponseOverTheRamp) {
   // own step response by Simpson's rule on 64 intervals.
   const double F = 1e-4;
   multireceiver ramp = SquareLoop(50, true);
-  timerecord w;
-  InitTimeRecord(w);
-  w.PulseType = PulseFinite;
-  w.Pulse = 1.0;
-  w.Pause = 1.0;
+  timerecord w = FinitePulse(1.0, 1.0);
   w.RampFront = -F;
   w.RampBack = 1e-3;
   ramp.Receivers[0].Sweeps = {w};
