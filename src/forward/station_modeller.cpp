@@ -5,14 +5,13 @@ namespace {
 
 // The program's modeller behind StationForwardResponse: the forward engine on
 // the station's set-up and model, at the project's channel grid.
-void EngineStationModeller(StationData& Station, const ararofdoubleM& Mask, const ProfileData& Profile,
-                           ararofcomplexM& Responses) {
+void EngineModeller(StationData& s, const ararofdoubleM& Mask, const ProfileData& Profile,
+                    ararofcomplexM& R) {
   ararofdoubleM aux;
-  const ParamValues& p = Station.Params;
-  DefaultForwardEngine().ForwardResponse(Station.Setup, Mask, Profile.Times, Profile.Currents, p[0], p[1],
-                                         p[2], p[3], p[4], Station.Thickness, aux, Responses);
+  ForwardResponse(s.Setup, Mask, Profile.Times, Profile.Currents, s.Params[0], s.Params[1], s.Params[2],
+                  s.Params[3], s.Params[4], s.Thickness, aux, R);
 }
 
 }  // namespace
 
-StationModeller DefaultStationModeller = &EngineStationModeller;
+StationModeller DefaultStationModeller = &EngineModeller;
