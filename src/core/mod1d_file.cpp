@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 
 #include "core/array_helpers.h"
 #include "core/atomic_file.h"
@@ -11,29 +10,14 @@
 #include "core/layer_primitives.h"
 #include "core/model_resampling.h"
 #include "core/number_text.h"
+#include "core/text_lines.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 bool Has(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
-
-arofstrM SplitLines(const std::string& text) {
-  arofstrM lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string Values(const arofdoubleM& v) { return FloatArrayToStr(v, "", 2, true); }
 
@@ -78,11 +62,11 @@ arofdoubleM InterpolatedResistivities(const StationData& s, const Mod1DModel& t,
 bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Models, std::string* Message) {
   std::string text;
   if (!ReadWholeFile(FileName, text, Message)) return false;
-  const arofstrM lines = SplitLines(text);
+  const arofstrM lines = SplitTextLines(text);
   double scale = 1.0;
   size_t i = 0;
   for (; i < lines.size(); ++i) {
-    const std::string l = Lower(lines[i]);
+    const std::string l = LowerText(lines[i]);
     if (Has(l, "sounding_number")) break;
     if (Has(l, "units") && Has(l, "km")) scale = 1000.0;
   }
@@ -97,7 +81,7 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
   };
   std::vector<Block> blocks;
   for (++i; i < lines.size(); ++i) {
-    const std::string l = Lower(lines[i]);
+    const std::string l = LowerText(lines[i]);
     if (Has(l, "title")) {
       blocks.emplace_back();
       continue;
@@ -151,10 +135,10 @@ bool ExportMod1D(const std::string& FileName, po& P, std::string* Message) {
   if (std::filesystem::exists(file) && CurrentPrompt().AskYesNo("Add data in existing file", true) &&
       ReadWholeFile(file, existing, Message)) {
     // The existing text is kept as it stands; only its station count grows.
-    arofstrM lines = SplitLines(existing);
+    arofstrM lines = SplitTextLines(existing);
     for (auto& line : lines) {
-      if (!Has(Lower(line), "sounding_number")) continue;
-      const arofdoubleM v = StrToFloatArray(Lower(line), 0);
+      if (!Has(LowerText(line), "sounding_number")) continue;
+      const arofdoubleM v = StrToFloatArray(LowerText(line), 0);
       const long count = v.empty() ? n : static_cast<long>(std::nearbyint(v[0])) + n;
       line = "sounding_number: " + std::to_string(count);
       appended = true;

@@ -2,22 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "core/atomic_file.h"
 #include "core/interpolation.h"
 #include "core/model_resampling.h"
 #include "core/number_text.h"
+#include "core/text_lines.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 arofcomplexM Pairs(const arofdoubleM& v) {
   arofcomplexM p;
@@ -45,15 +40,8 @@ void ScaleLengths(Mod2DGrid& g, double f) {
 bool ReadMod2DGrid(const std::string& FileName, Mod2DGrid& Grid, std::string* Message) {
   std::string text;
   if (!ReadWholeFile(FileName, text, Message)) return false;
-  arofstrM lines;
-  {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(Lower(line));
-    }
-  }
+  arofstrM lines = SplitTextLines(text);
+  for (auto& l : lines) l = LowerText(l);
   auto has = [](const std::string& l, const char* k) { return l.find(k) != std::string::npos; };
   Mod2DGrid g;
   for (const auto& l : lines) {

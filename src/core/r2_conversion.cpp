@@ -5,17 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "core/atomic_file.h"
 #include "core/number_text.h"
+#include "core/text_lines.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool Has(const std::string& s, const char* k) { return s.find(k) != std::string::npos; }
 
@@ -59,15 +54,7 @@ std::string UserTempFolder() {
 bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message) {
   std::string text;
   if (!ReadWholeFile(FileName, text, Message)) return false;
-  arofstrM lines;
-  {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-  }
+  const arofstrM lines = SplitTextLines(text);
   long blocks = 0;
   for (const auto& l : lines)
     if (Has(l, "{")) ++blocks;
@@ -87,7 +74,7 @@ bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::stri
       arofstrM rx1, rx2;
       bool closed = false;
       for (; i < lines.size(); ++i) {
-        const std::string low = Lower(lines[i]);
+        const std::string low = LowerText(lines[i]);
         if (Has(low, "}")) {
           closed = true;
           ++i;
