@@ -1,4 +1,3 @@
 #include "core/borehole_records.h"
 
-// Boreholes itself is defined with the other project-wide data (station_data.cpp).
-std::string BoreholeFileName;
+arcar Boreholes;

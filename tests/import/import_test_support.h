@@ -42,6 +42,8 @@ class RecordingHooks : public ImportHooks {
   int forwardCacheClears = 0;
   double fitDepth = MissingValue;
   void ClearForwardModelCache() override { ++forwardCacheClears; }
+  // The apparent resistivities stay as the test's reader left them.
+  void RecalcAppRes(StationData&, const po&) override {}
   void AutoStartModel(StationData& s) override {
     startModels.push_back(s.Title);
     s.Params[0] = {ParametersInitialValues[0]};

@@ -231,3 +231,14 @@ TEST_F(NativeLayoutTest, ModelFileProblems) {
   ASSERT_EQ(P.Profile.AllStations.size(), 2u);
   EXPECT_TRUE(P.Profile.AllStations[0].Params[0].empty());
 }
+
+TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
+  InstallImportHooks(nullptr);
+  ASSERT_TRUE(Open(0, dir.File("old.tdf", kOldLayout)));
+  ASSERT_EQ(P.Profile.AllStations.size(), 2u);
+  EXPECT_TRUE(P.Profile.DataKindPresent[0]);  // apparent resistivities from the signals
+  for (const StationData& s : P.Profile.AllStations) {
+    EXPECT_FALSE(s.Params[0].empty()) << s.Title;
+    EXPECT_EQ(s.Data[0].size(), s.Data[1].size());
+  }
+}
