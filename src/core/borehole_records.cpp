@@ -1,3 +1,4 @@
 #include "core/borehole_records.h"
 
 arcar Boreholes;
+std::string BoreholeFileName;
