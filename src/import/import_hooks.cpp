@@ -4,6 +4,7 @@
 #include "core/transform_weights.h"
 #include "forward/app_res.h"
 #include "forward/forward_engine.h"
+#include "forward/station_response.h"
 #include "inversion/start_model.h"
 
 void ImportHooks::ClearForwardModelCache() { ::ClearForwardModelCache(); }
@@ -18,7 +19,9 @@ void ImportHooks::AutoStartModel(StationData& Station) {
 void ImportHooks::FitLayerGrid(double& FirstThickness, double& Factor, double Depth) {
   ::FitLayerGrid(FirstThickness, Factor, Depth);
 }
-void ImportHooks::StationForwardResponse(StationData&) {}
+void ImportHooks::StationForwardResponse(StationData& Station, const po& P) {
+  ::StationForwardResponse(Station, true, true, false, P);
+}
 bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
 bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
 void ImportHooks::ResetProjectUi() {}

@@ -28,8 +28,8 @@ class ImportHooks {
   virtual void AutoStartModel(StationData& Station);
   // Fits the first thickness and growth factor of the start grid to a depth.
   virtual void FitLayerGrid(double& FirstThickness, double& Factor, double Depth);
-  // The calculated curves, misfit and up-to-date flag of one station.
-  virtual void StationForwardResponse(StationData& Station);
+  // The calculated curves, misfit and up-to-date flag of one station of P.
+  virtual void StationForwardResponse(StationData& Station, const po& P);
 
   // ---- files ----
   // Reads a binary project into P; false when it is no project file.

@@ -48,7 +48,7 @@ class RecordingHooks : public ImportHooks {
     startModels.push_back(s.Title);
     s.Params[0] = {ParametersInitialValues[0]};
   }
-  void StationForwardResponse(StationData& s) override { responses.push_back(s.Title); }
+  void StationForwardResponse(StationData& s, const po&) override { responses.push_back(s.Title); }
   void FitLayerGrid(double&, double&, double depth) override { fitDepth = depth; }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/field_data_file.h"
+#include "forward/station_response.h"
 #include "import/import_dispatcher.h"
 #include "import_test_support.h"
 
@@ -234,11 +235,23 @@ TEST_F(NativeLayoutTest, ModelFileProblems) {
 
 TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
   InstallImportHooks(nullptr);
-  ASSERT_TRUE(Open(0, dir.File("old.tdf", kOldLayout)));
+  // A stand-in modeller: 1 V at every channel asked for.
+  InstallStationModeller([](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
+    r.assign(s.Setup.Receivers.size(), {});
+    for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
+      for (double m : mask[k]) r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
+  });
+  const bool opened = Open(0, dir.File("old.tdf", kOldLayout));
+  InstallStationModeller(nullptr);
+  ASSERT_TRUE(opened);
   ASSERT_EQ(P.Profile.AllStations.size(), 2u);
   EXPECT_TRUE(P.Profile.DataKindPresent[0]);  // apparent resistivities from the signals
   for (const StationData& s : P.Profile.AllStations) {
     EXPECT_FALSE(s.Params[0].empty()) << s.Title;
     EXPECT_EQ(s.Data[0].size(), s.Data[1].size());
+    // The first stations of a replacing import have calculated curves.
+    EXPECT_TRUE(s.ResponseValid) << s.Title;
+    ASSERT_FALSE(s.Calc[1].empty());
+    EXPECT_NE(s.Calc[1][0][2], MissingValue);
   }
 }
