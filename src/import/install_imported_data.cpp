@@ -238,3 +238,15 @@ void InstallImportedData(po& P) {
   }
   SetLabelTrimming(st);
 }
+
+namespace {
+class Installation : public ImportServices {
+ public:
+  void InstallImportedData(po& P) override { ::InstallImportedData(P); }
+};
+}  // namespace
+
+void UseImportInstallation() {
+  static Installation installation;
+  InstallImport(&installation);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
@@ -121,6 +122,9 @@ inline void ResetImportState() {
   InstallImportHooks(nullptr);
   InstallPrompt(nullptr);
   ResetImportReaders();
+  InstallImport(nullptr);
+  Boreholes.clear();
+  BoreholeFileName.clear();
 }
 
 // The state every import test works on: a project, a folder, a scripted
