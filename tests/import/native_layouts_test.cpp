@@ -255,3 +255,25 @@ TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
     EXPECT_NE(s.Calc[1][0][2], MissingValue);
   }
 }
+
+TEST_F(NativeLayoutTest, ModelsForOneLineKeepTheOtherLines) {
+  ProfileData& prof = P.Profile;
+  prof.Times = {1e-3};
+  for (int i = 0; i < 3; ++i) prof.Stations.push_back(MakeStation("s" + std::to_string(i), 10.0 * i, 1));
+  prof.Lines.resize(2);
+  prof.Lines[0].StationIndices = {0, 1};
+  prof.Lines[0].Positions = {0, 10};
+  prof.Lines[1].StationIndices = {2};
+  prof.Lines[1].Positions = {0};
+  ActivateLines(false, P);
+  ASSERT_EQ(prof.Stations.size(), 2u);  // the working set is line 0
+  std::string model = "data.tdf\n2\n";
+  for (const char* v : {"11", "22"})
+    model += std::string("{\nx\n") + v + "\n\n\n0\n" + "\n\n\n\n0\n\n\n\n}\n";
+  ASSERT_TRUE(Open(2, dir.File("m.mod", model)));
+  ASSERT_EQ(P.Profile.AllStations.size(), 3u);
+  EXPECT_EQ(P.Profile.AllStations[0].Params[0], arofdoubleM{11});
+  EXPECT_EQ(P.Profile.AllStations[1].Params[0], arofdoubleM{22});
+  EXPECT_EQ(P.Profile.AllStations[2].Title, "s2");
+  EXPECT_EQ(P.Profile.Lines.size(), 2u);
+}
