@@ -1,4 +1,4 @@
 #include "core/borehole_records.h"
 
-arcar Boreholes;
+// Boreholes itself is defined with the other project-wide data (station_data.cpp).
 std::string BoreholeFileName;
