@@ -147,7 +147,6 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   Pages->addTab(StringGrid1, "Defaults");
   Pages->addTab(start, "Start model");
   Pages->addTab(inversion, "Inversion");
-  Pages->setTabVisible(2, false);
   Pages->setCurrentIndex(3);
 }
 

@@ -222,13 +222,21 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
           const auto& Rw = rec[w];
           const size_t channels = Rw.Times.size();
           arofdoubleM d(channels, 0.0);
-          auto r = [&](int e, size_t k) { return k < rec[e].Response.size() ? rec[e].Response[k].Re : 0.0; };
+          // A mode that names more receivers than the set-up has reads the
+          // missing ones as zero instead of reading past the list.
+          auto r = [&](int e, size_t k) {
+            return e < count && k < rec[e].Response.size() ? rec[e].Response[k].Re : 0.0;
+          };
           auto dr = [&](int e, size_t k) {
+            if (e >= count) return 0.0;
             const auto& s = rec[e].Sens[kind];
             return i < static_cast<int>(s.size()) && k < s[i].size() ? s[i][k].Re : 0.0;
           };
-          auto P = [&](int e) { return rec[e].PrimaryField; };
-          auto dP = [&](int e) { return i < static_cast<int>(rec[e].PrimarySens[kind].size()) ? rec[e].PrimarySens[kind][i] : 0.0; };
+          auto P = [&](int e) { return e < count ? rec[e].PrimaryField : 0.0; };
+          auto dP = [&](int e) {
+            return e < count && i < static_cast<int>(rec[e].PrimarySens[kind].size()) ? rec[e].PrimarySens[kind][i]
+                                                                                      : 0.0;
+          };
           for (size_t k = 0; k < channels; ++k) {
             switch (mode) {
               case 1: {

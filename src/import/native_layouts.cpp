@@ -115,24 +115,32 @@ void ApplyColumnLine(int kind, const arofdoubleM& v, StationData& st, const Prof
   }
 }
 
-// Reads the optional waveform and sweep lines after a station title; returns
-// the header-values line (empty at the end of the file).
-std::string ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx) {
-  if (src.AtEnd()) return {};
+// Reads the optional waveform and sweep lines after a station title into
+// Header (the header-values line; empty at the end of the file). False for a
+// sweep count the file cannot hold.
+bool ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx, std::string& Header) {
+  Header.clear();
+  if (src.AtEnd()) return true;
   std::string line = src.Next();
-  if (!Has(LowerCase(line), "time_config")) return line;
+  if (!Has(LowerCase(line), "time_config")) {
+    Header = line;
+    return true;
+  }
   const arofdoubleM p = StrToFloatArray(line, 0);
   if (p.size() > 0) ImportWaveform.Pulse = p[0];
   if (p.size() > 1) ImportWaveform.Pause = p[1];
   if (p.size() > 2) ImportWaveform.RampFront = p[2];
   if (p.size() > 3) ImportWaveform.Pulses = static_cast<int>(std::nearbyint(std::clamp(p[3], -1e9, 1e9)));
-  if (src.AtEnd()) return {};
+  if (src.AtEnd()) return true;
   line = LowerCase(src.Next());
-  if (!Has(line, "pulse_config")) return line;
+  if (!Has(line, "pulse_config")) {
+    Header = line;
+    return true;
+  }
   const arofdoubleM c = StrToFloatArray(line, 0);
   const double wanted = c.empty() ? 0.0 : std::nearbyint(c[0]);
   // One line per sweep: the count cannot exceed the lines that are left.
-  if (wanted < 0 || wanted > static_cast<double>(src.Left())) return {};
+  if (!(wanted >= 0 && wanted <= static_cast<double>(src.Left()))) return false;
   for (int i = 0; i < static_cast<int>(wanted); ++i) {
     const arofdoubleM s = StrToFloatArray(src.Next(), 0);
     timerecord sweep;
@@ -141,7 +149,8 @@ std::string ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx) {
     if (s.size() > 3) sweep.Pulse = sweep.Pause = s[3];
     rx.Sweeps.push_back(sweep);
   }
-  return src.AtEnd() ? std::string() : src.Next();
+  if (!src.AtEnd()) Header = src.Next();
+  return true;
 }
 
 bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, ProfileData& prof) {
@@ -181,7 +190,8 @@ bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, Profil
     st.Setup.Receivers.resize(1);
     ABCDMNOPrecords& rx = st.Setup.Receivers[0];
     if (!src.AtEnd()) st.Title = src.Next();
-    const std::string header = ReadWaveformLines(src, rx);
+    std::string header;
+    if (!ReadWaveformLines(src, rx, header)) return false;
     if (rx.Sweeps.empty()) {
       rx.Sweeps.resize(1);
       CopyTimeRecord(ImportWaveform, rx.Sweeps[0]);
@@ -219,14 +229,20 @@ struct KindLines {
   arofdoubleM values;
   arofcomplexM ranges, limits;
   arofboolM fixed;
+  bool closed = false;  // one of the four lines ends the block
 };
 
 KindLines ReadKind(LineSource& src) {
   KindLines k;
-  k.values = StrToFloatArray(src.NextOrEmpty(), 0);
-  k.ranges = StrToComplexArray(src.NextOrEmpty(), 0);
-  k.limits = StrToComplexArray(src.NextOrEmpty(), 0);
-  k.fixed = StrToBoolArray(src.NextOrEmpty(), 0);
+  std::string line[4];
+  for (std::string& l : line) {
+    l = src.NextOrEmpty();
+    if (Has(l, "}")) k.closed = true;
+  }
+  k.values = StrToFloatArray(line[0], 0);
+  k.ranges = StrToComplexArray(line[1], 0);
+  k.limits = StrToComplexArray(line[2], 0);
+  k.fixed = StrToBoolArray(line[3], 0);
   return k;
 }
 
@@ -243,7 +259,9 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
   StationData m = st;
   for (int k = 0; k < kinds; ++k) {
     KindLines kl = ReadKind(src);
-    if (kl.fixed.empty()) return src.overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
+    // A block written for the resistivity only runs out of kinds early: its
+    // fixed flags come out empty, or its closing brace turns up among them.
+    if (kl.fixed.empty() || kl.closed) return src.overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
     m.Params[k] = std::move(kl.values);
     m.ParamRange[k] = std::move(kl.ranges);
     m.ParamLimits[k] = std::move(kl.limits);
@@ -327,9 +345,11 @@ bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files) {
   const arofstrM kept = SelectedFiles;
   SelectedFiles = Files.size() > 1 ? Files : arofstrM{};
   std::string message;
+  const size_t before = P.Profile.AllStations.size();
   const bool read = ReadTdfFiles(FileName, P, &message);
   SelectedFiles = kept;
-  if (read) return true;
+  // Adding files that hold no station is a failed read, not an empty success.
+  if (read) return ReplaceProject || P.Profile.Stations.size() > before;
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.empty()) return false;
   const std::string first = LowerCase(lines[0]);

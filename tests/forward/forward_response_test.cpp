@@ -185,4 +185,59 @@ TEST_F(ForwardResponseTest, FactorScalesTheTransientButMaskedChannelsStayMissing
   EXPECT_EQ(resp[0][1].Im, MissingValue);
 }
 
+TEST_F(ForwardResponseTest, ElectricDipoleAtLowFrequencyGivesTheDirectCurrentField) {
+  // A unit current element on a half-space of resistivity rho: inline
+  // Ex = rho / (pi r^3), broadside Ex = -rho / (2 pi r^3). Electric receivers
+  // give the field with the modeller's sign, -E along the receiver direction
+  // (the stored data and the receiver factor follow that convention).
+  TimeDomain = false;
+  const double rho = 100, r = 200;
+  struct Case {
+    const char* name;
+    Complex at;
+    double expected;
+  };
+  const Case cases[] = {{"inline", {r, 0}, rho / (pi * r * r * r)}, {"broadside", {0, r}, -rho / (2 * pi * r * r * r)}};
+  for (const auto& c : cases) {
+    multireceiver s;
+    s.TxType = s.TxTypeSaved = TxHED;
+    s.TxGeometry = {{0, 0}, {1, 0}};
+    ABCDMNOPrecords R;
+    R.RxType = RxExy;
+    R.RxGeometry = {c.at, {1, 0}};
+    s.Receivers.push_back(R);
+    const auto resp = Respond(engine, s, {1e4}, {{rho}, {0}, {0}, {1}, {1}, {}});
+    EXPECT_NEAR(-resp[0][0].Re / c.expected, 1.0, 1e-3) << c.name;
+  }
+}
+
+TEST_F(ForwardResponseTest, MagneticDipolesObeyReciprocity) {
+  // A horizontal dipole along x and a vertical coil at (d, 0) against a
+  // vertical dipole and a horizontal coil along x at the same place: the
+  // fields are equal and opposite (m_A . H_B = m_B . H_A with the radial
+  // direction reversed), over a layered earth and at every frequency.
+  TimeDomain = false;
+  const double d = 150;
+  const Model m{{100, 10, 1000}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {30, 50}};
+  const arofdoubleM periods = {1.0, 1e-2, 1e-4};
+  multireceiver hmd;
+  hmd.TxType = hmd.TxTypeSaved = TxHMD;
+  hmd.TxGeometry = {{0, 0}, {1, 0}};
+  ABCDMNOPrecords hz;
+  hz.RxType = RxHz;
+  hz.RxGeometry = {{d, 0}};
+  hmd.Receivers.push_back(hz);
+  multireceiver vmd = VmdHzSetup(d, false);
+  vmd.Receivers[0].RxType = RxHxy;
+  vmd.Receivers[0].RxGeometry = {{d, 0}, {1, 0}};
+  const auto a = Respond(engine, hmd, periods, m);
+  const auto b = Respond(engine, vmd, periods, m);
+  for (size_t k = 0; k < periods.size(); ++k) {
+    const double scale = std::hypot(a[0][k].Re, a[0][k].Im);
+    EXPECT_GT(scale, 0.0);
+    EXPECT_NEAR(a[0][k].Re, -b[0][k].Re, 1e-9 * scale);
+    EXPECT_NEAR(a[0][k].Im, -b[0][k].Im, 1e-9 * scale);
+  }
+}
+
 }  // namespace

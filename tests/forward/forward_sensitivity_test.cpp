@@ -185,4 +185,14 @@ TEST_F(SensitivityTest, DataModeCombinationsOfTwoReceiversMatchCentralDifference
   }
 }
 
+TEST_F(SensitivityTest, ModeNamingMoreReceiversThanTheSetUpHasStaysInBounds) {
+  for (int mode : {3, 6, 65}) {
+    multireceiver s = LoopSetup();
+    s.Mode = mode;
+    const auto sens = Sensitivities(engine, s, {1e-4, 1e-3}, LayeredIpModel());
+    ASSERT_EQ(sens.size(), 6u);
+    EXPECT_EQ(sens[0].size(), 3u) << "mode " << mode;
+  }
+}
+
 }  // namespace

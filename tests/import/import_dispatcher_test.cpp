@@ -52,15 +52,8 @@ struct FakeReader {
   }
 };
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public ImportFixture {
  protected:
-  void SetUp() override {
-    ResetImportState();
-    InstallPrompt(&prompt);
-    InstallImportHooks(&hooks);
-  }
-  void TearDown() override { ResetImportState(); }
-
   // A project with three stations on one survey line.
   void OpenOldProject() {
     ProfileData& prof = P.Profile;
@@ -78,19 +71,8 @@ class DispatcherTest : public ::testing::Test {
     prof.Lines.push_back(line);
   }
 
-  bool Import(int code, const arofstrM& files = {}) {
-    ImportRequest q;
-    q.FormatCode = code;
-    q.FileName = files.empty() ? "data.file" : files[0];
-    q.Files = files.empty() ? arofstrM{q.FileName} : files;
-    q.TempFolder = dir.Dir();
-    return ImportDataFile(q, P);
-  }
+  bool Import(int code, const arofstrM& files = {}) { return ImportFiles(code, files); }
 
-  po P;
-  TempDir dir;
-  ScriptedImportPrompt prompt;
-  RecordingHooks hooks;
   FakeReader fake;
 };
 

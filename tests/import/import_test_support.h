@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/station_data.h"
+#include "import/import_dispatcher.h"
 #include "import/import_hooks.h"
 #include "import/import_reader.h"
 #include "import/reader_conventions.h"
@@ -117,3 +120,29 @@ inline void ResetImportState() {
   InstallPrompt(nullptr);
   ResetImportReaders();
 }
+
+// The state every import test works on: a project, a folder, a scripted
+// prompt and recording hooks, installed for the test's duration.
+class ImportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetImportState();
+    InstallPrompt(&prompt);
+    InstallImportHooks(&hooks);
+  }
+  void TearDown() override { ResetImportState(); }
+  // Imports files (the first is the file name) with a format code into P.
+  bool ImportFiles(int code, const arofstrM& files) {
+    ImportRequest q;
+    q.FormatCode = code;
+    q.FileName = files.empty() ? "data.file" : files[0];
+    q.Files = files.empty() ? arofstrM{q.FileName} : files;
+    q.TempFolder = dir.Dir();
+    return ImportDataFile(q, P);
+  }
+
+  po P;
+  TempDir dir;
+  ScriptedImportPrompt prompt;
+  RecordingHooks hooks;
+};
