@@ -1,4 +1,4 @@
 #include "core/borehole_records.h"
 
-// Boreholes itself is defined with the other project-wide data (station_data.cpp).
+arcar Boreholes;
 std::string BoreholeFileName;

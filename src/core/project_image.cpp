@@ -7,7 +7,6 @@
 #include "core/project_file_bytes.h"
 
 bool HoldSettings = true;
-std::string BoreholeFileName;
 std::string SectionBackgroundName;
 InformationTable InformationCells;
 int UtmZone = 0;

@@ -26,7 +26,7 @@ using InformationTable = std::array<std::array<std::string, InformationRows>, In
 
 // Project-wide values that the project file keeps and no other module owns.
 extern bool HoldSettings;               // "Hold settings"
-extern std::string BoreholeFileName;    // the file the boreholes came from
+// BoreholeFileName: borehole_records.h
 extern std::string SectionBackgroundName;
 extern InformationTable InformationCells;  // cells of the "Information" window, [column][row]
 extern int UtmZone;                     // UTM zone of the coordinates (negative: south)
