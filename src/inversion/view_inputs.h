@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/station_data.h"
 
@@ -25,6 +26,9 @@ struct ChartViewInputs {
   // "1.5D inversion options": "CC criteria" box and "CC factor" text.
   bool CorrelationCriteria = false;
   std::string CorrelationFactorText = "10";
+  // Boundary polylines drawn on the model section: points (position along
+  // the line, depth with the reference of StationData.TopDepth).
+  std::vector<arofcomplexM> Boundaries;
   // Picture index of the "Run inversion" toolbar button (flashes while an
   // inversion runs: toggled with XOR 1, reset to 0 at the end).
   int RunButtonImage = 0;
