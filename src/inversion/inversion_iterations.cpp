@@ -116,7 +116,7 @@ void StationInversion::Iterate() {
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
     // 25.
-  } while (Iteration != MaxIterations && st.Misfit >= MinRelativeError);
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);

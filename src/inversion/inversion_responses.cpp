@@ -14,6 +14,25 @@ namespace {
 
 bool IsDepth(const InversionParameter& e) { return e.IsGeometry && !InvertThicknesses; }
 
+// Value v of entry e into the station's model (kinds 0..5).
+void WriteModelValue(StationData& st, const InversionParameter& e, double v) {
+  if (e.Kind < 5) {
+    if (e.Layer < static_cast<int>(st.Params[e.Kind].size())) st.Params[e.Kind][e.Layer] = v;
+  } else if (InvertThicknesses) {
+    if (e.Layer < static_cast<int>(st.Thickness.size())) st.Thickness[e.Layer] = v;
+  } else if (e.Layer + 1 < static_cast<int>(st.Depth.size())) {
+    st.Depth[e.Layer + 1] = v + st.Depth[0];
+  }
+}
+
+// The inverted geometry (thicknesses or depths) rebuilds the other one.
+void RebuildGeometry(StationData& st) {
+  if (InvertThicknesses)
+    DepthsFromThicknesses(st);
+  else
+    ThicknessesFromDepths(st);
+}
+
 }  // namespace
 
 double StationInversion::FreeOf(const InversionParameter& e, double v) const {
@@ -29,20 +48,9 @@ double StationInversion::ValueOf(const InversionParameter& e, double y) const {
 // The values of the entries of station s go into the current station's model.
 void StationInversion::WriteEntries(int s) {
   StationData& st = Cur();
-  for (const auto& e : Params) {
-    if (e.Station != s || e.Kind == 6) continue;
-    if (e.Kind < 5) {
-      if (e.Layer < static_cast<int>(st.Params[e.Kind].size())) st.Params[e.Kind][e.Layer] = e.Value;
-    } else if (InvertThicknesses) {
-      if (e.Layer < static_cast<int>(st.Thickness.size())) st.Thickness[e.Layer] = e.Value;
-    } else if (e.Layer + 1 < static_cast<int>(st.Depth.size())) {
-      st.Depth[e.Layer + 1] = e.Value + st.Depth[0];
-    }
-  }
-  if (InvertThicknesses)
-    DepthsFromThicknesses(st);
-  else
-    ThicknessesFromDepths(st);
+  for (const auto& e : Params)
+    if (e.Station == s && e.Kind != 6) WriteModelValue(st, e, e.Value);
+  RebuildGeometry(st);
 }
 
 void StationInversion::ComputeWindowResponses(bool WithMisfit) {
@@ -126,19 +134,10 @@ void StationInversion::SetFreeVector(const arofdoubleM& xv) {
       for (auto& dt : Data)
         if (dt.ShiftParameter == static_cast<int>(i)) dt.Shift = v;
     } else if (e.Station == Current) {
-      if (e.Kind < 5) {
-        if (e.Layer < static_cast<int>(st.Params[e.Kind].size())) st.Params[e.Kind][e.Layer] = v;
-      } else if (InvertThicknesses) {
-        if (e.Layer < static_cast<int>(st.Thickness.size())) st.Thickness[e.Layer] = v;
-      } else if (e.Layer + 1 < static_cast<int>(st.Depth.size())) {
-        st.Depth[e.Layer + 1] = v + st.Depth[0];
-      }
+      WriteModelValue(st, e, v);
     }
   }
-  if (InvertThicknesses)
-    DepthsFromThicknesses(st);
-  else
-    ThicknessesFromDepths(st);
+  RebuildGeometry(st);
 }
 
 void StationInversion::BuildJacobian() {

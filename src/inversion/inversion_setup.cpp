@@ -291,6 +291,8 @@ bool StationInversion::SetUp() {
             if (TimeDomain) {
               dt.Scale = MinLogDecade > 0 ? MinLogDecade : 0.01 * std::fabs(v);
               if (DataMadePositive) dt.Scale = 0;
+              // A zero signal has no place on a logarithmic scale (ln 0).
+              if (dt.Scale == 0 && v == 0) continue;
             } else {
               if (l == 1 && v > 90) dt.BaseWeight = 0.1;
               dt.Scale = l == 0 ? 0.0 : (LinearPhase ? -1.0 : 10.0);
