@@ -22,24 +22,24 @@ enum PulseTypeCode : int { PulseStep = 0, PulseFinite = 1, PulseUserDefined = 2 
 
 // The current waveform of one sweep.
 struct timerecord {
-  int PulseType = 0;      // 0 "Step", 1 "Finite pulse", 2 "User defined"
-  double Pulse = 0.0;     // on-time in s; also the key tying gates and channels to the sweep
-  double Pause = 0.0;     // off-time in s
-  int Pulses = 1;         // number of pulses taken into account
-  bool Unipolar = false;  // all pulses of one polarity; else alternating
-  double RampBack = 0.0;  // turn-on ramp in s
-  double RampFront = 0.0; // turn-off ramp in s; negative: channel times count from its end
-  arofcomplexM Current;   // work data: current steps (time, amplitude change); not stored
-  arofcomplexM UserShape; // (time, relative amplitude) points of the waveform
+  int PulseType = 0;       // 0 "Step", 1 "Finite pulse", 2 "User defined"
+  double Pulse = 0.0;      // on-time in s; also the key tying gates and channels to the sweep
+  double Pause = 0.0;      // off-time in s
+  int Pulses = 1;          // number of pulses taken into account
+  bool Unipolar = false;   // all pulses of one polarity; else alternating
+  double RampBack = 0.0;   // turn-on ramp in s
+  double RampFront = 0.0;  // turn-off ramp in s; negative: channel times count from its end
+  arofcomplexM Current;    // work data: current steps (time, amplitude change); not stored
+  arofcomplexM UserShape;  // (time, relative amplitude) points of the waveform
 };
 using artimerecord = std::vector<timerecord>;
 
 // One gate of a receiver.
 struct tttkrecord {
-  double Time = 0.0;   // gate centre in s
-  double Pulse = 0.0;  // pulse length of the gate's sweep (finds the sweep)
-  double Window = 0.0; // gate width in s; 0 = point sample
-  int Sweep = 0;       // 0-based index into ABCDMNOPrecords.Sweeps
+  double Time = 0.0;    // gate centre in s
+  double Pulse = 0.0;   // pulse length of the gate's sweep (finds the sweep)
+  double Window = 0.0;  // gate width in s; 0 = point sample
+  int Sweep = 0;        // 0-based index into ABCDMNOPrecords.Sweeps
 };
 using tttk = std::vector<tttkrecord>;
 
@@ -54,14 +54,14 @@ struct ABCDMNOPrecords {
   arofintM TransformIndex;    // work data: entry per channel in TransformCache
   arofintM ChannelSweep;      // work data: 0-based sweep per channel
   tttk Gates;
-  bool DfDt = false;          // model dB/dt (true) or the field itself
-  int RxType = 0;             // RxTypeCode
-  arofcomplexM TxGeometry;    // the receiver's own transmitter; empty = the station's
-  int TxType = 0;             // TxTypeCode of the own transmitter
-  arofcomplexM RxGeometry;    // receiver points
-  double Factor = 1.0;        // multiplier of the computed time-domain response
-  double RxSize = 0.0;        // receiver loop area, line length or 1
-  double TxSize = 0.0;        // transmitter loop area, line length or 1
+  bool DfDt = false;        // model dB/dt (true) or the field itself
+  int RxType = 0;           // RxTypeCode
+  arofcomplexM TxGeometry;  // the receiver's own transmitter; empty = the station's
+  int TxType = 0;           // TxTypeCode of the own transmitter
+  arofcomplexM RxGeometry;  // receiver points
+  double Factor = 1.0;      // multiplier of the computed time-domain response
+  double RxSize = 0.0;      // receiver loop area, line length or 1
+  double TxSize = 0.0;      // transmitter loop area, line length or 1
   // work data of the station preparation
   arofdoubleM SegmentLengths;
   arofcomplexM RxDirections;
@@ -77,10 +77,10 @@ struct ABCDMNOPrecords {
   arofintM RxOrder;
   // work data for one frequency of a run with derivatives
   arofcomplexM dRhoOmega, dThickness, dRho, dEta, dTau, dC;
-  double PrimaryField = 0.0;       // static field left by the modeller (time domain)
-  arofcomplexM Response;           // one value per entry of Times
-  std::array<ararofcomplexM, 6> Sens;    // [kind][layer][channel]
-  std::array<arofdoubleM, 6> PrimarySens; // [kind][layer]
+  double PrimaryField = 0.0;               // static field left by the modeller (time domain)
+  arofcomplexM Response;                   // one value per entry of Times
+  std::array<ararofcomplexM, 6> Sens;      // [kind][layer][channel]
+  std::array<arofdoubleM, 6> PrimarySens;  // [kind][layer]
   bool UsesLoopFilter = false;
   int LoopFilterIndex = 0;
 };
@@ -88,13 +88,13 @@ using ABCDMNOParray = std::vector<ABCDMNOPrecords>;
 
 // The station's acquisition set-up.
 struct multireceiver {
-  int Mode = 0;                 // data mode (how receivers become the station's curves)
-  double PrimaryCombined = 0.0; // combined primary field (modes 1 and 2)
-  bool SpareFlag = false;       // only stored and restored by the project file
-  bool Prepared = false;        // the work data below are valid for this set-up
+  int Mode = 0;                  // data mode (how receivers become the station's curves)
+  double PrimaryCombined = 0.0;  // combined primary field (modes 1 and 2)
+  bool SpareFlag = false;        // only stored and restored by the project file
+  bool Prepared = false;         // the work data below are valid for this set-up
   ABCDMNOParray Receivers;
-  int TxType = 0;               // TxTypeCode
-  int TxTypeSaved = 0;          // as stored; -2 with TxType 2 swaps line and receiver geometry
+  int TxType = 0;       // TxTypeCode
+  int TxTypeSaved = 0;  // as stored; -2 with TxType 2 swaps line and receiver geometry
   arofcomplexM TxGeometry;
   double TxElevation = 0.0;
   double RxElevation = 0.0;
@@ -123,7 +123,7 @@ struct loopoptfilt {
   arofcomplexM RxGeometry;
   double HeightDiff = 0.0;  // transmitter minus receiver elevation
   double StaticPart = 0.0;
-  arofdoubleM Weights;      // one per wavenumber node
+  arofdoubleM Weights;  // one per wavenumber node
 };
 
 // Resets a waveform to a single step: Pulses 1, everything else zero/empty.

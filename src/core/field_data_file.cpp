@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/station_ops.h"
+#include "core/text_encoding.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ void WriteStation(std::ostream& out, const StationData& st, const ProfileData& p
       const timerecord& sw = rx.Sweeps[k];
       out << sw.PulseType << " !sweep" << k + 1 << " Pulse 0 - step, 1 - finite, 2 - user\n";
       if (sw.PulseType <= 1)
-        out << Real(sw.Pulse) << " " << Real(sw.Pause) << " " << Real(sw.RampFront) << " " << Real(sw.RampBack)
-            << " !tpulse, tpause, ramp front, rmp back (sec)\n";
+        out << Real(sw.Pulse) << " " << Real(sw.Pause) << " " << Real(sw.RampFront) << " "
+            << Real(sw.RampBack) << " !tpulse, tpause, ramp front, rmp back (sec)\n";
       else
         out << Points(sw.UserShape, 5) << " !nodes of pulse shape t1 A1, t2 A2... tn An,  t(sec)\n";
     }
@@ -150,8 +150,7 @@ void WriteStation(std::ostream& out, const StationData& st, const ProfileData& p
       for (size_t j = 0; j < times; ++j) {
         if (At(st.Data[1], r, j) == MissingValue) continue;
         int gate = -1;
-        const int sweep =
-            FindChannelSweep(su, static_cast<int>(r), gate, ChannelKey(prof, j), prof.Times[j]);
+        const int sweep = FindChannelSweep(su, static_cast<int>(r), gate, ChannelKey(prof, j), prof.Times[j]);
         lines << ++count << " " << Real(prof.Times[j]) << " " << sweep << "  " << Real(At(sig, r, j)) << "  "
               << Real(At(st.Weights[1], r, j)) << "\n";
       }
@@ -161,9 +160,9 @@ void WriteStation(std::ostream& out, const StationData& st, const ProfileData& p
       const char* sep = observed ? "   " : "  ";
       for (size_t j = 0; j < times; ++j) {
         if (At(st.Data[0], r, j) == MissingValue && At(st.Data[1], r, j) == MissingValue) continue;
-        lines << count++ << " " << Real(prof.Times[j]) << "  " << FloatToStrFixed(At(mod, r, j), 3, true) << "  "
-              << FloatToStrFixed(At(pha, r, j), 3, true) << sep << Real(At(st.Weights[0], r, j)) << sep
-              << Real(At(st.Weights[1], r, j)) << "\n";
+        lines << count++ << " " << Real(prof.Times[j]) << "  " << FloatToStrFixed(At(mod, r, j), 3, true)
+              << "  " << FloatToStrFixed(At(pha, r, j), 3, true) << sep << Real(At(st.Weights[0], r, j))
+              << sep << Real(At(st.Weights[1], r, j)) << "\n";
       }
     }
     out << count << " !number of points\n";
@@ -197,7 +196,8 @@ arofcomplexM Pairs(const arofdoubleM& a) {
 arofcomplexM ClosedRectangle(Complex c, const arofdoubleM& a) {
   const double sa = Num(a, 0), sb = a.size() >= 2 ? a[1] : sa;
   const Complex p0{c.Re - sa / 2, c.Im - sb / 2};
-  return {p0, {c.Re + sa / 2, c.Im - sb / 2}, {c.Re + sa / 2, c.Im + sb / 2}, {c.Re - sa / 2, c.Im + sb / 2}, p0};
+  return {
+      p0, {c.Re + sa / 2, c.Im - sb / 2}, {c.Re + sa / 2, c.Im + sb / 2}, {c.Re - sa / 2, c.Im + sb / 2}, p0};
 }
 
 // A grounded line from its text: by length, by length and direction cosines, or by end points.
@@ -243,8 +243,8 @@ void ReadReceiverPoints(ABCDMNOPrecords& rx, Complex c, const std::string& text)
   const arofdoubleM a = StrToFloatArray(text, 0);
   switch (rx.RxType) {
     case RxExy:
-      rx.RxGeometry = a.size() == 4 ? arofcomplexM{{a[0], a[1]}, {a[2], a[3]}}
-                                    : arofcomplexM{c, {Num(a, 0), Num(a, 1)}};
+      rx.RxGeometry =
+          a.size() == 4 ? arofcomplexM{{a[0], a[1]}, {a[2], a[3]}} : arofcomplexM{c, {Num(a, 0), Num(a, 1)}};
       break;
     case RxLineExy:
       rx.RxGeometry = LineGeometry(c, text, a);
@@ -361,7 +361,7 @@ void EnsureChannel(StationData& st, size_t rows, size_t ch) {
 }
 
 struct Columns {
-  int signal = -1, weight = -1, sweep = -1, window = -1;  // time domain
+  int signal = -1, weight = -1, sweep = -1, window = -1;             // time domain
   int phase = -1, module = -1, phaseWeight = -1, moduleWeight = -1;  // frequency domain
   double signalFactor = 1.0, timeFactor = 1.0;
   size_t words = 0;
@@ -388,7 +388,8 @@ Columns FindColumns(const std::string& header, bool timeDomain) {
     c.module = first([&](const std::string& w) { return has(w, "mod") && !has(w, "w"); });
     c.phaseWeight = first([&](const std::string& w) { return has(w, "phas") && has(w, "w"); });
     c.moduleWeight = first([&](const std::string& w) { return has(w, "mod") && has(w, "w"); });
-    if (c.moduleWeight < 0) c.moduleWeight = first([&](const std::string& w) { return has(w, "weig") && !has(w, "mod"); });
+    if (c.moduleWeight < 0)
+      c.moduleWeight = first([&](const std::string& w) { return has(w, "weig") && !has(w, "mod"); });
   }
   if (Has(h, "nv"))
     c.signalFactor = 1000;
@@ -411,7 +412,8 @@ struct ReadState {
   bool bfield;
 };
 
-void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t rows, const Columns& col) {
+void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t rows,
+                   const Columns& col) {
   ABCDMNOPrecords& rx = st.Setup.Receivers[i];
   while (auto line = src.TryNext()) {
     const std::string low = Lower(*line);
@@ -549,12 +551,15 @@ void ReadStation(LineSource& src, ReadState& rs) {
   rs.prof.Stations.push_back(std::move(st));
 }
 
+// The file's lines, decoded to UTF-8 (older files may be Windows-1251), without line ends.
 std::vector<std::string> FileLines(const std::string& name, bool& ok) {
+  std::string bytes;
+  ok = ReadWholeFile(name, bytes);
   std::vector<std::string> lines;
-  std::ifstream in(name, std::ios::binary);
-  ok = static_cast<bool>(in);
+  if (!ok) return lines;
+  std::istringstream in(DecodeEightBitText(bytes));
   std::string s;
-  while (ok && std::getline(in, s)) {
+  while (std::getline(in, s)) {
     if (!s.empty() && s.back() == '\r') s.pop_back();
     lines.push_back(std::move(s));
   }
@@ -611,23 +616,7 @@ bool WriteTdfFile(const std::string& FileName, po& P, bool Observed, std::string
   out << prof.AllStations.size() << " !number of sounging\n";
   for (const StationData& st : prof.AllStations) WriteStation(out, st, prof, Observed);
 
-  const std::string tmp = FileName + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << out.str();
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      if (Message) *Message = "Cannot write file " + FileName;
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), FileName.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    if (Message) *Message = "Cannot write file " + FileName;
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(FileName, out.str(), Message);
 }
 
 bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {

@@ -30,6 +30,7 @@ int FocusingOverride = -1;
 bool LinearizationActive = false;
 int LinearizationIterations = 3;
 bool LinearPhase = true;
+bool BiLogEqualScale = false;
 double MinLogDecade = -0.0001;
 double DataErrorLevel = 5.0;
 bool InvertThicknesses = true;
@@ -74,6 +75,7 @@ void ResetGlobalsToDefaults() {
   LinearizationActive = false;
   LinearizationIterations = 3;
   LinearPhase = true;
+  BiLogEqualScale = false;
   MinLogDecade = -0.0001;
   DataErrorLevel = 5.0;
   InvertThicknesses = true;

@@ -44,6 +44,7 @@ extern int FocusingOverride;        // -1
 extern bool LinearizationActive;    // false
 extern int LinearizationIterations; // 3
 extern bool LinearPhase;            // true
+extern bool BiLogEqualScale;        // false: equal log scales on both axes of the charts
 extern double MinLogDecade;         // -0.0001 (negative = off)
 extern double DataErrorLevel;       // 5.0
 extern bool InvertThicknesses;      // true (false: depths are inverted)

@@ -41,7 +41,9 @@ void ShortenLabels(const arStationData& stations) {
     return;
   }
   const size_t L = longest;
-  auto charFromStart = [](const std::string& t, size_t i) -> int { return i < t.size() ? (unsigned char)t[i] : -1; };
+  auto charFromStart = [](const std::string& t, size_t i) -> int {
+    return i < t.size() ? (unsigned char)t[i] : -1;
+  };
   auto charFromEnd = [](const std::string& t, size_t i) -> int {
     return i < t.size() ? (unsigned char)t[t.size() - 1 - i] : -1;
   };
@@ -142,7 +144,8 @@ void StoreCurrentLine(po& P) {
   if (line.StationIndices.size() != prof.Stations.size()) return;
   for (size_t i = 0; i < line.StationIndices.size(); ++i) {
     const int idx = line.StationIndices[i];
-    if (idx >= 0 && static_cast<size_t>(idx) < prof.AllStations.size()) prof.AllStations[idx] = prof.Stations[i];
+    if (idx >= 0 && static_cast<size_t>(idx) < prof.AllStations.size())
+      prof.AllStations[idx] = prof.Stations[i];
   }
 }
 
@@ -366,7 +369,8 @@ void SetupLinesAndTimeWindow(bool, po& P) {
   for (StationData& s : st) {
     for (ABCDMNOPrecords& rx : s.Setup.Receivers) {
       for (size_t g = rx.Gates.size(); g-- > 0;)
-        if (rx.Gates.size() > 1 && outside(rx.Gates[g].Time)) rx.Gates.erase(rx.Gates.begin() + static_cast<long>(g));
+        if (rx.Gates.size() > 1 && outside(rx.Gates[g].Time))
+          rx.Gates.erase(rx.Gates.begin() + static_cast<long>(g));
     }
   }
   for (size_t j = prof.Times.size(); j-- > 0;) {
@@ -385,7 +389,8 @@ void SetupLinesAndTimeWindow(bool, po& P) {
       if (s.PseudoDepth.size() > 1) cut(s.PseudoDepth);
     }
     prof.Times.erase(prof.Times.begin() + static_cast<long>(j));
-    if (prof.HasCurrents && j < prof.Currents.size()) prof.Currents.erase(prof.Currents.begin() + static_cast<long>(j));
+    if (prof.HasCurrents && j < prof.Currents.size())
+      prof.Currents.erase(prof.Currents.begin() + static_cast<long>(j));
   }
 }
 

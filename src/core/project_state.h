@@ -28,12 +28,12 @@ struct po {
   std::array<TPseudoSection*, 2> PseudoSections{};
   std::array<TProfileChart*, 2> ProfileCharts{};
   TDataTable* ModelTable = nullptr;
-  int CurrentStation = -1;   // index in Profile.Stations; -1 none
-  int TableRow = 0;          // field row of the last layer edit
-  int CurrentLayer = 0;      // layer of the last layer edit
+  int CurrentStation = -1;  // index in Profile.Stations; -1 none
+  int TableRow = 0;         // field row of the last layer edit
+  int CurrentLayer = 0;     // layer of the last layer edit
   int ActiveCurvePlot = -1;
   int ActiveModelChart = -1;
-  StationData ModelTemplate; // the model kept by "Copy model"
+  StationData ModelTemplate;  // the model kept by "Copy model"
   TCorrForm* CorrForm = nullptr;
   undo Undo;
 };

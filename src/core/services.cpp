@@ -24,6 +24,7 @@ ServiceSlot<ViewServices> views;
 ServiceSlot<MainWindowServices> mainWindow;
 ServiceSlot<SurveyLinesWindow> surveyLines;
 ServiceSlot<PolygonEditorServices> polygonEditor;
+ServiceSlot<BoreholeEditorServices> boreholeEditor;
 ServiceSlot<MarkupWindow> markup;
 ServiceSlot<ImportServices> importer;
 
@@ -37,6 +38,8 @@ SurveyLinesWindow& CurrentSurveyLines() { return surveyLines.Current(); }
 void InstallSurveyLines(SurveyLinesWindow* w) { surveyLines.Install(w); }
 PolygonEditorServices& CurrentPolygonEditor() { return polygonEditor.Current(); }
 void InstallPolygonEditor(PolygonEditorServices* e) { polygonEditor.Install(e); }
+BoreholeEditorServices& CurrentBoreholeEditor() { return boreholeEditor.Current(); }
+void InstallBoreholeEditor(BoreholeEditorServices* e) { boreholeEditor.Install(e); }
 MarkupWindow& CurrentMarkup() { return markup.Current(); }
 void InstallMarkup(MarkupWindow* w) { markup.Install(w); }
 ImportServices& CurrentImport() { return importer.Current(); }
@@ -171,6 +174,11 @@ void PolygonEditorServices::InitModel(const arofcomplexM& relief, bool HasRelief
 }
 void PolygonEditorServices::RebuildShapes() {}
 void PolygonEditorServices::RebuildLineSeries() {}
+
+void BoreholeEditorServices::ClearBoreholes(arcar& Boreholes) { Boreholes.clear(); }
+void BoreholeEditorServices::PrepareLoggingCurves(arcar& Boreholes) {
+  for (carotagedata& b : Boreholes) b.PlotPoints = b.LogPoints;
+}
 
 void MarkupWindow::StoreElementGeometry(int) {}
 void MarkupWindow::ClearElements() { Elements.clear(); }

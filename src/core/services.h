@@ -52,10 +52,10 @@ struct MainMenuChecks {
   bool CorrectCoilDirections = false;  // "Correct coil directions"
   bool ForBField = false;              // "for B-field" (time domain only)
   bool ForBFieldVisible = true;
-  bool InvertReIm = false;             // "Invert re/im"
+  bool InvertReIm = false;  // "Invert re/im"
   bool InvertReImVisible = true;
-  bool UnfixedOnly = false;            // "Unfixed only"
-  bool MinimizeLayers = false;         // inversion settings box: minimise the number of layers
+  bool UnfixedOnly = false;     // "Unfixed only"
+  bool MinimizeLayers = false;  // inversion settings box: minimise the number of layers
 };
 extern MainMenuChecks MenuChecks;
 
@@ -117,6 +117,18 @@ class PolygonEditorServices {
 };
 PolygonEditorServices& CurrentPolygonEditor();
 void InstallPolygonEditor(PolygonEditorServices* editor);
+
+// The borehole editor's part in loading a project.
+class BoreholeEditorServices {
+ public:
+  virtual ~BoreholeEditorServices() = default;
+  // Frees each borehole's chart objects and empties the list.
+  virtual void ClearBoreholes(arcar& Boreholes);
+  // Builds the display copies of the logging curves.
+  virtual void PrepareLoggingCurves(arcar& Boreholes);
+};
+BoreholeEditorServices& CurrentBoreholeEditor();
+void InstallBoreholeEditor(BoreholeEditorServices* editor);
 
 class MarkupWindow {
  public:

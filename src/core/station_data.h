@@ -9,8 +9,8 @@
 
 #include "core/acquisition.h"
 #include "core/arrays.h"
-#include "core/line_comments.h"
 #include "core/borehole_records.h"
+#include "core/line_comments.h"
 #include "core/polygon_records.h"
 #include "core/ves_mt_records.h"
 
@@ -34,16 +34,16 @@ using CurveSet = std::array<ararofdoubleM, 2>;
 // remembered range. A station, a stored model and an undo slot all hold one;
 // assigning the base copies the whole model.
 struct LayerModel {
-  ParamValues Params;          // one value per layer (the last is the half-space)
-  arofdoubleM Thickness;       // n-1 values
-  arofdoubleM Depth;           // n values, Depth[0] = TopDepth
-  ParamPairs ParamLimits;      // (min, max); (0, 0) = no per-layer limits
+  ParamValues Params;      // one value per layer (the last is the half-space)
+  arofdoubleM Thickness;   // n-1 values
+  arofdoubleM Depth;       // n values, Depth[0] = TopDepth
+  ParamPairs ParamLimits;  // (min, max); (0, 0) = no per-layer limits
   arofcomplexM ThicknessLimits;
   arofcomplexM DepthLimits;
   ParamFlags5 ParamFixed;
   arofboolM ThicknessFixed;
   arofboolM DepthFixed;
-  ParamPairs ParamRange;       // last limits entered with min < max; (0, 0) = none
+  ParamPairs ParamRange;  // last limits entered with min < max; (0, 0) = none
   arofcomplexM ThicknessRange;
   arofcomplexM DepthRange;
 };
@@ -67,31 +67,31 @@ struct StationData : LayerModel {
   int SpareInt = 0;            // only stored and restored by the project file
   arofdoubleM HeaderValues;    // numbers of the station's header line in imported text data
   std::string Title;
-  double Position = 0.0;       // along the current line
-  arofdoubleM TopLayer;        // optional known top layer: [0] thickness, [1] resistivity
-  double TopDepth = 0.0;       // == Depth[0]
+  double Position = 0.0;  // along the current line
+  arofdoubleM TopLayer;   // optional known top layer: [0] thickness, [1] resistivity
+  double TopDepth = 0.0;  // == Depth[0]
   multireceiver Setup;
   double X = 0.0;
   double Y = 0.0;
   // (the model fields Params .. DepthRange come from LayerModel)
   std::array<modrec, 6> Models;
-  int GlobalIndex = 0;         // index in ProfileData.AllStations of a working copy
+  int GlobalIndex = 0;  // index in ProfileData.AllStations of a working copy
   double Misfit = MissingValue;
-  arofintM ReceiverNumbers;    // per receiver: index into ReceiverAbscissas; -1 none
-  arofdoubleM PseudoDepth;     // per channel
-  ararofdoubleM AppResData;    // frequency domain, per receiver and channel
+  arofintM ReceiverNumbers;  // per receiver: index into ReceiverAbscissas; -1 none
+  arofdoubleM PseudoDepth;   // per channel
+  ararofdoubleM AppResData;  // frequency domain, per receiver and channel
   ararofdoubleM AppResCalc;
   CurveSet DataOrig;
-  CurveSet Data;               // observed curves; MissingValue = no value or masked
-  CurveSet Calc;               // calculated curves, shape of Data
-  CurveSet CalcReIm;           // [0] real, [1] imaginary part (frequency domain); not stored
+  CurveSet Data;      // observed curves; MissingValue = no value or masked
+  CurveSet Calc;      // calculated curves, shape of Data
+  CurveSet CalcReIm;  // [0] real, [1] imaginary part (frequency domain); not stored
   CurveSet WeightsOrig;
-  CurveSet Weights;            // per-point weights; the absolute value counts
+  CurveSet Weights;  // per-point weights; the absolute value counts
   std::array<bool, 2> ComponentUsed{};
   std::array<bool, ParamKindCount> ParamActive{};
   vesdata Ves;
   mtdata Mt;
-  double Z = 0.0;              // elevation
+  double Z = 0.0;  // elevation
 };
 
 using arStationData = std::vector<StationData>;
@@ -146,19 +146,19 @@ class StationArray {
 
 // One survey line.
 struct linedata {
-  arofintM StationIndices;     // into ProfileData.AllStations, in order along the line
-  arofcomplexM Trace;          // plan polyline
-  arofdoubleM Positions;       // parallel to StationIndices
+  arofintM StationIndices;  // into ProfileData.AllStations, in order along the line
+  arofcomplexM Trace;       // plan polyline
+  arofdoubleM Positions;    // parallel to StationIndices
   bool HasPicture = false;
   bool PictureTopography = false;
   std::string PictureFile;
   std::array<double, 4> PictureRect{};  // left, top, right, bottom
   AllSpolygon Polygons;
   Tnodes Nodes;
-  std::array<double, 4> EditorView{};   // left, right, top, bottom
+  std::array<double, 4> EditorView{};  // left, right, top, bottom
   arofcomplexM Relief;
   lines Polylines;
-  std::string Name;            // empty: shown as "Line" + 1-based number
+  std::string Name;  // empty: shown as "Line" + 1-based number
   allcoments Comments;
 };
 using alinedata = std::vector<linedata>;
@@ -170,9 +170,9 @@ struct ProfileDataFields {
   arofdoubleM ExtraValues;
   std::string FileName;
   std::string ExtraText;
-  arofdoubleM Times;           // common channel grid (periods in the frequency domain)
+  arofdoubleM Times;  // common channel grid (periods in the frequency domain)
   arofdoubleM ReceiverAbscissas;
-  arofdoubleM Currents;        // per channel: the key tying it to its sweep; empty = none
+  arofdoubleM Currents;  // per channel: the key tying it to its sweep; empty = none
   bool HasCurrents = false;
   double ElevationTop = 0.0;
   double ElevationRange = 0.0;
@@ -182,8 +182,8 @@ struct ProfileDataFields {
   std::array<bool, ParamKindCount> ParamFlags{};
   int CurrentLine = 0;
   alinedata Lines;
-  StationArray AllStations;    // the master set
-  StationArray Stations;       // the working set (the same array as AllStations without lines)
+  StationArray AllStations;  // the master set
+  StationArray Stations;     // the working set (the same array as AllStations without lines)
 };
 
 struct ProfileData : ProfileDataFields {

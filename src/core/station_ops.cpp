@@ -8,15 +8,16 @@
 #include "core/globals.h"
 
 const std::array<double, 74> StandardTimes = {
-    2.5e-6,    1.25e-5,   2.25e-5,   3.25e-5,   4.25e-5,   5.25e-5,   6.25e-5,   7.25e-5,   8.25e-5,
-    9.25e-5,   1.075e-4,  1.275e-4,  1.475e-4,  1.675e-4,  1.925e-4,  2.225e-4,  2.575e-4,  2.975e-4,
-    3.425e-4,  3.925e-4,  4.475e-4,  5.175e-4,  5.975e-4,  6.875e-4,  7.925e-4,  9.125e-4,  1.0525e-3,
-    1.2175e-3, 1.4075e-3, 1.6225e-3, 1.8675e-3, 2.1525e-3, 2.4825e-3, 2.8625e-3, 3.2975e-3, 3.7975e-3,
-    4.3825e-3, 5.0525e-3, 5.8225e-3, 6.7175e-3, 7.7475e-3, 8.9325e-3, 1.02975e-2, 1.18725e-2, 1.36875e-2,
-    1.57825e-2, 1.81975e-2, 2.09775e-2, 2.41875e-2, 2.78925e-2, 3.21625e-2, 3.70825e-2, 4.27525e-2,
-    4.92925e-2, 5.68325e-2, 6.55275e-2, 7.55575e-2, 8.71175e-2, 0.1004425, 0.1335275, 0.1335275,
-    0.1539575, 0.1775125, 0.2046725, 0.2359875, 0.2720925, 0.3137225, 0.3617225, 0.4170625, 0.4808725,
-    0.5544475, 0.6392775, 0.7370875, 0.8498625};
+    2.5e-6,     1.25e-5,    2.25e-5,    3.25e-5,    4.25e-5,    5.25e-5,    6.25e-5,    7.25e-5,
+    8.25e-5,    9.25e-5,    1.075e-4,   1.275e-4,   1.475e-4,   1.675e-4,   1.925e-4,   2.225e-4,
+    2.575e-4,   2.975e-4,   3.425e-4,   3.925e-4,   4.475e-4,   5.175e-4,   5.975e-4,   6.875e-4,
+    7.925e-4,   9.125e-4,   1.0525e-3,  1.2175e-3,  1.4075e-3,  1.6225e-3,  1.8675e-3,  2.1525e-3,
+    2.4825e-3,  2.8625e-3,  3.2975e-3,  3.7975e-3,  4.3825e-3,  5.0525e-3,  5.8225e-3,  6.7175e-3,
+    7.7475e-3,  8.9325e-3,  1.02975e-2, 1.18725e-2, 1.36875e-2, 1.57825e-2, 1.81975e-2, 2.09775e-2,
+    2.41875e-2, 2.78925e-2, 3.21625e-2, 3.70825e-2, 4.27525e-2, 4.92925e-2, 5.68325e-2, 6.55275e-2,
+    7.55575e-2, 8.71175e-2, 0.1004425,  0.1335275,  0.1335275,  0.1539575,  0.1775125,  0.2046725,
+    0.2359875,  0.2720925,  0.3137225,  0.3617225,  0.4170625,  0.4808725,  0.5544475,  0.6392775,
+    0.7370875,  0.8498625};
 
 double ModuleErrorLevel = 1.0;
 
@@ -36,8 +37,9 @@ void ErrorBarBounds(int Component, double& Upper, double& Lower, double Value, d
     const double f = 2.0 * Value * (1.0 - w);
     const double h = Value / (2.0 * w);
     const double half =
-        std::fabs(ErrorToWeight(true, f, Value) - Weight) > std::fabs(ErrorToWeight(true, h, Value) - Weight) ? h
-                                                                                                               : f;
+        std::fabs(ErrorToWeight(true, f, Value) - Weight) > std::fabs(ErrorToWeight(true, h, Value) - Weight)
+            ? h
+            : f;
     Upper = Value + half;
     Lower = Value - half;
     const double r = std::max(std::fabs(Upper), std::fabs(Lower)) / std::fabs(Value);
@@ -85,10 +87,10 @@ void SetQuantityCaptions(const po& P) {
     DataKindShortNames = {"ra", "u"};
     DataKindLabels = {"<font name=symbol>r<font name=arial size=-3>a",
                       "<font name=arial>U<font name=arial size=-3>"};
-    DataKindLabelsScaled = {
-        "<font name=symbol>r<font name=arial size=-3>a",
-        "<font name=arial>U<font name=arial size=-2>\xC2\xB7" "10<font name=arial size=-1><SUPER><font name=arial "
-        "size=-2>6"};
+    DataKindLabelsScaled = {"<font name=symbol>r<font name=arial size=-3>a",
+                            "<font name=arial>U<font name=arial size=-2>\xC2\xB7"
+                            "10<font name=arial size=-1><SUPER><font name=arial "
+                            "size=-2>6"};
     DataKindColumnNames = {"ro_a", "u_t"};
     DataKindFonts = {"symbol", "arial"};
     DataKindMeasured = {false, true};
@@ -101,8 +103,8 @@ void SetQuantityCaptions(const po& P) {
   const bool loopData = !st.empty() && (st[0].Setup.Mode == 98 || st[0].Setup.Mode == 99);
   const std::string n0 = loopData ? "Apparent resistivity" : "Module";
   const std::string s0 = loopData ? "ra" : "a";
-  const std::string l0 =
-      loopData ? "<font name=symbol>r<font name=arial size=-3>a" : "<font name=symbol>M<font name=arial size=-3>";
+  const std::string l0 = loopData ? "<font name=symbol>r<font name=arial size=-3>a"
+                                  : "<font name=symbol>M<font name=arial size=-3>";
   DataKindNames = {n0, "Phase"};
   DataKindShortNames = {s0, "f"};
   DataKindLabels = {l0, "<font name=symbol>f<font name=arial size=-3>"};
@@ -115,7 +117,8 @@ void SetQuantityCaptions(const po& P) {
   ParamDataKinds[0] = -1;
 }
 
-void BuildComputeMask(int Mode, const ararofdoubleM& First, const ararofdoubleM& Second, ararofdoubleM& Mask) {
+void BuildComputeMask(int Mode, const ararofdoubleM& First, const ararofdoubleM& Second,
+                      ararofdoubleM& Mask) {
   Mask = First;
   for (size_t r = 0; r < Mask.size(); ++r) {
     for (size_t j = 0; j < Mask[r].size(); ++j) {
@@ -154,7 +157,8 @@ double DisplayValue(const StationData& s, const ProfileData& prof, int Component
 
 }  // namespace
 
-double StationDisplayValue(int Station, int Component, int Receiver, int TimeIndex, double Value, const po& P) {
+double StationDisplayValue(int Station, int Component, int Receiver, int TimeIndex, double Value,
+                           const po& P) {
   if (Station < 0 || Station >= static_cast<int>(P.Profile.Stations.size())) return Value;
   return DisplayValue(P.Profile.Stations[Station], P.Profile, Component, Receiver, TimeIndex, Value);
 }

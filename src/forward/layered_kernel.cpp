@@ -20,6 +20,52 @@ double PermeabilityOf(const arofdoubleM& mu, int j) {
   return j < static_cast<int>(mu.size()) ? mu[j] : 1.0;
 }
 
+// a / b with one real division; the kernel's values stay far from the range
+// where |b|^2 would overflow or underflow.
+inline cplx Div(cplx a, cplx b) {
+  const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
+  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv, (a.imag() * b.real() - a.real() * b.imag()) * inv);
+}
+
+inline cplx Inv(cplx b) {
+  const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
+  return cplx(b.real() * inv, -b.imag() * inv);
+}
+
+// Principal square root: w = sqrt((|z| + |Re z|) / 2) has no cancellation.
+inline cplx Sqrt(cplx z) {
+  const double x = z.real(), y = z.imag();
+  const double m = std::sqrt(x * x + y * y);
+  if (m == 0.0) return cplx(0.0, 0.0);
+  const double w = std::sqrt(0.5 * (m + std::abs(x)));
+  if (x >= 0.0) return cplx(w, y / (2.0 * w));
+  return cplx(std::abs(y) / (2.0 * w), y >= 0.0 ? w : -w);
+}
+
+// e = exp(-2x) for Re x >= 0. Beyond Re x = 20 it is below the rounding of
+// 1 + e, so it is taken as 0 without calling the exponential.
+inline cplx DecayFactor(cplx x) {
+  const double re = -2.0 * x.real();
+  if (re < -40.0) return cplx(0.0, 0.0);
+  const double mag = std::exp(re);
+  const double im = -2.0 * x.imag();
+  return cplx(mag * std::cos(im), mag * std::sin(im));
+}
+
+// Y = N (Yb + N T) / (N + Yb T) with T = (1 - e) / (1 + e), in one division.
+inline cplx RecursionValue(cplx yb, cplx n, cplx e) {
+  const cplx p = 1.0 + e, m = 1.0 - e;
+  return n * Div(yb * p + n * m, n * p + yb * m);
+}
+
+// tanh(x) and 1 - tanh(x)^2 from e = exp(-2x).
+inline void TanhSech2(cplx x, cplx& t, cplx& s) {
+  const cplx e = DecayFactor(x);
+  const cplx inv = Inv(1.0 + e);
+  t = (1.0 - e) * inv;
+  s = 4.0 * e * inv * inv;
+}
+
 // One step of the upward recursion Y = N (Yb + N T) / (N + Yb T) and its
 // partials with respect to the value below (Yb), the layer admittance N and
 // T = tanh(u h); s = 1 - T^2.
@@ -28,8 +74,7 @@ struct StepPartials {
 };
 
 inline StepPartials RecursionStep(cplx yb, cplx n, cplx t, cplx s) {
-  const cplx d = n + yb * t;
-  const cplx invD = 1.0 / d;
+  const cplx invD = Inv(n + yb * t);
   const cplx invD2 = invD * invD;
   StepPartials p;
   p.value = n * (yb + n * t) * invD;
@@ -37,22 +82,6 @@ inline StepPartials RecursionStep(cplx yb, cplx n, cplx t, cplx s) {
   p.dT = n * (n * n - yb * yb) * invD2;
   p.dN = t * (yb * yb + n * n + 2.0 * n * yb * t) * invD2;
   return p;
-}
-
-inline cplx RecursionValue(cplx yb, cplx n, cplx t) { return n * (yb + n * t) / (n + yb * t); }
-
-// tanh(x) and 1 - tanh(x)^2 from e = exp(-2x); Re x >= 0 for a principal root.
-// The exponent is clamped at -500 so that nothing underflows into denormals.
-inline void TanhSech2(cplx x, cplx& t, cplx& s) {
-  double re = -2.0 * x.real();
-  if (re < -500.0) re = -500.0;
-  if (re > 500.0) re = 500.0;
-  const double mag = std::exp(re);
-  const double im = -2.0 * x.imag();
-  const cplx e(mag * std::cos(im), mag * std::sin(im));
-  const cplx inv = 1.0 / (1.0 + e);
-  t = (1.0 - e) * inv;
-  s = 4.0 * e * inv * inv;
 }
 
 // Scratch of the derivative chain, one per computing thread; it only grows, so
@@ -99,6 +128,7 @@ void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>
   medium.thickness.assign(thickness.begin(), thickness.begin() + std::min<size_t>(thickness.size(), n > 0 ? n - 1 : 0));
   medium.thickness.resize(n > 0 ? n - 1 : 0, 0.0);
   medium.mu.resize(n);
+  medium.invMu.resize(n);
   medium.z.resize(n + 1);
   medium.dzdRho.resize(n);
   medium.iOmegaMu0 = cplx(0.0, omega * Mu0);
@@ -106,31 +136,15 @@ void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>
   for (int j = 0; j < n; ++j) {
     const double m = PermeabilityOf(mu, j);
     medium.mu[j] = m;
+    medium.invMu[j] = 1.0 / m;
     const cplx iwm(0.0, omega * Mu0 * m);
     medium.z[j + 1] = -omega * omega * Mu0 * m * Eps0 + iwm / rhoOmega[j];
     medium.dzdRho[j] = -iwm / (rhoOmega[j] * rhoOmega[j]);
   }
 }
 
-cplx KernelSqrt(cplx z) {
-  const double x = std::abs(z.real());
-  const double y = std::abs(z.imag());
-  if (x == 0.0 && y == 0.0) return cplx(0.0, 0.0);
-  double w;
-  if (x >= y) {
-    const double r = y / x;
-    w = std::sqrt(x) * std::sqrt((1.0 + std::sqrt(1.0 + r * r)) / 2.0);
-  } else {
-    const double r = x / y;
-    w = std::sqrt(y) * std::sqrt((r + std::sqrt(1.0 + r * r)) / 2.0);
-  }
-  if (z.real() >= 0.0) return cplx(w, z.imag() / (2.0 * w));
-  const double im = z.imag() >= 0.0 ? w : -w;
-  return cplx(z.imag() / (2.0 * im), im);
-}
-
 cplx VerticalWavenumber(const KernelMedium& medium, int m, double lambda) {
-  return KernelSqrt(lambda * lambda + medium.z[m]);
+  return Sqrt(lambda * lambda + medium.z[m]);
 }
 
 void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
@@ -138,18 +152,23 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const int n = medium.Layers();
   const double l2 = lambda * lambda;
   const int last = n - 1;
-  cplx u = KernelSqrt(l2 + medium.z[n]);
+  cplx u = Sqrt(l2 + medium.z[n]);
   const double muLast = medium.mu[last];
-  Z = u / muLast;
+  Z = u * medium.invMu[last];
   W = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
 
   if (deriv == nullptr) {
+    // The layers' wavenumbers and decay factors do not depend on each other:
+    // forming them all first lets the processor overlap their square roots
+    // and exponentials; the recursion proper is the short serial part.
+    if (static_cast<int>(chainScratch.size()) < 2 * n) chainScratch.resize(2 * n);
+    cplx* us = chainScratch.data();
+    cplx* es = us + n;
+    for (int j = 0; j < n - 1; ++j) us[j] = Sqrt(l2 + medium.z[j + 1]);
+    for (int j = 0; j < n - 1; ++j) es[j] = DecayFactor(us[j] * medium.thickness[j]);
     for (int j = n - 2; j >= 0; --j) {
-      u = KernelSqrt(l2 + medium.z[j + 1]);
-      cplx t, s;
-      TanhSech2(u * medium.thickness[j], t, s);
-      Z = RecursionValue(Z, u / medium.mu[j], t);
-      if (needGalvanic) W = RecursionValue(W, medium.rhoOmega[j] * u, t);
+      Z = RecursionValue(Z, us[j] * medium.invMu[j], es[j]);
+      if (needGalvanic) W = RecursionValue(W, medium.rhoOmega[j] * us[j], es[j]);
     }
     return;
   }
@@ -163,16 +182,16 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const bool withH = deriv->dZdH != nullptr;
   const bool withW = needGalvanic && deriv->dWdRho != nullptr;
   {
-    const cplx du = medium.dzdRho[last] / (2.0 * u);
+    const cplx du = Div(medium.dzdRho[last], 2.0 * u);
     deriv->dZdRho[last] = du / muLast;
     if (withW) deriv->dWdRho[last] = u + medium.rhoOmega[last] * du;
   }
   for (int j = n - 2; j >= 0; --j) {
-    u = KernelSqrt(l2 + medium.z[j + 1]);
+    u = Sqrt(l2 + medium.z[j + 1]);
     const double h = medium.thickness[j];
     cplx t, s;
     TanhSech2(u * h, t, s);
-    const cplx du = medium.dzdRho[j] / (2.0 * u);
+    const cplx du = Div(medium.dzdRho[j], 2.0 * u);
     const cplx dTdRho = h * s * du;
     const double mu = medium.mu[j];
     const StepPartials pz = RecursionStep(Z, u / mu, t, s);
@@ -188,7 +207,8 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
       deriv->dWdRho[j] = pw.dN * (u + rho * du) + pw.dT * dTdRho;
       if (withH && deriv->dWdH != nullptr) deriv->dWdH[j] = pw.dT * u * s;
     } else if (needGalvanic) {
-      W = RecursionValue(W, medium.rhoOmega[j] * u, t);
+      const cplx nw = medium.rhoOmega[j] * u;
+      W = nw * Div(W + nw * t, nw + W * t);
     }
   }
   cplx pz(1.0, 0.0), pw(1.0, 0.0);
@@ -204,4 +224,37 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   }
   deriv->dZdRho[last] *= pz;
   if (withW) deriv->dWdRho[last] *= pw;
+}
+
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic, cplx* Z,
+                          cplx* W) {
+  const int n = medium.Layers();
+  const int last = n - 1;
+  const size_t need = static_cast<size_t>(2 * n) * count;
+  if (chainScratch.size() < need) chainScratch.resize(need);
+  cplx* us = chainScratch.data();            // [j * count + i]
+  cplx* es = us + static_cast<size_t>(n) * count;
+  // Independent work first, loop by loop, so that the square roots,
+  // divisions and exponentials of different nodes overlap.
+  for (int j = 0; j < n; ++j) {
+    const cplx z = medium.z[j + 1];
+    for (int i = 0; i < count; ++i) us[j * count + i] = Sqrt(lambda[i] * lambda[i] + z);
+  }
+  for (int j = 0; j < last; ++j) {
+    const double h = medium.thickness[j];
+    for (int i = 0; i < count; ++i) es[j * count + i] = DecayFactor(us[j * count + i] * h);
+  }
+  for (int i = 0; i < count; ++i) {
+    const cplx u = us[last * count + i];
+    cplx z = u * medium.invMu[last];
+    cplx w = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
+    for (int j = last - 1; j >= 0; --j) {
+      const cplx uj = us[j * count + i];
+      const cplx e = es[j * count + i];
+      z = RecursionValue(z, uj * medium.invMu[j], e);
+      if (needGalvanic) w = RecursionValue(w, medium.rhoOmega[j] * uj, e);
+    }
+    Z[i] = z;
+    W[i] = w;
+  }
 }

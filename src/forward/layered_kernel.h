@@ -32,6 +32,7 @@ struct KernelMedium {
   std::vector<cplx> rhoOmega;   // complex resistivity per layer (n)
   std::vector<cplx> z;          // medium values: [0] air, [j+1] layer j (n+1)
   std::vector<double> mu;       // relative permeability per layer (n)
+  std::vector<double> invMu;    // its inverse
   std::vector<double> thickness;  // n-1
   std::vector<cplx> dzdRho;     // d z_(j+1) / d rho_j(omega) (n)
   cplx iOmegaMu0;
@@ -47,9 +48,6 @@ void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>
 // u_m = sqrt(lambda^2 + z_m), principal root; m = 0 air, m = j+1 layer j.
 cplx VerticalWavenumber(const KernelMedium& medium, int m, double lambda);
 
-// Principal square root without cancellation (also used in the hot loop).
-cplx KernelSqrt(cplx z);
-
 // Caller-owned derivative outputs of one node. Null pointers are not written.
 struct KernelDerivativeOut {
   cplx* dZdRho = nullptr;  // n
@@ -63,3 +61,8 @@ struct KernelDerivativeOut {
 // derivatives with respect to each layer's complex resistivity and thickness.
 void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
                      const KernelDerivativeOut* deriv);
+
+// The same without derivatives for count wavenumbers at once; the values are
+// those of KernelRecursion, bit for bit.
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic, cplx* Z,
+                          cplx* W);

@@ -26,11 +26,30 @@ void WorkerPool::TakeChunks() {
   }
 }
 
+namespace {
+
+// A job follows the previous one within microseconds while a response is
+// computed (one job per frequency), and a sleeping thread takes tens of
+// microseconds to wake. So a thread first polls for a short while (about a
+// tenth of a millisecond) and only then sleeps; an idle pool sleeps.
+constexpr int kPollRounds = 4000;
+
+template <class T>
+void PollThenWait(const std::atomic<T>& value, T old) {
+  for (int i = 0; i < kPollRounds; ++i) {
+    if (value.load(std::memory_order_acquire) != old) return;
+    _mm_pause();
+  }
+  value.wait(old, std::memory_order_acquire);
+}
+
+}  // namespace
+
 void WorkerPool::WorkerLoop() {
   SetFlushToZero();
   std::uint64_t seen = 0;
   for (;;) {
-    generation_.wait(seen, std::memory_order_acquire);
+    PollThenWait(generation_, seen);
     seen = generation_.load(std::memory_order_acquire);
     if (stop_.load()) return;
     TakeChunks();
@@ -55,7 +74,7 @@ void WorkerPool::Run(int chunkCount, ChunkFunction fn, void* context) {
   TakeChunks();
   int done = doneChunks_.load(std::memory_order_acquire);
   while (done < chunkCount) {
-    doneChunks_.wait(done, std::memory_order_acquire);
+    PollThenWait(doneChunks_, done);
     done = doneChunks_.load(std::memory_order_acquire);
   }
 }

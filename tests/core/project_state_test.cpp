@@ -24,9 +24,9 @@ StationData Station(const std::string& title, double x, double y, double z) {
 // line 0 holds stations 3, 1, 0 (positions unsorted), line 1 stations 2, 4.
 po TwoLineProject() {
   po p;
-  p.Profile.AllStations = arStationData{Station("ST-001", 0, 0, 100), Station("ST-002", 10, 0, 90),
-                                        Station("ST-003", 20, 5, 95), Station("ST-010", 30, 0, 80),
-                                        Station("ST-011", 40, 5, 85)};
+  p.Profile.AllStations =
+      arStationData{Station("ST-001", 0, 0, 100), Station("ST-002", 10, 0, 90), Station("ST-003", 20, 5, 95),
+                    Station("ST-010", 30, 0, 80), Station("ST-011", 40, 5, 85)};
   p.Profile.Stations = arStationData{};
   linedata a, b;
   a.StationIndices = {3, 1, 0};
@@ -263,4 +263,77 @@ TEST_F(ProjectState, LineDrawingRoundTripThroughTheEditor) {
   EXPECT_EQ(mk.Elements[0].Text, "mark");
   ed = PolygonEditorServices{};
   mk.Elements.clear();
+}
+
+namespace {
+
+// The user splits the project's single line in two, renames a station and
+// answers OK or Cancel.
+class SplittingSurveyLines : public SurveyLinesWindow {
+ public:
+  bool ok = true;
+  bool ShowModal(alinedata& Lines) override {
+    Points[4].Name = "renamed";
+    Points[4].Z = 1;
+    linedata first = Lines[0], second;
+    first.StationIndices = {0, 1, 2};
+    first.Positions = {0, 10, 20};
+    second.StationIndices = {3, 4};
+    second.Positions = {0, 10};
+    second.Name = "North";
+    Lines = {first, second};
+    return ok;
+  }
+};
+
+class RecordingLineList : public MainWindowServices {
+ public:
+  arofstrM names;
+  void FillLineList(const arofstrM& Names, int) override { names = Names; }
+};
+
+po OneLineProject() {
+  po p = TwoLineProject();
+  p.Profile.Lines.resize(1);
+  p.Profile.Lines[0].StationIndices = {0, 1, 2, 3, 4};
+  p.Profile.Lines[0].Positions = {0, 10, 20, 30, 40};
+  SelectLine(0, false, p);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(ProjectState, LineSettingsSplitTheLine) {
+  po p = OneLineProject();
+  SplittingSurveyLines win;
+  RecordingLineList list;
+  InstallSurveyLines(&win);
+  InstallMainWindow(&list);
+  p.Undo.Serial[3] = 7;
+  SetLinesDialog(true, p);
+  InstallSurveyLines(nullptr);
+  InstallMainWindow(nullptr);
+  ASSERT_EQ(p.Profile.Lines.size(), 2u);
+  EXPECT_EQ(list.names, (arofstrM{"Line1", "North"}));
+  EXPECT_EQ(p.Profile.CurrentLine, 0);
+  EXPECT_EQ(p.Profile.Stations.size(), 3u);
+  EXPECT_EQ(p.Undo.Serial[3], -1);
+  EXPECT_EQ(p.Profile.AllStations[4].Title, "renamed");
+  SelectLine(1, false, p);
+  EXPECT_EQ(p.Profile.Stations[1].Title, "renamed");
+  EXPECT_EQ(p.Profile.Stations[1].Z, 1);
+}
+
+TEST_F(ProjectState, LineSettingsCancelPutsTheLinesBack) {
+  po p = OneLineProject();
+  SplittingSurveyLines win;
+  win.ok = false;
+  InstallSurveyLines(&win);
+  SetLinesDialog(true, p);
+  InstallSurveyLines(nullptr);
+  ASSERT_EQ(p.Profile.Lines.size(), 1u);
+  EXPECT_EQ(p.Profile.Lines[0].StationIndices.size(), 5u);
+  EXPECT_EQ(p.Profile.CurrentLine, 0);
+  // The edited points are kept in the master set even on Cancel.
+  EXPECT_EQ(p.Profile.AllStations[4].Title, "renamed");
 }

@@ -1,0 +1,66 @@
+// One 30-gate central-loop response over a three-layer model with 180
+// wavenumber nodes: on one thread and on all cores, with and without
+// derivatives.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <thread>
+
+#include "core/globals.h"
+#include "forward/forward_engine.h"
+
+namespace {
+
+multireceiver CentralLoop() {
+  multireceiver s;
+  s.TxType = s.TxTypeSaved = TxLoop;
+  s.TxGeometry = {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}, {-50, -50}};
+  ABCDMNOPrecords R;
+  R.RxType = RxHz;
+  R.RxGeometry = {{0, 0}};
+  R.DfDt = true;
+  s.Receivers.push_back(R);
+  return s;
+}
+
+void Response(benchmark::State& state) {
+  ResetGlobalsToDefaults();
+  FilterLength = 180;
+  const bool derivatives = state.range(0) != 0;
+  const int threads = state.range(1) == 0 ? 1 : static_cast<int>(std::thread::hardware_concurrency());
+  ForwardEngine engine;
+  engine.SetWorkerThreadCount(threads);
+  multireceiver setup = CentralLoop();
+  arofdoubleM times;
+  for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
+  const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
+  const arofdoubleM rho = {100, 10, 1000}, eta = {0, 0, 0}, tau = {0, 0, 0}, c = {1, 1, 1}, mu = {1, 1, 1},
+                    h = {30, 50};
+  ararofdoubleM aux;
+  ararofcomplexM resp;
+  arararofdoubleM sens;
+  // The first call prepares the station and builds the transform weights.
+  engine.ForwardResponse(setup, mask, times, {}, rho, eta, tau, c, mu, h, aux, resp);
+  for (auto _ : state) {
+    if (derivatives)
+      engine.ForwardResponseWithSensitivities(setup, mask, times, {}, rho, eta, tau, c, mu, h, sens);
+    else
+      engine.ForwardResponse(setup, mask, times, {}, rho, eta, tau, c, mu, h, aux, resp);
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = threads;
+}
+
+}  // namespace
+
+BENCHMARK(Response)
+    ->ArgNames({"derivatives", "allcores"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+#include "app/app_state.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/file_types.h"
+
+namespace fs = std::filesystem;
+
+std::string LastFileName;
+int WorkerThreadCount = 1;
+bool InversionInProgress = false;
+
+namespace {
+std::string& TempOverride() {
+  static std::string folder;
+  return folder;
+}
+
+bool FolderExists(const fs::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_directory(folder, ec);
+}
+}  // namespace
+
+std::string UserTempFolder() {
+  fs::path folder;
+  if (!TempOverride().empty()) {
+    folder = TempOverride();
+  } else {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    folder = base / ("qorvtem1d-" + std::to_string(getuid()));
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // The folder holds hand-over files: keep other users out of it.
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return folder.string();
+}
+
+void SetUserTempFolder(const std::string& folder) { TempOverride() = folder; }
+
+std::string AutosaveFallbackFolder() { return (fs::path(UserDataFolder()) / "qorvtem1d").string(); }
+
+std::string CommandLinePath(const std::vector<std::string>& arguments) {
+  return arguments.size() > 1 ? arguments[1] : std::string();
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+std::string WithoutExtension(const std::string& path) {
+  fs::path p(path);
+  if (!p.has_extension()) return path;
+  return p.replace_extension().string();
+}
+
+std::string FileNameOnly(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string AutosaveNameFor(const std::string& projectPath) {
+  if (projectPath.empty()) return std::string();
+  return WithoutExtension(projectPath) + "Temp.tdp";
+}
+
+std::string AutosaveTarget(const std::string& projectPath, const std::string& lastFileName) {
+  for (const std::string& source : {projectPath, lastFileName}) {
+    std::string name = AutosaveNameFor(source);
+    if (!name.empty() && FolderExists(fs::path(name).parent_path())) return name;
+  }
+  fs::path folder = AutosaveFallbackFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!FolderExists(folder)) return std::string();
+  std::string stem = fs::path(projectPath).stem().string();
+  if (stem.empty()) stem = "project";
+  return (folder / (stem + "Temp.tdp")).string();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// State of the main window that other windows read, and the places where the
+// program keeps its files on Linux.
+
+// Path of the last file opened with the Open command or saved as a project.
+extern std::string LastFileName;
+// Number of forward-model worker threads: min(10, processors).
+extern int WorkerThreadCount;
+// True while the toolbar's "Run inversion" runs; the main window refuses to
+// close meanwhile.
+extern bool InversionInProgress;
+
+// A per-user folder for the program's temporary files ("tmp.tdf", "tempd.tdf"):
+// <system temp>/qorvtem1d-<user>, created on demand. Overridable for tests.
+std::string UserTempFolder();
+void SetUserTempFolder(const std::string& folder);
+// The folder of the fall-back autosave copy: <user data folder>/qorvtem1d.
+std::string AutosaveFallbackFolder();
+
+// The path named on the command line: the first argument (empty without one).
+std::string CommandLinePath(const std::vector<std::string>& arguments);
+
+// Lower-case extension of a path's file name, with its dot ("" without one).
+std::string LowerExtension(const std::string& path);
+// The path without the extension of its file name (dots in folder names stay).
+std::string WithoutExtension(const std::string& path);
+// The file name of a path, without its folder.
+std::string FileNameOnly(const std::string& path);
+
+// Name of the autosave copy of a project file: its folder, its own name
+// without extension, "Temp.tdp". Empty for an empty path.
+std::string AutosaveNameFor(const std::string& projectPath);
+// The autosave target: made from the project's name when its folder exists,
+// else from LastFileName when that folder exists, else the fall-back folder
+// with the project's (or "project") name. Empty when no folder can be made.
+std::string AutosaveTarget(const std::string& projectPath, const std::string& lastFileName);

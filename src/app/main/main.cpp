@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QLocale>
+#include <string>
+#include <vector>
+
+#include "app/app_wiring.h"
+#include "app/main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("qorvtem1d");
+  // Numbers in files and on screen use a decimal point.
+  QLocale::setDefault(QLocale::c());
+  InstallFileHandlers();
+  std::vector<std::string> arguments(argv, argv + argc);
+  TMainForm window(arguments);
+  window.showMaximized();
+  window.ShowSplash(5);
+  return app.exec();
+}

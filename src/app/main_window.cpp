@@ -1,0 +1,687 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/app_state.h"
+#include "app/command_table.h"
+#include "app/file_formats.h"
+#include "app/file_handlers.h"
+#include "app/help_window.h"
+#include "app/info_window.h"
+#include "app/project_info_dialog.h"
+#include "app/qt_prompt.h"
+#include "app/setup_window.h"
+#include "app/stations_positions_window.h"
+#include "core/field_data_file.h"
+#include "core/file_types.h"
+#include "core/globals.h"
+#include "core/ini_file.h"
+#include "core/project_state.h"
+#include "core/services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Commands of the table whose actions run here; every other item stays
+// disabled until its own window or computation exists.
+const std::set<QString> kBuiltCommands = {
+    "Opendatafile1",       "Savefile1",          "Editdata1",          "Exit1",
+    "Projectinformation1", "Setup2",             "RMSplot1",           "Invertvisibledata1",
+    "Linearphase1",        "Setabsolutedataonload1", "Correctcoildirections1", "BiLogequalscale1",
+    "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
+    "abcToolbarButton10",  "abcToolbarButton9",  "abcToolbarButton8",  "abcToolbarButton15",
+};
+// The model toolbar: enabled together by a successful open.
+const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
+                                      "abcToolbarButton1",  "abcToolbarButton2", "abcToolbarButton4",
+                                      "abcToolbarButton17", "SpeedButton10"};
+constexpr int kStatusPanels = 6;
+
+bool FileExists(const QString& path) {
+  std::error_code ec;
+  return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);
+}
+
+// The main window's side of the pure code's window services.
+class MainWindowBridge : public MainWindowServices {
+ public:
+  MainWindowBridge(TMainForm* form, QComboBox* lines) : form_(form), lines_(lines) {}
+  void ShowLinePanel(bool visible) override {
+    if (QAction* a = form_->Action("ComboBox3")) a->setVisible(visible);
+  }
+  void FillLineList(const arofstrM& names, int itemIndex) override {
+    QSignalBlocker block(lines_);
+    lines_->clear();
+    for (const std::string& n : names) lines_->addItem(QString::fromStdString(n));
+    lines_->setCurrentIndex(itemIndex);
+  }
+  void SelectLineInList(int itemIndex) override {
+    QSignalBlocker block(lines_);
+    lines_->setCurrentIndex(itemIndex);
+  }
+  void SetStatusText(int panel, const std::string& text) override {
+    if (QLabel* l = form_->StatusPanel(panel)) l->setText(QString::fromStdString(text));
+  }
+  void SetModelTableCaption(const std::string&) override {}
+
+ private:
+  TMainForm* form_;
+  QComboBox* lines_;
+};
+std::unique_ptr<MainWindowBridge> gBridge;
+}  // namespace
+
+TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(std::move(arguments)) {
+  setObjectName("TMainForm");
+  setWindowTitle("QorvTEM1D");
+  prompt_ = std::make_unique<QtPrompt>(this);
+  InstallPrompt(prompt_.get());
+
+  mdiArea_ = new QMdiArea(this);
+  setCentralWidget(mdiArea_);
+  for (int i = 0; i < kStatusPanels; ++i) {
+    statusPanels_.push_back(new QLabel(this));
+    statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
+  }
+
+  // 1. The web address is read before anything can save the settings, so a
+  // save never writes an empty one over it.
+  ReadFirstSettings();
+  BuildCommands();
+  ConnectCommands();
+
+  help_ = new THelpWindow(this);
+  info_ = new TInfoWindow(this);
+  projectInfo_ = new TProjectInfoDialog(this, info_);
+  stationsPositions_ = new TStationsPositionsWindow(this);
+
+  setup_ = new TSetupWindow;
+  setupDock_ = new QDockWidget("Program setup", this);
+  setupDock_->setObjectName("abcToolWindow1");
+  setupDock_->setWidget(setup_);
+  setupDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+  addDockWidget(Qt::RightDockWidgetArea, setupDock_);
+  setupDock_->setFloating(true);
+  setupDock_->hide();
+  connect(setupDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible && setupDock_->property("open").toBool()) CloseSetupWindow();
+  });
+  connect(setup_, &TSetupWindow::AutosavePeriodChanged, this,
+          [this](int minutes) { timer1_->setInterval(std::max(1, minutes) * 60000); });
+  for (auto [dock, title, name] : {std::tuple{&vesDock_, "VES plot", "abcToolWindow2"},
+                                   std::tuple{&mtDock_, "MT plot", "abcToolWindow4"}}) {
+    *dock = new QDockWidget(title, this);
+    (*dock)->setObjectName(name);
+    addDockWidget(Qt::RightDockWidgetArea, *dock);
+    (*dock)->hide();
+  }
+
+  // 4. - 9.
+  Project.Profile.ProjectInfo.assign(100, std::string());
+  std::string message;
+  InitProgramSettings(settingsState_, &message);
+  recent_ = std::make_unique<TFileMenuOpens>(SettingsFile());
+  ApplySettingsState();
+  RebuildRecentMenu();
+  setWindowTitle(QString::fromStdString(ProgramTitle));
+  firstTick_ = true;
+  WorkerThreadCount = std::min(10, std::max(1, QThread::idealThreadCount()));
+  StatusPanel(5)->setText("Use right click on mainmenu for hints");
+
+  gBridge = std::make_unique<MainWindowBridge>(this, lineSelector_);
+  InstallMainWindow(gBridge.get());
+
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName("Timer1");
+  timer1_->setInterval(1000);
+  connect(timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  timer1_->start();
+}
+
+TMainForm::~TMainForm() {
+  InstallMainWindow(nullptr);
+  gBridge.reset();
+  InstallPrompt(nullptr);
+}
+
+void TMainForm::ReadFirstSettings() {
+  IniFile ini(SettingsFile());
+  if (ini.Load()) ServerAddress = ini.ReadString("common", "server", ServerAddress);
+}
+
+QAction* TMainForm::Action(const QString& name) const {
+  auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* TMainForm::Menu(const QString& name) const {
+  auto it = menus_.find(name);
+  return it == menus_.end() ? nullptr : it->second;
+}
+
+QLabel* TMainForm::StatusPanel(int index) const {
+  return index >= 0 && index < static_cast<int>(statusPanels_.size()) ? statusPanels_[index] : nullptr;
+}
+
+void TMainForm::BuildCommands() {
+  toolBar_ = addToolBar("Main");
+  toolBar_->setObjectName("dfsToolBar1");
+  for (const CommandSpec& spec : MainCommandTable()) {
+    const QString name = spec.Name, parent = spec.Parent;
+    QAction* action = nullptr;
+    if (parent == "toolbar") {
+      if (spec.Caption == std::string("-")) {
+        action = toolBar_->addSeparator();
+      } else if (name == "ComboBox3") {
+        lineSelector_ = new QComboBox;
+        lineSelector_->setObjectName("ComboBox3");
+        lineSelector_->setToolTip(spec.Caption);
+        lineSelector_->setMinimumContentsLength(12);
+        action = toolBar_->addWidget(lineSelector_);
+      } else {
+        action = toolBar_->addAction(spec.Caption);
+      }
+    } else if (spec.Submenu) {
+      QMenu* menu = parent.isEmpty() ? menuBar()->addMenu(spec.Caption) : menus_.at(parent)->addMenu(spec.Caption);
+      menu->setObjectName(name);
+      menu->installEventFilter(this);
+      menus_[name] = menu;
+      action = menu->menuAction();
+    } else if (spec.Caption == std::string("-")) {
+      action = menus_.at(parent)->addSeparator();
+    } else {
+      action = menus_.at(parent)->addAction(spec.Caption);
+    }
+    action->setObjectName(name);
+    action->setProperty("hint", QString::fromUtf8(spec.Hint));
+    action->setCheckable(spec.Checkable);
+    action->setChecked(spec.Checked);
+    action->setVisible(spec.Visible);
+    // Containers stay open to browse; a command runs only when it is built here.
+    const bool runs = spec.Submenu || spec.Caption == std::string("-") || kBuiltCommands.count(name);
+    action->setEnabled(spec.Enabled && runs);
+    actions_[name] = action;
+  }
+  menuBar()->installEventFilter(this);
+  for (const char* top : {"File1", "Options1", "Window1", "Help1", "ExporttoExcel1"}) {
+    const QString name = top;
+    connect(menus_.at(name), &QMenu::aboutToShow, this, [this, name] { UpdateMenu(name); });
+  }
+}
+
+void TMainForm::ConnectCommands() {
+  auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
+  on("Opendatafile1", [this] { OpenCommand(); });
+  on("abcToolbarButton10", [this] { OpenCommand(); });
+  on("Savefile1", [this] { SaveCommand(); });
+  on("abcToolbarButton9", [this] { SaveCommand(); });
+  on("Editdata1", [this] { EditDataFile(); });
+  on("Exit1", [this] { close(); });
+  on("Projectinformation1", [this] { ProjectInformation(); });
+  for (const char* setup : {"Setup2", "abcToolbarButton8", "abcToolbarButton15"})
+    on(setup, [this] { ShowSetupWindow(); });
+  on("Invertvisibledata1", [this](bool c) { MenuChecks.InvertVisibleData = c; });
+  on("Setabsolutedataonload1", [this](bool c) { MenuChecks.SetAbsoluteDataOnLoad = c; });
+  on("Correctcoildirections1", [this](bool c) { MenuChecks.CorrectCoilDirections = c; });
+  on("Linearphase1", [this] { LinearPhase = !LinearPhase; });
+  // Without chart windows the switch alone changes; the next layout reads it.
+  on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
+  on("About1", [this] { ShowSplash(20); });
+  on("Context1", [this] { OpenManual(); });
+  on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
+  on("Bingmapsapikey1", [this] {
+    if (auto key = CurrentPrompt().InputText("API_KEY", "", MapApiKey)) MapApiKey = *key;
+  });
+}
+
+void TMainForm::UpdateMenu(const QString& name) {
+  auto set = [this](const char* item, bool enabled) {
+    if (QAction* a = Action(item)) a->setEnabled(enabled && (kBuiltCommands.count(item) || a->menu()));
+  };
+  const auto& stations = Project.Profile.Stations;
+  if (name == "File1") {
+    set("Editdata1", ProjectShown());
+  } else if (name == "ExporttoExcel1") {
+    Action("Nemfisdatabase1")->setVisible(stations.size() >= 2 && stations[0].Setup.Mode == 5);
+  } else if (name == "Options1") {
+    set("VESdata1", !stations.empty());
+    set("MTdata1", !stations.empty());
+    set("Setabsolutedata1", TimeDomain);
+    set("Multiplydatato11", TimeDomain);
+    Action("BiLogequalscale1")->setChecked(BiLogEqualScale);
+    Action("Linearphase1")->setChecked(LinearPhase);
+    Action("Linearphase1")->setVisible(!TimeDomain);
+    set("Planedata1", Project.Profile.Lines.size() >= 2);
+    Action("Borninversion1")->setVisible(TimeDomain && !stations.empty());
+  } else if (name == "Window1") {
+    const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
+    for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
+  }
+}
+
+bool TMainForm::ProjectShown() const {
+  return !mdiArea_->subWindowList().isEmpty() || !Project.Profile.Stations.empty();
+}
+
+void TMainForm::ApplySettingsState() {
+  Project.Profile.FileName = settingsState_.LastPath;
+  saveDialogFile_ = QString::fromStdString(settingsState_.LastPath);
+  MenuChecks.InvertVisibleData = settingsState_.InvertVisibleDataOnly;
+  MenuChecks.SetAbsoluteDataOnLoad = settingsState_.SetAbsoluteDataOnLoad;
+  MenuChecks.CorrectCoilDirections = settingsState_.CorrectCoilDirections;
+  Action("Invertvisibledata1")->setChecked(MenuChecks.InvertVisibleData);
+  Action("Setabsolutedataonload1")->setChecked(MenuChecks.SetAbsoluteDataOnLoad);
+  Action("Correctcoildirections1")->setChecked(MenuChecks.CorrectCoilDirections);
+}
+
+void TMainForm::CollectSettingsState() {
+  settingsState_.LastPath = Project.Profile.FileName;
+  settingsState_.InvertVisibleDataOnly = Action("Invertvisibledata1")->isChecked();
+  settingsState_.SetAbsoluteDataOnLoad = Action("Setabsolutedataonload1")->isChecked();
+  settingsState_.CorrectCoilDirections = Action("Correctcoildirections1")->isChecked();
+}
+
+void TMainForm::RebuildRecentMenu() {
+  QMenu* menu = Menu("Recent1");
+  for (QAction* a : recentActions_) {
+    menu->removeAction(a);
+    a->deleteLater();
+  }
+  recentActions_.clear();
+  const auto entries = recent_->MenuEntries(static_cast<int>(menu->actions().size()));
+  for (const TFileMenuOpens::MenuEntry& e : entries) {
+    const QString path = QString::fromStdString(e.Path);
+    auto* action = new QAction(path, menu);
+    action->setObjectName(QString::fromStdString(e.Name));
+    const auto current = menu->actions();
+    menu->insertAction(e.Position < current.size() ? current[e.Position] : nullptr, action);
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+    recentActions_.push_back(action);
+  }
+}
+
+void TMainForm::EnableModelCommands() {
+  modelCommandsEnabled_ = true;
+  for (const char* name : kModelCommands)
+    if (QAction* a = Action(name); a && kBuiltCommands.count(name)) a->setEnabled(true);
+  // Saving needs data: whatever read them enables it.
+  const bool canSave = ProjectShown();
+  Action("Savefile1")->setEnabled(canSave);
+  Action("abcToolbarButton9")->setEnabled(canSave);
+}
+
+void TMainForm::SetCaptionFor(const std::string& fileName) {
+  setWindowTitle(QString::fromStdString(ProgramTitle + " [" + fileName + "]"));
+}
+
+void TMainForm::StartAutosaveClock() {
+  timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);
+  timer1_->start();
+}
+
+bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
+  SelectedFiles.clear();
+  for (const QString& f : fileList) SelectedFiles.push_back(f.toStdString());
+  if (!FileHandlers().Import) return false;
+  return FileHandlers().Import(code, file);
+}
+
+// ---- open ----
+
+void TMainForm::OpenCommand() {
+  timer1_->stop();
+  QFileDialog dialog(this, "Open data");
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  QStringList filters;
+  for (const std::string& f : QtFilterTexts(OpenDialogFilters())) filters << QString::fromStdString(f);
+  dialog.setNameFilters(filters);
+  const int index = std::clamp(settingsState_.OpenDialogFilterIndex, 1, static_cast<int>(filters.size()));
+  dialog.selectNameFilter(filters[index - 1]);
+  if (!openDialogFile_.isEmpty()) dialog.selectFile(openDialogFile_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  settingsState_.OpenDialogFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  OpenChosenFiles(dialog.selectedFiles(), settingsState_.OpenDialogFilterIndex);
+}
+
+bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
+  timer1_->stop();
+  if (files.isEmpty() || !FileExists(files.first())) {
+    CurrentPrompt().ShowMessage("filename contains incorrect symbols");
+    return false;
+  }
+  const std::string file = files.first().toStdString();
+  openDialogFile_ = files.first();
+  StoreCurrentLine(Project);
+  bool ok = false;
+  for (const OpenStep& step : OpenSteps(filterIndex, file))
+    ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
+  if (ok) {
+    LastFileName = file;
+    openedDataFile_ = LowerExtension(file) == ".tdf" ? file : std::string();
+    if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
+    if (file.find("tdf") != std::string::npos || file.find("tdp") != std::string::npos) {
+      recent_->AddFile(file);
+      RebuildRecentMenu();
+    }
+    if (files.size() == 1)
+      SetCaptionFor(FileNameOnly(file));
+    else
+      setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
+    EnableModelCommands();
+  }
+  StartAutosaveClock();
+  return ok;
+}
+
+bool TMainForm::OpenRecent(const QString& path) {
+  const std::string file = path.toStdString();
+  const std::string ext = LowerExtension(file);
+  int code = -1;
+  if (ext == ".tdf") code = 0;
+  if (ext == ".tdp") code = 1;
+  if (code < 0) return false;
+  settingsState_.OpenDialogFilterIndex = 1;
+  StoreCurrentLine(Project);
+  if (!RunImport(code, file, {path})) return false;
+  openedDataFile_ = code == 0 ? file : std::string();
+  SetCaptionFor(FileNameOnly(file));
+  openDialogFile_ = path;
+  Project.Profile.FileName = file;
+  EnableModelCommands();
+  // The open project is saved automatically however it was opened.
+  StartAutosaveClock();
+  return true;
+}
+
+// ---- save ----
+
+std::vector<int> TMainForm::OfferedSaveFormats() const {
+  std::vector<int> offered;
+  const auto& formats = AllSaveFormats();
+  for (int i = 0; i < static_cast<int>(formats.size()); ++i) {
+    switch (formats[i].Target) {
+      case SaveTarget::ProjectWithData:
+      case SaveTarget::ProjectCalculated:
+        if (FileHandlers().SaveProject) offered.push_back(i);
+        break;
+      case SaveTarget::CalculatedAsData:
+      case SaveTarget::ObservedData:
+        offered.push_back(i);
+        break;
+      case SaveTarget::SectionGrid:
+      case SaveTarget::SectionPicture:
+        break;  // need the model section of a window layout
+    }
+  }
+  return offered;
+}
+
+std::string TMainForm::ProposedSaveName() const { return WithoutExtension(Project.Profile.FileName); }
+
+void TMainForm::SaveCommand() {
+  if (!ProjectShown()) return;
+  StoreCurrentLine(Project);
+  CurrentViews().CaptureViewSettings(Project);
+  SaveLineDrawing(Project.Profile.CurrentLine, Project);
+  const std::vector<int> offered = OfferedSaveFormats();
+  if (offered.empty()) return;
+  QStringList filters;
+  for (int i : offered) filters << QString::fromStdString(QtFilterTexts({AllSaveFormats()[i].Filter})[0]);
+  QFileDialog dialog(this, "Save data");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[std::clamp(saveDialogFilter_, 1, static_cast<int>(filters.size())) - 1]);
+  dialog.selectFile(QString::fromStdString(ProposedSaveName()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  saveDialogFilter_ = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
+}
+
+bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
+  const std::vector<int> offered = OfferedSaveFormats();
+  if (filterIndex < 1 || filterIndex > static_cast<int>(offered.size())) return false;
+  const SaveFormat& format = AllSaveFormats()[offered[filterIndex - 1]];
+  const std::string base = WithoutExtension(fileName.toStdString());
+  std::string message;
+  bool ok = false;
+  switch (format.Target) {
+    case SaveTarget::ProjectWithData: {
+      const std::string project = base + ".tdp", data = base + ".tdf";
+      ok = FileHandlers().SaveProject(project, true, &message);
+      if (!ok) break;
+      saveDialogFile_ = QString::fromStdString(project);
+      // The field-data file the project was read from is the user's original:
+      // replace it only when the user agrees.
+      std::error_code ec;
+      const bool original = !openedDataFile_.empty() && fs::exists(data, ec) &&
+                            fs::equivalent(data, openedDataFile_, ec);
+      std::string written = project;
+      if (!original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false)) {
+        ok = WriteTdfFile(data, Project, true, &message);
+        if (ok) written = data;
+      }
+      if (ok) {
+        LastFileName = written;
+        saveDialogFile_ = QString::fromStdString(written);
+        SetCaptionFor(FileNameOnly(written));
+      }
+      break;
+    }
+    case SaveTarget::CalculatedAsData:
+    case SaveTarget::ObservedData: {
+      const std::string data = base + ".tdf";
+      ok = WriteTdfFile(data, Project, format.Target == SaveTarget::ObservedData, &message);
+      if (ok) saveDialogFile_ = QString::fromStdString(data);
+      break;
+    }
+    case SaveTarget::ProjectCalculated: {
+      const std::string project = base + ".tdp";
+      ok = FileHandlers().SaveProject(project, false, &message);
+      if (ok) saveDialogFile_ = QString::fromStdString(project);
+      break;
+    }
+    case SaveTarget::SectionGrid:
+    case SaveTarget::SectionPicture:
+      break;
+  }
+  if (!ok && !message.empty()) CurrentPrompt().ShowMessage(message);
+  return ok;
+}
+
+// ---- timer and autosave ----
+
+void TMainForm::Timer1Timer() {
+  if (firstTick_) {
+    firstTick_ = false;
+    timer1_->stop();
+    const std::string path = CommandLinePath(arguments_);
+    const std::string ext = LowerExtension(path);
+    if (ext != std::string(".") + FieldDataExt && ext != std::string(".") + ProjectExt) return;
+    if (!FileExists(QString::fromStdString(path))) return;
+    openDialogFile_ = QString::fromStdString(path);
+    // A failed import leaves the caption and the model commands as they were.
+    if (!RunImport(ext == ".tdf" ? 0 : 1, path, {openDialogFile_})) return;
+    openedDataFile_ = ext == ".tdf" ? path : std::string();
+    recent_->AddFile(path);
+    RebuildRecentMenu();
+    SetCaptionFor(FileNameOnly(path));
+    EnableModelCommands();
+    StartAutosaveClock();
+  }
+  timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);
+  AutosaveNow();
+}
+
+std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(Project.Profile.FileName, LastFileName); }
+
+bool TMainForm::AutosaveNow() {
+  if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
+  // Never under a modal dialog or a running computation: they may hold the
+  // project half-changed. Try again shortly.
+  if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy) {
+    timer1_->setInterval(5000);
+    return false;
+  }
+  const std::string name = AutosaveFileName();
+  if (name.empty()) return false;
+  std::string message;
+  return FileHandlers().SaveProject(name, true, &message);
+}
+
+// ---- windows and small commands ----
+
+void TMainForm::ShowSetupWindow() {
+  setup_->LoadSetupWindow();
+  setupDock_->adjustSize();
+  const QRect frame = geometry();
+  setupDock_->move(frame.center() - QPoint(setupDock_->width() / 2, setupDock_->height() / 2));
+  setupDock_->setProperty("open", true);
+  setupDock_->show();
+}
+
+void TMainForm::CloseSetupWindow() {
+  setupDock_->setProperty("open", false);
+  setupDock_->hide();
+  setup_->ApplySetupWindow();
+}
+
+void TMainForm::ProjectInformation() {
+  if (Project.Profile.Stations.empty()) return;
+  projectInfo_->Fill(Project.Profile.ProjectInfo);
+  projectInfo_->exec();
+  projectInfo_->Store(Project.Profile.ProjectInfo);
+}
+
+void TMainForm::ShowHintOf(QAction* action) {
+  if (!action) return;
+  help_->ShowHint(action->property("hint").toString().toStdString());
+}
+
+void TMainForm::ClearSettingsAndRestart() {
+  std::error_code ec;
+  fs::remove(SettingsFile(), ec);
+  CurrentPrompt().ShowMessage("Reload software");
+  // Nothing is written again on the way out: the new instance starts with
+  // built-in settings.
+  settingsSaved_ = true;
+  const QString program = QString::fromStdString(ProgramPath());
+  if (!program.isEmpty() && qEnvironmentVariableIsEmpty("QORV_NO_RESTART")) QProcess::startDetached(program, {});
+  QCoreApplication::quit();
+}
+
+void TMainForm::OpenManual() {
+  const QString name = "qorvtem1d_eng.pdf";
+  const QString beside = QString::fromStdString((fs::path(ProgramPath()).parent_path() / name.toStdString()).string());
+  for (const QString& candidate : {name, beside}) {
+    if (FileExists(candidate)) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+      return;
+    }
+  }
+  CurrentPrompt().ShowMessage("File not found - qorvtem1d_eng.pdf");
+}
+
+void TMainForm::EditDataFile() {
+  const QString file = QString::fromStdString(Project.Profile.FileName);
+  if (!FileExists(file)) return;
+  // The data file's own type opens this program: start a text editor by name.
+  for (const char* editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma",
+                             "featherpad", "leafpad"}) {
+    const QString path = QStandardPaths::findExecutable(editor);
+    if (!path.isEmpty() && QProcess::startDetached(path, {file})) return;
+  }
+  CurrentPrompt().ShowMessage("File not found - text editor");
+}
+
+void TMainForm::ShowSplash(int seconds) {
+  QPixmap picture(420, 220);
+  picture.fill(QColor(30, 60, 110));
+  QPainter painter(&picture);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setPointSize(20);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromStdString(ProgramTitle));
+  painter.end();
+  auto* splash = new QSplashScreen(picture, Qt::WindowStaysOnTopHint);
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  splash->show();
+  QTimer::singleShot(seconds * 1000, splash, &QWidget::close);
+}
+
+void TMainForm::SetComputationRunning(bool running) {
+  if (running) {
+    if (!enabledBeforeRun_.empty()) return;
+    for (auto& [name, action] : actions_) {
+      enabledBeforeRun_.push_back({action, action->isEnabled()});
+      if (!action->menu()) action->setEnabled(false);
+    }
+    for (QAction* a : recentActions_) {
+      enabledBeforeRun_.push_back({a, a->isEnabled()});
+      a->setEnabled(false);
+    }
+  } else {
+    for (auto& [action, enabled] : enabledBeforeRun_) action->setEnabled(enabled);
+    enabledBeforeRun_.clear();
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (InversionInProgress || InversionBusy) {
+    event->ignore();
+    return;
+  }
+  if (!settingsSaved_) {
+    CollectSettingsState();
+    std::string message;
+    SaveSettings(settingsState_, &message);
+    settingsSaved_ = true;
+  }
+  timer1_->stop();
+  event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // A right click on a menu item shows its hint.
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      QAction* action = nullptr;
+      if (auto* menu = qobject_cast<QMenu*>(watched)) action = menu->actionAt(mouse->position().toPoint());
+      if (auto* bar = qobject_cast<QMenuBar*>(watched)) action = bar->actionAt(mouse->position().toPoint());
+      if (action) {
+        ShowHintOf(action);
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/recent_files.h"
+#include "core/settings.h"
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QtPrompt;
+class TSetupWindow;
+class THelpWindow;
+class TInfoWindow;
+class TProjectInfoDialog;
+class TStationsPositionsWindow;
+
+// The main window: the frame around the chart windows, with the menus and the
+// toolbar of the command table, the status bar, the tool windows, the start-up
+// timer that opens the command-line file and then saves the project
+// automatically, and the open and save commands.
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // arguments: the program's command line (arguments[0] the program).
+  explicit TMainForm(std::vector<std::string> arguments, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The action or menu of a command-table row (nullptr when there is none).
+  QAction* Action(const QString& name) const;
+  QMenu* Menu(const QString& name) const;
+  QToolBar* ToolBar() const { return toolBar_; }
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  QTimer* Timer1() const { return timer1_; }
+  QLabel* StatusPanel(int index) const;
+  TSetupWindow* SetupWindow() const { return setup_; }
+  QDockWidget* SetupDock() const { return setupDock_; }
+  THelpWindow* HelpWindow() const { return help_; }
+  TInfoWindow* InfoWindow() const { return info_; }
+  TProjectInfoDialog* ProjectInfoDialog() const { return projectInfo_; }
+  TStationsPositionsWindow* StationsPositions() const { return stationsPositions_; }
+  TFileMenuOpens& RecentFiles() { return *recent_; }
+  const MainWindowSettingsState& SettingsState() const { return settingsState_; }
+
+  // A project is shown: chart windows exist or stations are loaded.
+  bool ProjectShown() const;
+  // The model toolbar commands were enabled by a successful open.
+  bool ModelCommandsEnabled() const { return modelCommandsEnabled_; }
+
+  // ---- commands, split from their dialogs so that every way in runs the same code ----
+  void OpenCommand();
+  // The open command after its dialog: files chosen (the first one counts)
+  // under a filter (1-based). True when the data were read.
+  bool OpenChosenFiles(const QStringList& files, int filterIndex);
+  // A recent-files entry was chosen.
+  bool OpenRecent(const QString& path);
+  void SaveCommand();
+  // The save command after its dialog; the index counts the filters offered.
+  bool SaveChosen(const QString& fileName, int filterIndex);
+  // Save formats the dialog offers (those whose writers exist).
+  std::vector<int> OfferedSaveFormats() const;
+  // The name the save dialog proposes for the current project.
+  std::string ProposedSaveName() const;
+  void ShowSetupWindow();
+  void CloseSetupWindow();
+  void ProjectInformation();
+  // Shows the hint of a menu item in the help window.
+  void ShowHintOf(QAction* action);
+  void ClearSettingsAndRestart();
+  void OpenManual();
+  void EditDataFile();
+
+  // ---- timer ----
+  void Timer1Timer();
+  // Saves the autosave copy now when autosave applies; true when written.
+  bool AutosaveNow();
+  std::string AutosaveFileName() const;
+
+  // Every command but Stop is disabled while a long computation runs.
+  void SetComputationRunning(bool running);
+  // Runs the opening handler of a top-level menu (also run when it opens).
+  void UpdateMenu(const QString& name);
+  // Shows the splash picture for the given time.
+  void ShowSplash(int seconds);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildCommands();
+  void ConnectCommands();
+  void ReadFirstSettings();
+  void ApplySettingsState();
+  void CollectSettingsState();
+  void RebuildRecentMenu();
+  void EnableModelCommands();
+  void SetCaptionFor(const std::string& fileName);
+  void StartAutosaveClock();
+  bool RunImport(int code, const std::string& file, const QStringList& fileList);
+
+  std::vector<std::string> arguments_;
+  std::map<QString, QAction*> actions_;
+  std::map<QString, QMenu*> menus_;
+  std::vector<QAction*> recentActions_;
+  QToolBar* toolBar_ = nullptr;
+  QComboBox* lineSelector_ = nullptr;
+  QMdiArea* mdiArea_ = nullptr;
+  std::vector<QLabel*> statusPanels_;
+  QTimer* timer1_ = nullptr;
+  bool firstTick_ = true;
+  bool modelCommandsEnabled_ = false;
+  bool settingsSaved_ = false;
+  std::vector<std::pair<QAction*, bool>> enabledBeforeRun_;
+  MainWindowSettingsState settingsState_;
+  std::unique_ptr<TFileMenuOpens> recent_;
+  std::unique_ptr<QtPrompt> prompt_;
+  TSetupWindow* setup_ = nullptr;
+  QDockWidget* setupDock_ = nullptr;
+  QDockWidget* vesDock_ = nullptr;
+  QDockWidget* mtDock_ = nullptr;
+  THelpWindow* help_ = nullptr;
+  TInfoWindow* info_ = nullptr;
+  TProjectInfoDialog* projectInfo_ = nullptr;
+  TStationsPositionsWindow* stationsPositions_ = nullptr;
+  QAction* hintAction_ = nullptr;
+  QString openDialogFile_;
+  // The field-data file the project was read from (empty for a project file).
+  std::string openedDataFile_;
+  QString saveDialogFile_;
+  int saveDialogFilter_ = 1;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/prompt.h"
+
+class QWidget;
+
+// The prompt of the running program: message boxes and input boxes over the
+// main window.
+class QtPrompt : public Prompt {
+ public:
+  explicit QtPrompt(QWidget* parent) : parent_(parent) {}
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& question, bool defaultAnswer) override;
+  std::optional<std::string> InputText(const std::string& caption, const std::string& label,
+                                       const std::string& initial) override;
+
+ private:
+  QWidget* parent_;
+};

@@ -1,0 +1,295 @@
+#include "app/setup_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/settings.h"
+#include "core/station_data.h"
+
+namespace {
+QSpinBox* Spin(int lo, int hi) {
+  auto* s = new QSpinBox;
+  s->setRange(lo, hi);
+  return s;
+}
+QComboBox* Combo(std::initializer_list<const char*> items) {
+  auto* c = new QComboBox;
+  for (const char* item : items) c->addItem(item);
+  return c;
+}
+QString Text(double value, int decimals) {
+  return QString::fromStdString(FloatToStrFixed(value, decimals, true));
+}
+// Takes the text into target when it reads within [lower, upper].
+void Take(const QLineEdit* edit, double lower, double upper, double& target) {
+  double v = StrToFloatOrMissing(edit->text().toStdString(), true, lower, upper);
+  if (v != MissingValue) target = v;
+}
+double Read(const QString& text, double lower, double upper) {
+  return StrToFloatOrMissing(text.toStdString(), true, lower, upper);
+}
+int Index(const QComboBox* c, int fallback) { return c->currentIndex() >= 0 ? c->currentIndex() : fallback; }
+}  // namespace
+
+TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("abcToolWindow1");
+  setWindowTitle("Program setup");
+  Pages = new QTabWidget(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(Pages);
+
+  // ---- Options ----
+  auto* options = new QWidget;
+  auto* optionsLayout = new QVBoxLayout(options);
+  auto* autosave = new QGroupBox("Project AutoSaving");
+  auto* autosaveForm = new QFormLayout(autosave);
+  CheckBox1 = new QCheckBox("  Autosave");
+  SpinEdit2 = Spin(1, 100);
+  autosaveForm->addRow(CheckBox1);
+  autosaveForm->addRow("  Time interval (min)", SpinEdit2);
+  LabelsGroup = new QGroupBox("Labels");
+  auto* labelsForm = new QFormLayout(LabelsGroup);
+  FontComboBox1 = new QFontComboBox;
+  SpinEdit4 = Spin(1, 15);
+  SpinEdit6 = Spin(1, 15);
+  labelsForm->addRow("  Font", FontComboBox1);
+  labelsForm->addRow("  Label size", SpinEdit4);
+  labelsForm->addRow("  Legend size", SpinEdit6);
+  LabelsGroup->hide();
+  auto* utils = new QGroupBox("Utils");
+  auto* utilsForm = new QFormLayout(utils);
+  Edit4 = new QLineEdit;
+  Edit4->setToolTip("Stop profile inversion if error more than this value");
+  Edit2 = new QLineEdit;
+  utilsForm->addRow("  Alarm if error >", Edit4);
+  utilsForm->addRow(Edit2);
+  Edit2->hide();
+  optionsLayout->addWidget(autosave);
+  optionsLayout->addWidget(LabelsGroup);
+  optionsLayout->addWidget(utils);
+  optionsLayout->addStretch();
+
+  // ---- Defaults ----
+  StringGrid1 = new QTableWidget(7, 6);
+  StringGrid1->horizontalHeader()->hide();
+  StringGrid1->verticalHeader()->hide();
+
+  // ---- Start model ----
+  auto* start = new QWidget;
+  auto* startForm = new QFormLayout(start);
+  ComboBox2 = Combo({"curve extremums", "incremental factor"});
+  ComboBox2->hide();
+  LayersLabel = new QLabel(" Layers number");
+  SpinEdit3 = Spin(2, 60);
+  Edit5 = new QLineEdit;
+  startForm->addRow(ComboBox2);
+  startForm->addRow(LayersLabel, SpinEdit3);
+  startForm->addRow("  Thickness incremental factor", Edit5);
+  ConstructorGroup = new QGroupBox("Constructor options");
+  auto* constructorForm = new QFormLayout(ConstructorGroup);
+  Edit6 = new QLineEdit;
+  constructorForm->addRow(Edit6);
+  ConstructorGroup->hide();
+  startForm->addRow(ConstructorGroup);
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
+
+  // ---- Inversion ----
+  auto* inversion = new QWidget;
+  auto* inv = new QFormLayout(inversion);
+  Edit1 = new QLineEdit;
+  ComboBox5 = Combo({"Current station model", "Start station model", "Previous station model"});
+  CheckBox7 = new QCheckBox("        Depth smoothing");
+  Edit9 = new QLineEdit;
+  CheckBox10 = new QCheckBox("  Robust data");
+  ComboBox1 = Combo({"Standard", "Smooth", "Focused"});
+  Edit8 = new QLineEdit;
+  CheckBox6 = new QCheckBox("  Robust model");
+  ComboBox4 = Combo({"Median model", "Start model", "Previous iter"});
+  CheckBox2 = new QCheckBox(" Thick/depth");
+  CheckBox3 = new QCheckBox;
+  CheckBox3->setToolTip("Optimization");
+  inv->addRow("         Smoothing factor", Edit1);
+  inv->addRow("Profile style", ComboBox5);
+  inv->addRow(CheckBox7, Edit9);
+  inv->addRow(CheckBox10);
+  inv->addRow("  Type", ComboBox1);
+  inv->addRow("  Threshold", Edit8);
+  inv->addRow(CheckBox6);
+  inv->addRow("  m0", ComboBox4);
+  inv->addRow(CheckBox2);
+  auto* stop = new QGroupBox("Stop conditions");
+  auto* stopForm = new QFormLayout(stop);
+  SpinEdit1 = Spin(1, 300);
+  Edit3 = new QLineEdit;
+  Edit7 = new QLineEdit;
+  stopForm->addRow(" Iterations", SpinEdit1);
+  stopForm->addRow(" RMS value", Edit3);
+  stopForm->addRow(Edit7);
+  Edit7->hide();
+  inv->addRow(stop);
+  inv->addRow(CheckBox3);
+  connect(CheckBox3, &QCheckBox::clicked, this, [this] { Optimization = CheckBox3->isChecked(); });
+
+  Pages->addTab(options, "Options");
+  Pages->addTab(StringGrid1, "Defaults");
+  Pages->addTab(start, "Start model");
+  Pages->addTab(inversion, "Inversion");
+  Pages->setCurrentIndex(3);
+}
+
+void TSetupWindow::ComboBox2Change() {
+  const bool extremums = ComboBox2->currentIndex() == 0;
+  ConstructorGroup->setEnabled(true);
+  Edit5->setEnabled(true);
+  Edit6->setEnabled(extremums);
+  const double factor = Read(Edit5->text(), 0, 0);
+  if (extremums) {
+    LayersLabel->setText(" Max layers number");
+    if (factor != MissingValue && factor > 1) Edit5->setText("0.5");
+  } else {
+    LayersLabel->setText(" Layers number");
+    if (factor == MissingValue || !(factor > 1)) Edit5->setText("1.4");
+  }
+}
+
+void TSetupWindow::FillGrid() {
+  auto set = [this](int row, int col, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    StringGrid1->setItem(row, col, item);
+  };
+  auto check = [this](int row, int col, bool on) {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    StringGrid1->setItem(row, col, item);
+  };
+  StringGrid1->setRowCount(7);
+  const char* headers[] = {"><", "Value", "Minimum", "Maximum", "Fixed", "Invert"};
+  for (int c = 0; c < 6; ++c) set(0, c, headers[c]);
+  QFont font = StringGrid1->font();
+  font.setPointSize(DefaultFontSize);
+  StringGrid1->setFont(font);
+  for (int k = 0; k < 5; ++k) {
+    set(k + 1, 0, QString::fromStdString(ParamShortNames[k]));
+    set(k + 1, 1, Text(ParametersInitialValues[k], 0));
+    set(k + 1, 2, Text(ParametersDefaultMin[k], 0));
+    set(k + 1, 3, Text(ParametersDefaultMax[k], 0));
+  }
+  set(6, 0, QString::fromStdString(LayerGeometryShortNames[0]));
+  set(6, 1, Text(ThicknessInitialValue, 0));
+  set(6, 2, Text(MinThicknessDefault, 0));
+  set(6, 3, Text(MaxThicknessDefault, 0));
+  for (int k = 0; k < 6; ++k) {
+    check(k + 1, 4, DefaultFixed[k]);
+    check(k + 1, 5, DefaultInvert[k]);
+  }
+}
+
+void TSetupWindow::LoadSetupWindow() {
+  CheckBox1->setChecked(AutosaveEnabled);
+  SpinEdit2->setValue(AutosaveMinutes);
+  FontComboBox1->setCurrentFont(QFont(QString::fromStdString(DefaultFontName)));
+  SpinEdit4->setValue(DefaultFontSize);
+  SpinEdit6->setValue(LegendFontSize);
+  Edit4->setText(Text(ErrorAlarmLevel, 0));
+  Edit2->setText(Text(LinearAxisDivideStep, 0));
+  FillGrid();
+  SpinEdit3->setValue(ForwardModelDefaultLayerNumb);
+  Edit5->setText(Text(ForwardModelDefaultThicknessKoeff, 0));
+  Edit6->setText(Text(ForwardModelDefaultParamKoeff, 0));
+  Edit1->setText(Text(SmoothingFactor, 0));
+  ComboBox5->setCurrentIndex(ProfileInversionStyle);
+  CheckBox7->setChecked(DepthSmoothing > 0);
+  Edit9->setText(Text(DepthSmoothing, 0));
+  CheckBox10->setChecked(RobustWeights);
+  ComboBox1->setCurrentIndex(InversionStyle);
+  Edit8->setText(Text(FocusingThreshold, 1));
+  CheckBox6->setChecked(RobustModelNorm);
+  ComboBox4->setCurrentIndex(ReferenceModelKind);
+  CheckBox2->setChecked(InvertThicknesses);
+  SpinEdit1->setValue(MaxIterations);
+  Edit3->setText(Text(MinRelativeError, 0));
+  Edit7->setText(Text(ErrorReductionLevel, 1));
+  CheckBox3->setChecked(Optimization);
+  // The builder always starts on "incremental factor".
+  QSignalBlocker block(ComboBox2);
+  ComboBox2->setCurrentIndex(1);
+  ConstructorGroup->setEnabled(true);
+  Edit6->setEnabled(false);
+}
+
+void TSetupWindow::ApplyGrid() {
+  auto cell = [this](int row, int col) {
+    QTableWidgetItem* item = StringGrid1->item(row, col);
+    return item ? item->text() : QString();
+  };
+  auto checked = [this](int row, int col) {
+    QTableWidgetItem* item = StringGrid1->item(row, col);
+    return item && item->checkState() == Qt::Checked;
+  };
+  for (int k = 0; k < 6; ++k) {
+    DefaultFixed[k] = checked(k + 1, 4);
+    DefaultInvert[k] = checked(k + 1, 5);
+  }
+  // A minimum and maximum are taken as a pair, only in increasing order.
+  auto takePair = [&](int row, double lower, double upper, double& min, double& max) {
+    double a = Read(cell(row, 2), lower, upper), b = Read(cell(row, 3), lower, upper);
+    if (a != MissingValue && b != MissingValue && b > a) {
+      min = a;
+      max = b;
+    }
+  };
+  for (int k = 0; k < 5; ++k) {
+    double v = Read(cell(k + 1, 1), ParamMinLimits[k], ParamMaxLimits[k]);
+    if (v != MissingValue) ParametersInitialValues[k] = v;
+    takePair(k + 1, ParamMinLimits[k], ParamMaxLimits[k], ParametersDefaultMin[k], ParametersDefaultMax[k]);
+  }
+  double t = Read(cell(6, 1), ThicknessMinLimit, ThicknessMaxLimit);
+  if (t != MissingValue) ThicknessInitialValue = t;
+  takePair(6, ThicknessMinLimit, ThicknessMaxLimit, MinThicknessDefault, MaxThicknessDefault);
+}
+
+void TSetupWindow::ApplySetupWindow() {
+  Take(Edit4, 0.1, 100, ErrorAlarmLevel);
+  ProfileInversionStyle = Index(ComboBox5, ProfileInversionStyle);
+  InvertThicknesses = CheckBox2->isChecked();
+  RobustModelNorm = CheckBox6->isChecked();
+  ApplyGrid();
+  Take(Edit1, 0, 1, SmoothingFactor);
+  Take(Edit3, 0.00001, 5, MinRelativeError);
+  MaxIterations = SpinEdit1->value();
+  InversionStyle = Index(ComboBox1, InversionStyle);
+  Take(Edit8, 0.001, 1, FocusingThreshold);
+  RobustWeights = CheckBox10->isChecked();
+  Take(Edit7, 0.00001, 10, ErrorReductionLevel);
+  if (CheckBox7->isChecked())
+    Take(Edit9, 1, 10, DepthSmoothing);
+  else
+    DepthSmoothing = 0;
+  ForwardModelDefaultDivideType = Index(ComboBox2, ForwardModelDefaultDivideType);
+  ForwardModelDefaultLayerNumb = SpinEdit3->value();
+  Take(Edit6, 1, 5, ForwardModelDefaultParamKoeff);
+  Take(Edit5, 0.0001, 4, ForwardModelDefaultThicknessKoeff);
+  AutosaveEnabled = CheckBox1->isChecked();
+  AutosaveMinutes = SpinEdit2->value();
+  emit AutosavePeriodChanged(AutosaveMinutes);
+  Take(Edit2, 0.01, 1000, LinearAxisDivideStep);
+  DefaultFontName = FontComboBox1->currentFont().family().toStdString();
+  DefaultFontSize = SpinEdit4->value();
+  LegendFontSize = SpinEdit6->value();
+  ReferenceModelKind = Index(ComboBox4, ReferenceModelKind);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// How a long computation on the window thread reports progress and learns
+// that the user asked it to stop. The default shows nothing and reads the
+// shared StopRequested flag; the application installs one that writes the
+// status bar and lets window messages run. Install(nullptr) restores the
+// default; the caller keeps ownership.
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // Shows the progress text (status bar panel `Panel`) and lets messages run.
+  virtual void Progress(int Panel, const std::string& Text);
+  // True when the computation should stop.
+  virtual bool StopPolled();
+};
+ProgressObserver& CurrentProgress();
+void InstallProgress(ProgressObserver* observer);

@@ -1,0 +1,288 @@
+#include "import/import_dispatcher.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <numbers>
+
+#include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/project_state.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/station_ops.h"
+#include "core/undo.h"
+#include "import/import_formats.h"
+#include "import/import_hooks.h"
+#include "import/install_imported_data.h"
+#include "import/reader_conventions.h"
+
+namespace {
+
+constexpr double kMu0 = 1.2566370614359173e-6;
+
+// The switches a reader may change; put back when its read fails.
+struct ReaderSwitches {
+  bool timeDomain = TimeDomain;
+  bool negatePhase = NegatePhase;
+  bool replaceProject = ReplaceProject;
+  int filterLength = FilterLength;
+  int femNormalizationMode = FemNormalizationMode;
+  int responsePartMode = ResponsePartMode;
+  ararofdoubleM femNormFactors = FemNormFactors;
+  ararofcomplexM femCorrections = FemCorrections;
+  timerecord waveform = ImportWaveform;
+  arofstrM selectedFiles = SelectedFiles;
+
+  void Restore() const {
+    TimeDomain = timeDomain;
+    NegatePhase = negatePhase;
+    ReplaceProject = replaceProject;
+    FilterLength = filterLength;
+    FemNormalizationMode = femNormalizationMode;
+    ResponsePartMode = responsePartMode;
+    FemNormFactors = femNormFactors;
+    FemCorrections = femCorrections;
+    ImportWaveform = waveform;
+    SelectedFiles = selectedFiles;
+  }
+};
+
+double Distance(const arofcomplexM& a, const arofcomplexM& b) {
+  if (a.empty() || b.empty()) return 0.0;
+  return std::hypot(a[0].Re - b[0].Re, a[0].Im - b[0].Im);
+}
+
+// Distance of the first station's first receiver from its transmitter.
+double FirstOffset(const ProfileData& prof) {
+  const StationData& s = prof.Stations[0];
+  if (s.Setup.Receivers.empty()) return 0.0;
+  return Distance(s.Setup.Receivers[0].RxGeometry, s.Setup.TxGeometry);
+}
+
+int LayerCountFor(const ProfileData& prof) {
+  return std::max(3, std::min(10, static_cast<int>(prof.Times.size())));
+}
+
+void FrequencyDomainStart(const ProfileData& prof) {
+  double tMin = 1e6, tMax = -1e6, S = 0.0, W = 0.0;
+  for (const StationData& s : prof.Stations) {
+    if (s.Setup.Mode != 99) continue;
+    const ararofdoubleM& rows = s.Data[0];
+    for (size_t j = 0; j < rows.size() && j < s.Setup.Receivers.size(); ++j) {
+      const double r = Distance(s.Setup.Receivers[j].RxGeometry, s.Setup.TxGeometry);
+      for (size_t k = 0; k < rows[j].size() && k < prof.Times.size(); ++k) {
+        const double v = rows[j][k];
+        if (v == MissingValue || !(v > 0)) continue;
+        const double T = prof.Times[k];
+        const double t = std::fabs(v) * 4.0 * T / 2.0 / std::numbers::pi / kMu0;
+        const double rho = r * r / t;
+        const double w = std::sqrt(T);
+        S += std::log(rho) * w;
+        W += w;
+        tMin = std::min(tMin, T);
+        tMax = std::max(tMax, T);
+      }
+    }
+  }
+  const int n = LayerCountFor(prof);
+  ForwardModelDefaultDivideType = 1;
+  ForwardModelDefaultLayerNumb = n;
+  ForwardModelDefaultThicknessKoeff = 1.0;
+  ImportHooks& hooks = CurrentImportHooks();
+  if (W > 0) {
+    const double rho0 = std::exp(S / W);
+    ParametersInitialValues[0] = rho0;
+    const double dmin = std::sqrt(2.0 * tMin * rho0 / kMu0 / 2.0 / std::numbers::pi) / 4.0;
+    const double dmax = std::sqrt(2.0 * tMax * rho0 / kMu0 / 2.0 / std::numbers::pi) / 4.0;
+    const double r0 = 2.0 * FirstOffset(prof);
+    ThicknessInitialValue = std::min(10.0, std::max(dmin, 0.1));
+    ThicknessInitialValue = std::min(ThicknessInitialValue, r0 / (2.0 * n));
+    hooks.FitLayerGrid(ThicknessInitialValue, ForwardModelDefaultThicknessKoeff, std::min(r0, dmax));
+  } else {
+    const double r0 = FirstOffset(prof);
+    ThicknessInitialValue = std::min(1.0, r0 / (2.0 * n));
+    hooks.FitLayerGrid(ThicknessInitialValue, ForwardModelDefaultThicknessKoeff, r0);
+  }
+}
+
+void TimeDomainStart(const ProfileData& prof) {
+  double tMin = 1e6, tMax = -1e6, S = 0.0, W = 0.0;
+  for (const StationData& s : prof.Stations) {
+    const ararofdoubleM& rows = s.Data[0];
+    for (size_t j = 0; j < rows.size(); ++j) {
+      const bool hxy = j < s.Setup.Receivers.size() && s.Setup.Receivers[j].RxType == RxHxy;
+      for (size_t k = 0; k < rows[j].size() && k < prof.Times.size(); ++k) {
+        const double v = rows[j][k];
+        if (v == MissingValue || !(v > 0.001)) continue;
+        const double T = prof.Times[k];
+        const double w = std::sqrt(T) * (hxy ? 0.1 : 1.0);
+        S += std::log(v) * w;
+        W += w;
+        tMin = std::min(tMin, T);
+        tMax = std::max(tMax, T);
+      }
+    }
+  }
+  if (!(W > 0)) return;
+  const double rho0 = std::exp(S / W);
+  ParametersInitialValues[0] = rho0;
+  ParametersInitialValues[2] = std::exp((std::log(tMin) + std::log(tMax)) / 2.0);
+  const double dmin = std::sqrt(2.0 * tMin * rho0 / kMu0) / 3.0;
+  double dmax = std::sqrt(2.0 * tMax * rho0 / kMu0) / 1.5;
+  const StationData& first = prof.Stations[0];
+  if (first.Setup.TxType == TxLoop && !first.Setup.Receivers.empty())
+    dmax = std::min(4.0 * std::sqrt(first.Setup.Receivers[0].TxSize), dmax);
+  ForwardModelDefaultDivideType = 1;
+  ForwardModelDefaultLayerNumb = LayerCountFor(prof);
+  ForwardModelDefaultThicknessKoeff = 1.1;
+  InversionStyle = 1;
+  ThicknessInitialValue = std::max(2.0, std::min(10.0, dmin));
+  CurrentImportHooks().FitLayerGrid(ThicknessInitialValue, ForwardModelDefaultThicknessKoeff, dmax);
+}
+
+std::string ProgressText(size_t i, size_t n) {
+  const double percent = std::nearbyint(static_cast<double>(i + 1) / static_cast<double>(n) * 100.0);
+  return std::to_string(static_cast<long long>(percent)) + " % processed";
+}
+
+bool IsMultiFileCode(int code) {
+  const ImportFormat* f = FindImportFormat(code);
+  return f && f->MultiFile && code != 0;
+}
+
+}  // namespace
+
+void DeriveStartSettings(const po& P) {
+  const ProfileData& prof = P.Profile;
+  if (prof.Stations.empty()) return;
+  const StationData& first = prof.Stations[0];
+  if (!TimeDomain) {
+    const bool dipoleRx = !first.Setup.Receivers.empty() && (first.Setup.Receivers[0].RxType == RxHz ||
+                                                             first.Setup.Receivers[0].RxType == RxHxy);
+    const bool dipoleTx = first.Setup.TxType == TxVMD || first.Setup.TxType == TxHMD;
+    if (dipoleRx && dipoleTx) FrequencyDomainStart(prof);
+    return;
+  }
+  TimeDomainStart(prof);
+}
+
+std::string ImportTempFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  const char* user = std::getenv("USER");
+  dir /= std::string("qorvtem1d-") + (user && *user ? user : "user");
+  fs::create_directories(dir, ec);
+  return dir.string();
+}
+
+bool ImportDataFile(int FormatCode, const std::string& FileName, const arofstrM& Files) {
+  ImportRequest req;
+  req.FormatCode = FormatCode;
+  req.FileName = FileName;
+  req.Files = Files.empty() ? arofstrM{FileName} : Files;
+  req.TempFolder = ImportTempFolder();
+  return ImportDataFile(req, Project);
+}
+
+bool ImportDataFile(const ImportRequest& Request, po& P) {
+  ImportHooks& hooks = CurrentImportHooks();
+  Prompt& prompt = Request.Prompter();
+  const int code = Request.FormatCode;
+  const ImportFormat* format = FindImportFormat(code);
+  const ImportReader reader = FindImportReader(code);
+  if (!format || !reader) return false;  // a code that reads nothing
+
+  const ReaderSwitches saved;
+  ImportRequest req = Request;
+  if (req.Files.empty()) req.Files = {req.FileName};
+
+  // Everything happens on a copy; the open project changes only at the end.
+  po next = P;
+  next.Profile.HasCurrents = false;
+  TimeDomain = true;
+  NegatePhase = false;
+
+  const bool projectFile = code == 1 || code == 2;
+  const bool hasStations = !next.Profile.Stations.empty();
+  req.Replace = true;
+  if (IsMultiFileCode(code)) {
+    req.Replace = !hasStations || !prompt.AskYesNo("Add data in existing project", true);
+  } else if (code == 22) {
+    req.Replace = hasStations && !prompt.AskYesNo("Add data in existing project", true);
+  }
+  ReplaceProject = req.Replace;  // readers that may add set it again from the same flag
+  // Readers that replace the stations start without survey lines; readers
+  // that may add keep them and decide themselves.
+  if (!projectFile && !format->KeepsLines && (code != 22 || req.Replace)) next.Profile.Lines.clear();
+  if (code == 33) {
+    const std::string tdf = (std::filesystem::path(req.TempFolder) / "tmp.tdf").string();
+    if (!hooks.ConvertR2ToTdf(req.FileName, tdf)) {
+      hooks.ClearForwardModelCache();
+      saved.Restore();
+      prompt.ShowMessage("Error in data file");
+      return false;
+    }
+    req.FileName = tdf;
+    req.Files = {tdf};
+  }
+
+  bool ok = false;
+  std::string message;
+  try {
+    if (code == 131) hooks.ClearForwardModelCache();
+    ok = reader(req, next, message);
+  } catch (const std::exception&) {
+    ok = false;  // a reader that runs out of memory or meets a broken file fails like any other
+  }
+  if (code != 131) hooks.ClearForwardModelCache();
+  if (!ok) {
+    saved.Restore();
+    prompt.ShowMessage("Error in data file");
+    return false;
+  }
+
+  ProfileData& prof = next.Profile;
+  if (!projectFile) {
+    if (FilterLength == 120) FilterLength = 180;
+    hooks.ResetProjectUi();
+    hooks.ClearViewSettings();
+    if (ReplaceProject) prof.FileName = req.FileName;
+    hooks.ClearHankelBasisCache();
+    InstallImportedData(next);
+    if (ReplaceProject) DeriveStartSettings(next);
+    const size_t n = prof.Stations.size();
+    for (size_t i = 0; i < n; ++i) {
+      StationData& s = prof.Stations[i];
+      if (ReplaceProject || s.Params[0].empty()) hooks.AutoStartModel(s);
+      if (ReplaceProject && i < 3) hooks.StationForwardResponse(s);
+      CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
+    }
+  } else {
+    const size_t n = prof.Stations.size();
+    if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0]);
+    for (size_t i = 0; i < n; ++i) CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
+  }
+
+  CurrentMainWindow().SetStatusText(5, "");
+  SetQuantityCaptions(next);
+  ActivateLines(false, next);
+  P = std::move(next);
+
+  ViewServices& views = CurrentViews();
+  if (ReplaceProject) {
+    views.BuildWindowLayout(P, ProgramStyle);
+  } else {
+    const bool two = P.Profile.Stations.size() == 2;
+    SelectLine(P.Profile.CurrentLine, !two, P);
+    if (two) views.BuildWindowLayout(P, ProgramStyle);
+  }
+  ReplaceProject = true;
+  SelectedFiles = saved.selectedFiles;
+  UndoInit(P.Undo);
+  UndoPush(P);
+  return true;
+}

@@ -1,0 +1,24 @@
+#include "import/import_hooks.h"
+
+#include "core/transform_weights.h"
+
+void ImportHooks::ClearForwardModelCache() {}
+void ImportHooks::ClearHankelBasisCache() { ::ClearHankelBasisCache(); }
+void ImportHooks::RecalcAppRes(StationData&) {}
+void ImportHooks::ComputePseudoDepths(StationData&) {}
+void ImportHooks::AutoStartModel(StationData&) {}
+void ImportHooks::FitLayerGrid(double&, double&, double) {}
+void ImportHooks::StationForwardResponse(StationData&) {}
+bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
+bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
+void ImportHooks::ResetProjectUi() {}
+void ImportHooks::ClearViewSettings() {}
+void ImportHooks::DataInstalled() {}
+
+namespace {
+ImportHooks defaultHooks;
+ImportHooks* currentHooks = &defaultHooks;
+}  // namespace
+
+ImportHooks& CurrentImportHooks() { return *currentHooks; }
+void InstallImportHooks(ImportHooks* Hooks) { currentHooks = Hooks ? Hooks : &defaultHooks; }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/file_handlers.h"
+#include "app/main_window.h"
+#include "core/file_types.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/temp_folder.h"
+
+// A main window over a fresh settings folder, temporary folder and data
+// folder, with the project and the settings globals at their defaults.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSettingsFolder(dir_.File("config"));
+    SetUserDataFolder(dir_.File("data"));
+    SetUserTempFolder(dir_.File("tmp"));
+    ResetAll();
+    savedHandlers_ = FileHandlers();
+  }
+  void TearDown() override {
+    window_.reset();
+    FileHandlers() = savedHandlers_;
+    ResetAll();
+    SetSettingsFolder("");
+    SetUserDataFolder("");
+    SetUserTempFolder("");
+  }
+  static void ResetAll() {
+    ResetSettingsToDefaults();
+    ResetGlobalsToDefaults();
+    Project = po{};
+    LastFileName.clear();
+    InversionInProgress = false;
+    MenuChecks = MainMenuChecks{};
+    SelectedFiles.clear();
+  }
+  TMainForm& StartWindow(std::vector<std::string> args = {"qorvtem1d"}) {
+    window_ = std::make_unique<TMainForm>(std::move(args));
+    return *window_;
+  }
+  // Closes the window as the user would (settings are written) and forgets it.
+  void CloseWindow() {
+    window_->close();
+    window_.reset();
+  }
+
+  TempFolder dir_;
+  std::unique_ptr<TMainForm> window_;
+  AppFileHandlers savedHandlers_;
+};

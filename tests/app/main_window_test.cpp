@@ -1,0 +1,416 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/help_window.h"
+#include "app/info_window.h"
+#include "app/project_info_dialog.h"
+#include "app/setup_window.h"
+#include "app/stations_positions_window.h"
+#include "app_fixture.h"
+#include "core/ini_file.h"
+#include "core/prompt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Answers questions with a fixed reply and keeps the messages.
+class ScriptedPrompt : public Prompt {
+ public:
+  std::vector<std::string> Messages, Questions;
+  bool Answer = false;
+  std::optional<std::string> Input;
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+  bool AskYesNo(const std::string& q, bool) override {
+    Questions.push_back(q);
+    return Answer;
+  }
+  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
+    return Input;
+  }
+};
+
+// An importer that records its calls and fills the project with one station.
+struct RecordingImporter {
+  std::vector<std::pair<int, std::string>> Calls;
+  std::vector<arofstrM> Lists;
+  bool Succeed = true;
+  void Install() {
+    FileHandlers().Import = [this](int code, const std::string& file) {
+      Calls.push_back({code, file});
+      Lists.push_back(SelectedFiles);
+      if (!Succeed) return false;
+      Project.Profile.AllStations = arStationData(1);
+      Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+      Project.Profile.FileName = file;
+      return true;
+    };
+  }
+};
+
+struct RecordingSaver {
+  std::vector<std::pair<std::string, bool>> Calls;
+  void Install() {
+    FileHandlers().SaveProject = [this](const std::string& file, bool keep, std::string*) {
+      Calls.push_back({file, keep});
+      return true;
+    };
+  }
+};
+}  // namespace
+
+class MainWindowTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    InstallPrompt(&prompt_);
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    InstallPrompt(nullptr);
+  }
+  // The window installs its own prompt; tests answer through this one.
+  TMainForm& Start(std::vector<std::string> args = {"qorvtem1d"}) {
+    TMainForm& w = StartWindow(std::move(args));
+    InstallPrompt(&prompt_);
+    return w;
+  }
+  std::string MakeFile(const std::string& name) {
+    dir_.Write(name, "x");
+    return dir_.File(name);
+  }
+  ScriptedPrompt prompt_;
+  RecordingImporter importer_;
+  RecordingSaver saver_;
+};
+
+TEST_F(MainWindowTest, CommandLineFileOpensOnTheFirstTickAndStartsAutosave) {
+  importer_.Install();
+  saver_.Install();
+  AutosaveEnabled = true;
+  const std::string file = MakeFile("line1.TDF");
+  TMainForm& w = Start({"qorvtem1d", file, "ignored"});
+  EXPECT_TRUE(w.Timer1()->isActive());
+  EXPECT_EQ(w.Timer1()->interval(), 1000);
+  w.Timer1Timer();
+  ASSERT_EQ(importer_.Calls.size(), 1u);
+  EXPECT_EQ(importer_.Calls[0], (std::pair<int, std::string>{0, file}));
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.TDF]");
+  EXPECT_TRUE(w.ModelCommandsEnabled());
+  EXPECT_EQ(w.RecentFiles().Files()[0], file);
+  // The autosave copy is written in the same tick, named after the file itself.
+  ASSERT_EQ(saver_.Calls.size(), 1u);
+  EXPECT_EQ(saver_.Calls[0].first, dir_.File("line1Temp.tdp"));
+  EXPECT_TRUE(w.Timer1()->isActive());
+  EXPECT_EQ(w.Timer1()->interval(), AutosaveMinutes * 60000);
+}
+
+TEST_F(MainWindowTest, CommandLineWithOtherExtensionOrFailedImportOpensNothing) {
+  importer_.Install();
+  {
+    TMainForm& w = Start({"qorvtem1d", MakeFile("a.tem")});
+    w.Timer1Timer();
+    EXPECT_TRUE(importer_.Calls.empty());
+    EXPECT_FALSE(w.Timer1()->isActive());
+  }
+  importer_.Succeed = false;
+  TMainForm& w = Start({"qorvtem1d", MakeFile("b.tdf")});
+  w.Timer1Timer();
+  EXPECT_EQ(importer_.Calls.size(), 1u);
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle);
+  EXPECT_FALSE(w.ModelCommandsEnabled());
+  EXPECT_TRUE(w.RecentFiles().Files()[0].empty());
+}
+
+TEST_F(MainWindowTest, OpenCommandRunsTheRulesAndUpdatesCaptionRecentAndTimer) {
+  importer_.Install();
+  TMainForm& w = Start();
+  w.Timer1Timer();
+  const std::string a = MakeFile("a.tem"), b = MakeFile("b.tem");
+  // "Podbor data files" with a ".tem" file: two imports, the second with the list.
+  EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(a), QString::fromStdString(b)}, 6));
+  ASSERT_EQ(importer_.Calls.size(), 2u);
+  EXPECT_EQ(importer_.Calls[0].first, 3);
+  EXPECT_EQ(importer_.Calls[1].first, 5);
+  EXPECT_TRUE(importer_.Lists[0].empty());
+  EXPECT_EQ(importer_.Lists[1], (arofstrM{a, b}));
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [New project]");
+  EXPECT_EQ(LastFileName, a);
+  EXPECT_TRUE(w.Timer1()->isActive());
+  EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+  // The temporary folder's path holds no "tdf": the file is not listed.
+  EXPECT_TRUE(w.RecentFiles().Files()[0].empty());
+}
+
+TEST_F(MainWindowTest, OpenOfAMissingFileSaysSoAndLeavesTheTimerStopped) {
+  importer_.Install();
+  TMainForm& w = Start();
+  w.Timer1Timer();
+  EXPECT_FALSE(w.OpenChosenFiles({QString::fromStdString(dir_.File("none.tdf"))}, 1));
+  EXPECT_EQ(prompt_.Messages, (std::vector<std::string>{"filename contains incorrect symbols"}));
+  EXPECT_FALSE(w.Timer1()->isActive());
+  EXPECT_TRUE(importer_.Calls.empty());
+}
+
+TEST_F(MainWindowTest, RecentFilesGrowReorderAndSurviveARestart) {
+  importer_.Install();
+  TMainForm& w = Start();
+  std::vector<std::string> files;
+  for (const char* n : {"l1.tdf", "l2.tdp", "l3.tdf"}) {
+    files.push_back(MakeFile(n));
+    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(files.back())}, 1));
+  }
+  // Names with "tdf"/"tdp" in them are listed, the newest first.
+  auto recentCaptions = [](TMainForm& form) {
+    QStringList captions;
+    for (QAction* a : form.Menu("Recent1")->actions()) captions << a->text();
+    return captions;
+  };
+  const QStringList expected = {QString::fromStdString(files[2]), QString::fromStdString(files[1]),
+                                QString::fromStdString(files[0])};
+  EXPECT_EQ(recentCaptions(w), expected);
+  // Choosing an entry opens it by its extension.
+  QAction* second = w.Menu("Recent1")->actions()[1];
+  second->trigger();
+  EXPECT_EQ(importer_.Calls.back(), (std::pair<int, std::string>{1, files[1]}));
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [l2.tdp]");
+  EXPECT_TRUE(w.Timer1()->isActive());
+  CloseWindow();
+  ResetAll();
+  TMainForm& again = Start();
+  EXPECT_EQ(recentCaptions(again), expected);
+}
+
+TEST_F(MainWindowTest, SettingsWrittenOnCloseAreReadAtTheNextStart) {
+  TMainForm& w = Start();
+  w.Action("Invertvisibledata1")->trigger();
+  w.Action("Correctcoildirections1")->trigger();
+  AutosaveMinutes = 7;
+  Project.Profile.FileName = "/some/where/line9.tdp";
+  CloseWindow();
+  ResetAll();
+  TMainForm& again = Start();
+  EXPECT_EQ(AutosaveMinutes, 7);
+  EXPECT_TRUE(again.Action("Invertvisibledata1")->isChecked());
+  EXPECT_TRUE(MenuChecks.InvertVisibleData);
+  EXPECT_TRUE(again.Action("Correctcoildirections1")->isChecked());
+  EXPECT_FALSE(again.Action("Setabsolutedataonload1")->isChecked());
+  EXPECT_EQ(Project.Profile.FileName, "/some/where/line9.tdp");
+}
+
+TEST_F(MainWindowTest, TheServerAddressSurvivesASave) {
+  {
+    IniFile ini(SettingsFile());
+    ini.WriteString("common", "server", "https://example.invalid/q");
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  Start();
+  CloseWindow();
+  IniFile ini(SettingsFile());
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.ReadString("common", "server", ""), "https://example.invalid/q");
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileAnInversionRuns) {
+  TMainForm& w = Start();
+  InversionInProgress = true;
+  EXPECT_FALSE(w.close());
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  InversionInProgress = false;
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(fs::exists(SettingsFile()));
+}
+
+TEST_F(MainWindowTest, AutosaveRunsOnItsClockButNotUnderAModalDialog) {
+  importer_.Install();
+  saver_.Install();
+  AutosaveEnabled = true;
+  TMainForm& w = Start();
+  w.Timer1Timer();
+  // No project shown yet: nothing to save.
+  EXPECT_TRUE(saver_.Calls.empty());
+  const std::string file = MakeFile("survey.tdf");
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
+  EXPECT_EQ(w.Timer1()->interval(), AutosaveMinutes * 60000);
+  QDialog modal(&w);
+  modal.setModal(true);
+  modal.show();
+  ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+  w.Timer1()->timeout({});
+  EXPECT_TRUE(saver_.Calls.empty());
+  EXPECT_LT(w.Timer1()->interval(), 60000);  // tried again soon
+  modal.hide();
+  w.Timer1()->timeout({});
+  ASSERT_EQ(saver_.Calls.size(), 1u);
+  EXPECT_EQ(saver_.Calls[0], (std::pair<std::string, bool>{dir_.File("surveyTemp.tdp"), true}));
+  EXPECT_EQ(w.Timer1()->interval(), AutosaveMinutes * 60000);
+  // Switched off: no copy.
+  AutosaveEnabled = false;
+  w.Timer1()->timeout({});
+  EXPECT_EQ(saver_.Calls.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AutosaveFallsBackWhenTheProjectFolderIsGone) {
+  Start();
+  LastFileName = dir_.File("last.tdf");
+  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", LastFileName), dir_.File("lastTemp.tdp"));
+  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", "/gone/x.tdf"), AutosaveFallbackFolder() + "/pTemp.tdp");
+}
+
+TEST_F(MainWindowTest, EveryCommandIsDisabledWhileAComputationRuns) {
+  TMainForm& w = Start();
+  w.SetComputationRunning(true);
+  for (const char* name : {"Opendatafile1", "Exit1", "Setup2", "abcToolbarButton10", "About1"})
+    EXPECT_FALSE(w.Action(name)->isEnabled()) << name;
+  w.SetComputationRunning(false);
+  EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+  EXPECT_FALSE(w.Action("Savefile1")->isEnabled());
+}
+
+TEST_F(MainWindowTest, RightClickOnAMenuItemShowsItsHint) {
+  TMainForm& w = Start();
+  w.ShowHintOf(w.Action("Opendatafile1"));
+  EXPECT_TRUE(w.HelpWindow()->isVisible());
+  EXPECT_EQ(w.HelpWindow()->Text().toStdString(),
+            "Load project or data file. Most of TDEM formats are supported. Choose particular format in open "
+            "dialog's combobox.");
+  w.ShowHintOf(w.Action("Setlines1"));
+  EXPECT_EQ(w.HelpWindow()->Text().toStdString(),
+            "In case of areal survey this option allow to set profile lines up, add or remove some stations from "
+            "profile lines, change coordinates. Show survey on map's background.");
+  // An item without a hint keeps the text.
+  w.ShowHintOf(w.Action("Exit1"));
+  EXPECT_TRUE(w.HelpWindow()->Text().startsWith("In case"));
+  EXPECT_EQ(NormalizeHint("a!!b  | c"), "a b c");
+}
+
+TEST_F(MainWindowTest, SetupWindowTakesOnlyNumbersWithinRange) {
+  TMainForm& w = Start();
+  const double alarm = ErrorAlarmLevel;
+  const struct {
+    const char* Text;
+    bool Taken;
+  } cases[] = {{"0.05", false}, {"150", false}, {"abc", false}, {"0.1", true}, {"100", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ErrorAlarmLevel = alarm;
+    w.ShowSetupWindow();
+    w.SetupWindow()->Edit4->setText(c.Text);
+    w.CloseSetupWindow();
+    EXPECT_EQ(ErrorAlarmLevel, c.Taken ? std::stod(c.Text) : alarm);
+  }
+  // A minimum above the maximum is ignored as a pair.
+  const double lo = ParametersDefaultMin[0], hi = ParametersDefaultMax[0];
+  w.ShowSetupWindow();
+  w.SetupWindow()->StringGrid1->item(1, 2)->setText("100");
+  w.SetupWindow()->StringGrid1->item(1, 3)->setText("10");
+  w.CloseSetupWindow();
+  EXPECT_EQ(ParametersDefaultMin[0], lo);
+  EXPECT_EQ(ParametersDefaultMax[0], hi);
+  // Depth smoothing unchecked gives 0 and shows unchecked next time.
+  w.ShowSetupWindow();
+  w.SetupWindow()->CheckBox7->setChecked(false);
+  w.CloseSetupWindow();
+  EXPECT_EQ(DepthSmoothing, 0);
+  w.ShowSetupWindow();
+  EXPECT_FALSE(w.SetupWindow()->CheckBox7->isChecked());
+  // The autosave period takes effect on the timer.
+  w.SetupWindow()->SpinEdit2->setValue(5);
+  w.SetupDock()->close();
+  EXPECT_EQ(AutosaveMinutes, 5);
+  EXPECT_EQ(w.Timer1()->interval(), 5 * 60000);
+}
+
+TEST_F(MainWindowTest, ProjectInformationNeedsStationsAndFillsTheTable) {
+  TMainForm& w = Start();
+  // No stations: nothing opens.
+  w.ProjectInformation();
+  EXPECT_FALSE(w.ProjectInfoDialog()->isVisible());
+  TProjectInfoDialog& d = *w.ProjectInfoDialog();
+  Project.Profile.ProjectInfo[0] = "ACME";
+  d.Fill(Project.Profile.ProjectInfo);
+  EXPECT_EQ(w.InfoWindow()->Cell(0, 0), "");  // set by the program: not copied
+  d.Edits[4]->textEdited("2026-12");           // typing in "Project dates"
+  EXPECT_EQ(w.InfoWindow()->Cell(1, 3), "2026-12");
+  d.Edits[6]->setText("Loop kit");
+  d.Store(Project.Profile.ProjectInfo);
+  EXPECT_EQ(Project.Profile.ProjectInfo[6], "Loop kit");
+  EXPECT_EQ(w.InfoWindow()->Cell(0, 0), "ACME");
+  EXPECT_EQ(w.InfoWindow()->Cell(1, 0), "Loop kit");
+  EXPECT_EQ(w.InfoWindow()->Cell(1, 3), "2026-12");
+}
+
+TEST_F(MainWindowTest, InformationTableRoundTripsItsCells) {
+  TMainForm& w = Start();
+  TInfoWindow& info = *w.InfoWindow();
+  info.SetCell(0, 0, "Company\twith tab");
+  info.SetCell(1, 3, "two\nlines \\ slash");
+  const std::string file = dir_.File("head.tbl");
+  ASSERT_TRUE(info.SaveToFile(file, nullptr));
+  info.SetCell(0, 0, "changed");
+  info.SetCell(1, 2, "extra");
+  ASSERT_TRUE(info.LoadFromFile(file, nullptr));
+  EXPECT_EQ(info.Cell(0, 0), "Company\twith tab");
+  EXPECT_EQ(info.Cell(1, 3), "two\nlines \\ slash");
+  EXPECT_EQ(info.Cell(1, 2), "");
+  std::string message;
+  EXPECT_FALSE(info.LoadFromFile(dir_.File("none.tbl"), &message));
+  EXPECT_EQ(message, "Cannot open file " + dir_.File("none.tbl"));
+  EXPECT_EQ(info.Cell(0, 0), "Company\twith tab");
+}
+
+TEST_F(MainWindowTest, StationsPositionsPastesOnlyIntoPosAndKeepsItsSize) {
+  TMainForm& w = Start();
+  QTableWidget& grid = *w.StationsPositions()->AdvStringGrid1;
+  grid.setRowCount(3);
+  grid.setCurrentCell(0, 1);
+  w.StationsPositions()->PasteText("5\n6");
+  EXPECT_EQ(grid.item(0, 1), nullptr);
+  grid.setCurrentCell(1, 2);
+  w.StationsPositions()->PasteText("5\n6\n7\n8");
+  EXPECT_EQ(grid.rowCount(), 3);
+  EXPECT_EQ(grid.item(1, 2)->text(), "5");
+  EXPECT_EQ(grid.item(2, 2)->text(), "6");
+}
+
+TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
+  TMainForm& w = Start();
+  w.Action("BiLogequalscale1")->trigger();
+  EXPECT_TRUE(BiLogEqualScale);
+  w.Action("Linearphase1")->trigger();
+  EXPECT_FALSE(LinearPhase);
+  w.UpdateMenu("Options1");
+  EXPECT_FALSE(w.Action("Linearphase1")->isChecked());
+  EXPECT_FALSE(w.Action("Linearphase1")->isVisible());  // time-domain project
+  TimeDomain = false;
+  w.UpdateMenu("Options1");
+  EXPECT_TRUE(w.Action("Linearphase1")->isVisible());
+  EXPECT_FALSE(w.Action("Borninversion1")->isVisible());
+  prompt_.Input = "KEY1";
+  w.Action("Bingmapsapikey1")->trigger();
+  EXPECT_EQ(MapApiKey, "KEY1");
+  prompt_.Input = std::nullopt;  // cancelled: unchanged
+  w.Action("Bingmapsapikey1")->trigger();
+  EXPECT_EQ(MapApiKey, "KEY1");
+}
+
+TEST_F(MainWindowTest, ClearSettingsDeletesTheFileAndWritesNothingOnClose) {
+  qputenv("QORV_NO_RESTART", "1");
+  Start();
+  CloseWindow();
+  ASSERT_TRUE(fs::exists(SettingsFile()));
+  TMainForm& again = Start();
+  again.ClearSettingsAndRestart();
+  EXPECT_EQ(prompt_.Messages.back(), "Reload software");
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  CloseWindow();
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  qunsetenv("QORV_NO_RESTART");
+}

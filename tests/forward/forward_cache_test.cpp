@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "forward/forward_setups.h"
+
+namespace {
+
+using std::numbers::pi;
+
+multireceiver SquareLoop(double half, bool dfdt) { return PolygonLoopSetup(half * std::sqrt(2.0), 4, dfdt); }
+
+const Model kTwoLayers{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
+
+arofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid) {
+  return Respond(e, s, grid, kTwoLayers)[0];
+}
+
+using ForwardCacheTest = ForwardTest;
+
+TEST_F(ForwardCacheTest, StationsWithTheSameGeometryShareOffsetsAndATooCloseReceiverGetsTheMinimumOffset) {
+  multireceiver a = VmdHzSetup(0.0, true), b = VmdHzSetup(0.0, true);
+  Respond(engine, a, {1e-4});
+  const size_t offsets = engine.KernelCache().size();
+  ASSERT_EQ(offsets, 1u);
+  EXPECT_EQ(engine.KernelCache()[0], MinimumOffset);
+  Respond(engine, b, {1e-4});
+  EXPECT_EQ(engine.KernelCache().size(), offsets);
+}
+
+TEST_F(ForwardCacheTest, GateWidthIsPartOfTheTransformCacheKey) {
+  // Two receivers with the same channel and waveform, one a point sample and
+  // one integrating over a wide gate: they must not share weights.
+  multireceiver s = SquareLoop(50, true);
+  s.Receivers.push_back(s.Receivers[0]);
+  s.Receivers[1].Gates = {{1e-3, 1.0, 1.5e-3, 0}};
+  ararofdoubleM mask(2, arofdoubleM(1, 1.0)), aux;
+  ararofcomplexM resp;
+  engine.ForwardResponse(s, mask, {1e-3}, {}, {100}, {0}, {0}, {1}, {1}, {}, aux, resp);
+  EXPECT_EQ(engine.TransformCache().size(), 2u);
+  // A gate over a transient that falls like t^-5/2 averages to more than the
+  // value at its centre.
+  EXPECT_GT(resp[1][0].Re, resp[0][0].Re * 1.05);
+}
+
+TEST_F(ForwardCacheTest, NewChannelTimesOfTheSameCountRebuildTheTransform) {
+  multireceiver s = SquareLoop(50, true);
+  const auto early = Respond(engine, s, {1e-4, 1e-3});
+  const auto late = Respond(engine, s, {2e-4, 2e-3});
+  ForwardEngine fresh;
+  multireceiver t = SquareLoop(50, true);
+  const auto reference = Respond(fresh, t, {2e-4, 2e-3});
+  EXPECT_NE(late[0].Re, early[0].Re);
+  EXPECT_EQ(late[0].Re, reference[0].Re);
+  EXPECT_EQ(late[1].Re, reference[1].Re);
+}
+
+TEST_F(ForwardCacheTest, StationWithAnotherNodeRangeLeavesEarlierStationsUnchanged) {
+  TimeDomain = false;
+  multireceiver a = VmdHzSetup(100, true), b = VmdHzSetup(100, true);
+  b.Mode = 5;  // frequency-domain data of the wide node range
+  const arofdoubleM periods = {0.01, 0.001};
+  const auto before = Respond(engine, a, periods);
+  Respond(engine, b, periods);
+  const auto after = Respond(engine, a, periods);
+  for (size_t k = 0; k < periods.size(); ++k) {
+    EXPECT_EQ(after[k].Re, before[k].Re);
+    EXPECT_EQ(after[k].Im, before[k].Im);
+  }
+}
+
+TEST_F(ForwardCacheTest, FilterLengthChangeAndClearedCachesGiveFreshWeights) {
+  multireceiver s = SquareLoop(50, true);
+  const auto with180 = Respond(engine, s, {1e-3});
+  FilterLength = 120;
+  engine.ResetModellingCache();
+  const auto with120 = Respond(engine, s, {1e-3});
+  EXPECT_EQ(engine.WavenumberNodes().size(), 120u);
+  EXPECT_NEAR(with120[0].Re / with180[0].Re, 1.0, 1e-2);
+  // A station still marked prepared after the caches were emptied is prepared
+  // again instead of reading past them.
+  engine.ClearForwardModelCache();
+  const auto again = Respond(engine, s, {1e-3});
+  EXPECT_EQ(again[0].Re, with120[0].Re);
+}
+
+TEST_F(ForwardCacheTest, WaveformStepsOfPulses) {
+  struct Case {
+    const char* name;
+    int pulseType, pulses;
+    bool unipolar;
+    arofcomplexM expected;  // the non-zero current steps
+  };
+  const double P = 1e-3, Q = 2e-3;
+  const Case cases[] = {
+      {"step", PulseStep, 1, false, {{0, 1}}},
+      {"one pulse", PulseFinite, 1, false, {{0, 1}, {-P, -1}}},
+      {"no pulses counts as one", PulseFinite, 0, false, {{0, 1}, {-P, -1}}},
+      {"two bipolar pulses", PulseFinite, 2, false, {{0, 1}, {-P, -1}, {-P - Q, -1}, {-2 * P - Q, 1}}},
+      {"two unipolar pulses", PulseFinite, 2, true, {{0, 1}, {-P, -1}, {-P - Q, 1}, {-2 * P - Q, -1}}},
+  };
+  for (const auto& c : cases) {
+    multireceiver s = SquareLoop(50, true);
+    timerecord w;
+    InitTimeRecord(w);
+    w.PulseType = c.pulseType;
+    w.Pulse = P;
+    w.Pause = Q;
+    w.Pulses = c.pulses;
+    w.Unipolar = c.unipolar;
+    s.Receivers[0].Sweeps = {w};
+    Respond(engine, s, {1e-4});
+    arofcomplexM nonZero;
+    for (const auto& st : s.Receivers[0].Sweeps[0].Current)
+      if (st.Im != 0) nonZero.push_back(st);
+    ASSERT_EQ(nonZero.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < nonZero.size(); ++i) {
+      EXPECT_NEAR(nonZero[i].Re, c.expected[i].Re, 1e-15) << c.name;
+      EXPECT_EQ(nonZero[i].Im, c.expected[i].Im) << c.name;
+    }
+  }
+}
+
+TEST_F(ForwardCacheTest, FinitePulseIsTheDifferenceOfTwoStepResponses) {
+  // Superposition: a rectangular pulse of length P seen at t equals the step
+  // response at t minus the step response at t + P.
+  const double P = 2e-3;
+  multireceiver pulse = SquareLoop(50, true);
+  timerecord w;
+  InitTimeRecord(w);
+  w.PulseType = PulseFinite;
+  w.Pulse = P;
+  w.Pause = P;
+  pulse.Receivers[0].Sweeps = {w};
+  const arofdoubleM times = {1e-4, 1e-3};
+  const auto p = Respond(engine, pulse, times);
+  multireceiver step = SquareLoop(50, true);
+  const auto s = Respond(engine, step, {1e-4, 1e-3, 1e-4 + P, 1e-3 + P});
+  for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(p[k].Re / (s[k].Re - s[k + 2].Re), 1.0, 1e-6);
+}
+
+}  // namespace
