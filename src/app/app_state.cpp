@@ -10,6 +10,7 @@
 namespace fs = std::filesystem;
 
 std::string LastFileName;
+int WorkerThreadCount = 1;
 bool InversionInProgress = false;
 
 namespace {

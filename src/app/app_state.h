@@ -8,6 +8,8 @@
 
 // Path of the last file opened with the Open command or saved as a project.
 extern std::string LastFileName;
+// Number of forward-model worker threads: min(10, processors).
+extern int WorkerThreadCount;
 // True while the toolbar's "Run inversion" runs; the main window refuses to
 // close meanwhile.
 extern bool InversionInProgress;

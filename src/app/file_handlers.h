@@ -7,7 +7,7 @@
 
 // The readers and writers that the open, save and autosave commands call:
 // the import dispatcher and the project file. Tests put recording ones in
-// their place; a writer that is empty is not offered.
+// their place.
 struct AppFileHandlers {
   // Reads a file by its format code (Files: the files chosen together) and installs the data.
   std::function<bool(int code, const std::string& file, const arofstrM& files)> Import;

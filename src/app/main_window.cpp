@@ -43,6 +43,7 @@
 #include "core/file_types.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
+#include "core/project_file_reader.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -108,11 +109,27 @@ class AppImportHooks : public ImportHooks {
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
   }
+  bool LoadProjectFile(const std::string& fileName, po& project) override {
+    return ::LoadProjectFile(fileName, project);
+  }
 
  private:
   TMainForm* form_;
 };
 std::unique_ptr<AppImportHooks> gImportHooks;
+
+// The window step of reading a project file.
+class AppProjectFileServices : public ProjectFileServices {
+ public:
+  explicit AppProjectFileServices(TMainForm* form) : form_(form) {}
+  void EnableSaveCommands() override {
+    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+  }
+
+ private:
+  TMainForm* form_;
+};
+std::unique_ptr<AppProjectFileServices> gProjectFileServices;
 }  // namespace
 
 TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
@@ -177,13 +194,15 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   firstTick_ = true;
   // With one processor the forward model runs on the window thread.
   WorkerThreadCount = std::min(10, std::max(1, QThread::idealThreadCount()));
-  if (WorkerThreadCount >= 2) StartWorkerThreads();
+  if (WorkerThreadCount >= 2) StartWorkerThreads(WorkerThreadCount);
   StatusPanel(5)->setText("Use right click on mainmenu for hints");
 
   gBridge = std::make_unique<MainWindowBridge>(this, lineSelector_);
   InstallMainWindow(gBridge.get());
   gImportHooks = std::make_unique<AppImportHooks>(this);
   InstallImportHooks(gImportHooks.get());
+  gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
+  InstallProjectFileServices(gProjectFileServices.get());
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -200,6 +219,8 @@ TMainForm::~TMainForm() {
   Project.PseudoSections.fill(nullptr);
   Project.ProfileCharts.fill(nullptr);
   Project.ModelTable = nullptr;
+  InstallProjectFileServices(nullptr);
+  gProjectFileServices.reset();
   InstallImportHooks(nullptr);
   gImportHooks.reset();
   InstallMainWindow(nullptr);

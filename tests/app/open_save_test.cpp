@@ -114,3 +114,60 @@ TEST_F(OpenSaveTest, TheSaveDialogProposesTheFilesOwnNameWithoutExtension) {
   Project.Profile.FileName = "/data/area.2/line.tdp";
   EXPECT_EQ(w.ProposedSaveName(), "/data/area.2/line");
 }
+
+TEST_F(OpenSaveTest, EveryProjectTargetReopensAsTheSameProject) {
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  const Snapshot before = Snapshot::Of(Project);
+  const auto offered = w.OfferedSaveFormats();
+  auto filterOf = [&](SaveTarget target) {
+    for (size_t i = 0; i < offered.size(); ++i)
+      if (AllSaveFormats()[offered[i]].Target == target) return static_cast<int>(i) + 1;
+    return 0;
+  };
+  const struct {
+    SaveTarget Target;
+    const char* Chosen;
+    const char* Reopened;
+  } cases[] = {{SaveTarget::ProjectWithData, "whole.x", "whole.tdp"},
+               {SaveTarget::ProjectWithData, "whole.x", "whole.tdf"},
+               {SaveTarget::ObservedData, "observed", "observed.tdf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reopened);
+    const int filter = filterOf(c.Target);
+    ASSERT_GT(filter, 0);
+    ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File(c.Chosen)), filter)) << prompt_.Messages.size();
+    ASSERT_TRUE(fs::exists(dir_.File(c.Reopened)));
+    po kept = Project;
+    Project = po{};
+    ASSERT_TRUE(w.OpenRecent(QString::fromStdString(dir_.File(c.Reopened))));
+    EXPECT_EQ(Snapshot::Of(Project), before);
+    Project = kept;
+  }
+  // The project with calculated curves is a project file too.
+  const int calculated = filterOf(SaveTarget::ProjectCalculated);
+  ASSERT_GT(calculated, 0);
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("calc")), calculated));
+  Project = po{};
+  ASSERT_TRUE(w.OpenRecent(QString::fromStdString(dir_.File("calc.tdp"))));
+  EXPECT_EQ(Project.Profile.AllStations.size(), before.Stations);
+}
+
+TEST_F(OpenSaveTest, SavingAProjectAsksBeforeReplacingTheOpenedFieldData) {
+  TMainForm& w = Start();
+  const std::string original = ReadExample();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  ASSERT_EQ(AllSaveFormats()[w.OfferedSaveFormats()[0]].Target, SaveTarget::ProjectWithData);
+  Project.Profile.Stations[0].Title = "changed";
+  prompt_.Answer = false;
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("line1")), 1));
+  ASSERT_EQ(prompt_.Questions.size(), 1u);
+  EXPECT_TRUE(fs::exists(dir_.File("line1.tdp")));
+  EXPECT_EQ(dir_.Read("line1.tdf"), original);  // kept
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdp]");
+  prompt_.Answer = true;
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("line1")), 1));
+  EXPECT_TRUE(dir_.Read("line1.tdf") != original);  // replaced on request
+  EXPECT_EQ(LastFileName, dir_.File("line1.tdf"));
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdf]");
+}

@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
         st.Title = "L2-" + st.Title;
         st.Setup.Prepared = false;
         for (Complex& p : st.Setup.TxGeometry) p.Im += 200.0;
+        for (ABCDMNOPrecords& rx : st.Setup.Receivers) {
+          for (Complex& p : rx.RxGeometry) p.Im += 200.0;
+          for (Complex& p : rx.TxGeometry) p.Im += 200.0;
+        }
       }
       SetModel(st, along, line);
       StationForwardResponse(st, false, false, false, Project);
