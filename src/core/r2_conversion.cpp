@@ -51,9 +51,10 @@ std::string UserTempFolder() {
   return dir;
 }
 
-bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message) {
-  std::string text;
-  if (!ReadWholeFile(FileName, text, Message)) return false;
+namespace {
+
+// The field-data text of an .r2 file's contents.
+std::string R2AsTdf(const std::string& text) {
   const arofstrM lines = SplitTextLines(text);
   long blocks = 0;
   for (const auto& l : lines)
@@ -97,6 +98,20 @@ bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::stri
       Receiver(out, g, 6, 8, pulse, times, rx2);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+bool WriteR2AsTdf(const std::string& FileName, const std::string& TdfFile, std::string* Message) {
+  std::string text;
+  if (!ReadWholeFile(FileName, text, Message)) return false;
+  return WriteFileAtomically(TdfFile, R2AsTdf(text), Message);
+}
+
+bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message) {
+  std::string text;
+  if (!ReadWholeFile(FileName, text, Message)) return false;
   const std::string dir = UserTempFolder();
   if (dir.empty()) {
     if (Message) *Message = "No private temporary folder for the converted data";
@@ -109,7 +124,7 @@ bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::stri
     return false;
   }
   ::close(fd);
-  if (!WriteFileAtomically(name, out, Message)) {
+  if (!WriteFileAtomically(name, R2AsTdf(text), Message)) {
     ::unlink(name.c_str());
     return false;
   }
