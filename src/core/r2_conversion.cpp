@@ -17,8 +17,8 @@ bool Has(const std::string& s, const char* k) { return s.find(k) != std::string:
 double At(const arofdoubleM& v, size_t i) { return i < v.size() ? v[i] : 0.0; }
 
 // One receiver of the converted sounding: the line from electrode a to b.
-void Receiver(std::string& out, const arofdoubleM& g, size_t a, size_t b, double pulse, const arofdoubleM& times,
-              const arofstrM& words) {
+void Receiver(std::string& out, const arofdoubleM& g, size_t a, size_t b, double pulse,
+              const arofdoubleM& times, const arofstrM& words) {
   const double ax = At(g, a), ay = At(g, a + 1), bx = At(g, b), by = At(g, b + 1);
   // The type line names itself, so that the reader takes it for the second
   // receiver as well as for the first.

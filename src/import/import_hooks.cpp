@@ -11,7 +11,9 @@ void ImportHooks::ComputePseudoDepths(StationData&) {}
 void ImportHooks::AutoStartModel(StationData&) {}
 void ImportHooks::FitLayerGrid(double&, double&, double) {}
 void ImportHooks::StationForwardResponse(StationData&) {}
-bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P) { return ::LoadProjectFile(FileName, P); }
+bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P) {
+  return ::LoadProjectFile(FileName, P);
+}
 bool ImportHooks::ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile) {
   return WriteR2AsTdf(R2File, TdfFile);
 }
