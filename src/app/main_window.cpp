@@ -109,9 +109,6 @@ class AppImportHooks : public ImportHooks {
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
   }
-  bool LoadProjectFile(const std::string& fileName, po& project) override {
-    return ::LoadProjectFile(fileName, project);
-  }
 
  private:
   TMainForm* form_;
