@@ -156,9 +156,9 @@ TEST_F(NativeLayoutTest, DamagedFilesLeaveTheProjectUntouched) {
   const char* damaged[] = {
       "not a data file\n",
       "qorvtem3.0\n0\n1e-3\n0.01\n{\nS\n0 0\nu_t 1\n}\n",  // current signature, not read as an older file
-      "qorvtem\n",                                      // no times, no stations
-      "qorvtem2\n1000000000\n",                         // more survey lines than the file holds
-      "qorvtem\n0\n1e-3\n0.01\n",                        // no station
+      "qorvtem\n",                                         // no times, no stations
+      "qorvtem2\n1000000000\n",                            // more survey lines than the file holds
+      "qorvtem\n0\n1e-3\n0.01\n",                          // no station
       "qorvtem\n0\n1e-3\n0.01\n{\nS\ntime_config 1 1\npulse_config 99999\n0 0\n",  // sweeps beyond the file
   };
   int n = 0;
@@ -236,11 +236,13 @@ TEST_F(NativeLayoutTest, ModelFileProblems) {
 TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
   InstallImportHooks(nullptr);
   // A stand-in modeller: 1 V at every channel asked for.
-  InstallStationModeller([](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
-    r.assign(s.Setup.Receivers.size(), {});
-    for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
-      for (double m : mask[k]) r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
-  });
+  InstallStationModeller(
+      [](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
+        r.assign(s.Setup.Receivers.size(), {});
+        for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
+          for (double m : mask[k])
+            r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
+      });
   const bool opened = Open(0, dir.File("old.tdf", kOldLayout));
   InstallStationModeller(nullptr);
   ASSERT_TRUE(opened);
