@@ -1,0 +1,15 @@
+#pragma once
+
+#include <random>
+
+#include "core/project_state.h"
+
+// "Global search": very fast simulated annealing of the station's model. Trial
+// models are drawn around the current state with a spread that shrinks with
+// the temperature; better ones are always accepted, worse ones with a
+// probability that falls with the temperature; the best model met is kept.
+// Random numbers come from Rng, so that a run can be repeated.
+void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_64& Rng, po& P = Project);
+
+// The signed-logarithm scale that spreads the values best (halving search).
+double SignedLogScaleForData(const arofdoubleM& Values);

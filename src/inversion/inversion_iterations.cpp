@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/globals.h"
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/progress_observer.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/station_misfit.h"
+#include "inversion/station_inversion.h"
+#include "inversion/view_inputs.h"
+
+void StationInversion::Iterate() {
+  // 13.
+  x = GetFreeVector();
+  m0 = x;
+  for (auto& e : Params) e.LinearisationValue = 0;
+  x0 = x;
+  xPrev = x0;
+  // 14.
+  MatchBoundaries();
+  W = BuildSmoothingOperator();
+  ComputeWindowResponses(true);
+  if (RobustWeights) RobustReweightData();
+  UpdateDataScales();
+  Iteration = 0;
+  Alpha0 = SmoothingFactor;
+  StationData& st = Cur();
+  do {
+    // 15. a neighbour's thickness stays within a factor 3 of the current station's
+    for (auto& e : Params)
+      if (e.IsGeometry && e.Link >= 0) {
+        e.Min = Params[e.Link].Value / 3.0;
+        e.Max = Params[e.Link].Value * 3.0;
+      }
+    // 16.
+    ++Iteration;
+    if (Stop()) break;
+    x = GetFreeVector();
+    xs = x;
+    // 17.
+    MatchBoundaries();
+    UpdateReferenceModel();
+    if (ReferenceModelKind == 2) m0 = xPrev;
+    // 18.
+    const bool averaged = LinearizationActive && Iteration <= LinearizationIterations;
+    if (averaged) {
+      AveragedJacobian();
+    } else {
+      for (auto& e : Params) e.LinearisationValue = e.Value;
+      BuildJacobian();
+    }
+    // 19.
+    ChartInputs.RunButtonImage ^= 1;
+    // 20.
+    W = BuildSmoothingOperator();
+    Wp = InversionStyle == 0 ? W : BuildSmoothingHessian();
+    if (Criteria) {
+      CriteriaValues = CorrelationCriteria(x);
+      G = CorrelationCriteriaGradient(x);
+      const size_t M = Params.size(), C = CriteriaValues.size();
+      GtC.assign(M, 0.0);
+      GGt.assign(M, arofdoubleM(M, 0.0));
+      for (size_t p = 0; p < M; ++p) {
+        for (size_t j = 0; j < C; ++j) GtC[p] += CriteriaValues[j] * G[p][j];
+        for (size_t q = 0; q < M; ++q)
+          for (size_t j = 0; j < C; ++j) GGt[p][q] += G[p][j] * G[q][j];
+      }
+    }
+    // 21.
+    NormalMatrix();
+    NormalGradient();
+    if (averaged)
+      for (size_t k = 0; k < Data.size() && k < AveragedCalculated.size(); ++k)
+        Data[k].Calculated = AveragedCalculated[k];
+    SmoothGrad = SmoothingGradient();
+    if (Stop()) break;
+    // 22. damping range and search
+    if (Iteration <= 2) {
+      double dmax = -1e30, dmin = 1e30;
+      for (size_t j = 0; j < Params.size(); ++j) {
+        if (Params[j].Kind == 6 || (Params[j].IsGeometry && DefaultInvert[0])) continue;
+        dmax = std::max(dmax, H[j][j]);
+        if (H[j][j] > 0) dmin = std::min(dmin, H[j][j]);
+      }
+      // Without a positive diagonal (no sensitivity at all) the range is fixed.
+      if (!(dmax > 0)) {
+        DampLo = 1e-5;
+        DampHi = 0.1;
+      } else {
+        DampLo = std::max(dmin, 1e-6 * dmax);
+        DampHi = 2 * dmax;
+      }
+    }
+    double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
+    DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    Alpha = std::exp(logAlpha);
+    if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
+    DampLo = 0.2 * Alpha;
+    DampHi = 3 * Alpha;
+    // 23.
+    if (Stop()) break;
+    ChartInputs.RunButtonImage ^= 1;
+    StationMisfit(st);
+    // 24.
+    if (InvertThicknesses)
+      DepthsFromThicknesses(st);
+    else
+      ThicknessesFromDepths(st);
+    if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
+    CurrentProgress().Progress(5, "Iteration " + std::to_string(Iteration) + ": " +
+                                      FloatToStrFixed(st.Misfit, 2, true) + " %");
+    xPrev = xs;
+    UpdateDataScales();
+    if (RobustWeights) RobustReweightData();
+    // 25.
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
+  // A stop may leave the last trial; its geometry must be consistent.
+  if (InvertThicknesses)
+    DepthsFromThicknesses(st);
+  else
+    ThicknessesFromDepths(st);
+}

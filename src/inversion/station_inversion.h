@@ -1,0 +1,153 @@
+#pragma once
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "core/project_state.h"
+#include "inversion/bounded_map.h"
+
+// The damped, bounded Gauss-Newton (Levenberg-Marquardt) inversion of one
+// station's layered model, alone (1D) or with its neighbours along the line
+// (1.5D). One StationInversion object is the state of one Invert1D call: the
+// list of free parameters, the list of weighted, transformed data, the window
+// of stations, the free vector and the regularisation terms.
+
+// Weight of the 1.5D correlation criteria ("CC factor"; 10).
+extern double Inversion15DCorrelationFactor;
+
+// One free value of the inversion.
+struct InversionParameter {
+  int Kind = 0;      // 0..4 parameter kinds, 5 layer geometry, 6 static shift
+  int Layer = 0;     // layer (kind 5: thickness index; -1 for a shift)
+  int Station = 0;   // index in ProfileData.Stations
+  double Value = 0;  // model scale (kind 5: thickness, or depth below the top when depths are inverted)
+  double Min = 0, Max = 0;
+  double LinearisationValue = 0;  // Value at the last Jacobian
+  bool IsGeometry = false;
+  bool NoPrevious = true, NoNext = true;  // no smoothing link to the previous / next entry
+  int Link = -1;  // neighbour's entry: the current station's entry it copies
+  BoundedMap Map;
+};
+
+// One data point.
+struct InversionDatum {
+  double Observed = 0;    // transformed observed value
+  double Calculated = 0;  // transformed calculated value plus Shift
+  double BaseWeight = 0;
+  double Weight = 0;  // BaseWeight lowered by robust reweighting
+  double RawObserved = 0, RawCalculated = 0;
+  int Kind = 0;  // 0/1 data component (re/im mode: real/imaginary), 5 VES, 6 MT rho, 7 MT phase
+  double Scale = 0;
+  double Shift = 0;
+  int Station = 0;
+  int ShiftParameter = -1;
+  int Receiver = 0, Channel = 0;  // VES/MT: Channel is the record index
+};
+
+// The data transform T(Scale, v) and its derivative dT/dv.
+double DataTransform(double Scale, double v);
+double DataTransformDerivative(double Scale, double v);
+
+// Phase in degrees and modulus to the real (l = 0) or imaginary (l = 1) part.
+double ModulusPhaseToReIm(int l, double Phase, double Modulus);
+// Weight of a real or imaginary part from the spread of modulus and phase
+// errors, estimated from 10000 random samples drawn from Rng.
+double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWeight, double Modulus,
+                       std::mt19937_64& Rng);
+
+class StationInversion {
+ public:
+  StationInversion(po& P, std::mt19937_64& Rng);
+
+  // The whole call: set-up, iterations, layer reduction and restart.
+  void Run(std::array<bool, 2> Components);
+
+  // --- set-up (steps 5 to 12); false when there is no datum or no parameter ---
+  bool SetUp();
+  bool IsPointVisible(int Component, int Receiver, int Channel) const;
+
+  // --- responses, residuals and Jacobian ---
+  void ComputeWindowResponses(bool WithMisfit);
+  double DataResidual(int i) const;
+  arofdoubleM GetFreeVector() const;
+  void SetFreeVector(const arofdoubleM& x);
+  void BuildJacobian();
+
+  // --- smoothing, reference model, 1.5D criteria ---
+  double FocusingWeight(double a, double b) const;
+  ararofdoubleM BuildSmoothingOperator(bool Hessian = false);
+  ararofdoubleM BuildSmoothingHessian() { return BuildSmoothingOperator(true); }
+  arofdoubleM SmoothingGradient() const;
+  void UpdateReferenceModel();
+  void MatchBoundaries();
+  arofdoubleM CorrelationCriteria(const arofdoubleM& x) const;
+  ararofdoubleM CorrelationCriteriaGradient(const arofdoubleM& x) const;
+
+  // --- normal equations, damping search, objective ---
+  void NormalMatrix();
+  void NormalGradient();
+  double SolveDampedStep(double LogAlpha);
+  double TrialObjective(double Step);
+  double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo);
+  double ObjectiveValue() const;
+  void AveragedJacobian();
+  void RobustReweightData();
+  void UpdateDataScales();
+
+  // --- iterations (steps 13 to 25); false when stopped ---
+  void Iterate();
+
+  po& P;
+  int Current = -1;
+  std::array<bool, 2> Components{false, true};
+  std::vector<int> Window;
+  std::vector<InversionParameter> Params;
+  std::vector<InversionDatum> Data;
+  std::array<BoundedMap, 5> KindMaps;
+  std::array<bool, 5> KindMapSet{};
+  bool Criteria = false;
+  // a-priori boundaries: depth below the top, matched boundary, crossing weight
+  arofdoubleM BoundaryDepth;
+  arofintM BoundaryMatch;
+  arofdoubleM BoundaryWeight;
+  arofdoubleM StartDepths;  // the current station's depths when the call began
+
+  arofdoubleM x, xs, m0, x0, xPrev;
+  ararofdoubleM J;  // [parameter][datum]
+  ararofdoubleM H, W, Wp;
+  arofdoubleM g, d, SmoothGrad;
+  arofdoubleM CriteriaValues;
+  ararofdoubleM G;  // [parameter][criterion]
+  arofdoubleM GtC;
+  ararofdoubleM GGt;
+  double Alpha0 = 0, Alpha = 0;
+  double RememberedSmoothing = 0;
+  int Iteration = 0;
+  double DampLo = 0, DampHi = 0;
+  double Vicinity = 0.5;
+  bool Stopped = false;
+  arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
+
+ private:
+  std::mt19937_64& rng_;
+  StationData& Cur();
+  const StationData& Cur() const;
+  void WriteEntries(int s);
+  double FreeOf(const InversionParameter& e, double v) const;
+  double ValueOf(const InversionParameter& e, double y) const;
+  bool Stop();
+};
+
+// Width of the averaged-Jacobian vicinity in the first iteration.
+constexpr double LinearizationVicinity = 0.5;
+
+// Truncated-SVD solve of the square system A x = b: singular values below
+// RelTol times the largest are dropped.
+void SolvePseudoInverse(const ararofdoubleM& A, const arofdoubleM& b, arofdoubleM& x, double RelTol);
+
+// Fits the current station's model (P.Profile.Stations[P.CurrentStation]) to
+// its data; Components are the data components to fit. Rng serves the re/im
+// point weights (a fixed seed when none is given).
+void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P = Project,
+              std::mt19937_64* Rng = nullptr);

@@ -1,0 +1,3 @@
+#include "inversion/view_inputs.h"
+
+ChartViewInputs ChartInputs;

@@ -1,0 +1,48 @@
+#include "inversion/global_search.h"
+
+#include <gtest/gtest.h>
+
+#include "inversion_fixture.h"
+
+namespace {
+
+using GlobalSearchTest = InversionTest;
+
+TEST_F(GlobalSearchTest, FixedSeedLowersTheMisfitOfAPoorStartAndRepeats) {
+  MakeGrid(true);
+  StationData s = MakeSounding({{100, 10, 1000}, {20, 40}}, true);
+  SetModel(s, {{1000, 1000, 1000}, {20, 40}});
+  StationData& st = Install(s);
+  StationForwardResponse(st, true, true, false);
+  const double before = st.Misfit;
+  std::mt19937_64 rng(7);
+  GlobalSearch(0, 15, 8, rng);
+  const StationData first = Project.Profile.Stations[0];
+  EXPECT_LT(first.Misfit, before / 2);
+  EXPECT_GE(first.Thickness[0] + first.Thickness[1], 30.0);
+  EXPECT_LT(first.Thickness[0] + first.Thickness[1], 120.0);
+  // The same seed gives the same model.
+  Project.Profile.Stations[0] = s;
+  std::mt19937_64 again(7);
+  GlobalSearch(0, 15, 8, again);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], first.Params[0]);
+}
+
+TEST_F(GlobalSearchTest, NoFreeItemKeepsTheModel) {
+  MakeGrid(true);
+  StationData s = MakeSounding({{100, 10, 1000}, {20, 40}}, true);
+  DefaultInvert = {false, false, false, false, false, false};
+  Install(s);
+  std::mt19937_64 rng(1);
+  GlobalSearch(0, 5, 5, rng);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], (arofdoubleM{100, 10, 1000}));
+}
+
+TEST(SignedLogScaleTest, EndsAboveTheLargestValueOrWhenTheSpreadFalls) {
+  EXPECT_GT(SignedLogScaleForData({}), 0.0);
+  const double s = SignedLogScaleForData({1, 10, 100, 1000});
+  EXPECT_GT(s, 0.2);
+  EXPECT_LE(s, 2 * 1000.0 + 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#pragma once
+
+// Synthetic soundings made by the program's own forward engine and a fixture
+// that starts every test from the default settings.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/globals.h"
+#include "core/layer_primitives.h"
+#include "core/progress_observer.h"
+#include "core/project_state.h"
+#include "core/prompt.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/undo.h"
+#include "forward/forward_engine.h"
+#include "forward/station_response.h"
+#include "inversion/view_inputs.h"
+
+// The station response through the program's forward engine.
+inline void EngineModeller(StationData& s, const ararofdoubleM& mask, const ProfileData& prof, ararofcomplexM& R) {
+  ararofdoubleM aux;
+  ForwardResponse(s.Setup, mask, prof.Times, prof.Currents, s.Params[0], s.Params[1], s.Params[2], s.Params[3],
+                  s.Params[4], s.Thickness, aux, R);
+}
+
+struct LayeredModel {
+  arofdoubleM rho, h;
+};
+
+inline void SetModel(StationData& s, const LayeredModel& m) {
+  SetLayerCount(s, static_cast<int>(m.rho.size()));
+  s.Params[0] = m.rho;
+  s.Params[1].assign(m.rho.size(), 0.0);
+  s.Thickness = m.h;
+  DepthsFromThicknesses(s);
+}
+
+// A square loop of side 70 m with a central dB/dt coil (time domain) or a
+// vertical-dipole pair 200 m apart (frequency domain).
+inline StationData MakeSounding(const LayeredModel& truth, bool timeDomain) {
+  using std::numbers::pi;
+  StationData s;
+  multireceiver& m = s.Setup;
+  ABCDMNOPrecords R;
+  R.RxType = RxHz;
+  if (timeDomain) {
+    m.TxType = m.TxTypeSaved = TxLoop;
+    for (int i = 0; i <= 4; ++i) {
+      const double a = 2 * pi * (i % 4) / 4 + pi / 4;
+      m.TxGeometry.push_back({50 * std::cos(a), 50 * std::sin(a)});
+    }
+    R.RxGeometry = {{0, 0}};
+    R.DfDt = true;
+  } else {
+    m.TxType = m.TxTypeSaved = TxVMD;
+    m.TxGeometry = {{0, 0}, {1, 0}};
+    R.RxGeometry = {{200, 0}};
+  }
+  m.Receivers.push_back(R);
+  s.ParamActive = {true, false, false, false, false};
+  s.ComponentUsed = {!timeDomain, true};
+  SetModel(s, truth);
+  const size_t n = Project.Profile.Times.size();
+  for (int c = 0; c < 2; ++c) {
+    s.Data[c].assign(1, arofdoubleM(n, 1.0));
+    s.Weights[c].assign(1, arofdoubleM(n, 1.0));
+    s.Calc[c].assign(1, arofdoubleM(n, MissingValue));
+  }
+  StationForwardResponse(s, false, false, false);
+  s.Data = s.Calc;
+  return s;
+}
+
+// 25 gates from 10 us to 10 ms, or 16 frequencies from 1 Hz to 100 kHz.
+inline void MakeGrid(bool timeDomain) {
+  arofdoubleM& t = Project.Profile.Times;
+  t.clear();
+  if (timeDomain)
+    for (int i = 0; i < 25; ++i) t.push_back(1e-5 * std::pow(1000.0, i / 24.0));
+  else
+    for (int i = 0; i < 16; ++i) t.push_back(1.0 / std::pow(1e5, i / 15.0));
+}
+
+// Stops the run at the first iteration report.
+class StopAtFirstReport : public ProgressObserver {
+ public:
+  int Reports = 0;
+  void Progress(int, const std::string&) override {
+    ++Reports;
+    StopRequested = true;
+  }
+};
+
+class ScriptedPrompt : public Prompt {
+ public:
+  int Questions = 0;
+  bool Answer = true;
+  bool AskYesNo(const std::string&, bool) override {
+    ++Questions;
+    return Answer;
+  }
+};
+
+class InversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobalsToDefaults();
+    ResetSettingsToDefaults();
+    FilterLength = 100;
+    MenuChecks = {};
+    ChartInputs = {};
+    Project = po{};
+    InstallStationModeller(&EngineModeller);
+  }
+  void TearDown() override {
+    InstallProgress(nullptr);
+    InstallPrompt(nullptr);
+    InstallStationModeller(nullptr);
+    ResetGlobalsToDefaults();
+    ResetSettingsToDefaults();
+    MenuChecks = {};
+    ChartInputs = {};
+    Project = po{};
+  }
+  // Installs `count` copies of the sounding as the line and makes station 0 current.
+  StationData& Install(const StationData& s, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      Project.Profile.Stations.push_back(s);
+      Project.Profile.Stations.back().Position = 100.0 * i;
+    }
+    Project.CurrentStation = 0;
+    return Project.Profile.Stations[0];
+  }
+};

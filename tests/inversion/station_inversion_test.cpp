@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "inversion/inversion_drivers.h"
+#include "inversion/station_inversion.h"
+#include "inversion_fixture.h"
+
+namespace {
+
+const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
+const LayeredModel Start{{50, 50, 50}, {10, 20}};
+
+// Deterministic +-2 % noise.
+void AddNoise(StationData& s) {
+  for (auto& row : s.Data[1])
+    for (size_t k = 0; k < row.size(); ++k) row[k] *= 1.0 + 0.02 * (k % 2 == 0 ? 1 : -1);
+}
+
+bool Finite(const StationData& s) {
+  for (const auto& p : s.Params)
+    for (double v : p)
+      if (!std::isfinite(v)) return false;
+  for (double v : s.Thickness)
+    if (!std::isfinite(v)) return false;
+  return std::isfinite(s.Misfit);
+}
+
+using StationInversionTest = InversionTest;
+
+TEST_F(StationInversionTest, RecoversThreeLayerModel) {
+  struct Case {
+    const char* name;
+    bool timeDomain;
+    bool noise;
+    double maxMisfit;
+  } cases[] = {
+      {"time domain", true, false, 0.5},
+      {"time domain, 2 % noise", true, true, 3.0},
+      {"frequency domain", false, false, 0.5},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    TimeDomain = c.timeDomain;
+    MakeGrid(c.timeDomain);
+    StationData s = MakeSounding(Truth, c.timeDomain);
+    if (c.noise) AddNoise(s);
+    SetModel(s, Start);
+    StationData& st = Install(s);
+    InvertOneStation(st, st);
+    EXPECT_LT(st.Misfit, c.maxMisfit) << c.name;
+    if (c.noise) {
+      EXPECT_GT(st.Misfit, 0.5) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(st.Params[0][0] / 100, 1.0, 0.05) << c.name;
+    EXPECT_NEAR(st.Params[0][2] / 1000, 1.0, 0.05) << c.name;
+    EXPECT_NEAR(st.Thickness[1] / st.Params[0][1] / 4.0, 1.0, 0.1) << c.name;
+    EXPECT_FALSE(InversionBusy);
+  }
+}
+
+TEST_F(StationInversionTest, StopAfterFirstIterationLeavesValidModelAndUndoRestoresStart) {
+  MakeGrid(true);
+  StationData s = MakeSounding(Truth, true);
+  SetModel(s, Start);
+  StationData& st = Install(s);
+  UndoPush(Project);
+  StopAtFirstReport stop;
+  InstallProgress(&stop);
+  InvertOneStation(st, st);
+  EXPECT_EQ(stop.Reports, 1);
+  EXPECT_TRUE(Finite(st));
+  EXPECT_EQ(st.Depth.size(), 3u);
+  EXPECT_NEAR(st.Depth[2], st.Thickness[0] + st.Thickness[1], 1e-9);
+  EXPECT_NE(st.Params[0], Start.rho);
+  UndoStep(Project, -1);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], Start.rho);
+  EXPECT_EQ(Project.Profile.Stations[0].Thickness, Start.h);
+  EXPECT_DOUBLE_EQ(SmoothingFactor, 0.01);
+}
+
+TEST_F(StationInversionTest, StylesAndOptionsFinishAndLowerTheMisfit) {
+  struct Case {
+    int style;
+    bool optimization;
+    bool merge;
+  } cases[] = {{0, true, false}, {1, true, false}, {2, true, false}, {0, false, false},
+               {1, false, false}, {2, true, true}};
+  MakeGrid(true);
+  StationData base = MakeSounding(Truth, true);
+  // A start model of many thin layers for the merging case.
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MakeGrid(true);
+    InversionStyle = c.style;
+    Optimization = c.optimization;
+    MaxIterations = 3;
+    MenuChecks.MinimizeLayers = c.merge;
+    StationData s = base;
+    if (c.merge)
+      SetModel(s, {{50, 50, 50, 50, 50, 50}, {5, 7, 10, 14, 20}});
+    else
+      SetModel(s, Start);
+    StationData& st = Install(s);
+    StationForwardResponse(st, false, true, false);
+    const double before = st.Misfit;
+    InvertOneStation(st, st);
+    EXPECT_TRUE(Finite(st)) << c.style;
+    EXPECT_LT(st.Misfit, before) << "style " << c.style << " opt " << c.optimization;
+    EXPECT_DOUBLE_EQ(SmoothingFactor, 0.01);
+  }
+}
+
+TEST_F(StationInversionTest, OneAndAHalfDOfIdenticalStationsGivesTheOneDResult) {
+  MakeGrid(true);
+  StationData s = MakeSounding(Truth, true);
+  SetModel(s, Start);
+  StationData& one = Install(s);
+  InvertOneStation(one, one);
+  const StationData single = one;
+
+  Project = po{};
+  MakeGrid(true);
+  Inversion15DEnabled = true;
+  Install(s, 3);
+  Project.CurrentStation = 1;
+  StationData& mid = Project.Profile.Stations[1];
+  InvertOneStation(mid, mid);
+  EXPECT_LT(mid.Misfit, 0.5);
+  EXPECT_NEAR(mid.Params[0][0] / single.Params[0][0], 1.0, 0.05);
+  EXPECT_NEAR(mid.Params[0][2] / single.Params[0][2], 1.0, 0.05);
+  EXPECT_NEAR(mid.Thickness[1] / mid.Params[0][1] / (single.Thickness[1] / single.Params[0][1]), 1.0, 0.1);
+  // The neighbours' own models are never changed.
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], Start.rho);
+  EXPECT_EQ(Project.Profile.Stations[2].Params[0], Start.rho);
+}
+
+TEST_F(StationInversionTest, NothingToInvertLeavesTheModel) {
+  MakeGrid(true);
+  StationData s = MakeSounding(Truth, true);
+  SetModel(s, Start);
+  DefaultInvert = {false, false, false, false, false, false};
+  StationData& st = Install(s);
+  InvertOneStation(st, st);
+  EXPECT_EQ(st.Params[0], Start.rho);
+  EXPECT_FALSE(InversionBusy);
+}
+
+TEST_F(StationInversionTest, RangeAsksAboutBigMisfitExceptAfterTheLast) {
+  MakeGrid(true);
+  StationData s = MakeSounding(Truth, true);
+  SetModel(s, Start);
+  Install(s, 3);
+  MaxIterations = 1;
+  ErrorAlarmLevel = 0.0;  // every misfit is too big
+  ScriptedPrompt prompt;
+  InstallPrompt(&prompt);
+  InvertStationRange(0, 2, true);
+  EXPECT_EQ(prompt.Questions, 2);
+  EXPECT_EQ(Project.CurrentStation, 2);
+  prompt.Answer = false;
+  prompt.Questions = 0;
+  Project.CurrentStation = 0;
+  InvertStationRange(0, 2, true);
+  EXPECT_EQ(prompt.Questions, 1);
+  EXPECT_EQ(Project.CurrentStation, 0);
+}
+
+}  // namespace
