@@ -10,10 +10,10 @@
 #include "core/layer_primitives.h"
 #include "core/model_resampling.h"
 #include "core/number_text.h"
-#include "core/text_lines.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -45,14 +45,16 @@ std::string WithExtension(const std::string& file, const char* ext) {
 }
 
 // Model values of station position x between models t and m (logarithmic).
-arofdoubleM InterpolatedResistivities(const StationData& s, const Mod1DModel& t, const Mod1DModel& m, bool same) {
+arofdoubleM InterpolatedResistivities(const StationData& s, const Mod1DModel& t, const Mod1DModel& m,
+                                      bool same) {
   arofdoubleM targets = StationTargetBoundaries(s), rt, rm;
   ResampleModel(t.Rho, t.Tops, targets, rt);
   ResampleModel(m.Rho, m.Tops, targets, rm);
   arofdoubleM out(rt.size());
   for (size_t j = 0; j < rt.size(); ++j) {
     out[j] = same ? rt[j]
-                  : std::exp(LinearInterpolate(s.Position, t.Position, m.Position, std::log(rt[j]), std::log(rm[j])));
+                  : std::exp(LinearInterpolate(s.Position, t.Position, m.Position, std::log(rt[j]),
+                                               std::log(rm[j])));
   }
   return out;
 }
@@ -101,11 +103,16 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
         b.m.HasCoordinates = true;
       }
     } else if (!Has(l, "range")) {
-      if (Has(l, "par_rho")) b.m.Rho = v;
-      else if (Has(l, "par_etha")) b.m.Eta = v;
-      else if (Has(l, "par_tau")) b.m.Tau = v;
-      else if (Has(l, "par_c")) b.m.C = v;
-      else if (Has(l, "par_thick")) b.thick = v;
+      if (Has(l, "par_rho"))
+        b.m.Rho = v;
+      else if (Has(l, "par_etha"))
+        b.m.Eta = v;
+      else if (Has(l, "par_tau"))
+        b.m.Tau = v;
+      else if (Has(l, "par_c"))
+        b.m.C = v;
+      else if (Has(l, "par_thick"))
+        b.thick = v;
     }
   }
   Models.clear();
@@ -195,7 +202,8 @@ void ImportMod1D(const std::string& FileName, po& P) {
       for (auto& s : st) {
         size_t best = 0;
         for (size_t j = 1; j < models.size(); ++j)
-          if (std::fabs(models[j].Position - s.Position) < std::fabs(models[best].Position - s.Position)) best = j;
+          if (std::fabs(models[j].Position - s.Position) < std::fabs(models[best].Position - s.Position))
+            best = j;
         ApplyMod1DModel(s, models[best]);
       }
     }
@@ -213,5 +221,6 @@ void ImportMod1D(const std::string& FileName, po& P) {
       if (rho.size() == s.Params[0].size()) s.Params[0] = rho;
     }
   }
-  for (int i = 0; i < static_cast<int>(st.size()); ++i) CurrentViews().RecalcStation(P, i, true, true, true, false);
+  for (int i = 0; i < static_cast<int>(st.size()); ++i)
+    CurrentViews().RecalcStation(P, i, true, true, true, false);
 }

@@ -23,7 +23,8 @@ struct Mod1DModel {
 // The models of a file; false when it cannot be read or has no
 // "sounding_number" line. Blocks without a position, with fewer than two
 // resistivities or without exactly one thickness fewer are skipped.
-bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Models, std::string* Message = nullptr);
+bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Models,
+                     std::string* Message = nullptr);
 
 // Writes the working stations of the current line to FileName with the
 // extension ".mod1d". When that file exists the user is asked "Add data in

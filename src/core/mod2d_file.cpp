@@ -7,10 +7,10 @@
 #include "core/interpolation.h"
 #include "core/model_resampling.h"
 #include "core/number_text.h"
-#include "core/text_lines.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -148,5 +148,6 @@ void BuildInMod2D(const std::string& FileName, po& P) {
                                                            std::log(rm[j])));
     }
   }
-  for (int i = 0; i < static_cast<int>(st.size()); ++i) CurrentViews().RecalcStation(P, i, true, true, true, false);
+  for (int i = 0; i < static_cast<int>(st.size()); ++i)
+    CurrentViews().RecalcStation(P, i, true, true, true, false);
 }

@@ -12,14 +12,14 @@ struct Mod2DGrid {
   arofdoubleM XGrid, ZGrid, TopoGrid;  // cell boundaries along the line and in depth; topography
   int ParamCount = 1;
   std::string Units = "m";
-  arofstrM ParamNames;                 // per parameter, lower case
-  arararofdoubleM Values;              // [parameter][column][cell from the top]
-  arofcomplexM Ranges;                 // per parameter: display range
+  arofstrM ParamNames;     // per parameter, lower case
+  arararofdoubleM Values;  // [parameter][column][cell from the top]
+  arofcomplexM Ranges;     // per parameter: display range
   arofcomplexM GeoCoords;
-  arofboolM IsLog;                     // per parameter
+  arofboolM IsLog;  // per parameter
   double TopoC = 0.0;
   double TopoShift = 0.0;
-  arofcomplexM Cutting;                // polygon
+  arofcomplexM Cutting;  // polygon
 };
 
 // Reads the file into its parts. Parameter numbers outside 1 .. ParamCount

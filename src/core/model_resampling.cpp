@@ -89,7 +89,8 @@ void ResampleLayered(const arofdoubleM& Values, const arofdoubleM& Tops, arofdou
   }
 }
 
-void ResampleModel(const arofdoubleM& Values, const arofdoubleM& Tops, arofdoubleM& Targets, arofdoubleM& Result) {
+void ResampleModel(const arofdoubleM& Values, const arofdoubleM& Tops, arofdoubleM& Targets,
+                   arofdoubleM& Result) {
   ResampleLayered(Values, Tops, Targets, Result, true, 1e-5);
 }
 

@@ -13,7 +13,8 @@
 
 // Geometric mean (exp of the weighted mean of ln(value)). Target boundaries
 // within 1e-5 of a source top are snapped to it, in the caller's list too.
-void ResampleModel(const arofdoubleM& Values, const arofdoubleM& Tops, arofdoubleM& Targets, arofdoubleM& Result);
+void ResampleModel(const arofdoubleM& Values, const arofdoubleM& Tops, arofdoubleM& Targets,
+                   arofdoubleM& Result);
 // Arithmetic mean.
 void ResampleModelLinear(const arofdoubleM& Values, const arofdoubleM& Tops, arofdoubleM& Targets,
                          arofdoubleM& Result);

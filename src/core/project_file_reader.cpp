@@ -41,7 +41,6 @@ void ProjectFileServices::ClearViewSettings(po&) {
   ModelTableView.clear();
 }
 
-
 void ProjectFileServices::ResetModellingCache(po& P) {
   ClearHankelBasisCache();
   if (!FemCorrections.empty()) FemCorrections[0].clear();

@@ -379,7 +379,8 @@ class Encoder {
     w_.Real(MtMarker);
     w_.Int(static_cast<int>(s.Mt.size()));
     for (const auto& r : s.Mt) {
-      for (double v : {r.Period, r.RhoObserved, r.RhoCalc, r.Weight, r.PhaseObserved, r.PhaseCalc}) w_.Real(v);
+      for (double v : {r.Period, r.RhoObserved, r.RhoCalc, r.Weight, r.PhaseObserved, r.PhaseCalc})
+        w_.Real(v);
     }
     w_.ReservedReal(3);
     w_.Real(UtmMarker);
@@ -904,9 +905,9 @@ class Decoder {
   void VesRecords(StationData& s) {
     s.Ves.resize(r_.Count(14 * 8));
     for (auto& rec : s.Ves) {
-      for (double* f : {&rec.PosA, &rec.PosB, &rec.PosM, &rec.PosN, &rec.DistAM, &rec.DistAN, &rec.DistBM,
-                        &rec.DistBN, &rec.RhoObserved, &rec.RhoCalc, &rec.Weight, &rec.GeomFactor, &rec.MN,
-                        &rec.HalfAB})
+      for (double* f :
+           {&rec.PosA, &rec.PosB, &rec.PosM, &rec.PosN, &rec.DistAM, &rec.DistAN, &rec.DistBM, &rec.DistBN,
+            &rec.RhoObserved, &rec.RhoCalc, &rec.Weight, &rec.GeomFactor, &rec.MN, &rec.HalfAB})
         *f = r_.Real();
       rec.IndexAM = rec.IndexAN = rec.IndexBM = rec.IndexBN = -1;
     }
@@ -1074,14 +1075,16 @@ void InstallPolygonAttributeText(AttributesToTextFunc ToText, TextToAttributesFu
   gFromText = FromText;
 }
 
-std::string PolygonAttributesToText(const aaa& Attributes) { return gToText ? gToText(Attributes) : std::string(); }
+std::string PolygonAttributesToText(const aaa& Attributes) {
+  return gToText ? gToText(Attributes) : std::string();
+}
 
 void PolygonTextToAttributes(aaa& Attributes, const std::string& Text) {
   if (gFromText) gFromText(Attributes, Text);
 }
 
-std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved, const std::string& ProjectFileName,
-                               double Version) {
+std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved,
+                               const std::string& ProjectFileName, double Version) {
   return Encoder(Image, KeepObserved, Version).Run(ProjectFileName);
 }
 

@@ -17,8 +17,8 @@ bool Has(const std::string& s, const char* k) { return s.find(k) != std::string:
 double At(const arofdoubleM& v, size_t i) { return i < v.size() ? v[i] : 0.0; }
 
 // One receiver of the converted sounding: the line from electrode a to b.
-void Receiver(std::string& out, const arofdoubleM& g, size_t a, size_t b, double pulse, const arofdoubleM& times,
-              const arofstrM& words) {
+void Receiver(std::string& out, const arofdoubleM& g, size_t a, size_t b, double pulse,
+              const arofdoubleM& times, const arofstrM& words) {
   const double ax = At(g, a), ay = At(g, a + 1), bx = At(g, b), by = At(g, b + 1);
   // The type line names itself, so that the reader takes it for the second
   // receiver as well as for the first.
@@ -51,9 +51,10 @@ std::string UserTempFolder() {
   return dir;
 }
 
-bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message) {
-  std::string text;
-  if (!ReadWholeFile(FileName, text, Message)) return false;
+namespace {
+
+// The field-data text of an .r2 file's contents.
+std::string R2AsTdf(const std::string& text) {
   const arofstrM lines = SplitTextLines(text);
   long blocks = 0;
   for (const auto& l : lines)
@@ -97,6 +98,20 @@ bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::stri
       Receiver(out, g, 6, 8, pulse, times, rx2);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+bool WriteR2AsTdf(const std::string& FileName, const std::string& TdfFile, std::string* Message) {
+  std::string text;
+  if (!ReadWholeFile(FileName, text, Message)) return false;
+  return WriteFileAtomically(TdfFile, R2AsTdf(text), Message);
+}
+
+bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message) {
+  std::string text;
+  if (!ReadWholeFile(FileName, text, Message)) return false;
   const std::string dir = UserTempFolder();
   if (dir.empty()) {
     if (Message) *Message = "No private temporary folder for the converted data";
@@ -109,7 +124,7 @@ bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::stri
     return false;
   }
   ::close(fd);
-  if (!WriteFileAtomically(name, out, Message)) {
+  if (!WriteFileAtomically(name, R2AsTdf(text), Message)) {
     ::unlink(name.c_str());
     return false;
   }

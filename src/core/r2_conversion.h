@@ -12,6 +12,9 @@
 // file and removes it.
 bool ConvertR2ToTdf(const std::string& FileName, std::string& TdfFile, std::string* Message = nullptr);
 
+// The same into a file the caller names (replaced through a temporary file).
+bool WriteR2AsTdf(const std::string& FileName, const std::string& TdfFile, std::string* Message = nullptr);
+
 // The per-user temporary folder ($TMPDIR or /tmp, then "qorvtem1d-<uid>",
 // created private to the user). Empty when it cannot be made safe.
 std::string UserTempFolder();

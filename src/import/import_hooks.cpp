@@ -1,5 +1,7 @@
 #include "import/import_hooks.h"
 
+#include "core/project_file_reader.h"
+#include "core/r2_conversion.h"
 #include "core/settings.h"
 #include "core/transform_weights.h"
 #include "forward/app_res.h"
@@ -24,8 +26,10 @@ void ImportHooks::FitLayerGrid(double& FirstThickness, double& Factor, double De
 void ImportHooks::StationForwardResponse(StationData& Station, const po& P) {
   ::StationForwardResponse(Station, true, true, false, P);
 }
-bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
-bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
+bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P) { return ::LoadProjectFile(FileName, P); }
+bool ImportHooks::ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile) {
+  return WriteR2AsTdf(R2File, TdfFile);
+}
 void ImportHooks::ResetProjectUi() {}
 void ImportHooks::ClearViewSettings() {}
 void ImportHooks::DataInstalled() {}

@@ -19,13 +19,15 @@ constexpr double MinSeparation = 0.5;
 constexpr int MaxHorizons = 49;
 
 void UsualStartModel(StationData& s, int layers) {
-  AutoStartModel(s, ForwardModelDefaultDivideType, ForwardModelDefaultParamType, ForwardModelDefaultDimensionIndex,
-                 layers, ForwardModelDefaultThicknessKoeff, ForwardModelDefaultParamKoeff);
+  AutoStartModel(s, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
+                 ForwardModelDefaultDimensionIndex, layers, ForwardModelDefaultThicknessKoeff,
+                 ForwardModelDefaultParamKoeff);
 }
 
 // The thicknesses of the built model from a list of boundaries.
 void ThicknessesFromBoundaries(StationData& s, const arofdoubleM& b) {
-  for (size_t j = 0; j < s.Thickness.size() && j + 1 < b.size(); ++j) s.Thickness[j] = std::fabs(b[j + 1] - b[j]);
+  for (size_t j = 0; j < s.Thickness.size() && j + 1 < b.size(); ++j)
+    s.Thickness[j] = std::fabs(b[j + 1] - b[j]);
   DepthsFromThicknesses(s);
 }
 
@@ -63,7 +65,8 @@ void SmoothProfilesAlongLine(const ararofdoubleM& Profiles, bool LogMean, ararof
   }
 }
 
-bool ReadBoundariesFile(const std::string& FileName, std::vector<BoundaryPoint>& Points, bool& HasX, bool& HasY) {
+bool ReadBoundariesFile(const std::string& FileName, std::vector<BoundaryPoint>& Points, bool& HasX,
+                        bool& HasY) {
   std::string text;
   if (!ReadWholeFile(FileName, text)) return false;
   const arofstrM lines = SplitTextLines(text);
@@ -108,7 +111,8 @@ void LoadBoundariesFile(const std::string& FileName, po& P) {
     size_t best = 0;
     double nearest = 1e30;
     for (size_t k = 0; k < points.size(); ++k) {
-      const double d = hasY ? std::hypot(points[k].X - s.X, points[k].Y - s.Y) : std::fabs(points[k].X - s.Position);
+      const double d =
+          hasY ? std::hypot(points[k].X - s.X, points[k].Y - s.Y) : std::fabs(points[k].X - s.Position);
       if (d < nearest) {
         nearest = d;
         best = k;

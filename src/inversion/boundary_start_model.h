@@ -22,7 +22,8 @@ struct BoundaryPoint {
 // Reads the table: header line with "hor" (else false), the x, y and horizon
 // columns named by it (at most 49 horizons); lines of fewer than five words
 // are skipped. HasX / HasY tell whether the header names those columns.
-bool ReadBoundariesFile(const std::string& FileName, std::vector<BoundaryPoint>& Points, bool& HasX, bool& HasY);
+bool ReadBoundariesFile(const std::string& FileName, std::vector<BoundaryPoint>& Points, bool& HasX,
+                        bool& HasY);
 
 // Every station of the current line takes the horizons of the nearest point
 // (by position without a y column, else in the map plane) as the boundaries

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/mod1d_file.h"
-#include "core/settings.h"
 #include "core/scripted_prompt.h"
+#include "core/settings.h"
 #include "core/temp_folder.h"
 
 namespace {
@@ -30,7 +30,8 @@ StationData Station(const std::string& title, double position, double x, arofdou
 po LineProject() {
   po P;
   P.Profile.Lines.resize(1);
-  P.Profile.Stations = arStationData{Station("A", 0, 10, {10, 100}, {20}), Station("B", 100, 20, {50, 500, 5}, {10, 30})};
+  P.Profile.Stations =
+      arStationData{Station("A", 0, 10, {10, 100}, {20}), Station("B", 100, 20, {50, 500, 5}, {10, 30})};
   return P;
 }
 
@@ -45,7 +46,10 @@ TEST_F(Mod1DTest, ExportWritesTheLayoutAndReadsBack) {
   po P = LineProject();
   ASSERT_TRUE(ExportMod1D(tmp.File("out.txt"), P));
   const std::string text = tmp.Read("out.mod1d");
-  EXPECT_EQ(text.rfind("format: qorv1d_models\nsoftware: qorvtem1d\nunits: m\nline_index: 1\nsounding_number: 2\n", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("format: qorv1d_models\nsoftware: qorvtem1d\nunits: m\nline_index: 1\nsounding_number: 2\n",
+                 0),
+      0u);
   EXPECT_NE(text.find("sounding_2_title: B\n"), std::string::npos);
   EXPECT_NE(text.find("par_rho: 50 500 5\n"), std::string::npos) << text;
   EXPECT_NE(text.find("pars_names: rho etha tau c\nis_log_pars: true false true false\n"), std::string::npos);
@@ -62,13 +66,18 @@ TEST_F(Mod1DTest, ExportWritesTheLayoutAndReadsBack) {
 }
 
 TEST_F(Mod1DTest, AppendKeepsTheTextAndRaisesTheCount) {
-  tmp.Write("old.mod1d", "Format: qorv1d_models\r\nSoftware: Other\r\nSounding_Number: 3\r\nSounding_1_Title: X\r\n");
+  tmp.Write("old.mod1d",
+            "Format: qorv1d_models\r\nSoftware: Other\r\nSounding_Number: 3\r\nSounding_1_Title: X\r\n");
   po P = LineProject();
   prompt.answers = {true};
   ASSERT_TRUE(ExportMod1D(tmp.File("old.mod1d"), P));
   ASSERT_EQ(prompt.asked, (std::vector<std::string>{"Add data in existing file"}));
   const std::string text = tmp.Read("old.mod1d");
-  EXPECT_EQ(text.rfind("Format: qorv1d_models\nSoftware: Other\nsounding_number: 5\nSounding_1_Title: X\nsounding_1_title: A\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Format: qorv1d_models\nSoftware: Other\nsounding_number: 5\nSounding_1_Title: "
+                       "X\nsounding_1_title: A\n",
+                       0),
+            0u)
+      << text;
   std::vector<Mod1DModel> models;
   ASSERT_TRUE(ReadMod1DModels(tmp.File("old.mod1d"), models));
   EXPECT_EQ(models.size(), 2u);  // the old block has no layers
@@ -80,9 +89,10 @@ TEST_F(Mod1DTest, AppendKeepsTheTextAndRaisesTheCount) {
 }
 
 TEST_F(Mod1DTest, KilometreFilesScaleLengthsOnly) {
-  tmp.Write("km.mod1d",
-            "units: km\nsounding_number: 1\nsounding_1_title: a\nsounding_1_XYZ: 1 2 3\nsounding_1_line_pos: 0.5\n"
-            "par_rho: 10 20\npar_rho_range: 1 2 3 4\npar_thick: 0.1\n");
+  tmp.Write(
+      "km.mod1d",
+      "units: km\nsounding_number: 1\nsounding_1_title: a\nsounding_1_XYZ: 1 2 3\nsounding_1_line_pos: 0.5\n"
+      "par_rho: 10 20\npar_rho_range: 1 2 3 4\npar_thick: 0.1\n");
   std::vector<Mod1DModel> models;
   ASSERT_TRUE(ReadMod1DModels(tmp.File("km.mod1d"), models));
   ASSERT_EQ(models.size(), 1u);
@@ -96,8 +106,10 @@ TEST_F(Mod1DTest, KilometreFilesScaleLengthsOnly) {
 
 const char* kModels =
     "units: m\nsounding_number: 2\n"
-    "sounding_1_title: a\nsounding_1_XYZ: 10 20 0\nsounding_1_line_pos: 0\npar_rho: 10 1000\npar_etha: 1 2 3\npar_thick: 10\n"
-    "sounding_2_title: b\nsounding_2_XYZ: 20 40 0\nsounding_2_line_pos: 100\npar_rho: 100 100 100\npar_etha: 7 8 9\npar_thick: 5 5\n";
+    "sounding_1_title: a\nsounding_1_XYZ: 10 20 0\nsounding_1_line_pos: 0\npar_rho: 10 1000\npar_etha: 1 2 "
+    "3\npar_thick: 10\n"
+    "sounding_2_title: b\nsounding_2_XYZ: 20 40 0\nsounding_2_line_pos: 100\npar_rho: 100 100 100\npar_etha: "
+    "7 8 9\npar_thick: 5 5\n";
 
 TEST_F(Mod1DTest, BuildInByCoordinatesNearestOrInterpolation) {
   tmp.Write("m.mod1d", kModels);
@@ -116,7 +128,9 @@ TEST_F(Mod1DTest, BuildInByCoordinatesNearestOrInterpolation) {
   }
   {
     // A model without coordinates: nearest position.
-    tmp.Write("p.mod1d", "sounding_number: 1\nsounding_1_title: a\nsounding_1_line_pos: 80\npar_rho: 1 2\npar_thick: 3\n");
+    tmp.Write(
+        "p.mod1d",
+        "sounding_number: 1\nsounding_1_title: a\nsounding_1_line_pos: 80\npar_rho: 1 2\npar_thick: 3\n");
     po P = LineProject();
     prompt.answers = {true};
     ImportMod1D(tmp.File("p.mod1d"), P);

@@ -15,15 +15,28 @@ struct ResampleCase {
 
 TEST(ModelResampling, Table) {
   const ResampleCase cases[] = {
-      {"same boundaries give the source back", {10, 100, 1000}, {0, 10, 30}, {0, 10, 30, 45}, true, {10, 100, 1000}},
-      {"within 1e-5 counts as the same", {10, 100, 1000}, {0, 10, 30}, {0, 10.000001, 29.999999, 45}, false,
+      {"same boundaries give the source back",
+       {10, 100, 1000},
+       {0, 10, 30},
+       {0, 10, 30, 45},
+       true,
+       {10, 100, 1000}},
+      {"within 1e-5 counts as the same",
+       {10, 100, 1000},
+       {0, 10, 30},
+       {0, 10.000001, 29.999999, 45},
+       false,
        {10, 100, 1000}},
       {"two layers 10 and 30 thick, geometric", {10, 1000}, {0, 10}, {0, 40}, true, {std::pow(10.0, 2.5)}},
       {"two layers 10 and 30 thick, arithmetic", {10, 1000}, {0, 10}, {0, 40}, false, {752.5}},
       {"10 over 1000 down to 20", {10, 1000}, {0, 10}, {0, 20}, true, {100}},
       {"a target split inside a layer", {10, 1000}, {0, 10}, {0, 5, 10, 20}, false, {10, 10, 1000}},
       {"single layer, degenerate interval", {50}, {0}, {0, 0}, true, {50}},
-      {"pieces below the last target go to the deepest interval", {10, 1000}, {0, 30}, {0, 10, 20}, false,
+      {"pieces below the last target go to the deepest interval",
+       {10, 1000},
+       {0, 30},
+       {0, 10, 20},
+       false,
        {10, 10}},
   };
   for (const auto& c : cases) {

@@ -120,8 +120,12 @@ TEST_F(ProjectFileTest, DamagedFileLeavesTheOpenProjectAlone) {
   const double wrong = 1978.0;
   std::string wrongVersion = damaged;
   std::memcpy(wrongVersion.data(), &wrong, 8);
-  const std::string cases[] = {damaged.substr(0, damaged.size() / 2), damaged.substr(0, 9),
-                               damaged.substr(0, damaged.size() - 4), inflated, wrongVersion, ""};
+  const std::string cases[] = {damaged.substr(0, damaged.size() / 2),
+                               damaged.substr(0, 9),
+                               damaged.substr(0, damaged.size() - 4),
+                               inflated,
+                               wrongVersion,
+                               ""};
   for (const auto& bytes : cases) {
     tmp.Write("bad.tdp", bytes);
     std::string message;

@@ -21,7 +21,8 @@ struct QueuedPrompt : Prompt {
     answers.pop_front();
     return a;
   }
-  std::optional<std::string> InputText(const std::string&, const std::string& label, const std::string&) override {
+  std::optional<std::string> InputText(const std::string&, const std::string& label,
+                                       const std::string&) override {
     asked.push_back(label);
     if (inputs.empty()) return std::nullopt;
     std::string t = inputs.front();
