@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/field_data_file.h"
+#include "core/project_file_writer.h"
 #include "forward/station_response.h"
 #include "import/import_dispatcher.h"
 #include "import_test_support.h"
@@ -278,4 +279,27 @@ TEST_F(NativeLayoutTest, ModelsForOneLineKeepTheOtherLines) {
   EXPECT_EQ(P.Profile.AllStations[1].Params[0], arofdoubleM{22});
   EXPECT_EQ(P.Profile.AllStations[2].Title, "s2");
   EXPECT_EQ(P.Profile.Lines.size(), 2u);
+}
+
+TEST_F(NativeLayoutTest, ProjectFilesOpenThroughTheDispatcher) {
+  InstallImportHooks(nullptr);  // the program's own project reader
+  po saved;
+  saved.Profile.Times = {1e-3, 2e-3};
+  for (const char* t : {"st01a", "st02a", "st03a"}) {
+    StationData s = MakeStation(t, 0, 2);
+    s.Params[0] = {100.0};
+    s.Depth = {0.0};
+    saved.Profile.Stations.push_back(s);
+  }
+  const std::string file = dir.Path("p.tdp");
+  ASSERT_TRUE(SaveProject(file, saved, true));
+  OpenSomething();
+  ASSERT_TRUE(Open(1, file));
+  ASSERT_EQ(P.Profile.AllStations.size(), 3u);
+  EXPECT_EQ(P.Profile.AllStations[2].Title, "st03a");
+  EXPECT_EQ(LabelFirstChar, 4);
+  // A damaged project file: no project, no model text either.
+  const std::string bad = dir.File("bad.tdp", std::string("\x01\x02\x03", 3));
+  EXPECT_FALSE(Open(1, bad));
+  EXPECT_EQ(P.Profile.AllStations.size(), 3u);
 }
