@@ -1,7 +1,6 @@
 #include "import/import_dispatcher.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <numbers>
@@ -9,6 +8,7 @@
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
+#include "core/r2_conversion.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/station_ops.h"
@@ -168,23 +168,12 @@ void DeriveStartSettings(const po& P) {
   TimeDomainStart(prof);
 }
 
-std::string ImportTempFolder() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path dir = fs::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  const char* user = std::getenv("USER");
-  dir /= std::string("qorvtem1d-") + (user && *user ? user : "user");
-  fs::create_directories(dir, ec);
-  return dir.string();
-}
-
 bool ImportDataFile(int FormatCode, const std::string& FileName, const arofstrM& Files) {
   ImportRequest req;
   req.FormatCode = FormatCode;
   req.FileName = FileName;
   req.Files = Files.empty() ? arofstrM{FileName} : Files;
-  req.TempFolder = ImportTempFolder();
+  req.TempFolder = UserTempFolder();  // readers write their work files there
   return ImportDataFile(req, Project);
 }
 

@@ -20,10 +20,6 @@ bool ImportDataFile(int FormatCode, const std::string& FileName, const arofstrM&
 // As above on any project state, with the request spelled out (tests, tools).
 bool ImportDataFile(const ImportRequest& Request, po& P);
 
-// Where readers write their work files ("tmp.tdf" of the ".r2" conversion):
-// a per-user folder, created on demand.
-std::string ImportTempFolder();
-
 // The start-model settings derived from newly read data (time-domain or
 // frequency-domain rule); nothing changes when no value qualifies.
 void DeriveStartSettings(const po& P);

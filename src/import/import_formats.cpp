@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "core/station_data.h"
 
@@ -103,8 +104,9 @@ std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileN
   if (ext == ".avg") out.push_back({22, false});
   if (ext == ".r2") out.push_back({33, false});
   if (ext == ".usf") out.push_back({17, false});
-  if (ext == "." + std::string(FieldDataExt)) out.push_back({0, true});
-  if (ext == "." + std::string(ProjectExt)) out.push_back({FilterIndex == 3 ? 2 : 1, false});
+  const std::string_view bare = ext.empty() ? std::string_view() : std::string_view(ext).substr(1);
+  if (bare == FieldDataExt) out.push_back({0, true});
+  if (bare == ProjectExt) out.push_back({FilterIndex == 3 ? 2 : 1, false});
   if (FilterIndex == 6 && ext != ".tdp" && ext != ".tdf") out.push_back({5, true});
   return out;
 }

@@ -10,9 +10,9 @@
 
 struct ImportFormat {
   int Code;
-  const char* Name;   // what is read
-  bool MultiFile;     // the reader takes every chosen file and may add to the project
-  bool KeepsLines;    // the survey lines are left to the reader (not emptied before it runs)
+  const char* Name;  // what is read
+  bool MultiFile;    // the reader takes every chosen file and may add to the project
+  bool KeepsLines;   // the survey lines are left to the reader (not emptied before it runs)
 };
 // Every code that reads something, in code order.
 extern const std::array<ImportFormat, 22> ImportFormats;
@@ -22,7 +22,7 @@ const ImportFormat* FindImportFormat(int Code);
 // One entry of the Open dialog's filter list (index 1 is the first).
 struct OpenDialogFilter {
   const char* Description;
-  const char* Mask;   // patterns separated by ';'
+  const char* Mask;  // patterns separated by ';'
 };
 extern const std::array<OpenDialogFilter, 19> OpenDialogFilters;
 // "description|mask|description|mask|..." in filter order.

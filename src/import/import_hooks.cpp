@@ -12,11 +12,13 @@
 void ImportHooks::ClearForwardModelCache() { ::ClearForwardModelCache(); }
 void ImportHooks::ClearHankelBasisCache() { ::ClearHankelBasisCache(); }
 void ImportHooks::RecalcAppRes(StationData& Station, const po& P) { ::RecalcAppRes(true, Station, P); }
-void ImportHooks::ComputePseudoDepths(StationData& Station, const po& P) { ::ComputePseudoDepths(Station, P); }
+void ImportHooks::ComputePseudoDepths(StationData& Station, const po& P) {
+  ::ComputePseudoDepths(Station, P);
+}
 void ImportHooks::AutoStartModel(StationData& Station) {
   ::AutoStartModel(Station, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
-                   ForwardModelDefaultDimensionIndex, ForwardModelDefaultLayerNumb, ForwardModelDefaultThicknessKoeff,
-                   ForwardModelDefaultParamKoeff);
+                   ForwardModelDefaultDimensionIndex, ForwardModelDefaultLayerNumb,
+                   ForwardModelDefaultThicknessKoeff, ForwardModelDefaultParamKoeff);
 }
 void ImportHooks::FitLayerGrid(double& FirstThickness, double& Factor, double Depth) {
   ::FitLayerGrid(FirstThickness, Factor, Depth);

@@ -12,11 +12,11 @@ struct po;
 // open dialog's selection is never consulted behind their back.
 struct ImportRequest {
   int FormatCode = 0;
-  std::string FileName;     // the file the dispatcher was called with
-  arofstrM Files;           // every file of the call (at least FileName)
-  std::string TempFolder;   // where a reader may write its work files
-  Prompt* Ask = nullptr;    // questions and messages during the read
-  bool Replace = true;      // multi-file readers: true replaces the stations, false adds
+  std::string FileName;    // the file the dispatcher was called with
+  arofstrM Files;          // every file of the call (at least FileName)
+  std::string TempFolder;  // where a reader may write its work files
+  Prompt* Ask = nullptr;   // questions and messages during the read
+  bool Replace = true;     // multi-file readers: true replaces the stations, false adds
   Prompt& Prompter() const { return Ask ? *Ask : CurrentPrompt(); }
 };
 

@@ -12,8 +12,12 @@ std::map<int, ImportReader> DefaultReaders() {
   };
   r[0] = tdf;
   r[33] = tdf;  // the dispatcher hands over the converted work file
-  r[1] = [](const ImportRequest& q, po& p, std::string&) { return ReadProjectOrModelFile(q.FileName, p, false); };
-  r[2] = [](const ImportRequest& q, po& p, std::string&) { return ReadProjectOrModelFile(q.FileName, p, true); };
+  r[1] = [](const ImportRequest& q, po& p, std::string&) {
+    return ReadProjectOrModelFile(q.FileName, p, false);
+  };
+  r[2] = [](const ImportRequest& q, po& p, std::string&) {
+    return ReadProjectOrModelFile(q.FileName, p, true);
+  };
   return r;
 }
 

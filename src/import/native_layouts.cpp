@@ -85,7 +85,8 @@ void ApplyColumnLine(int kind, const arofdoubleM& v, StationData& st, const Prof
       return;
     case TdfSignal: {
       arofdoubleM values = v;
-      const auto firstValid = std::find_if(values.begin(), values.end(), [](double x) { return x != MissingValue; });
+      const auto firstValid =
+          std::find_if(values.begin(), values.end(), [](double x) { return x != MissingValue; });
       if (firstValid != values.end() && *firstValid < 0)
         for (double& x : values)
           if (x != MissingValue) x = -x;

@@ -23,13 +23,13 @@ bool ReadTdfText(const std::string& FileName, po& P);
 // Column-line kinds of the older layout.
 enum TdfColumnKind : int {
   TdfOther = -1,
-  TdfSignal = 0,        // "u_t"
-  TdfLineTx = 1,        // "tab"
-  TdfLoopTx = 2,        // "tabcd"
-  TdfPointRx = 3,       // "ra"
-  TdfLoopRx = 4,        // "rabcd"
-  TdfWeights = 5,       // "u_t_w"
-  TdfLineRx = 6,        // "rmn"
+  TdfSignal = 0,   // "u_t"
+  TdfLineTx = 1,   // "tab"
+  TdfLoopTx = 2,   // "tabcd"
+  TdfPointRx = 3,  // "ra"
+  TdfLoopRx = 4,   // "rabcd"
+  TdfWeights = 5,  // "u_t_w"
+  TdfLineRx = 6,   // "rmn"
 };
 // Classifies one lower-cased column line and takes its numbers: for the
 // geometry kinds every number of the line; for "u_t" and "u_t_w" one value per

@@ -154,8 +154,8 @@ TEST_F(DispatcherTest, MultiFileCodesAskWhetherToAdd) {
     size_t stationsAfter;
   } cases[] = {
       {false, {}, false, true, 2},
-      {true, {true}, true, false, 5},   // Yes: add
-      {true, {false}, true, true, 2},   // No: replace
+      {true, {true}, true, false, 5},  // Yes: add
+      {true, {false}, true, true, 2},  // No: replace
   };
   for (const Case& c : cases) {
     P = po{};
@@ -250,18 +250,10 @@ TEST(OpenDialogRules, FilterAndExtensionPickTheCodes) {
     const char* file;
     std::vector<OpenImport> imports;
   } cases[] = {
-      {1, "x.TDP", {{1, false}}},
-      {3, "x.tdp", {{2, false}}},
-      {9, "x.tem", {{19, true}}},
-      {6, "x.txt", {{5, true}}},
-      {6, "x.tdf", {{0, true}}},
-      {6, "x.tem", {{3, false}, {5, true}}},
-      {1, "dir.v2/x.r2", {{33, false}}},
-      {1, "x.usf", {{17, false}}},
-      {1, "x.avg", {{22, false}}},
-      {5, "x.tqq", {{4, false}}},
-      {13, "x.fem", {{136, true}}},
-      {1, "x.unknown", {}},
+      {1, "x.TDP", {{1, false}}},        {3, "x.tdp", {{2, false}}},   {9, "x.tem", {{19, true}}},
+      {6, "x.txt", {{5, true}}},         {6, "x.tdf", {{0, true}}},    {6, "x.tem", {{3, false}, {5, true}}},
+      {1, "dir.v2/x.r2", {{33, false}}}, {1, "x.usf", {{17, false}}},  {1, "x.avg", {{22, false}}},
+      {5, "x.tqq", {{4, false}}},        {13, "x.fem", {{136, true}}}, {1, "x.unknown", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenImportsFor(c.filter, c.file), c.imports) << c.filter << c.file;
 }

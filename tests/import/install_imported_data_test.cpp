@@ -65,8 +65,8 @@ TEST_F(InstallTest, ShortRowsAndMissingWeightRowsDoNotBreakTheReindexing) {
   ProfileData& prof = P.Profile;
   prof.Times = {2e-3, 1e-3};
   StationData s = MakeStation("a", 0, 2, {RxHz, RxHz});
-  s.Data[1][0] = {5};       // one value short
-  s.Weights[1].resize(1);   // no weight row for the second receiver
+  s.Data[1][0] = {5};      // one value short
+  s.Weights[1].resize(1);  // no weight row for the second receiver
   s.Data[1][1] = {7, 8};
   prof.Stations.push_back(s);
   InstallImportedData(P);

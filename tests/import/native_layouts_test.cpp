@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/field_data_file.h"
+#include "core/project_file_writer.h"
 #include "forward/station_response.h"
 #include "import/import_dispatcher.h"
 #include "import_test_support.h"
@@ -156,9 +157,9 @@ TEST_F(NativeLayoutTest, DamagedFilesLeaveTheProjectUntouched) {
   const char* damaged[] = {
       "not a data file\n",
       "qorvtem3.0\n0\n1e-3\n0.01\n{\nS\n0 0\nu_t 1\n}\n",  // current signature, not read as an older file
-      "qorvtem\n",                                      // no times, no stations
-      "qorvtem2\n1000000000\n",                         // more survey lines than the file holds
-      "qorvtem\n0\n1e-3\n0.01\n",                        // no station
+      "qorvtem\n",                                         // no times, no stations
+      "qorvtem2\n1000000000\n",                            // more survey lines than the file holds
+      "qorvtem\n0\n1e-3\n0.01\n",                          // no station
       "qorvtem\n0\n1e-3\n0.01\n{\nS\ntime_config 1 1\npulse_config 99999\n0 0\n",  // sweeps beyond the file
   };
   int n = 0;
@@ -236,11 +237,13 @@ TEST_F(NativeLayoutTest, ModelFileProblems) {
 TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
   InstallImportHooks(nullptr);
   // A stand-in modeller: 1 V at every channel asked for.
-  InstallStationModeller([](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
-    r.assign(s.Setup.Receivers.size(), {});
-    for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
-      for (double m : mask[k]) r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
-  });
+  InstallStationModeller(
+      [](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
+        r.assign(s.Setup.Receivers.size(), {});
+        for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
+          for (double m : mask[k])
+            r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
+      });
   const bool opened = Open(0, dir.File("old.tdf", kOldLayout));
   InstallStationModeller(nullptr);
   ASSERT_TRUE(opened);
@@ -276,4 +279,27 @@ TEST_F(NativeLayoutTest, ModelsForOneLineKeepTheOtherLines) {
   EXPECT_EQ(P.Profile.AllStations[1].Params[0], arofdoubleM{22});
   EXPECT_EQ(P.Profile.AllStations[2].Title, "s2");
   EXPECT_EQ(P.Profile.Lines.size(), 2u);
+}
+
+TEST_F(NativeLayoutTest, ProjectFilesOpenThroughTheDispatcher) {
+  InstallImportHooks(nullptr);  // the program's own project reader
+  po saved;
+  saved.Profile.Times = {1e-3, 2e-3};
+  for (const char* t : {"st01a", "st02a", "st03a"}) {
+    StationData s = MakeStation(t, 0, 2);
+    s.Params[0] = {100.0};
+    s.Depth = {0.0};
+    saved.Profile.Stations.push_back(s);
+  }
+  const std::string file = dir.Path("p.tdp");
+  ASSERT_TRUE(SaveProject(file, saved, true));
+  OpenSomething();
+  ASSERT_TRUE(Open(1, file));
+  ASSERT_EQ(P.Profile.AllStations.size(), 3u);
+  EXPECT_EQ(P.Profile.AllStations[2].Title, "st03a");
+  EXPECT_EQ(LabelFirstChar, 4);
+  // A damaged project file: no project, no model text either.
+  const std::string bad = dir.File("bad.tdp", std::string("\x01\x02\x03", 3));
+  EXPECT_FALSE(Open(1, bad));
+  EXPECT_EQ(P.Profile.AllStations.size(), 3u);
 }

@@ -11,9 +11,9 @@ TEST(ReaderConventions, ValueMatchingByRelativeTolerance) {
     double value, tol;
     int index;
   } cases[] = {
-      {{1.0e-3}, 1.0009e-3, 0.001, 0},   // within 0.1 %
-      {{1.0e-3}, 1.002e-3, 0.001, -1},   // outside
-      {{5.0, 0.0}, 0.0, 0.001, 1},       // zero finds zero without dividing by zero
+      {{1.0e-3}, 1.0009e-3, 0.001, 0},  // within 0.1 %
+      {{1.0e-3}, 1.002e-3, 0.001, -1},  // outside
+      {{5.0, 0.0}, 0.0, 0.001, 1},      // zero finds zero without dividing by zero
       {{MissingValue}, MissingValue, 0.001, -1},
       {{}, 1.0, 0.1, -1},
       {{2.0, 1.0, 1.0}, 1.0, 0.001, 1},  // the first match
