@@ -525,12 +525,15 @@ TEST_F(ProjectImageTest, EveryTruncationIsRefused) {
 
 // A bounded random-mutation loop: flipped bytes, overwritten ints and cuts.
 TEST_F(ProjectImageTest, RandomMutationsNeverCrash) {
-  const std::string good = EncodeProjectImage(MakeTestImage(), true, "/p.tdp");
+  const std::string layouts[] = {EncodeProjectImage(MakeTestImage(), true, "/p.tdp"),
+                                 EncodeProjectImage(MakeTestImage(), true, "/p.tdp", 1979.0),
+                                 EncodeProjectImage(MakeTestImage(), true, "/p.tdp", 1985.0)};
   std::mt19937_64 rng(12345);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    const std::string& good = layouts[round % 3];
     std::string bytes = good;
     const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits; ++e) {
+    for (int e = 0; e < edits && bytes.size() > 16; ++e) {
       const size_t at = 8 + rng() % (bytes.size() - 12);
       switch (rng() % 3) {
         case 0:
