@@ -1,7 +1,5 @@
 #include "app/app_state.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,39 +10,14 @@
 namespace fs = std::filesystem;
 
 std::string LastFileName;
-int WorkerThreadCount = 1;
 bool InversionInProgress = false;
 
 namespace {
-std::string& TempOverride() {
-  static std::string folder;
-  return folder;
-}
-
 bool FolderExists(const fs::path& folder) {
   std::error_code ec;
   return !folder.empty() && fs::is_directory(folder, ec);
 }
 }  // namespace
-
-std::string UserTempFolder() {
-  fs::path folder;
-  if (!TempOverride().empty()) {
-    folder = TempOverride();
-  } else {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    folder = base / ("qorvtem1d-" + std::to_string(getuid()));
-  }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  // The folder holds hand-over files: keep other users out of it.
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return folder.string();
-}
-
-void SetUserTempFolder(const std::string& folder) { TempOverride() = folder; }
 
 std::string AutosaveFallbackFolder() { return (fs::path(UserDataFolder()) / "qorvtem1d").string(); }
 

@@ -8,16 +8,10 @@
 
 // Path of the last file opened with the Open command or saved as a project.
 extern std::string LastFileName;
-// Number of forward-model worker threads: min(10, processors).
-extern int WorkerThreadCount;
 // True while the toolbar's "Run inversion" runs; the main window refuses to
 // close meanwhile.
 extern bool InversionInProgress;
 
-// A per-user folder for the program's temporary files ("tmp.tdf", "tempd.tdf"):
-// <system temp>/qorvtem1d-<user>, created on demand. Overridable for tests.
-std::string UserTempFolder();
-void SetUserTempFolder(const std::string& folder);
 // The folder of the fall-back autosave copy: <user data folder>/qorvtem1d.
 std::string AutosaveFallbackFolder();
 

@@ -3,25 +3,13 @@
 #include <string>
 #include <vector>
 
-// The formats of the main window's open and save dialogs.
+// The formats of the main window's save dialog (the open dialog's come with
+// the import dispatcher), and the filter texts of Qt's file dialogs.
 
 struct DialogFilter {
   std::string Description;
   std::string Mask;  // masks separated by ';'
 };
-
-// The open dialog's filters (index 1 first).
-const std::vector<DialogFilter>& OpenDialogFilters();
-// One import of the open command: the dispatcher's format code and whether
-// the dialog's whole file list is handed over (multi-file readers).
-struct OpenStep {
-  int Code;
-  bool WithFileList;
-  bool operator==(const OpenStep&) const = default;
-};
-// The imports for a file chosen under a filter (1-based), in order; several
-// rules may hold for one file and then run one after another.
-std::vector<OpenStep> OpenSteps(int filterIndex, const std::string& fileName);
 
 // What the save command writes for each filter of its dialog.
 enum class SaveTarget {
@@ -40,5 +28,7 @@ struct SaveFormat {
 // Every save format in the dialog's order.
 const std::vector<SaveFormat>& AllSaveFormats();
 
-// Joins filters for a Qt file dialog: "Description (*.a *.b)" per entry.
-std::vector<std::string> QtFilterTexts(const std::vector<DialogFilter>& filters);
+// A filter as a Qt file dialog shows it: "Description (*.a *.b)".
+std::string QtFilterText(const std::string& description, const std::string& mask);
+// The open dialog's filters in the dispatcher's order.
+std::vector<std::string> OpenDialogFilterTexts();

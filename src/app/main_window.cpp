@@ -28,6 +28,8 @@
 #include <set>
 
 #include "app/app_state.h"
+#include "app/aux_charts.h"
+#include "chartkit/chart.h"
 #include "app/command_table.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
@@ -41,8 +43,12 @@
 #include "core/file_types.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
+#include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "forward/forward_engine.h"
+#include "import/import_formats.h"
+#include "import/import_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +59,7 @@ const std::set<QString> kBuiltCommands = {
     "Opendatafile1",       "Savefile1",          "Editdata1",          "Exit1",
     "Projectinformation1", "Setup2",             "RMSplot1",           "Invertvisibledata1",
     "Linearphase1",        "Setabsolutedataonload1", "Correctcoildirections1", "BiLogequalscale1",
-    "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
+    "Holdsettings1",       "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
     "abcToolbarButton10",  "abcToolbarButton9",  "abcToolbarButton8",  "abcToolbarButton15",
 };
 // The model toolbar: enabled together by a successful open.
@@ -94,6 +100,19 @@ class MainWindowBridge : public MainWindowServices {
   QComboBox* lines_;
 };
 std::unique_ptr<MainWindowBridge> gBridge;
+
+// The window steps of the data installation.
+class AppImportHooks : public ImportHooks {
+ public:
+  explicit AppImportHooks(TMainForm* form) : form_(form) {}
+  void DataInstalled() override {
+    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+  }
+
+ private:
+  TMainForm* form_;
+};
+std::unique_ptr<AppImportHooks> gImportHooks;
 }  // namespace
 
 TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
@@ -140,8 +159,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     *dock = new QDockWidget(title, this);
     (*dock)->setObjectName(name);
     addDockWidget(Qt::RightDockWidgetArea, *dock);
+    (*dock)->setFloating(true);
     (*dock)->hide();
   }
+  vesDock_->setWidget(CreateVesPlotChart(vesDock_));
+  mtDock_->setWidget(CreateMtPlotChart(mtDock_));
+  rmsWindow_ = new TRmsWindow(this);
 
   // 4. - 9.
   Project.Profile.ProjectInfo.assign(100, std::string());
@@ -152,11 +175,15 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   RebuildRecentMenu();
   setWindowTitle(QString::fromStdString(ProgramTitle));
   firstTick_ = true;
+  // With one processor the forward model runs on the window thread.
   WorkerThreadCount = std::min(10, std::max(1, QThread::idealThreadCount()));
+  if (WorkerThreadCount >= 2) StartWorkerThreads();
   StatusPanel(5)->setText("Use right click on mainmenu for hints");
 
   gBridge = std::make_unique<MainWindowBridge>(this, lineSelector_);
   InstallMainWindow(gBridge.get());
+  gImportHooks = std::make_unique<AppImportHooks>(this);
+  InstallImportHooks(gImportHooks.get());
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -166,6 +193,15 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The chart windows go with the frame: the project must not point at them.
+  Project.ModelCharts.fill(nullptr);
+  Project.CurvePlots.fill(nullptr);
+  Project.ModelSection = nullptr;
+  Project.PseudoSections.fill(nullptr);
+  Project.ProfileCharts.fill(nullptr);
+  Project.ModelTable = nullptr;
+  InstallImportHooks(nullptr);
+  gImportHooks.reset();
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallPrompt(nullptr);
@@ -253,6 +289,7 @@ void TMainForm::ConnectCommands() {
   on("Linearphase1", [this] { LinearPhase = !LinearPhase; });
   // Without chart windows the switch alone changes; the next layout reads it.
   on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
+  on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
   on("About1", [this] { ShowSplash(20); });
   on("Context1", [this] { OpenManual(); });
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
@@ -283,6 +320,7 @@ void TMainForm::UpdateMenu(const QString& name) {
   } else if (name == "Window1") {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
+    Action("Holdsettings1")->setChecked(HoldSettings);
   }
 }
 
@@ -347,10 +385,9 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
-  SelectedFiles.clear();
-  for (const QString& f : fileList) SelectedFiles.push_back(f.toStdString());
-  if (!FileHandlers().Import) return false;
-  return FileHandlers().Import(code, file);
+  arofstrM files;
+  for (const QString& f : fileList) files.push_back(f.toStdString());
+  return FileHandlers().Import && FileHandlers().Import(code, file, files);
 }
 
 // ---- open ----
@@ -360,7 +397,7 @@ void TMainForm::OpenCommand() {
   QFileDialog dialog(this, "Open data");
   dialog.setFileMode(QFileDialog::ExistingFiles);
   QStringList filters;
-  for (const std::string& f : QtFilterTexts(OpenDialogFilters())) filters << QString::fromStdString(f);
+  for (const std::string& f : OpenDialogFilterTexts()) filters << QString::fromStdString(f);
   dialog.setNameFilters(filters);
   const int index = std::clamp(settingsState_.OpenDialogFilterIndex, 1, static_cast<int>(filters.size()));
   dialog.selectNameFilter(filters[index - 1]);
@@ -380,7 +417,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
   openDialogFile_ = files.first();
   StoreCurrentLine(Project);
   bool ok = false;
-  for (const OpenStep& step : OpenSteps(filterIndex, file))
+  for (const OpenImport& step : OpenImportsFor(filterIndex, file))
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
     LastFileName = file;
@@ -453,7 +490,10 @@ void TMainForm::SaveCommand() {
   const std::vector<int> offered = OfferedSaveFormats();
   if (offered.empty()) return;
   QStringList filters;
-  for (int i : offered) filters << QString::fromStdString(QtFilterTexts({AllSaveFormats()[i].Filter})[0]);
+  for (int i : offered) {
+    const DialogFilter& f = AllSaveFormats()[i].Filter;
+    filters << QString::fromStdString(QtFilterText(f.Description, f.Mask));
+  }
   QFileDialog dialog(this, "Save data");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);
@@ -666,6 +706,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     settingsSaved_ = true;
   }
   timer1_->stop();
+  StopWorkerThreads();
   event->accept();
 }
 

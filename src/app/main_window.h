@@ -25,6 +25,7 @@ class THelpWindow;
 class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
+class TRmsWindow;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -50,6 +51,8 @@ class TMainForm : public QMainWindow {
   TInfoWindow* InfoWindow() const { return info_; }
   TProjectInfoDialog* ProjectInfoDialog() const { return projectInfo_; }
   TStationsPositionsWindow* StationsPositions() const { return stationsPositions_; }
+  QDockWidget* VesPlotDock() const { return vesDock_; }
+  QDockWidget* MtPlotDock() const { return mtDock_; }
   TFileMenuOpens& RecentFiles() { return *recent_; }
   const MainWindowSettingsState& SettingsState() const { return settingsState_; }
 
@@ -134,6 +137,7 @@ class TMainForm : public QMainWindow {
   TInfoWindow* info_ = nullptr;
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
+  TRmsWindow* rmsWindow_ = nullptr;
   QAction* hintAction_ = nullptr;
   QString openDialogFile_;
   // The field-data file the project was read from (empty for a project file).

@@ -587,6 +587,7 @@ class Decoder {
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(4));
     for (auto& s : pd.AllStations) Station(s);
+    CheckLineStations();
 
     // The blocks below are announced by markers; a file of an older version
     // may end before any of them.
@@ -641,6 +642,7 @@ class Decoder {
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(4));
     for (auto& s : pd.AllStations) OldStation(s);
+    CheckLineStations();
     InformationAndInfoMarkers();
   }
 
@@ -648,6 +650,14 @@ class Decoder {
   void NoFilterSet() {
     for (auto& s : im_.Profile.AllStations) s.AppResFilter = -1;
     im_.FilterBlockRead = false;
+  }
+
+  // A line that names a station the file does not hold is damage, not data.
+  void CheckLineStations() {
+    const int count = static_cast<int>(im_.Profile.AllStations.size());
+    for (const auto& l : im_.Profile.Lines)
+      for (int i : l.StationIndices)
+        if (i < 0 || i >= count) throw ProjectFileDamaged("line station index");
   }
 
   // The next marker; false at the end of a file that may end there.

@@ -258,12 +258,12 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     for (size_t i = 0; i < n; ++i) {
       StationData& s = prof.Stations[i];
       if (ReplaceProject || s.Params[0].empty()) hooks.AutoStartModel(s);
-      if (ReplaceProject && i < 3) hooks.StationForwardResponse(s);
+      if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, next);
       CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
     }
   } else {
     const size_t n = prof.Stations.size();
-    if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0]);
+    if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0], next);
     for (size_t i = 0; i < n; ++i) CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
   }
 

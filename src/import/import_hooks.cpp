@@ -1,14 +1,27 @@
 #include "import/import_hooks.h"
 
+#include "core/settings.h"
 #include "core/transform_weights.h"
+#include "forward/app_res.h"
+#include "forward/forward_engine.h"
+#include "forward/station_response.h"
+#include "inversion/start_model.h"
 
-void ImportHooks::ClearForwardModelCache() {}
+void ImportHooks::ClearForwardModelCache() { ::ClearForwardModelCache(); }
 void ImportHooks::ClearHankelBasisCache() { ::ClearHankelBasisCache(); }
-void ImportHooks::RecalcAppRes(StationData&) {}
-void ImportHooks::ComputePseudoDepths(StationData&) {}
-void ImportHooks::AutoStartModel(StationData&) {}
-void ImportHooks::FitLayerGrid(double&, double&, double) {}
-void ImportHooks::StationForwardResponse(StationData&) {}
+void ImportHooks::RecalcAppRes(StationData& Station, const po& P) { ::RecalcAppRes(true, Station, P); }
+void ImportHooks::ComputePseudoDepths(StationData& Station, const po& P) { ::ComputePseudoDepths(Station, P); }
+void ImportHooks::AutoStartModel(StationData& Station) {
+  ::AutoStartModel(Station, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
+                   ForwardModelDefaultDimensionIndex, ForwardModelDefaultLayerNumb, ForwardModelDefaultThicknessKoeff,
+                   ForwardModelDefaultParamKoeff);
+}
+void ImportHooks::FitLayerGrid(double& FirstThickness, double& Factor, double Depth) {
+  ::FitLayerGrid(FirstThickness, Factor, Depth);
+}
+void ImportHooks::StationForwardResponse(StationData& Station, const po& P) {
+  ::StationForwardResponse(Station, true, true, false, P);
+}
 bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
 bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
 void ImportHooks::ResetProjectUi() {}

@@ -20,15 +20,16 @@ class ImportHooks {
   // ---- forward model and start models ----
   virtual void ClearForwardModelCache();
   virtual void ClearHankelBasisCache();
-  // Observed apparent-resistivity curves from the observed signals.
-  virtual void RecalcAppRes(StationData& Station);
-  virtual void ComputePseudoDepths(StationData& Station);
+  // Observed apparent-resistivity curves from the observed signals, on the
+  // channel grid of P (the project being built).
+  virtual void RecalcAppRes(StationData& Station, const po& P);
+  virtual void ComputePseudoDepths(StationData& Station, const po& P);
   // The start model from the current start-model settings.
   virtual void AutoStartModel(StationData& Station);
   // Fits the first thickness and growth factor of the start grid to a depth.
   virtual void FitLayerGrid(double& FirstThickness, double& Factor, double Depth);
-  // The calculated curves, misfit and up-to-date flag of one station.
-  virtual void StationForwardResponse(StationData& Station);
+  // The calculated curves, misfit and up-to-date flag of one station of P.
+  virtual void StationForwardResponse(StationData& Station, const po& P);
 
   // ---- files ----
   // Reads a binary project into P; false when it is no project file.

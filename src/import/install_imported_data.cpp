@@ -197,7 +197,7 @@ void InstallImportedData(po& P) {
     s.AppResCalc.clear();
     for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.Factor = 1.0;
     ComputeSourceReceiverSizes(s.Setup);
-    hooks.RecalcAppRes(s);
+    hooks.RecalcAppRes(s, P);
   }
 
   prof.ParamFlags.fill(false);
@@ -214,7 +214,7 @@ void InstallImportedData(po& P) {
   prof.MinAltitude = 1e10;
   prof.MaxAltitude = -1e10;
   for (StationData& s : st) {
-    hooks.ComputePseudoDepths(s);
+    hooks.ComputePseudoDepths(s, P);
     prof.MinAltitude = std::min(prof.MinAltitude, s.Z);
     prof.MaxAltitude = std::max(prof.MaxAltitude, s.Z);
   }
@@ -237,4 +237,16 @@ void InstallImportedData(po& P) {
     s.WeightsOrig = s.Weights;
   }
   SetLabelTrimming(st);
+}
+
+namespace {
+class Installation : public ImportServices {
+ public:
+  void InstallImportedData(po& P) override { ::InstallImportedData(P); }
+};
+}  // namespace
+
+void UseImportInstallation() {
+  static Installation installation;
+  InstallImport(&installation);
 }

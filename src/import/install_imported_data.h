@@ -14,6 +14,10 @@ struct po;
 // the availability flags and the trimming of station labels.
 void InstallImportedData(po& P);
 
+// Makes InstallImportedData the installation that core's import services
+// (CurrentImport) run; the application calls it at start-up.
+void UseImportInstallation();
+
 // The first index whose element a satisfies |a - Value| / (max(|a|, |Tol|) +
 // 1e-25) < Tol; Value is appended when none does.
 int FindOrAddValue(arofdoubleM& Values, double Value, double Tol);

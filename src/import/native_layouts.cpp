@@ -294,6 +294,26 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
   return BlockResult::EndOfFile;
 }
 
+// Applies the station blocks of a model file to the stations in order; a
+// file that ends early leaves the remaining stations as they were.
+void ReadModelBlocks(const arofstrM& lines, arStationData& st) {
+  int kinds = ParamKindCount;
+  LineSource src{lines, 2};
+  for (size_t d = 0; d < st.size();) {
+    const BlockResult r = ReadModelBlock(src, kinds, st[d]);
+    if (r == BlockResult::EndOfFile) return;
+    if (r == BlockResult::FewerKinds) {
+      if (kinds == 1) return;
+      // A file written for the resistivity only: read it again from the start.
+      kinds = 1;
+      src.next = 2;
+      d = 0;
+      continue;
+    }
+    ++d;
+  }
+}
+
 std::string ResolveDataFile(const std::string& named, const std::string& modelFile) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -367,7 +387,8 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels) 
   }
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.size() < 2) return false;
-  if (P.Profile.Stations.empty() || !AddModels) {
+  const bool loadedData = P.Profile.Stations.empty() || !AddModels;
+  if (loadedData) {
     std::string data = lines[0];
     while (!data.empty() && (data.back() == ' ' || data.back() == '\t')) data.pop_back();
     data = ResolveDataFile(data, FileName);
@@ -376,25 +397,17 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels) 
     P.Profile.FileName = data;
     InstallImportedData(P);
   }
-  const double S = StrToFloatOrMissing(StrToStrArray(lines[1], 0).empty() ? "" : StrToStrArray(lines[1], 0)[0],
-                                       true, 0, 0);
+  const arofstrM count = StrToStrArray(lines[1], 0);
+  const double S = count.empty() ? MissingValue : StrToFloatOrMissing(count[0], true, 0, 0);
   if (S == MissingValue || static_cast<double>(P.Profile.Stations.size()) > S) return false;
 
-  arStationData& st = P.Profile.Stations.vec();
-  int kinds = ParamKindCount;
-  LineSource src{lines, 2};
-  for (size_t d = 0; d < st.size();) {
-    const BlockResult r = ReadModelBlock(src, kinds, st[d]);
-    if (r == BlockResult::EndOfFile) return true;
-    if (r == BlockResult::FewerKinds) {
-      if (kinds == 1) return true;
-      // A file written for the resistivity only: read it again from the start.
-      kinds = 1;
-      src.next = 2;
-      d = 0;
-      continue;
-    }
-    ++d;
+  ReadModelBlocks(lines, P.Profile.Stations.vec());
+  if (!loadedData && !P.Profile.Lines.empty()) {
+    // The models went to the current line's working copies. The line
+    // activation that follows rebuilds the master set from the working set,
+    // so hand it every station, with these copies written back, not one line.
+    StoreCurrentLine(P);
+    P.Profile.Stations = arStationData(P.Profile.AllStations.vec());
   }
   return true;
 }

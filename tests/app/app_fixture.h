@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "core/file_types.h"
 #include "core/globals.h"
+#include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -24,7 +25,6 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     SetSettingsFolder(dir_.File("config"));
     SetUserDataFolder(dir_.File("data"));
-    SetUserTempFolder(dir_.File("tmp"));
     ResetAll();
     savedHandlers_ = FileHandlers();
   }
@@ -34,7 +34,6 @@ class AppTest : public ::testing::Test {
     ResetAll();
     SetSettingsFolder("");
     SetUserDataFolder("");
-    SetUserTempFolder("");
   }
   static void ResetAll() {
     ResetSettingsToDefaults();
@@ -42,6 +41,7 @@ class AppTest : public ::testing::Test {
     Project = po{};
     LastFileName.clear();
     InversionInProgress = false;
+    HoldSettings = true;
     MenuChecks = MainMenuChecks{};
     SelectedFiles.clear();
   }

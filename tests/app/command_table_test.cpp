@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QThread>
 #include <set>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include "app_fixture.h"
 #include "app/command_table.h"
+#include "forward/forward_engine.h"
 
 namespace {
 // Every menu item of the main window with its caption, hint and state when the
@@ -123,7 +125,7 @@ const Expected kItems[] = {
     {"Qorvxx1", "\"Editing\" style", "Compact windows set comfortable for processing", false, true},
     {"QorvStandart1", "\"Interpretation\" style", "Compact windows set comfortable for interpretation", false, true},
     {"QorvProfile1", "\"Vision\" style", nullptr, false, true},
-    {"Holdsettings1", "Hold settings", nullptr, false, true},
+    {"Holdsettings1", "Hold settings", nullptr, true, true},
     {"Default1", "Default", "Returns to default windows layout", false, true},
     {"About1", "About", nullptr, true, true},
     {"Context1", "Manual", nullptr, true, true},
@@ -196,6 +198,7 @@ TEST_F(AppTest, MenuBarHasTheFiveMenusInOrder) {
   EXPECT_EQ(titles, (QStringList{"File", "Options", "Buffer", "Window", "Help"}));
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle);
   EXPECT_EQ(w.StatusPanel(5)->text(), "Use right click on mainmenu for hints");
+  EXPECT_EQ(WorkerThreadCount, std::min(10, std::max(1, QThread::idealThreadCount())));
 }
 
 TEST_F(AppTest, CheckMarksStartAsTheirSettings) {

@@ -4,18 +4,23 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/help_window.h"
+#include "chartkit/chart.h"
+#include "chartkit/chart_axis.h"
+#include "chartkit/chart_series.h"
 #include "app/info_window.h"
 #include "app/project_info_dialog.h"
 #include "app/setup_window.h"
 #include "app/stations_positions_window.h"
 #include "app_fixture.h"
 #include "core/ini_file.h"
+#include "core/project_image.h"
 #include "core/prompt.h"
 
 namespace fs = std::filesystem;
@@ -43,9 +48,9 @@ struct RecordingImporter {
   std::vector<arofstrM> Lists;
   bool Succeed = true;
   void Install() {
-    FileHandlers().Import = [this](int code, const std::string& file) {
+    FileHandlers().Import = [this](int code, const std::string& file, const arofstrM& files) {
       Calls.push_back({code, file});
-      Lists.push_back(SelectedFiles);
+      Lists.push_back(files);
       if (!Succeed) return false;
       Project.Profile.AllStations = arStationData(1);
       Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
@@ -251,6 +256,11 @@ TEST_F(MainWindowTest, AutosaveRunsOnItsClockButNotUnderAModalDialog) {
   ASSERT_EQ(saver_.Calls.size(), 1u);
   EXPECT_EQ(saver_.Calls[0], (std::pair<std::string, bool>{dir_.File("surveyTemp.tdp"), true}));
   EXPECT_EQ(w.Timer1()->interval(), AutosaveMinutes * 60000);
+  // Nor while a long computation runs.
+  InversionBusy = true;
+  w.Timer1()->timeout({});
+  EXPECT_EQ(saver_.Calls.size(), 1u);
+  InversionBusy = false;
   // Switched off: no copy.
   AutosaveEnabled = false;
   w.Timer1()->timeout({});
@@ -393,6 +403,11 @@ TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
   w.UpdateMenu("Options1");
   EXPECT_TRUE(w.Action("Linearphase1")->isVisible());
   EXPECT_FALSE(w.Action("Borninversion1")->isVisible());
+  w.Action("Holdsettings1")->trigger();
+  EXPECT_FALSE(HoldSettings);
+  HoldSettings = true;
+  w.UpdateMenu("Window1");
+  EXPECT_TRUE(w.Action("Holdsettings1")->isChecked());
   prompt_.Input = "KEY1";
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
@@ -413,4 +428,33 @@ TEST_F(MainWindowTest, ClearSettingsDeletesTheFileAndWritesNothingOnClose) {
   CloseWindow();
   EXPECT_FALSE(fs::exists(SettingsFile()));
   qunsetenv("QORV_NO_RESTART");
+}
+
+TEST_F(MainWindowTest, AuxiliaryPlotsStartHiddenWithTheirAxes) {
+  TMainForm& w = Start();
+  EXPECT_FALSE(w.VesPlotDock()->isVisible());
+  EXPECT_EQ(w.VesPlotDock()->windowTitle(), "VES plot");
+  EXPECT_EQ(w.MtPlotDock()->windowTitle(), "MT plot");
+  auto* mt = qobject_cast<Chart*>(w.MtPlotDock()->widget());
+  ASSERT_NE(mt, nullptr);
+  EXPECT_TRUE(mt->LeftAxis().Logarithmic());
+  EXPECT_TRUE(mt->BottomAxis().Logarithmic());
+  EXPECT_FALSE(mt->RightAxis().Logarithmic());
+  EXPECT_EQ(mt->RightAxis().Increment, 10);
+  ASSERT_EQ(mt->SeriesCount(), 4);
+  EXPECT_EQ(mt->Series(3)->VertAxis, AxisSide::Right);
+  EXPECT_TRUE(mt->Legend.CheckBoxes);
+}
+
+TEST_F(MainWindowTest, RightButtonReleasedOverAnOpenMenuShowsTheHint) {
+  TMainForm& w = Start();
+  QMenu* file = w.Menu("File1");
+  file->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  const QPoint at = file->actionGeometry(w.Action("Opendatafile1")).center();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), file->mapToGlobal(QPointF(at)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(file, &release);
+  EXPECT_TRUE(w.HelpWindow()->Text().startsWith("Load project or data file."));
+  file->hide();
 }

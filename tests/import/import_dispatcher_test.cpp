@@ -7,6 +7,7 @@
 
 #include "core/undo.h"
 #include "import/import_formats.h"
+#include "import/install_imported_data.h"
 #include "import_test_support.h"
 
 namespace {
@@ -272,4 +273,33 @@ TEST(OpenDialogRules, FilterTextAndFormatTable) {
   for (int code : {0, 1, 2, 3, 4, 5, 6, 17, 18, 19, 22, 33, 131, 133, 134, 135, 136, 137, 138, 199, 299, 333})
     EXPECT_NE(FindImportFormat(code), nullptr) << code;
   for (int code : {7, 16, 20, 21, 32, 132}) EXPECT_EQ(FindImportFormat(code), nullptr) << code;
+}
+
+TEST_F(DispatcherTest, ProjectFilesAreTakenAsStoredWithoutAnotherInstallation) {
+  struct Hooks : RecordingHooks {
+    bool LoadProjectFile(const std::string&, po& p) override {
+      p.Profile.Stations = arStationData{};
+      p.Profile.Times = {2e-3, 1e-3};  // stored grids are not re-sorted
+      for (const char* t : {"p01x", "p02x"}) p.Profile.Stations.push_back(MakeStation(t, 0, 2));
+      return true;
+    }
+  } projectHooks;
+  InstallImportHooks(&projectHooks);
+  ASSERT_TRUE(Import(1, {dir.File("a.tdp", "")}));
+  EXPECT_EQ(P.Profile.Times, (arofdoubleM{2e-3, 1e-3}));
+  EXPECT_TRUE(projectHooks.startModels.empty());
+  EXPECT_EQ(LabelFirstChar, 3);
+  EXPECT_EQ(LabelTrimChars, 0);
+  // Code 2 computes the first station's response.
+  ASSERT_TRUE(Import(2, {dir.File("a.tdp", "")}));
+  EXPECT_EQ(projectHooks.responses, arofstrM{"p01x"});
+}
+
+TEST_F(DispatcherTest, TheInstallationServesCoreImportServices) {
+  UseImportInstallation();
+  P.Profile.Times = {2e-3, 1e-3};
+  P.Profile.Stations.push_back(MakeStation("a", 0, 2));
+  CurrentImport().InstallImportedData(P);
+  InstallImport(nullptr);
+  EXPECT_EQ(P.Profile.Times, (arofdoubleM{1e-3, 2e-3}));
 }

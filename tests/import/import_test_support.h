@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
@@ -42,11 +43,13 @@ class RecordingHooks : public ImportHooks {
   int forwardCacheClears = 0;
   double fitDepth = MissingValue;
   void ClearForwardModelCache() override { ++forwardCacheClears; }
+  // The apparent resistivities stay as the test's reader left them.
+  void RecalcAppRes(StationData&, const po&) override {}
   void AutoStartModel(StationData& s) override {
     startModels.push_back(s.Title);
     s.Params[0] = {ParametersInitialValues[0]};
   }
-  void StationForwardResponse(StationData& s) override { responses.push_back(s.Title); }
+  void StationForwardResponse(StationData& s, const po&) override { responses.push_back(s.Title); }
   void FitLayerGrid(double&, double&, double depth) override { fitDepth = depth; }
 };
 
@@ -119,6 +122,9 @@ inline void ResetImportState() {
   InstallImportHooks(nullptr);
   InstallPrompt(nullptr);
   ResetImportReaders();
+  InstallImport(nullptr);
+  Boreholes.clear();
+  BoreholeFileName.clear();
 }
 
 // The state every import test works on: a project, a folder, a scripted

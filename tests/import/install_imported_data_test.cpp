@@ -7,12 +7,7 @@
 
 namespace {
 
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetImportState(); }
-  void TearDown() override { ResetImportState(); }
-  po P;
-};
+class InstallTest : public ImportFixture {};
 
 arofintM Ints(std::initializer_list<int> v) { return arofintM(v); }
 
@@ -200,7 +195,7 @@ TEST_F(InstallTest, AvailabilityFlagsAndStepSweeps) {
 TEST_F(InstallTest, PositiveDataAtLoadKeepsTheSignedOriginalInTheHook) {
   struct Hooks : ImportHooks {
     double seen = 0;
-    void RecalcAppRes(StationData& s) override { seen = s.Data[1][0][0]; }
+    void RecalcAppRes(StationData& s, const po&) override { seen = s.Data[1][0][0]; }
   } hooks;
   InstallImportHooks(&hooks);
   MenuChecks.SetAbsoluteDataOnLoad = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/field_data_file.h"
+#include "forward/station_response.h"
 #include "import/import_dispatcher.h"
 #include "import_test_support.h"
 
@@ -230,4 +231,49 @@ TEST_F(NativeLayoutTest, ModelFileProblems) {
   ASSERT_TRUE(Open(2, dir.File("c.mod", data + "\n2\n{\nA\n10 20\n")));
   ASSERT_EQ(P.Profile.AllStations.size(), 2u);
   EXPECT_TRUE(P.Profile.AllStations[0].Params[0].empty());
+}
+
+TEST_F(NativeLayoutTest, OlderLayoutWithTheProgramsOwnModelBuilders) {
+  InstallImportHooks(nullptr);
+  // A stand-in modeller: 1 V at every channel asked for.
+  InstallStationModeller([](StationData& s, const ararofdoubleM& mask, const ProfileData&, ararofcomplexM& r) {
+    r.assign(s.Setup.Receivers.size(), {});
+    for (size_t k = 0; k < r.size() && k < mask.size(); ++k)
+      for (double m : mask[k]) r[k].push_back(m == MissingValue ? Complex{MissingValue, MissingValue} : Complex{1, 0});
+  });
+  const bool opened = Open(0, dir.File("old.tdf", kOldLayout));
+  InstallStationModeller(nullptr);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(P.Profile.AllStations.size(), 2u);
+  EXPECT_TRUE(P.Profile.DataKindPresent[0]);  // apparent resistivities from the signals
+  for (const StationData& s : P.Profile.AllStations) {
+    EXPECT_FALSE(s.Params[0].empty()) << s.Title;
+    EXPECT_EQ(s.Data[0].size(), s.Data[1].size());
+    // The first stations of a replacing import have calculated curves.
+    EXPECT_TRUE(s.ResponseValid) << s.Title;
+    ASSERT_FALSE(s.Calc[1].empty());
+    EXPECT_NE(s.Calc[1][0][2], MissingValue);
+  }
+}
+
+TEST_F(NativeLayoutTest, ModelsForOneLineKeepTheOtherLines) {
+  ProfileData& prof = P.Profile;
+  prof.Times = {1e-3};
+  for (int i = 0; i < 3; ++i) prof.Stations.push_back(MakeStation("s" + std::to_string(i), 10.0 * i, 1));
+  prof.Lines.resize(2);
+  prof.Lines[0].StationIndices = {0, 1};
+  prof.Lines[0].Positions = {0, 10};
+  prof.Lines[1].StationIndices = {2};
+  prof.Lines[1].Positions = {0};
+  ActivateLines(false, P);
+  ASSERT_EQ(prof.Stations.size(), 2u);  // the working set is line 0
+  std::string model = "data.tdf\n2\n";
+  for (const char* v : {"11", "22"})
+    model += std::string("{\nx\n") + v + "\n\n\n0\n" + "\n\n\n\n0\n\n\n\n}\n";
+  ASSERT_TRUE(Open(2, dir.File("m.mod", model)));
+  ASSERT_EQ(P.Profile.AllStations.size(), 3u);
+  EXPECT_EQ(P.Profile.AllStations[0].Params[0], arofdoubleM{11});
+  EXPECT_EQ(P.Profile.AllStations[1].Params[0], arofdoubleM{22});
+  EXPECT_EQ(P.Profile.AllStations[2].Title, "s2");
+  EXPECT_EQ(P.Profile.Lines.size(), 2u);
 }

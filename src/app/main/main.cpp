@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_wiring.h"
 #include "app/main_window.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +10,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("qorvtem1d");
   // Numbers in files and on screen use a decimal point.
   QLocale::setDefault(QLocale::c());
-  InstallFileHandlers();
   std::vector<std::string> arguments(argv, argv + argc);
   TMainForm window(arguments);
   window.showMaximized();

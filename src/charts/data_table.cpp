@@ -1,0 +1,558 @@
+#include "charts/data_table.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "charts/model_chart.h"
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "core/globals.h"
+#include "core/ini_file.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/settings.h"
+
+namespace {
+
+QColor Bgr(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
+
+// Draws the body cells in the colours of their inversion state and hands
+// typed text to the table's validation instead of storing it directly.
+class TableDelegate : public QStyledItemDelegate {
+ public:
+  explicit TableDelegate(TDataTable* t) : QStyledItemDelegate(t), table_(t) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& idx) const override {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (e) table_->EditCell(idx.column(), idx.row(), e->text());
+  }
+
+ private:
+  TDataTable* table_;
+};
+
+}  // namespace
+
+TDataTable::TDataTable(po& project, QWidget* parent) : QTableWidget(parent), project_(project) {
+  Precision = 1;
+  Colors.SetDefaults();
+  Colors.LoadSettings();
+  ShowLimits = true;
+  Popup = new QMenu(this);
+  for (int i = 0; i < 14; ++i) {
+    QAction* a = Popup->addAction(QString());
+    connect(a, &QAction::triggered, this, [this, i] { PopupClick(i); });
+  }
+  Popup->actions()[11]->setSeparator(true);
+  Popup->actions()[12]->setText("Split row");
+  Popup->actions()[12]->setToolTip("Split layer in two (in mid point)");
+  Popup->actions()[13]->setText("Delete row");
+  Popup->actions()[13]->setToolTip("Remove clicked layer");
+  for (int i = 11; i < 14; ++i) Popup->actions()[i]->setVisible(false);
+  Ready = false;
+  setItemDelegate(new TableDelegate(this));
+  horizontalHeader()->setDefaultSectionSize(55);
+  verticalHeader()->setVisible(false);
+  horizontalHeader()->setVisible(false);
+  setShowGrid(true);
+  setColumnCount(3);
+  setRowCount(1);
+  setColumnWidth(0, 20);
+  setMouseTracking(true);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  if (!IgnoreStoredSettings) {
+    IniFile ini(SettingsFile());
+    if (ini.Load()) {
+      setColumnCount(8);
+      for (int c = 1; c <= 7; ++c)
+        setColumnWidth(c, ini.ReadInteger("table", "Cwidth" + std::to_string(c), columnWidth(c)));
+      Precision = ini.ReadInteger("table", "precis", Precision);
+      Colors.FromText(ini.ReadString("table", "colors", Colors.ToText()));
+    }
+  }
+  connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+    if (!Ready) return;
+    LastCol = col;
+    LastRow = row;
+    FollowLayer(row);
+  });
+}
+
+TDataTable::~TDataTable() {
+  Colors.SaveSettings();
+  IniFile ini(SettingsFile());
+  if (!ini.Load()) return;
+  for (int c = 1; c < columnCount(); ++c) ini.WriteInteger("table", "Cwidth" + std::to_string(c), columnWidth(c));
+  ini.WriteInteger("table", "precis", Precision);
+  ini.WriteString("table", "colors", Colors.ToText());
+  ini.UpdateFile();
+}
+
+StationData* TDataTable::Shown() const {
+  auto& st = project_.Profile.Stations;
+  if (Station < 0 || Station >= static_cast<int>(st.size())) return nullptr;
+  return &st[Station];
+}
+
+double TDataTable::ToRelativeDepth(double x) const {
+  const StationData* s = Shown();
+  if (x == MissingValue) return MissingValue;
+  if (x == 0.0 || !s || s->Depth.empty()) return x == 0.0 ? 0.0 : x;
+  return x - s->Depth[0];
+}
+
+double TDataTable::ToAbsoluteDepth(double x) const {
+  const StationData* s = Shown();
+  if (x == MissingValue) return MissingValue;
+  return s && !s->Depth.empty() ? x + s->Depth[0] : x;
+}
+
+void TDataTable::SetProfileData() {
+  // The command keys work wherever the focus is in the window holding the table.
+  if (QWidget* w = window()) w->installEventFilter(this);
+}
+
+bool TDataTable::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && o != this) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (CommandKey(k->key() == Qt::Key_Escape ? 27 : k->text().isEmpty() ? 0 : k->text()[0].unicode()))
+      return true;
+  }
+  return QTableWidget::eventFilter(o, e);
+}
+
+void TDataTable::SelectStation(int N) {
+  if (N < 0) return;
+  Station = N;
+  const StationData* s = Shown();
+  if (!s) return;
+  int n = 0;
+  for (bool a : s->ParamActive) n += a ? 1 : 0;
+  if (n != ParamCount) {
+    ParamCount = n;
+    ResizeGrid();
+  }
+  Ready = true;
+}
+
+void TDataTable::ResizeGrid() {
+  const StationData* s = Shown();
+  if (!s) return;
+  const int L = static_cast<int>(s->Params[0].size());
+  if (columnCount() != ParamCount + 3) setColumnCount(ParamCount + 3);
+  setColumnWidth(0, 20);
+  if (rowCount() != L + 1) {
+    setRowCount(L + 1);
+    SetCell(ParamCount + 1, L, QString());
+    setCurrentCell(1, 1);
+  }
+}
+
+void TDataTable::SetCell(int col, int row, const QString& text) {
+  QTableWidgetItem* it = item(row, col);
+  if (!it) {
+    it = new QTableWidgetItem;
+    setItem(row, col, it);
+  }
+  Qt::ItemFlags f = Qt::ItemIsEnabled;
+  if (CellSelectable(col, row)) f |= Qt::ItemIsSelectable | Qt::ItemIsEditable;
+  it->setFlags(f);
+  if (row == 0 || col == 0) it->setTextAlignment(Qt::AlignCenter);
+  it->setText(text);
+}
+
+QString TDataTable::CellText(int Col, int Row) const {
+  const StationData* s = Shown();
+  if (!s) return {};
+  int kind, group, layer;
+  if (Row < 1 || Col < 1) return {};
+  const int L = static_cast<int>(s->Params[0].size());
+  if (Row > L) return {};
+  layer = Row - 1;
+  if (Col <= ParamCount) {
+    kind = Col - 1;
+    if (layer >= static_cast<int>(s->Params[kind].size())) return {};
+    return QString::fromStdString(FloatToStrFixed(s->Params[kind][layer], Precision, true));
+  }
+  group = Col - ParamCount;
+  if (group == 1) {
+    if (layer >= static_cast<int>(s->Thickness.size())) return {};
+    return QString::fromStdString(FloatToStrFixed(s->Thickness[layer], Precision, true));
+  }
+  if (group == 2 && layer < static_cast<int>(s->Depth.size())) {
+    QString t = QString::fromStdString(FloatToStrFixed(ToRelativeDepth(s->Depth[layer]), Precision, true));
+    if (layer == 0) t += "/" + QString::fromStdString(FloatToStrFixed(s->Z, 0, true));
+    return t;
+  }
+  return {};
+}
+
+bool TDataTable::CellSelectable(int Col, int Row) const {
+  const StationData* s = Shown();
+  if (!s) return false;
+  int kind, group, layer;
+  return TableCellModelTarget(*s, Col, Row, kind, group, layer);
+}
+
+void TDataTable::FillColumn(int Kind, bool Geometry) {
+  const StationData* s = Shown();
+  if (!s) return;
+  const int L = static_cast<int>(s->Params[0].size());
+  if (!Geometry) {
+    for (int r = 1; r <= L; ++r) SetCell(Kind + 1, r, CellText(Kind + 1, r));
+    return;
+  }
+  for (int r = 1; r <= L; ++r) {
+    SetCell(ParamCount + 1, r, CellText(ParamCount + 1, r));
+    SetCell(ParamCount + 2, r, CellText(ParamCount + 2, r));
+  }
+}
+
+void TDataTable::RebuildTableLayout() {
+  const StationData* s = Shown();
+  if (!s) return;
+  ResizeGrid();
+  verticalHeader()->setDefaultSectionSize(Colors.CellHeight);
+  SetCell(0, 0, "N");
+  for (int k = 0; k < ParamCount; ++k) SetCell(k + 1, 0, QString::fromUtf8(ParamShortNames[k]));
+  SetCell(ParamCount + 1, 0, QString::fromUtf8(LayerGeometryShortNames[0]));
+  SetCell(ParamCount + 2, 0, QString::fromUtf8(LayerGeometryShortNames[1]));
+  const int L = static_cast<int>(s->Params[0].size());
+  for (int r = 1; r <= L; ++r) SetCell(0, r, QString::number(r));
+  for (int k = 0; k < ParamCount; ++k) FillColumn(k, false);
+  FillColumn(0, true);
+  viewport()->update();
+}
+
+void TDataTable::RedrawEditedCells(int Field, int Kind, int Layer) {
+  const StationData* s = Shown();
+  if (!s) return;
+  const int L = static_cast<int>(s->Params[0].size());
+  const int row = Layer + 1;
+  if (Kind == 0) {
+    if (Field >= 0 && Field < ParamCount) SetCell(Field + 1, row, CellText(Field + 1, row));
+  } else if (Kind == 1) {
+    SetCell(ParamCount + 1, row, CellText(ParamCount + 1, row));
+    for (int r = std::max(row, 2); r <= L; ++r) SetCell(ParamCount + 2, r, CellText(ParamCount + 2, r));
+  } else {
+    if (Layer > 0) SetCell(ParamCount + 2, row, CellText(ParamCount + 2, row));
+    if (Layer > 0) SetCell(ParamCount + 1, row - 1, CellText(ParamCount + 1, row - 1));
+    if (Layer < L - 1) SetCell(ParamCount + 1, row, CellText(ParamCount + 1, row));
+  }
+  viewport()->update();
+}
+
+void TDataTable::FollowLayer(int Row) {
+  const StationData* s = Shown();
+  if (!s || Row < 1 || Row > static_cast<int>(s->Params[0].size())) return;
+  if (Row == project_.CurrentLayer + 1) return;
+  project_.CurrentLayer = Row - 1;
+  const int a = std::clamp(project_.ActiveModelChart, 0, 2);
+  if (project_.ModelCharts[a]) project_.ModelCharts[a]->ShowLayerCursor(project_.TableRow, project_.CurrentLayer);
+}
+
+bool TDataTable::EditCell(int Col, int Row, const QString& Text) {
+  if (!Ready) return false;
+  LastCol = Col;
+  LastRow = Row;
+  FollowLayer(Row);
+  const std::string text = Text.trimmed().toStdString();
+  const double typed = StrToFloatOrMissing(text, false, 0, 0);
+  if (typed == MissingValue) return false;
+  if (!CellSelectable(Col, Row)) return false;
+  if (KeyCommandDone) {
+    KeyCommandDone = false;
+    RecalcStation(project_, Station, true, true, true, true);
+    return false;
+  }
+  StationData* s = Shown();
+  int kind, group, layer;
+  TableCellModelTarget(*s, Col, Row, kind, group, layer);
+  arofdoubleM copy = group == 0 ? s->Params[kind] : group == 1 ? s->Thickness : s->Depth;
+  if (layer < static_cast<int>(copy.size())) {
+    const double shownValue = group == 2 ? ToRelativeDepth(copy[layer]) : copy[layer];
+    if (text != FloatToStrFixed(shownValue, Precision, true)) copy[layer] = group == 2 ? ToAbsoluteDepth(typed) : typed;
+  }
+  const EditMode mode = group == 0 ? WChangeParam : group == 1 ? WChangeThickness : WChangeDepth;
+  const int field = group == 0 ? kind : 0;
+  ModelEdited = true;
+  if (OnChangeLayerParameter) OnChangeLayerParameter(Station, field, mode, layer, copy);
+  EditLayerValue(project_, Station, field, mode, layer, copy);
+  s = Shown();
+  if (!s) return false;
+  SetCell(Col, Row, CellText(Col, Row));
+  return true;
+}
+
+bool TDataTable::CommandKey(int Key) {
+  KeyCommandDone = false;
+  if (currentRow() >= 1) project_.CurrentLayer = currentRow() - 1;
+  int command = -1;
+  switch (Key) {
+    case 27:
+      StopRequested = true;
+      return false;
+    case 'C':
+    case 'c':
+      command = 0;
+      break;
+    case 'P':
+    case 'p':
+      command = 1;
+      break;
+    case 'S':
+    case 's':
+      command = 2;
+      break;
+    case 'D':
+    case 'd':
+      command = 3;
+      break;
+    case 'M':
+    case 'm':
+      command = 4;
+      break;
+    default:
+      return false;
+  }
+  Engine().ModelEditCommand(project_, command, false);
+  KeyCommandDone = true;
+  return true;
+}
+
+void TDataTable::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key() == Qt::Key_Escape ? 27 : e->text().isEmpty() ? 0 : e->text()[0].unicode();
+  if (CommandKey(key)) return;
+  QTableWidget::keyPressEvent(e);
+}
+
+void TDataTable::DoubleClickCell(int Col, int Row) {
+  StationData* s = Shown();
+  if (!s || project_.CurrentStation < 0) return;
+  int kind, group, layer;
+  if (!TableCellModelTarget(*s, Col, Row, kind, group, layer)) return;
+  const arofboolM& f = group == 0 ? s->ParamFixed[kind] : group == 1 ? s->ThicknessFixed : s->DepthFixed;
+  const bool fixed = layer < static_cast<int>(f.size()) && f[layer];
+  Engine().ApplyTableEdit(project_, project_.CurrentStation, fixed ? 2 : 1, Col, Row, false, false, 0, 0);
+  viewport()->update();
+}
+
+void TDataTable::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QModelIndex idx = indexAt(e->position().toPoint());
+  if (idx.isValid()) {
+    ClickedCol = idx.column();
+    ClickedRow = idx.row();
+    DoubleClickCell(ClickedCol, ClickedRow);
+  }
+}
+
+bool TDataTable::PreparePopup(int Col, int Row) {
+  PopupMode = -1;
+  ClickedCol = Col;
+  ClickedRow = Row;
+  if ((Col == 0 && Row == 0) || !Shown()) return false;
+  if (Col > 0 && Row > 0 && CellText(Col, Row).isEmpty()) return false;
+  if (Col == ParamCount + 2 && Row == 1) return false;
+  PopupMode = Col == 0 ? 1 : Row == 0 ? 2 : 0;
+  static const char* cell[11] = {"Lock cell", "Free cell", "User limits cell", "Default limits cell",
+                                 "Default values cell", "-", "Lock >>>", "Free >>>", "User limits >>>",
+                                 "Default limits >>>", "Default values >>>"};
+  static const char* row[11] = {"Lock row", "Free row", "", "Default limits row", "Default values row", "-",
+                                "Lock >>>", "Free >>>", "", "Default limits >>>", "Default values >>>"};
+  static const char* col[11] = {"Lock col", "Free col", "User limits col", "Default limits col",
+                                "Default values col", "-", "Lock >>>", "Free >>>", "User limits >>>",
+                                "Default limits >>>", "Default values >>>"};
+  const char** names = PopupMode == 0 ? cell : PopupMode == 1 ? row : col;
+  const auto acts = Popup->actions();
+  for (int i = 0; i < 11; ++i) {
+    acts[i]->setText(names[i]);
+    acts[i]->setSeparator(i == 5);
+    acts[i]->setVisible(names[i][0] != 0);
+  }
+  const bool depth = Col == ParamCount + 2;
+  if (depth && PopupMode == 0)
+    for (int i : {3, 4, 8, 9, 10}) acts[i]->setVisible(false);
+  if (depth && PopupMode == 2)
+    for (int i : {2, 4, 8, 10}) acts[i]->setVisible(false);
+  for (int i = 11; i < 14; ++i) acts[i]->setVisible(PopupMode == 1);
+  return true;
+}
+
+void TDataTable::PopupClick(int Item) {
+  const int st = project_.CurrentStation;
+  if (st < 0) return;
+  static const int ops[11] = {1, 2, 0, 4, 3, -1, 1, 2, 0, 4, 3};
+  if (Item >= 0 && Item < 11 && Item != 5) {
+    const bool all = Item > 5;
+    if (ops[Item] == 0) {
+      bool ok1 = false, ok2 = false;
+      const double lo = QInputDialog::getDouble(this, "Limites dialog ", "Minimum", 0, -1e12, 1e12, Precision, &ok1);
+      if (!ok1) return;
+      const double hi = QInputDialog::getDouble(this, "Limites dialog ", "Maximum", lo, -1e12, 1e12, Precision, &ok2);
+      if (!ok2) return;
+      const bool depth = ClickedCol == ParamCount + 2;
+      Engine().ApplyTableEdit(project_, st, 0, ClickedCol, ClickedRow, all, false,
+                              depth ? ToAbsoluteDepth(hi) : hi, depth ? ToAbsoluteDepth(lo) : lo);
+    } else {
+      Engine().ApplyTableEdit(project_, st, ops[Item], ClickedCol, ClickedRow, all, false, 0, 0);
+    }
+    RebuildTableLayout();
+  } else if (Item == 12 || Item == 13) {
+    project_.CurrentLayer = ClickedRow - 1;
+    Engine().ModelEditCommand(project_, Item == 12 ? 2 : 3, false);
+  }
+}
+
+void TDataTable::mousePressEvent(QMouseEvent* e) {
+  const QModelIndex idx = indexAt(e->position().toPoint());
+  PopupMode = -1;
+  if (idx.isValid()) {
+    ClickedCol = idx.column();
+    ClickedRow = idx.row();
+  }
+  if ((e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) && idx.isValid()) {
+    if (PreparePopup(idx.column(), idx.row())) {
+      const QPoint g = viewport()->mapToGlobal(e->position().toPoint());
+      if (PopupMenu)
+        PopupMenu(Popup, g);
+      else
+        Popup->popup(g);
+    }
+    return;
+  }
+  QTableWidget::mousePressEvent(e);
+}
+
+void TableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const {
+  TDataTable* t = table_;
+  const int col = idx.column(), row = idx.row();
+  const QString text = idx.data().toString();
+  if (!t->Ready || col == 0 || row == 0) {
+    QStyleOptionViewItem o(opt);
+    o.displayAlignment = Qt::AlignCenter;
+    o.font.setBold(row == 0);
+    QStyledItemDelegate::paint(p, o, idx);
+    return;
+  }
+  const Ttablecolors& c = t->Colors;
+  QFont font(QString::fromStdString(c.CellFont.Name), c.CellFont.Size);
+  p->save();
+  p->fillRect(opt.rect, Bgr(c.FreeColor));
+  if (text.isEmpty()) {
+    p->restore();
+    return;
+  }
+  double lower = 0, upper = 0, value = 0;
+  bool fixed = false;
+  if (!t->CellState(col, row, lower, upper, value, fixed)) {
+    p->setFont(font);
+    p->drawText(opt.rect, Qt::AlignCenter, text);
+    p->restore();
+    return;
+  }
+  const bool free = lower == 0 && upper == 0 && !fixed;
+  const int back = free ? c.FreeColor : fixed ? c.LockColor : c.RangeColor;
+  p->fillRect(opt.rect, Bgr(back));
+  p->setPen(Qt::black);
+  p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+  if (opt.state & QStyle::State_HasFocus) {
+    p->setPen(Bgr(c.ActiveColor));
+    p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+  }
+  if (!free && !fixed && t->ShowLimits) {
+    QFont small = font;
+    small.setPointSize(std::max(1, font.pointSize() - 2));
+    p->setFont(small);
+    const int digits = std::max(1, t->Precision + 1);
+    const QRect r = opt.rect.adjusted(0, 0, -3, 0);
+    p->setPen(Bgr(c.MaxColor));
+    p->drawText(r, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(FloatToStrGeneral(upper, digits)));
+    p->setPen(Bgr(c.MinColor));
+    p->drawText(r, Qt::AlignRight | Qt::AlignBottom, QString::fromStdString(FloatToStrGeneral(lower, digits)));
+    p->setFont(font);
+    QColor textColor = Qt::black;
+    if (std::fabs(value - lower) / (std::max(value, lower) + 1e-30) * 100 < 0.1)
+      textColor = Bgr(c.MinColor);
+    else if (std::fabs(value - upper) / (std::max(value, upper) + 1e-30) * 100 < 0.1)
+      textColor = Bgr(c.MaxColor);
+    p->setPen(textColor);
+    p->drawText(opt.rect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+  } else {
+    p->setFont(font);
+    p->setPen(Qt::black);
+    p->drawText(opt.rect, Qt::AlignCenter, text);
+  }
+  p->restore();
+}
+
+bool TDataTable::CellState(int Col, int Row, double& Lower, double& Upper, double& Value, bool& Fixed) const {
+  const StationData* s = Shown();
+  int kind, group, layer;
+  if (!s || Row < 1 || Col < 1) return false;
+  if (!TableCellModelTarget(*s, Col, Row, kind, group, layer)) {
+    // The surface depth and the half-space thickness are no model values.
+    if (!(Col == ParamCount + 2 && Row == 1)) return false;
+    kind = 0, group = 2, layer = 0;
+  }
+  const arofdoubleM& v = group == 0 ? s->Params[kind] : group == 1 ? s->Thickness : s->Depth;
+  const arofcomplexM& l = group == 0 ? s->ParamLimits[kind] : group == 1 ? s->ThicknessLimits : s->DepthLimits;
+  const arofboolM& f = group == 0 ? s->ParamFixed[kind] : group == 1 ? s->ThicknessFixed : s->DepthFixed;
+  if (layer >= static_cast<int>(v.size())) return false;
+  Value = v[layer];
+  Lower = layer < static_cast<int>(l.size()) ? l[layer].Re : 0.0;
+  Upper = layer < static_cast<int>(l.size()) ? l[layer].Im : 0.0;
+  Fixed = layer < static_cast<int>(f.size()) && f[layer];
+  if (group == 2) {
+    Value = ToRelativeDepth(Value);
+    Lower = ToRelativeDepth(Lower);
+    Upper = ToRelativeDepth(Upper);
+  }
+  return true;
+}
+
+TTableForm::TTableForm(po& project, QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Model table");
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  DataTable1 = new TDataTable(project, this);
+  lay->addWidget(DataTable1);
+}
+
+void TTableForm::SetCaption(const QString& text) {
+  setWindowTitle(text);
+  if (parentWidget()) parentWidget()->setWindowTitle(text);
+}
+
+void TTableForm::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu m(this);
+  QAction* limits = m.addAction("Display limits");
+  limits->setCheckable(true);
+  limits->setChecked(DataTable1->ShowLimits);
+  QAction* precision = m.addAction("Precision");
+  QAction* options = m.addAction("Options");
+  QAction* chosen = m.exec(e->globalPos());
+  if (chosen == limits) {
+    DataTable1->ShowLimits = !DataTable1->ShowLimits;
+    DataTable1->viewport()->update();
+  } else if (chosen == precision) {
+    bool ok = false;
+    const int p = QInputDialog::getInt(this, "Precision", "Decimals", DataTable1->Precision, 0, 8, 1, &ok);
+    if (ok) {
+      DataTable1->Precision = p;
+      DataTable1->RebuildTableLayout();
+    }
+  } else if (chosen == options) {
+    EditTableColors(DataTable1->Colors, this);
+    DataTable1->viewport()->update();
+  }
+}

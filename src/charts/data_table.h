@@ -1,0 +1,87 @@
+#pragma once
+// The model table: one row per layer of the current station, one column per
+// active parameter kind, then thickness and top depth. Typed values are
+// reported as layer edits (EditLayerValue); the cell colours show fixed,
+// limited and free values; a right-click menu locks, frees and resets cells,
+// rows and columns; letter keys run the model commands. The table reads and
+// writes the stations of the one project state.
+
+#include <QMenu>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "charts/table_colors.h"
+#include "core/project_state.h"
+
+class TDataTable : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  TDataTable(po& project, QWidget* parent = nullptr);
+  ~TDataTable() override;
+
+  bool Ready = false;
+  int LastCol = 0, LastRow = 0;
+  int ClickedCol = 0, ClickedRow = 0;
+  int PopupMode = -1;
+  QMenu* Popup = nullptr;
+  int ParamCount = 0;
+  TChangeLayerParameterEvent OnChangeLayerParameter;
+  bool KeyCommandDone = false;
+  int Station = -1;
+  bool ShowLimits = true;
+  int Precision = 1;
+  Ttablecolors Colors;
+
+  void SetProfileData();
+  void SelectStation(int N);
+  void RebuildTableLayout();
+  void ResizeGrid();
+  void FillColumn(int Kind, bool Geometry);
+  void RedrawEditedCells(int Field, int Kind, int Layer);
+
+  // The cell text of a station value (relative depth for the depth column).
+  QString CellText(int Col, int Row) const;
+  bool CellSelectable(int Col, int Row) const;
+  // Validation of a typed entry; returns false when it is refused.
+  bool EditCell(int Col, int Row, const QString& Text);
+  // Command keys; true when the key was handled (swallowed).
+  bool CommandKey(int Key);
+  void DoubleClickCell(int Col, int Row);
+  // Right press on a cell: fills the popup (false when none opens).
+  bool PreparePopup(int Col, int Row);
+  void PopupClick(int Item);
+  // Popups open through this hook so that tests can run the items directly.
+  std::function<void(QMenu*, QPoint)> PopupMenu;
+
+  // Limits, value and fixed flag of a body cell (depths relative); false for
+  // cells without a model value.
+  bool CellState(int Col, int Row, double& Lower, double& Upper, double& Value, bool& Fixed) const;
+  double ToRelativeDepth(double x) const;
+  double ToAbsoluteDepth(double x) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void FollowLayer(int Row);
+  void SetCell(int col, int row, const QString& text);
+  StationData* Shown() const;
+  po& project_;
+};
+
+// The "Model table" window: the table on its first page.
+class TTableForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  TTableForm(po& project, QWidget* parent = nullptr);
+  TDataTable* DataTable1 = nullptr;
+  void SetCaption(const QString& text);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+};

@@ -1,0 +1,249 @@
+#include "charts/view_refresh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/data_table.h"
+#include "charts/model_chart.h"
+#include "charts/view_state.h"
+#include "charts/window_layout.h"
+#include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/settings.h"
+#include "core/undo.h"
+
+namespace {
+
+int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
+
+int ChartCount(const po& P) { return std::clamp(P.ModelChartCount, 0, 3); }
+
+template <class F>
+void ForVisibleCharts(po& P, F f) {
+  for (int i = 0; i < ChartCount(P); ++i)
+    if (P.ModelCharts[i]) f(*P.ModelCharts[i], i);
+}
+
+std::string MisfitText(double m) { return m == MissingValue ? "*" : FloatToStrFixed(m, 0, true); }
+
+void SetTitleColor(TModelChart& c, bool active) {
+  c.Title.Font.Color = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
+}
+
+}  // namespace
+
+std::string ModelTableCaptionText(double Misfit) { return "Model table Err=" + MisfitText(Misfit) + "%"; }
+
+void ShowMisfitTexts(po& P, int N) {
+  if (N < 0 || N >= StationCount(P)) return;
+  const double m = P.Profile.Stations[N].Misfit;
+  CurrentMainWindow().SetStatusText(3, MisfitText(m));
+  CurrentMainWindow().SetModelTableCaption(ModelTableCaptionText(m) + CaptionPadding);
+  SetModelTableWindowCaption(ModelTableCaptionText(m));
+}
+
+void ShowStation(po& P, int N, bool Force) {
+  const int n = StationCount(P);
+  if (InversionBusy || n == 0 || N < 0 || N >= n || (!Force && N == P.CurrentStation)) return;
+  StationData& st = P.Profile.Stations[N];
+  const int lastLayer = static_cast<int>(st.Params[0].size()) - 1;
+  P.CurrentLayer = std::clamp(P.CurrentLayer, 0, std::max(0, lastLayer));
+  if (P.ActiveModelChart < 0) P.ActiveModelChart = 0;
+  if (P.ActiveCurvePlot < 0) P.ActiveCurvePlot = 0;
+  const int count = ChartCount(P);
+  if (count > 0) P.ActiveModelChart = std::min(P.ActiveModelChart, count - 1);
+  bool redraw = Force;
+  if (count > 0 && P.ModelCharts[0]) {
+    TModelChart* first = P.ModelCharts[0];
+    TModelChart* last = P.ModelCharts[count - 1];
+    if (last->Station < N) {
+      for (int i = count - 1; i >= 0; --i) P.ModelCharts[i]->SetStation(N - (count - 1 - i));
+      P.ActiveModelChart = count - 1;
+      redraw = true;
+    } else if (N < first->Station) {
+      for (int i = 0; i < count; ++i) P.ModelCharts[i]->SetStation(N + i);
+      P.ActiveModelChart = 0;
+      redraw = true;
+    } else {
+      for (int i = 0; i < count; ++i)
+        if (P.ModelCharts[i]->Station == N) P.ActiveModelChart = i;
+    }
+    ForVisibleCharts(P, [&](TModelChart& c, int i) { SetTitleColor(c, i == P.ActiveModelChart); });
+    if (redraw) {
+      ForVisibleCharts(P, [&](TModelChart& c, int) {
+        // A station index beyond the last (fewer stations than charts) shows nothing.
+        if (c.Station < 0 || c.Station >= n) return;
+        c.SetStation(c.Station);
+        for (int p : ModelChartParams)
+          if (p >= 0) c.DrawModel(p, true);
+        for (int l = 0; l < 2; ++l) {
+          const int k = ModelChartDataKinds[l];
+          if (k < 0) continue;
+          c.FillObservedCurves(k);
+          StationData& s = P.Profile.Stations[c.Station];
+          if (!s.ResponseValid) Engine().StationForwardResponse(P, c.Station);
+          c.FillCalculatedCurves(k, true);
+        }
+      });
+      TModelChart& f = *P.ModelCharts[0];
+      if (ModelChartDataKinds[0] >= 0 || ModelChartParams[0] >= 0) f.ScaleAxis(1);
+      if (ModelChartDataKinds[1] >= 0 || ModelChartParams[1] >= 0) f.ScaleAxis(2);
+      f.ScaleAxis(0);
+      f.ScaleAxis(3);
+    }
+  }
+  if (P.ModelTable) {
+    P.ModelTable->SelectStation(N);
+    P.ModelTable->RebuildTableLayout();
+  }
+  P.CurrentStation = N;
+  ForVisibleCharts(P, [&](TModelChart& c, int i) {
+    if (i == P.ActiveModelChart)
+      c.ShowLayerCursor(P.TableRow, P.CurrentLayer);
+    else if (c.CursorSeries)
+      c.CursorSeries->SetActive(false);
+  });
+  UndoPush(P);
+  ShowMisfitTexts(P, N);
+  std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
+  CurrentMainWindow().SetStatusText(
+      5, "Station: " + st.Title + ", position " + pos + ", " + std::to_string(st.Params[0].size()) + " layers");
+}
+
+void SetupViewsForLine(po& P) {
+  P.CurrentLayer = 0;
+  P.TableRow = 0;
+  if (!P.ModelTable) {
+    BuildWindowLayout(P, ProgramStyle);
+    return;  // the layout ends with this procedure itself
+  }
+  P.ModelTable->SetProfileData();
+  for (TModelChart* c : P.ModelCharts)
+    if (c) c->SetProfileData();
+  if (P.ModelChartCount != 0) SetStationChartCount(P, P.ModelChartCount);
+  P.CurrentStation = 0;
+  P.ActiveCurvePlot = 0;
+  P.ActiveModelChart = 0;
+  for (int i = 0; i < 3; ++i)
+    if (P.ModelCharts[i]) P.ModelCharts[i]->Station = i;
+  P.CurrentStation = -1;
+  ShowStation(P, 0, true);
+}
+
+void RefreshCurves(po& P) {
+  ShowStation(P, P.CurrentStation, true);
+  ForVisibleCharts(P, [&](TModelChart& c, int) {
+    if (c.Station != P.CurrentStation) return;
+    for (int k : ModelChartDataKinds)
+      if (k >= 0) c.FillObservedCurves(k);
+  });
+}
+
+void RefreshSections(po& P) { RefreshCurves(P); }
+
+void RedrawCalculatedCurves(po& P, int N) {
+  ForVisibleCharts(P, [&](TModelChart& c, int) {
+    if (c.Station != N) return;
+    for (int k : ModelChartDataKinds)
+      if (k >= 0) c.FillCalculatedCurves(k, false);
+  });
+}
+
+void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly) {
+  ForVisibleCharts(P, [&](TModelChart& c, int) {
+    for (int j = 0; j < 2; ++j) {
+      const int k = ModelChartDataKinds[j];
+      if (k < 0 || (Kind != -1 && k != Kind)) continue;
+      c.FillObservedCurves(k);
+      if (!ObservedOnly) c.FillCalculatedCurves(k, true);
+    }
+  });
+}
+
+void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale) {
+  if (N < 0 || N >= StationCount(P)) return;
+  bool shown = false;
+  ForVisibleCharts(P, [&](TModelChart& c, int) { shown = shown || c.Station == N; });
+  bool changed = true;
+  if (Recompute) {
+    changed = ModelChangedSinceResponse(P, N);
+    if (changed) {
+      if (shown) Engine().StationForwardResponse(P, N);
+      if (N == P.CurrentStation) ShowMisfitTexts(P, N);
+      RedrawCalculatedCurves(P, N);
+    }
+  } else {
+    if (N == P.CurrentStation) ShowMisfitTexts(P, N);
+    RedrawCalculatedCurves(P, N);
+  }
+  if (!changed && !Redraw) return;
+  if (P.ModelTable && P.ModelTable->Station == N) P.ModelTable->RebuildTableLayout();
+  ForVisibleCharts(P, [&](TModelChart& c, int i) {
+    if (c.Station != N) return;
+    for (int p : ModelChartParams)
+      if (p >= 0) c.DrawModel(p, DrawFlag);
+    if (Rescale) {
+      c.ScaleAxis(0);
+      if (ModelChartParams[0] >= 0) c.ScaleAxis(1);
+      if (ModelChartParams[1] >= 0) c.ScaleAxis(2);
+    }
+    if (i == P.ActiveModelChart) c.ShowLayerCursor(P.TableRow, P.CurrentLayer);
+  });
+}
+
+void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& NewValues) {
+  const int g = Mode == WChangeThickness ? 1 : Mode == WChangeDepth ? 2 : 0;
+  if (S != P.CurrentStation) ShowStation(P, S, false);
+  if (F < 0 || F > 4 || L < 0 || S < 0 || S >= StationCount(P)) return;
+  P.TableRow = F;
+  P.CurrentLayer = L;
+  bool changed = false;
+  const int last = EditLayersBelow ? static_cast<int>(NewValues.size()) - 1 : L;
+  for (int i = L; i <= last && i < static_cast<int>(NewValues.size()); ++i)
+    changed = Engine().SetLayerValue(P, S, F, g, i, NewValues[i]) || changed;
+  if (changed) {
+    // A chart drag clears ModelEdited before it reports (its release
+    // recomputes); the table sets it, so a typed value recomputes at once.
+    if ((ModelEdited && !SuspendRecalc) || (SuspendRecalc && ModelChangedSinceResponse(P, S))) {
+      Engine().StationForwardResponse(P, S);
+      if (S == P.CurrentStation) ShowMisfitTexts(P, S);
+      RedrawCalculatedCurves(P, S);
+    }
+    if (P.ModelTable)
+      for (int i = L; i <= last; ++i) P.ModelTable->RedrawEditedCells(F, g, i);
+    const int a = std::clamp(P.ActiveModelChart, 0, 2);
+    if (TModelChart* c = P.ModelCharts[a]; c && (F == ModelChartParams[0] || F == ModelChartParams[1] || g > 0)) {
+      for (int i = L; i <= last; ++i) c->UpdateModelLayer(F, g, i);
+      // During a drag the axes stay put (the element follows the pointer); the
+      // release rescales them.
+      if (MouseReleased) {
+        if (g > 0)
+          c->ScaleAxis(0);
+        else {
+          if (ModelChartParams[0] >= 0) c->ScaleAxis(1);
+          if (ModelChartParams[1] >= 0) c->ScaleAxis(2);
+        }
+      }
+      c->ShowLayerCursor(P.TableRow, P.CurrentLayer);
+    }
+  } else if (P.ModelTable) {
+    P.ModelTable->RedrawEditedCells(F, g, L);
+  }
+  if (MouseReleased) UndoPush(P);
+}
+
+void QtViewServices::ShowStation(po& P, int Station, bool Force) { ::ShowStation(P, Station, Force); }
+void QtViewServices::RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute,
+                                   bool RescaleAxes) {
+  ::RecalcStation(P, Station, Redraw, StairsFlag, Recompute, RescaleAxes);
+}
+void QtViewServices::RefreshSections(po& P) { ::RefreshSections(P); }
+void QtViewServices::RefreshCurves(po& P) { ::RefreshCurves(P); }
+void QtViewServices::RedrawCalculatedCurves(po& P, int Station) { ::RedrawCalculatedCurves(P, Station); }
+void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) { ::RedrawAllDataWindows(P, Kind, Flag); }
+void QtViewServices::BuildWindowLayout(po& P, int Style) { ::BuildWindowLayout(P, Style); }
+void QtViewServices::SetupViewsForLine(po& P) { ::SetupViewsForLine(P); }
+void QtViewServices::SetChartStation(po& P, int Slot, int Station) {
+  if (Slot >= 0 && Slot < 3 && P.ModelCharts[Slot]) P.ModelCharts[Slot]->SetStation(Station);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The refresh procedures: every change of the current station, of stations'
+// data or of their models reaches the station charts, the model table and the
+// status texts through these. They address the views only through the slots
+// of the project state (po::ModelCharts, po::ModelTable, ...) and the kind
+// globals of the layout, so they skip whatever the current layout lacks.
+
+#include <string>
+
+#include "core/project_state.h"
+#include "core/services.h"
+
+void ShowStation(po& P, int N, bool Force);
+void SetupViewsForLine(po& P);
+void RefreshCurves(po& P);
+void RefreshSections(po& P);
+void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale);
+void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& NewValues);
+void RedrawCalculatedCurves(po& P, int N);
+void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly);
+// Status panel 3 and the model table caption of the current station.
+void ShowMisfitTexts(po& P, int N);
+// "Model table Err=" + misfit text + "%".
+std::string ModelTableCaptionText(double Misfit);
+
+// The window services of the view: installed by the application with
+// InstallViews(&views) once the main window exists.
+class QtViewServices : public ViewServices {
+ public:
+  void ShowStation(po& P, int Station, bool Force) override;
+  void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute, bool RescaleAxes) override;
+  void RefreshSections(po& P) override;
+  void RefreshCurves(po& P) override;
+  void RedrawCalculatedCurves(po& P, int Station) override;
+  void RedrawAllDataWindows(po& P, int Kind, bool Flag) override;
+  void BuildWindowLayout(po& P, int Style) override;
+  void SetupViewsForLine(po& P) override;
+  void SetChartStation(po& P, int Slot, int Station) override;
+};

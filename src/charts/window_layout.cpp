@@ -1,0 +1,314 @@
+#include "charts/window_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/data_table.h"
+#include "charts/model_chart.h"
+#include "charts/three_window.h"
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "core/ini_file.h"
+#include "core/number_text.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+
+std::vector<TThreeWindow*> ChartWindows;
+TTableForm* ModelTableForm = nullptr;
+
+namespace {
+
+LayoutHost* host = nullptr;
+
+QMdiSubWindow* AddFrame(QWidget* w) {
+  if (!host || !host->MdiArea()) return nullptr;
+  QMdiSubWindow* f = host->MdiArea()->addSubWindow(w);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->show();
+  return f;
+}
+
+// The widget whose geometry the layout keeps: the frame in an MDI area, else the window itself.
+QWidget* Outer(QWidget* w) {
+  QMdiSubWindow* f = FrameOf(w);
+  return f ? static_cast<QWidget*>(f) : w;
+}
+
+int StateOf(QWidget* w) {
+  const Qt::WindowStates s = Outer(w)->windowState();
+  return s & Qt::WindowMaximized ? 2 : s & Qt::WindowMinimized ? 1 : 0;
+}
+
+void SetState(QWidget* w, int s) {
+  Outer(w)->setWindowState(s == 2 ? Qt::WindowMaximized : s == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+void SetBounds(QWidget* w, int l, int t, int wd, int h) { Outer(w)->setGeometry(l, t, std::max(1, wd), std::max(1, h)); }
+
+std::string StyleKey(const std::string& rest) { return "Style" + std::to_string(ProgramStyle) + rest; }
+
+}  // namespace
+
+void SetLayoutHost(LayoutHost* h) { host = h; }
+LayoutHost* CurrentLayoutHost() { return host; }
+
+QMdiSubWindow* FrameOf(QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; }
+
+void SetModelTableWindowCaption(const std::string& text) {
+  if (ModelTableForm) ModelTableForm->SetCaption(QString::fromStdString(text));
+}
+
+int AskStationChartCount(int Max, int Current) {
+  while (true) {
+    const auto a = CurrentPrompt().InputText("Choose new ModelCurves plot number",
+                                             "Enter value from 1 to " + std::to_string(Max), std::to_string(Current));
+    if (!a) return Current;
+    const double v = StrToFloatOrMissing(*a, false, 0, 0);
+    if (v == MissingValue) continue;
+    const int n = static_cast<int>(std::nearbyint(v));
+    if (n >= 1 && n <= Max) return n;
+  }
+}
+
+void SaveWindowLayout() {
+  if (ChartWindows.empty() || !ModelTableForm) return;
+  IniFile ini(SettingsFile());
+  if (!ini.Load()) return;
+  const std::string sec = ProgramTitle;
+  ini.WriteString(sec, StyleKey(""), "Present");
+  ini.WriteInteger(sec, StyleKey("WindowState"), StateOf(ModelTableForm));
+  SetState(ModelTableForm, 0);
+  ini.WriteInteger(sec, StyleKey("NumbWin"), static_cast<int>(ChartWindows.size()) - 1);
+  const QRect t = Outer(ModelTableForm)->geometry();
+  ini.WriteInteger(sec, StyleKey("Tableleft"), t.left());
+  ini.WriteInteger(sec, StyleKey("Tabletop"), t.top());
+  ini.WriteInteger(sec, StyleKey("Tablewidth"), t.width());
+  ini.WriteInteger(sec, StyleKey("Tableheight"), t.height());
+  for (TThreeWindow* w : ChartWindows) {
+    const std::string k = "Window" + std::to_string(w->LayoutSlot);
+    ini.WriteInteger(sec, StyleKey(k + "WindowState"), StateOf(w));
+    SetState(w, 0);
+    const QRect r = Outer(w)->geometry();
+    ini.WriteInteger(sec, StyleKey(k + "left"), r.left());
+    ini.WriteInteger(sec, StyleKey(k + "top"), r.top());
+    ini.WriteInteger(sec, StyleKey(k + "width"), r.width());
+    ini.WriteInteger(sec, StyleKey(k + "height"), r.height());
+    ini.WriteInteger(sec, StyleKey(k + "orientation"), w->Orientation);
+    ini.WriteInteger(sec, StyleKey(k + "Number"), w->VisibleCount);
+  }
+  ini.UpdateFile();
+}
+
+bool LoadWindowLayout() {
+  if (ChartWindows.empty()) return false;
+  IniFile ini(SettingsFile());
+  if (!ini.Load()) return false;
+  const std::string sec = ProgramTitle;
+  if (ini.ReadString(sec, StyleKey(""), "") != "Present") return false;
+  if (ModelTableForm) {
+    const QRect t = Outer(ModelTableForm)->geometry();
+    SetBounds(ModelTableForm, ini.ReadInteger(sec, StyleKey("Tableleft"), t.left()),
+              ini.ReadInteger(sec, StyleKey("Tabletop"), t.top()),
+              ini.ReadInteger(sec, StyleKey("Tablewidth"), t.width()),
+              ini.ReadInteger(sec, StyleKey("Tableheight"), t.height()));
+    SetState(ModelTableForm, ini.ReadInteger(sec, StyleKey("WindowState"), StateOf(ModelTableForm)));
+  }
+  for (TThreeWindow* w : ChartWindows) {
+    const std::string k = "Window" + std::to_string(w->LayoutSlot);
+    const QRect r = Outer(w)->geometry();
+    SetBounds(w, ini.ReadInteger(sec, StyleKey(k + "left"), r.left()), ini.ReadInteger(sec, StyleKey(k + "top"), r.top()),
+              ini.ReadInteger(sec, StyleKey(k + "width"), r.width()),
+              ini.ReadInteger(sec, StyleKey(k + "height"), r.height()));
+    w->ArrangePanes(ini.ReadInteger(sec, StyleKey(k + "orientation"), 0));
+    SetState(w, ini.ReadInteger(sec, StyleKey(k + "WindowState"), StateOf(w)));
+    const int number = ini.ReadInteger(sec, StyleKey(k + "Number"), w->VisibleCount);
+    // A count outside 1..3 can only come from a hand-edited file: taken as absent.
+    if (number >= 1 && number <= 3) w->VisibleCount = number;
+  }
+  return true;
+}
+
+void TileWindows(int Mode) {
+  WindowTileMode = Mode;
+  int L = 0, S = 0;
+  for (TThreeWindow* w : ChartWindows) {
+    SetState(w, 0);
+    (w->Role == 0 ? L : S)++;
+  }
+  if (ModelTableForm && Outer(ModelTableForm)->isVisible()) SetState(ModelTableForm, 0);
+  if (Mode != 0 && Mode != 1) return;
+  const int H = (host ? host->UsableHeight() : 600) - L - S - 2;
+  const int W = (host ? host->UsableWidth() : 800) - L - S - 2;
+  TThreeWindow* line = nullptr;
+  TThreeWindow* station = nullptr;
+  for (TThreeWindow* w : ChartWindows) (w->Role == 0 ? line : station) = w;
+  if (!station) return;
+  if (Mode == 1) {
+    if (!line) {
+      SetBounds(station, 0, 0, W, H);
+    } else {
+      SetBounds(line, 0, 0, 2 * W / 3, H);
+      line->ArrangePanes(1);
+      SetBounds(station, 2 * W / 3, 0, W / 3, 2 * H / 3);
+    }
+    station->ArrangePanes(1);
+    if (ModelTableForm) {
+      const QRect r = Outer(ChartWindows.back())->geometry();
+      SetBounds(ModelTableForm, r.left(), r.top() + r.height(), r.width(), H / 3);
+    }
+  } else {
+    if (!line) {
+      SetBounds(station, 0, 0, W, H);
+    } else {
+      SetBounds(line, 0, 0, W, 2 * H / 3);
+      line->ArrangePanes(1);
+      SetBounds(station, 0, 2 * H / 3, 2 * W / 3, H / 3);
+    }
+    station->ArrangePanes(0);
+    if (ModelTableForm) {
+      const QRect r = Outer(ChartWindows.back())->geometry();
+      SetBounds(ModelTableForm, r.width(), r.top(), W / 3, r.height());
+    }
+  }
+  if (ModelTableForm && StateOf(ModelTableForm) == 1) SetState(ModelTableForm, 0);
+}
+
+void ClearWindowLayout(po& P) {
+  P.ModelCharts = {};
+  P.CurvePlots = {};
+  P.ModelSection = nullptr;
+  P.PseudoSections = {};
+  P.ProfileCharts = {};
+  P.ModelTable = nullptr;
+  for (auto it = ChartWindows.rbegin(); it != ChartWindows.rend(); ++it) {
+    QWidget* outer = Outer(*it);
+    delete outer;  // the window, its panels and charts (Qt children)
+  }
+  ChartWindows.clear();
+  if (ModelTableForm) delete Outer(ModelTableForm);
+  ModelTableForm = nullptr;
+}
+
+void BuildWindowLayout(po& P, int Style) {
+  const int n = static_cast<int>(P.Profile.Stations.size());
+  if (n == 0) return;
+  if (host) host->SetMainWindowEnabled(false);
+  SaveWindowLayout();
+  const bool dkp0 = P.Profile.DataKindPresent[0], dkp1 = P.Profile.DataKindPresent[1];
+  ParamDataKinds[0] = dkp0 ? 0 : -1;
+  ClearWindowLayout(P);
+  ProgramStyle = Style;
+  ModelTableForm = new TTableForm(P);
+  P.ModelTable = ModelTableForm->DataTable1;
+  AddFrame(ModelTableForm);
+  auto* line = new TThreeWindow(P);
+  auto* station = new TThreeWindow(P);
+  if (Style == 0 || Style == 1 || Style < 0 || Style > 2) {
+    CurvePlotKinds = {-1, -1};
+    P.CurvePlotCount = 0;
+    ProfileChartKinds = {Style == 1 && n >= 2 ? 1 : -1, -1};
+    ProfileChartEnabled = Style == 1 ? (dkp1 ? std::array<bool, 2>{true, true} : std::array<bool, 2>{dkp0, false})
+                                     : std::array<bool, 2>{false, false};
+    PseudoSectionKinds = {n >= 2 ? 0 : -1, -1};
+    PseudoSectionEnabled = ProfileChartEnabled;
+    ModelChartParams = {0, -1};
+    ModelChartDataKinds = {0, dkp1 ? 1 : -1};
+    P.ModelChartCount = std::min(2, n);
+    LayoutSectionParams[0] = 0;
+    line->LayoutSlot = 0;
+    station->LayoutSlot = 1;
+    ChartWindows = {line, station};
+    AddFrame(line);
+    AddFrame(station);
+    LoadWindowLayout();
+    line->setWindowTitle(Style == 1 ? "Profile&pseudo&cross-section" : "Pseudo&cross-section");
+    station->setWindowTitle("Model editor");
+    std::vector<int> kinds = n >= 2 ? std::vector<int>{PanePseudoSection, PaneModelSection} : std::vector<int>{PaneModelSection};
+    if (Style == 1 && n >= 2) kinds.push_back(PaneProfile);
+    line->BuildPanes(line->Orientation, 0, std::vector<bool>(kinds.size(), true), kinds);
+    if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
+    station->BuildPanes(station->Orientation, 1,
+                        {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
+                        {PaneStationChart, PaneStationChart, PaneStationChart});
+    for (int i = 0; i < 3; ++i) P.ModelCharts[i] = station->StationChart(i);
+  } else {
+    CurvePlotKinds = {0, dkp1 ? 1 : -1};
+    P.CurvePlotCount = std::min(3, n);
+    ProfileChartKinds = {n >= 2 ? 1 : -1, -1};
+    ProfileChartEnabled = {true, true};
+    PseudoSectionKinds = {-1, -1};
+    PseudoSectionEnabled = {false, false};
+    ModelChartParams = {0, -1};
+    ModelChartDataKinds = {0, dkp1 ? 1 : -1};
+    P.ModelChartCount = 0;
+    LayoutSectionParams[0] = -1;
+    line->LayoutSlot = 0;
+    station->LayoutSlot = 2;
+    station->setWindowTitle("Data editor");
+    if (n >= 2) {
+      line->setWindowTitle("Profile plot");
+      ChartWindows = {line, station};
+      AddFrame(line);
+    } else {
+      delete line;
+      line = nullptr;
+      ChartWindows = {station};
+    }
+    AddFrame(station);
+    LoadWindowLayout();
+    if (line) line->BuildPanes(line->Orientation, 0, {true}, {PaneProfile});
+    if (station->VisibleCount != -1) P.CurvePlotCount = std::min(station->VisibleCount, n);
+    station->BuildPanes(station->Orientation, 2, {true, P.CurvePlotCount >= 2, P.CurvePlotCount == 3},
+                        {PaneCurvePlot, PaneCurvePlot, PaneCurvePlot});
+    if (QWidget* f = Outer(ModelTableForm)) f->hide();
+  }
+  for (TThreeWindow* w : ChartWindows)
+    if (QWidget* f = FrameOf(w)) f->setWindowTitle(w->windowTitle());
+  if (!LoadWindowLayout()) TileWindows(WindowTileMode);
+  P.CurrentStation = -1;
+  SetupViewsForLine(P);
+  if (host) host->SetMainWindowEnabled(true);
+}
+
+void SetStationChartCount(po& P, int Count) {
+  const int n = static_cast<int>(P.Profile.Stations.size());
+  if (n == 0) return;
+  Count = std::clamp(std::min(Count, n), 1, 3);
+  for (int j = 0; j < 3; ++j)
+    if (P.ModelCharts[j]) {
+      P.ModelCharts[j]->PaneIndex = j;
+      P.ModelCharts[j]->LinkedCharts = {};
+    }
+  auto link = [&](int a, int b, int c) {
+    if (P.ModelCharts[a]) P.ModelCharts[a]->LinkedCharts = {b >= 0 ? P.ModelCharts[b] : nullptr,
+                                                           c >= 0 ? P.ModelCharts[c] : nullptr};
+  };
+  if (Count == 2) {
+    link(0, 1, -1);
+    link(1, 0, -1);
+  } else if (Count == 3) {
+    link(0, 1, 2);
+    link(1, 0, 2);
+    link(2, 0, 1);
+  }
+  P.ModelChartCount = Count;
+  if (P.ActiveModelChart + 1 > Count) {
+    const int target = Count + P.CurrentStation - (P.ActiveModelChart + 1);
+    P.ActiveModelChart = Count - 1;
+    ShowStation(P, std::clamp(target, 0, n - 1), false);
+    return;
+  }
+  P.CurrentStation = std::min(P.CurrentStation, n - 1);
+  if (!P.ModelCharts[0]) return;
+  const int s0 = std::max(0, P.ModelCharts[0]->Station);
+  for (int j = 1; j < Count; ++j)
+    if (P.ModelCharts[j]) P.ModelCharts[j]->Station = s0 + j;
+  // Keep the run of charts inside the line.
+  const int excess = std::max(0, s0 + Count - 1 - (n - 1));
+  for (int j = 0; j < Count; ++j)
+    if (P.ModelCharts[j]) P.ModelCharts[j]->Station -= excess;
+  P.ActiveModelChart = 0;
+  const int first = P.ModelCharts[0]->Station;
+  P.CurrentStation = -1;
+  ShowStation(P, first, true);
+}

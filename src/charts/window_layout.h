@@ -1,0 +1,45 @@
+#pragma once
+// Window layouts: the chart windows of the three program styles
+// ("Interpretation", "Vision", "Editing"), their tiling, the geometry of each
+// style kept in the settings file, and the number of linked station charts.
+// The main window hands the layout its MDI area through LayoutHost.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <vector>
+
+#include "core/project_state.h"
+
+class TThreeWindow;
+class TTableForm;
+
+// What the layout needs of the main window.
+class LayoutHost {
+ public:
+  virtual ~LayoutHost() = default;
+  virtual QMdiArea* MdiArea() = 0;
+  // Height of the usable client area (status bar top less the main toolbar).
+  virtual int UsableHeight() { return MdiArea() ? MdiArea()->height() : 600; }
+  virtual int UsableWidth() { return MdiArea() ? MdiArea()->width() : 800; }
+  virtual void SetMainWindowEnabled(bool) {}
+};
+void SetLayoutHost(LayoutHost* host);
+LayoutHost* CurrentLayoutHost();
+
+extern std::vector<TThreeWindow*> ChartWindows;
+extern TTableForm* ModelTableForm;
+
+void BuildWindowLayout(po& P, int Style);
+void TileWindows(int Mode);
+void SaveWindowLayout();
+bool LoadWindowLayout();
+void SetStationChartCount(po& P, int Count);
+// Frees every window of the layout (the project's chart slots become null).
+void ClearWindowLayout(po& P);
+// The model table window's caption ("Model table ..." + padding on the frame).
+void SetModelTableWindowCaption(const std::string& text);
+// Asks for the number of linked station charts (1..Max) through the prompt;
+// repeats until the answer is in range; returns Current when cancelled.
+int AskStationChartCount(int Max, int Current);
+// The sub-window (frame) holding a layout window, or null.
+QMdiSubWindow* FrameOf(QWidget* w);

@@ -1,0 +1,239 @@
+#include "charts/model_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+
+#include "charts/data_table.h"
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "charts/view_fixture.h"
+#include "core/missing_value.h"
+#include "core/undo.h"
+
+namespace {
+
+// A station chart bound to the fixture's project, laid out at its own size.
+struct ChartRig : ViewFixture {
+  explicit ChartRig(int stations = 3, int receivers = 1) : ViewFixture(stations, receivers), chart(P) {
+    chart.resize(783, 324);
+    P.ModelCharts[0] = &chart;
+    P.ModelChartCount = 1;
+    chart.SetProfileData();
+    chart.Station = 0;
+    ShowStation(P, 0, true);
+    Layout();
+  }
+  ~ChartRig() { P.ModelCharts[0] = nullptr; }
+  QImage Layout() {
+    QImage img = chart.ToImage(chart.size());
+    // The stairs reach the plot edges, known only after a layout.
+    chart.DrawModel(0, false);
+    return chart.ToImage(chart.size());
+  }
+  QPoint ModelPixel(double depth, double value) {
+    return {chart.BottomAxis().CalcPosValue(depth), chart.LeftAxis().CalcPosValue(value)};
+  }
+  StationData& S() { return P.Profile.Stations[0]; }
+  TModelChart chart;
+};
+
+bool ColourNear(const QImage& img, QPoint p, bool (*test)(QRgb), int r = 2) {
+  for (int dx = -r; dx <= r; ++dx)
+    for (int dy = -r; dy <= r; ++dy) {
+      const QPoint q = p + QPoint(dx, dy);
+      if (img.rect().contains(q) && test(img.pixel(q))) return true;
+    }
+  return false;
+}
+
+TEST(StationChart, DrawsModelStairsAndObservedCurvesWhereTheAxesPutThem) {
+  ChartRig rig;
+  const QImage img = rig.Layout();
+  // Middle of layer 2 (10 ohm m between 20 and 60 m) on the red stairs.
+  EXPECT_TRUE(ColourNear(img, rig.ModelPixel(std::sqrt(20.0 * 60.0), 10.0), IsReddish));
+  // Half-space level beyond the last boundary.
+  const QPoint half(rig.chart.PlotRect().right() - 4, rig.chart.LeftAxis().CalcPosValue(1000.0));
+  EXPECT_TRUE(ColourNear(img, half, IsReddish));
+  if (const char* dump = std::getenv("QORV_DUMP_CHART")) img.save(dump);
+  // An observed signal point on the blue right axis against the time axis.
+  const double t = rig.P.Profile.Times[5], v = rig.S().Data[1][0][5];
+  const QPoint q(rig.chart.TopAxis().CalcPosValue(t), rig.chart.RightAxis().CalcPosValue(v));
+  EXPECT_TRUE(ColourNear(img, q, IsBluish));
+  // Nothing red far from the stairs at that depth.
+  EXPECT_FALSE(ColourNear(img, rig.ModelPixel(std::sqrt(20.0 * 60.0), 300.0), IsReddish, 1));
+}
+
+TEST(StationChart, ThreeReceiversGetTheirOwnColoursTitlesAndChannelLabels) {
+  ChartRig rig(3, 3);
+  ASSERT_EQ(rig.chart.ObservedSeries[0].size(), 3u);
+  ASSERT_EQ(rig.chart.CalculatedSeries[0].size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    ChartSeries* s = rig.chart.ObservedSeries[0][i];
+    EXPECT_EQ(s->SeriesColor, ChartRgb(255, 60 * i, 0)) << i;
+    EXPECT_TRUE(s->Title.endsWith(QString::number(i + 1)));
+    EXPECT_EQ(s->Label(s->Count() - 1), QString("chn%1").arg(i + 1));
+  }
+  ChartSeries* kept = rig.chart.ObservedSeries[0][0];
+  rig.P.Profile.Stations[1] = MakeStation(3, "Other", 5);
+  ShowStation(rig.P, 1, false);
+  EXPECT_EQ(rig.chart.ObservedSeries[0][0], kept);  // same receiver count: series reused
+  rig.P.Profile.Stations[2] = MakeStation(1, "Single", 7);
+  ShowStation(rig.P, 2, false);
+  ASSERT_EQ(rig.chart.ObservedSeries[0].size(), 1u);
+  EXPECT_FALSE(rig.chart.ObservedSeries[0][0]->Title.endsWith("1"));
+}
+
+TEST(StationChart, ErrorGatesAndBreaksFollowWeightsAndCurrents) {
+  ChartRig rig;
+  rig.S().Weights[1][0][3] = 0.5;
+  rig.P.Profile.HasCurrents = true;
+  rig.P.Profile.Currents = {1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+  rig.chart.FillObservedCurves(1);
+  ChartSeries* s = rig.chart.ObservedSeries[1][0];
+  ASSERT_EQ(s->Count(), 10);
+  EXPECT_EQ(s->ValueList(0)[0], s->YValue(0));  // weight 1: zero-length gate
+  EXPECT_EQ(s->ValueList(1)[0], s->YValue(0));
+  EXPECT_GT(s->ValueList(0)[3], s->YValue(3));
+  EXPECT_LT(s->ValueList(1)[3], s->YValue(3));
+  EXPECT_EQ(s->ValueColor(3), kColorNone);  // the current changes after channel 3
+  EXPECT_NE(s->ValueColor(2), kColorNone);
+}
+
+TEST(StationChart, ModelHitTestTakesStepsWithinThreePixels) {
+  ChartRig rig;
+  const QPoint on = rig.ModelPixel(std::sqrt(20.0 * 60.0), 10.0);
+  int layer, kind, param;
+  rig.chart.HitTestModel(on.x(), on.y() + 3, layer, kind, param);
+  EXPECT_EQ(layer, 1);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(param, 0);
+  rig.chart.HitTestModel(on.x(), on.y() + 4, layer, kind, param);
+  EXPECT_EQ(kind, -1);
+  // The boundary at 60 m between the values 10 and 1000.
+  const int x = rig.chart.BottomAxis().CalcPosValue(60.0);
+  const int y = rig.chart.LeftAxis().CalcPosValue(100.0);
+  rig.chart.HitTestModel(x + 1, y, layer, kind, param);
+  EXPECT_EQ(layer, 2);
+  EXPECT_EQ(kind, 1);
+}
+
+// Drags go through the chart's own press, move and release handlers.
+void Drag(ChartRig& rig, QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
+  rig.chart.ChartMouseMove(mods, from.x(), from.y());
+  rig.chart.MousePress(from, button, mods);
+  rig.chart.ChartMouseMove(mods, (from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+  rig.chart.ChartMouseUp(button, mods, to.x(), to.y());
+}
+
+TEST(StationChart, LeftDragMovesOneBoundaryRightDragMovesThoseBelow) {
+  ChartRig rig;
+  const int y = rig.chart.LeftAxis().CalcPosValue(40.0);
+  const QPoint from(rig.chart.BottomAxis().CalcPosValue(20.0), y);
+  const QPoint to(rig.chart.BottomAxis().CalcPosValue(30.0), y);
+  const double expected = rig.chart.BottomAxis().CalcPosPoint(to.x());
+  const int undoBefore = rig.P.Undo.Position;
+  Drag(rig, from, to, Qt::LeftButton);
+  EXPECT_NEAR(rig.S().Depth[1], expected, 1e-9);
+  EXPECT_DOUBLE_EQ(rig.S().Depth[2], 60.0);
+  EXPECT_NEAR(rig.S().Thickness[0] + rig.S().Thickness[1], 60.0, 1e-9);
+  EXPECT_EQ(rig.P.Undo.Position, undoBefore + 1);  // one undo step for the gesture
+  EXPECT_NEAR(rig.chart.ModelSeries[0]->XValue(1), expected, 1e-9);
+
+  UndoStep(rig.P, -1);
+  EXPECT_DOUBLE_EQ(rig.S().Depth[1], 20.0);
+
+  rig.Layout();
+  const QPoint from2(rig.chart.BottomAxis().CalcPosValue(20.0), y);
+  const QPoint to2(rig.chart.BottomAxis().CalcPosValue(25.0), y);
+  const double shift = rig.chart.BottomAxis().CalcPosPoint(to2.x()) - 20.0;
+  Drag(rig, from2, to2, Qt::RightButton);
+  EXPECT_NEAR(rig.S().Thickness[0], 20.0 + shift, 1e-9);
+  EXPECT_NEAR(rig.S().Depth[2], 60.0 + shift, 1e-9);  // the boundary below moved too
+}
+
+TEST(StationChart, CtrlValueDragScalesTheLayersBelowOnALogAxis) {
+  ChartRig rig;
+  const double x = std::sqrt(20.0 * 60.0);
+  const QPoint from = rig.ModelPixel(x, 10.0);
+  const QPoint to = rig.ModelPixel(x, 20.0);
+  const double v = rig.chart.LeftAxis().CalcPosPoint(to.y());
+  Drag(rig, from, to, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_NEAR(rig.S().Params[0][1], v, 1e-9 * v);
+  EXPECT_NEAR(rig.S().Params[0][2], 1000.0 * v / 10.0, 1e-6 * v);
+  EXPECT_DOUBLE_EQ(rig.S().Params[0][0], 100.0);
+  EXPECT_FALSE(EditLayersBelow);
+}
+
+TEST(StationChart, ReleaseWithoutMovementRecomputesAndPushesAnUndoStep) {
+  ChartRig rig;
+  int computed = 0;
+  Engine().StationForwardResponse = [&](po&, int) { ++computed; };
+  const int before = rig.P.Undo.Position;
+  rig.chart.MousePress({5, 5}, Qt::LeftButton, {});
+  rig.chart.ChartMouseUp(Qt::LeftButton, {}, 5, 5);
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(rig.P.Undo.Position, before + 1);
+  SuspendRecalc = true;
+  rig.chart.MousePress({5, 5}, Qt::LeftButton, {});
+  rig.chart.ChartMouseUp(Qt::LeftButton, {}, 5, 5);
+  SuspendRecalc = false;
+  EXPECT_EQ(computed, 1);
+}
+
+TEST(StationChart, DeletingASignalPointAlsoDeletesItsApparentResistivity) {
+  ChartRig rig;
+  rig.S().Data[0][0][2] = MissingValue;  // the derived curve lacks a point before channel 4
+  rig.chart.FillObservedCurves(0);
+  rig.chart.PopupMenu = [](QMenu*, QPoint) {};
+  // Right click on the apparent-resistivity point of channel 4 (index 3 there).
+  ChartSeries* derived = rig.chart.ObservedSeries[0][0];
+  ASSERT_EQ(static_cast<int>(derived->ListValue(4, 3)), 4);
+  rig.chart.SeriesClick(*derived, 3, Qt::RightButton, {}, 0, 0);
+  EXPECT_EQ(rig.chart.ClickedChannel, 4);  // the measured point of the same channel
+  EXPECT_EQ(rig.chart.ClickedKind, 1);
+  rig.chart.PointMenuClick(12);
+  EXPECT_EQ(rig.S().Data[1][0][4], MissingValue);
+  EXPECT_EQ(rig.S().Data[0][0][4], MissingValue);
+  EXPECT_EQ(rig.S().Calc[0][0][4], MissingValue);
+  EXPECT_NE(rig.S().Data[1][0][3], MissingValue);
+}
+
+TEST(StationChart, GoodPointsForwardSetsWeightsFromTheClickedChannelOn) {
+  ChartRig rig;
+  for (auto& w : rig.S().Weights[1][0]) w = 0.0;
+  rig.chart.PopupMenu = [](QMenu*, QPoint) {};
+  rig.chart.SeriesClick(*rig.chart.ObservedSeries[1][0], 4, Qt::RightButton, {}, 0, 0);
+  rig.chart.PointMenuClick(4);
+  for (int c = 0; c < 10; ++c) EXPECT_EQ(rig.S().Weights[1][0][c], c >= 4 ? 1.0 : 0.0) << c;
+}
+
+TEST(StationChart, LinkedChartsMoveAsARunOfStations) {
+  ViewFixture f(14);
+  TModelChart a(f.P), b(f.P), c(f.P);
+  f.P.ModelCharts = {&a, &b, &c};
+  f.P.ModelChartCount = 3;
+  for (TModelChart* m : f.P.ModelCharts) m->SetProfileData();
+  a.Station = 10, b.Station = 11, c.Station = 12;
+  f.P.CurrentStation = 10;
+  ShowStation(f.P, 11, false);
+  EXPECT_EQ(b.Station, 11);
+  EXPECT_EQ(a.Station, 10);
+  EXPECT_EQ(f.P.ActiveModelChart, 1);
+  ShowStation(f.P, 13, false);
+  EXPECT_EQ(a.Station, 11);
+  EXPECT_EQ(c.Station, 13);
+  EXPECT_EQ(f.P.ActiveModelChart, 2);
+  ShowStation(f.P, 5, false);
+  EXPECT_EQ(a.Station, 5);
+  EXPECT_EQ(c.Station, 7);
+  EXPECT_EQ(f.P.ActiveModelChart, 0);
+  const int pos = f.P.Undo.Position;
+  ShowStation(f.P, 5, false);  // already current: nothing, no undo step
+  EXPECT_EQ(f.P.Undo.Position, pos);
+  f.P.ModelCharts = {};
+}
+
+}  // namespace
