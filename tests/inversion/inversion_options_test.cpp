@@ -6,6 +6,7 @@
 #include "inversion/inversion_drivers.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
+#include "forward/mt_model.h"
 #include "inversion_fixture.h"
 
 namespace {
@@ -87,6 +88,31 @@ TEST_F(InversionOptionsTest, OptionsFinishAndLowerTheMisfit) {
     EXPECT_FALSE(InversionBusy) << c.name;
     EXPECT_FALSE(InvertReIm) << c.name;
   }
+}
+
+TEST_F(InversionOptionsTest, JointMtWithStaticShiftFitsBothDataSets) {
+  MakeGrid(true);
+  StationData s = MakeSounding(Truth, true);
+  for (double period : {1e-3, 1e-2, 0.1, 1.0, 10.0}) s.Mt.push_back({period, 0, 0, 1.0, 0, 0});
+  arofdoubleM work;
+  MtForwardResponse(Truth.rho, Truth.h, s.Mt, work);
+  for (MtRecord& r : s.Mt) {
+    r.RhoObserved = r.RhoCalc * 1.3;  // a galvanic shift of ln 1.3
+    r.PhaseObserved = r.PhaseCalc;
+  }
+  SetModel(s, Start);
+  Inversion15DShiftReduce = true;
+  MaxIterations = 8;
+  StationData& st = Install(s);
+  std::mt19937_64 rng(3);
+  StationInversion inv(Project, rng);
+  inv.Run({false, true});
+  ASSERT_FALSE(inv.Params.empty());
+  const InversionParameter& shift = inv.Params.back();
+  EXPECT_EQ(shift.Kind, 6);
+  EXPECT_NEAR(shift.Value, std::log(1.3), 0.05);
+  EXPECT_LT(st.Misfit, 1.0);
+  EXPECT_NEAR(st.Params[0][0] / 100, 1.0, 0.1);
 }
 
 }  // namespace
