@@ -3,10 +3,10 @@
 #include <cmath>
 #include <functional>
 
+#include "forward/mt_model.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
-#include "forward/mt_model.h"
 #include "inversion_fixture.h"
 
 namespace {

@@ -36,7 +36,8 @@ TEST(BoundedMapTest, IdentityInTheMiddleAndFiniteAtTheBounds) {
       EXPECT_NEAR(BoundedMapInverse(m, BoundedMapForward(m, x)) / x, 1.0, 1e-9);
       const double h = 1e-6;
       const double num = (BoundedMapInverse(m, BoundedMapForward(m, x) + h) -
-                          BoundedMapInverse(m, BoundedMapForward(m, x) - h)) / (2 * h);
+                          BoundedMapInverse(m, BoundedMapForward(m, x) - h)) /
+                         (2 * h);
       EXPECT_NEAR(BoundedMapDerivative(m, x) / num, 1.0, 1e-5);
     }
     EXPECT_TRUE(std::isfinite(BoundedMapForward(m, c.hi * 2)));
