@@ -17,8 +17,8 @@ namespace {
 
 void EngineModeller(StationData& s, const ararofdoubleM& mask, const ProfileData& prof, ararofcomplexM& R) {
   ararofdoubleM aux;
-  ForwardResponse(s.Setup, mask, prof.Times, prof.Currents, s.Params[0], s.Params[1], s.Params[2], s.Params[3],
-                  s.Params[4], s.Thickness, aux, R);
+  ForwardResponse(s.Setup, mask, prof.Times, prof.Currents, s.Params[0], s.Params[1], s.Params[2],
+                  s.Params[3], s.Params[4], s.Thickness, aux, R);
 }
 
 void SetModel(StationData& s, const arofdoubleM& rho, const arofdoubleM& h) {

@@ -223,7 +223,8 @@ void StationInversion::UpdateDataScales() {
   arofdoubleM list;
   auto retransform = [&](InversionDatum& dt) {
     dt.Observed = DataTransform(dt.Scale, dt.RawObserved);
-    if (dt.RawCalculated != MissingValue) dt.Calculated = DataTransform(dt.Scale, dt.RawCalculated) + dt.Shift;
+    if (dt.RawCalculated != MissingValue)
+      dt.Calculated = DataTransform(dt.Scale, dt.RawCalculated) + dt.Shift;
   };
   for (auto& dt : Data) {
     if (dt.Kind > 1 || dt.RawCalculated == MissingValue) continue;

@@ -36,7 +36,9 @@ class Annealing {
   double S = 1.0;
   double T0 = 0.0;
 
-  double Uniform() { return static_cast<double>(std::uniform_int_distribution<long>(0, 999999999)(rng_)) / 1e9; }
+  double Uniform() {
+    return static_cast<double>(std::uniform_int_distribution<long>(0, 999999999)(rng_)) / 1e9;
+  }
 
   void Write(const arofdoubleM& x) {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -70,7 +72,8 @@ class Annealing {
         for (size_t k = 0; k < s_.Data[l][m].size(); ++k) {
           const double d = s_.Data[l][m][k];
           if (d == MissingValue) continue;
-          const double c = m < s_.Calc[l].size() && k < s_.Calc[l][m].size() ? s_.Calc[l][m][k] : MissingValue;
+          const double c =
+              m < s_.Calc[l].size() && k < s_.Calc[l][m].size() ? s_.Calc[l][m][k] : MissingValue;
           if (c == MissingValue) continue;
           double w = m < s_.Weights[l].size() && k < s_.Weights[l][m].size() ? s_.Weights[l][m][k] : 1.0;
           if (w == MissingValue) w = 1.0;
@@ -167,9 +170,11 @@ void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_6
     if (!DefaultInvert[j]) continue;
     for (size_t i = 0; i < copy.Params[j].size(); ++i) {
       if (i < copy.ParamFixed[j].size() && copy.ParamFixed[j][i]) continue;
-      SearchItem it{j, static_cast<int>(i), ParametersDefaultMin[j], ParametersDefaultMax[j], copy.Params[j][i]};
+      SearchItem it{j, static_cast<int>(i), ParametersDefaultMin[j], ParametersDefaultMax[j],
+                    copy.Params[j][i]};
       if (j == 2) it.Min = std::max(it.Min, 1e-6);
-      if (i < copy.ParamLimits[j].size() && (copy.ParamLimits[j][i].Re != 0 || copy.ParamLimits[j][i].Im != 0)) {
+      if (i < copy.ParamLimits[j].size() &&
+          (copy.ParamLimits[j][i].Re != 0 || copy.ParamLimits[j][i].Im != 0)) {
         it.Min = copy.ParamLimits[j][i].Re;
         it.Max = copy.ParamLimits[j][i].Im;
       }
@@ -180,9 +185,10 @@ void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_6
     for (size_t i = 0; i < copy.Thickness.size(); ++i) {
       if (i < copy.ThicknessFixed.size() && copy.ThicknessFixed[i]) continue;
       const double h = copy.Thickness[i];
-      SearchItem it{4, static_cast<int>(i), std::max(h / 5, MinThicknessDefault), std::min(h * 5, MaxThicknessDefault),
-                    h};
-      if (i < copy.ThicknessLimits.size() && (copy.ThicknessLimits[i].Re != 0 || copy.ThicknessLimits[i].Im != 0)) {
+      SearchItem it{4, static_cast<int>(i), std::max(h / 5, MinThicknessDefault),
+                    std::min(h * 5, MaxThicknessDefault), h};
+      if (i < copy.ThicknessLimits.size() &&
+          (copy.ThicknessLimits[i].Re != 0 || copy.ThicknessLimits[i].Im != 0)) {
         it.Min = copy.ThicknessLimits[i].Re;
         it.Max = copy.ThicknessLimits[i].Im;
       }

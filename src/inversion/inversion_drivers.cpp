@@ -20,7 +20,8 @@ void InvertOneStation(StationData& Station, const StationData& StartModel, po& P
     CurrentViews().RecalcStation(P, P.CurrentStation, true, true, true, true);
   }
   const auto keep = DefaultInvert;
-  const std::array<bool, 2> components = TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
+  const std::array<bool, 2> components =
+      TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
   Invert1D(Station, components, P, Rng);
   DefaultInvert = keep;
   UndoPush(P);

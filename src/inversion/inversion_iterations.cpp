@@ -110,8 +110,8 @@ void StationInversion::Iterate() {
     else
       ThicknessesFromDepths(st);
     if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
-    CurrentProgress().Progress(5, "Iteration " + std::to_string(Iteration) + ": " +
-                                      FloatToStrFixed(st.Misfit, 2, true) + " %");
+    CurrentProgress().Progress(
+        5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
     xPrev = xs;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();

@@ -153,7 +153,8 @@ void StationInversion::BuildJacobian() {
     arararofdoubleM sens;
     SensitivityRun = true;
     ForwardResponseWithSensitivities(sd.Setup, mask, P.Profile.Times, P.Profile.Currents, st.Params[0],
-                                      st.Params[1], st.Params[2], st.Params[3], st.Params[4], st.Thickness, sens);
+                                     st.Params[1], st.Params[2], st.Params[3], st.Params[4], st.Thickness,
+                                     sens);
     SensitivityRun = false;
     // By boundary depth: a boundary moves the thickness above and below it.
     auto toDepths = [](ararofdoubleM& rows) {
@@ -178,9 +179,9 @@ void StationInversion::BuildJacobian() {
           if (Data[d].ShiftParameter == static_cast<int>(p)) J[p][d] = 0.1;
         continue;
       }
-      const bool takesPart = Criteria ? e.Station == s
-                                      : ((e.Station == s && e.Layer < Inversion15DLayers) ||
-                                         e.Layer >= Inversion15DLayers);
+      const bool takesPart =
+          Criteria ? e.Station == s
+                   : ((e.Station == s && e.Layer < Inversion15DLayers) || e.Layer >= Inversion15DLayers);
       if (!takesPart) continue;
       const double chain = e.Kind == 4 ? 1.0 : BoundedMapDerivative(e.Map, e.Value);
       for (size_t d = 0; d < Data.size(); ++d) {
@@ -188,9 +189,10 @@ void StationInversion::BuildJacobian() {
         if (dt.Station != s) continue;
         double v = 0;
         if (dt.Kind <= 1) {
-          const size_t col = TimeDomain ? n * dt.Receiver + dt.Channel : 2 * n * dt.Receiver + n * dt.Kind + dt.Channel;
-          if (static_cast<size_t>(e.Kind) >= sens.size() || static_cast<size_t>(e.Layer) >= sens[e.Kind].size() ||
-              col >= sens[e.Kind][e.Layer].size())
+          const size_t col =
+              TimeDomain ? n * dt.Receiver + dt.Channel : 2 * n * dt.Receiver + n * dt.Kind + dt.Channel;
+          if (static_cast<size_t>(e.Kind) >= sens.size() ||
+              static_cast<size_t>(e.Layer) >= sens[e.Kind].size() || col >= sens[e.Kind][e.Layer].size())
             continue;
           const double sv = sens[e.Kind][e.Layer][col];
           const CurveSet& c = sd.CalcReIm;

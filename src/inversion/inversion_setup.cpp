@@ -86,7 +86,8 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
   return 1.0 / (std::sqrt(ss / n) + 1.0);
 }
 
-StationInversion::StationInversion(po& p, std::mt19937_64& Rng) : P(p), Current(p.CurrentStation), rng_(Rng) {}
+StationInversion::StationInversion(po& p, std::mt19937_64& Rng)
+    : P(p), Current(p.CurrentStation), rng_(Rng) {}
 
 StationData& StationInversion::Cur() { return P.Profile.Stations[Current]; }
 const StationData& StationInversion::Cur() const { return P.Profile.Stations[Current]; }
@@ -179,7 +180,8 @@ bool StationInversion::SetUp() {
   for (size_t wi = 0; wi + 1 < Window.size(); ++wi) {
     for (size_t m = 0; m < own; ++m) {
       const InversionParameter& src = Params[m];
-      if (!((src.Layer < Inversion15DLayers || Criteria) && (Inversion15DThicknesses || src.Kind != 5 || Criteria)))
+      if (!((src.Layer < Inversion15DLayers || Criteria) &&
+            (Inversion15DThicknesses || src.Kind != 5 || Criteria)))
         continue;
       InversionParameter e = src;
       e.Station = Window[wi];
@@ -245,10 +247,10 @@ bool StationInversion::SetUp() {
             dt.Channel = k;
             dt.RawObserved = ModulusPhaseToReIm(l, ph, mod);
             const double w0 = At(sd.Weights, 0, m, k), w1 = At(sd.Weights, 1, m, k);
-            dt.BaseWeight = K(m) * (l == 0 ? 3.0 : 1.0) *
-                            ReImPointWeight(l, w1 == MissingValue ? 1 : w1, ph, w0 == MissingValue ? 1 : w0, mod,
-                                            rng_) /
-                            D;
+            dt.BaseWeight =
+                K(m) * (l == 0 ? 3.0 : 1.0) *
+                ReImPointWeight(l, w1 == MissingValue ? 1 : w1, ph, w0 == MissingValue ? 1 : w0, mod, rng_) /
+                D;
             if (MenuChecks.InvertVisibleData && (!IsPointVisible(0, m, k) || !IsPointVisible(1, m, k)))
               dt.BaseWeight = 0;
             if (l == 0 && ph > 90) dt.BaseWeight *= 0.1;

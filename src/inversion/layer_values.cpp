@@ -29,8 +29,8 @@ bool FindSlot(StationData& s, int Kind, int Group, int Layer, ValueSlot& slot) {
   if (Kind < 0 || Kind >= ParamKindCount) return false;
   switch (Group) {
     case GroupParam:
-      if (!Has(s.Params[Kind], Layer) || !Has(s.ParamLimits[Kind], Layer) || !Has(s.ParamRange[Kind], Layer) ||
-          !Has(s.ParamFixed[Kind], Layer))
+      if (!Has(s.Params[Kind], Layer) || !Has(s.ParamLimits[Kind], Layer) ||
+          !Has(s.ParamRange[Kind], Layer) || !Has(s.ParamFixed[Kind], Layer))
         return false;
       slot = {&s.Params[Kind][Layer], &s.ParamLimits[Kind][Layer], &s.ParamRange[Kind][Layer],
               &s.ParamFixed[Kind][Layer]};
@@ -39,7 +39,8 @@ bool FindSlot(StationData& s, int Kind, int Group, int Layer, ValueSlot& slot) {
       if (!Has(s.Thickness, Layer) || !Has(s.ThicknessLimits, Layer) || !Has(s.ThicknessRange, Layer) ||
           !Has(s.ThicknessFixed, Layer))
         return false;
-      slot = {&s.Thickness[Layer], &s.ThicknessLimits[Layer], &s.ThicknessRange[Layer], &s.ThicknessFixed[Layer]};
+      slot = {&s.Thickness[Layer], &s.ThicknessLimits[Layer], &s.ThicknessRange[Layer],
+              &s.ThicknessFixed[Layer]};
       return true;
     case GroupDepth:
       if (Layer < 1 || !Has(s.Depth, Layer) || !Has(s.DepthLimits, Layer) || !Has(s.DepthRange, Layer) ||
@@ -167,8 +168,8 @@ void TableCellTarget(int Col, int Row, int& Kind, int& Group, int& Layer, int& S
   }
 }
 
-void GetTableCellLimits(const StationData& Station, int Col, int Row, double& Min, double& Max, std::string& Name,
-                        const po& P) {
+void GetTableCellLimits(const StationData& Station, int Col, int Row, double& Min, double& Max,
+                        std::string& Name, const po& P) {
   int Kind = 0, Group = 0, Layer = 0, Scope = 0;
   TableCellTarget(Col, Row, Kind, Group, Layer, Scope, P);
   const Complex* range = nullptr;
@@ -259,7 +260,8 @@ bool ResetLayerValue(StationData& Station, int Kind, int Group, int Layer) {
   if (Group == GroupParam)
     *slot.Value = ParametersInitialValues[Kind];
   else
-    *slot.Value = Layer == 0 ? ThicknessInitialValue : Station.Thickness[Layer - 1] * ForwardModelDefaultThicknessKoeff;
+    *slot.Value =
+        Layer == 0 ? ThicknessInitialValue : Station.Thickness[Layer - 1] * ForwardModelDefaultThicknessKoeff;
   const Complex lim = *slot.Limits;
   return SetLayerLimits(Station, Kind, Group, Layer, lim.Re, lim.Im);
 }
@@ -268,7 +270,8 @@ bool SetDefaultLimits(StationData& Station, int Kind, int Group, int Layer) {
   ValueSlot slot;
   if (!FindSlot(Station, Kind, Group, Layer, slot)) return false;
   if (Group == GroupParam)
-    return SetLayerLimits(Station, Kind, Group, Layer, ParametersDefaultMin[Kind], ParametersDefaultMax[Kind]);
+    return SetLayerLimits(Station, Kind, Group, Layer, ParametersDefaultMin[Kind],
+                          ParametersDefaultMax[Kind]);
   if (Group == GroupThickness)
     return SetLayerLimits(Station, Kind, Group, Layer, MinThicknessDefault, MaxThicknessDefault);
   const int n = static_cast<int>(Station.Depth.size());
@@ -282,8 +285,8 @@ bool SetDefaultLimits(StationData& Station, int Kind, int Group, int Layer) {
 
 namespace {
 
-bool ApplyOperation(StationData& s, int Operation, int Kind, int Group, int Layer, double MinOrPercent, double Max,
-                    bool Percent) {
+bool ApplyOperation(StationData& s, int Operation, int Kind, int Group, int Layer, double MinOrPercent,
+                    double Max, bool Percent) {
   switch (Operation) {
     case EditSetLimits:
       return SetLimitsFromTable(s, Kind, Group, Layer, MinOrPercent, Max, false, Percent);
@@ -302,8 +305,8 @@ bool ApplyOperation(StationData& s, int Operation, int Kind, int Group, int Laye
 
 }  // namespace
 
-void ApplyTableEdit(int FirstStation, int Operation, int Col, int Row, double MinOrPercent, double Max, bool ToEnd,
-                    bool Percent, po& P) {
+void ApplyTableEdit(int FirstStation, int Operation, int Col, int Row, double MinOrPercent, double Max,
+                    bool ToEnd, bool Percent, po& P) {
   int Kind = 0, Group = 0, Layer = 0, Scope = 0;
   TableCellTarget(Col, Row, Kind, Group, Layer, Scope, P);
   auto& stations = P.Profile.Stations;

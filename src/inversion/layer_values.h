@@ -40,8 +40,8 @@ bool SetLayerValue(StationData& Station, int Kind, int Group, int Layer, double 
 void TableCellTarget(int Col, int Row, int& Kind, int& Group, int& Layer, int& Scope, const po& P = Project);
 // Fills the limits dialog: the remembered range or the defaults (group 2
 // leaves Min, Max and Name alone).
-void GetTableCellLimits(const StationData& Station, int Col, int Row, double& Min, double& Max, std::string& Name,
-                        const po& P = Project);
+void GetTableCellLimits(const StationData& Station, int Col, int Row, double& Min, double& Max,
+                        std::string& Name, const po& P = Project);
 
 bool SetLayerLimits(StationData& Station, int Kind, int Group, int Layer, double Min, double Max);
 bool SetLimitsFromTable(StationData& Station, int Kind, int Group, int Layer, double MinOrPercent, double Max,
@@ -52,5 +52,5 @@ bool SetDefaultLimits(StationData& Station, int Kind, int Group, int Layer);
 
 // One limit command of the grid on a cell, a layer or a column, for
 // FirstStation or it and all following stations; ends with an undo step.
-void ApplyTableEdit(int FirstStation, int Operation, int Col, int Row, double MinOrPercent, double Max, bool ToEnd,
-                    bool Percent, po& P = Project);
+void ApplyTableEdit(int FirstStation, int Operation, int Col, int Row, double MinOrPercent, double Max,
+                    bool ToEnd, bool Percent, po& P = Project);

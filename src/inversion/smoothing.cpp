@@ -45,7 +45,8 @@ ararofdoubleM StationInversion::BuildSmoothingOperator(bool Hessian) {
       if (pass == 1 && e.Kind > 4) continue;
       const int kappa = (FocusingOverride != -1 && InversionStyle == 2) ? FocusingOverride : e.Kind;
       auto V = [&](int layer) {
-        if (kappa < 0 || kappa > 4 || layer < 0 || layer >= static_cast<int>(st.Params[kappa].size())) return 0.0;
+        if (kappa < 0 || kappa > 4 || layer < 0 || layer >= static_cast<int>(st.Params[kappa].size()))
+          return 0.0;
         const double v = st.Params[kappa][layer];
         return kappa < 4 && KindMapSet[kappa] ? BoundedMapForward(KindMaps[kappa], v) : v;
       };
@@ -179,9 +180,11 @@ void StationInversion::UpdateReferenceModel() {
       std::array<double, 5> ref{};
       const StationData& st = Cur();
       for (int kind = 0; kind < 5; ++kind) {
-        if (std::none_of(Params.begin(), Params.end(), [&](const auto& e) { return e.Kind == kind; })) continue;
+        if (std::none_of(Params.begin(), Params.end(), [&](const auto& e) { return e.Kind == kind; }))
+          continue;
         arofdoubleM v;
-        for (double p : st.Params[kind]) v.push_back(kind < 4 && KindMapSet[kind] ? BoundedMapForward(KindMaps[kind], p) : p);
+        for (double p : st.Params[kind])
+          v.push_back(kind < 4 && KindMapSet[kind] ? BoundedMapForward(KindMaps[kind], p) : p);
         if (v.size() > 5) {
           std::sort(v.begin(), v.end());
           const size_t h = v.size() - 1, third = h / 3;
@@ -302,12 +305,8 @@ ararofdoubleM StationInversion::CorrelationCriteriaGradient(const arofdoubleM& x
       return 1.0 - sab / std::sqrt(saa * sbb);
     };
     for (size_t k = 0; k < n; ++k) {
-      auto byA = [&](double a) {
-        return value(ab - A[k] * B[k] + a * B[k], aa - A[k] * A[k] + a * a, bb);
-      };
-      auto byB = [&](double b) {
-        return value(ab - A[k] * B[k] + A[k] * b, aa, bb - B[k] * B[k] + b * b);
-      };
+      auto byA = [&](double a) { return value(ab - A[k] * B[k] + a * B[k], aa - A[k] * A[k] + a * a, bb); };
+      auto byB = [&](double b) { return value(ab - A[k] * B[k] + A[k] * b, aa, bb - B[k] * B[k] + b * b); };
       const double di = h - h / static_cast<double>(g.nI);
       const double dc = h - h / static_cast<double>(std::max<size_t>(g.nC, 1));
       grad[g.p[k]][i] += f * (byA(A[k] + di) - byA(A[k] - di)) / (2 * h);

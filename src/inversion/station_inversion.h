@@ -26,7 +26,7 @@ struct InversionParameter {
   double LinearisationValue = 0;  // Value at the last Jacobian
   bool IsGeometry = false;
   bool NoPrevious = true, NoNext = true;  // no smoothing link to the previous / next entry
-  int Link = -1;  // neighbour's entry: the current station's entry it copies
+  int Link = -1;                          // neighbour's entry: the current station's entry it copies
   BoundedMap Map;
 };
 

@@ -36,7 +36,8 @@ TEST(BoundedMapTest, IdentityInTheMiddleAndFiniteAtTheBounds) {
       EXPECT_NEAR(BoundedMapInverse(m, BoundedMapForward(m, x)) / x, 1.0, 1e-9);
       const double h = 1e-6;
       const double num = (BoundedMapInverse(m, BoundedMapForward(m, x) + h) -
-                          BoundedMapInverse(m, BoundedMapForward(m, x) - h)) / (2 * h);
+                          BoundedMapInverse(m, BoundedMapForward(m, x) - h)) /
+                         (2 * h);
       EXPECT_NEAR(BoundedMapDerivative(m, x) / num, 1.0, 1e-5);
     }
     EXPECT_TRUE(std::isfinite(BoundedMapForward(m, c.hi * 2)));
@@ -200,6 +201,65 @@ TEST_F(ModelEditTest, ChartKeys) {
   EXPECT_EQ(SuspendRecalc, before);
   HandleChartKey(27);
   EXPECT_TRUE(StopRequested);
+}
+
+TEST_F(ModelEditTest, TableEditsOnCellsLayersColumnsAndFollowingStations) {
+  StationData a = ThreeLayers();
+  StationData small;
+  small.ParamActive = a.ParamActive;
+  SetModel(small, {{20, 200}, {5}});
+  Install(a, 1);
+  Project.Profile.Stations.push_back(small);
+  // Two active kinds: columns 1, 2 are parameters, 3 the thickness, 4 the depth.
+  int kind = -1, group = -1, layer = -1, scope = -1;
+  TableCellTarget(3, 2, kind, group, layer, scope);
+  EXPECT_EQ(group, GroupThickness);
+  EXPECT_EQ(layer, 1);
+  EXPECT_EQ(scope, 0);
+  TableCellTarget(0, 0, kind, group, layer, scope);
+  EXPECT_EQ(scope, 2);
+  double mn = 0, mx = 0;
+  std::string name;
+  GetTableCellLimits(a, 1, 1, mn, mx, name);
+  EXPECT_EQ(mn, ParametersDefaultMin[0]);
+  EXPECT_EQ(mx, ParametersDefaultMax[0]);
+  // Lock the whole resistivity column on both stations, then unlock layer 0 of the first.
+  ApplyTableEdit(0, EditLock, 1, 0, 0, 0, true, false);
+  EXPECT_EQ(Project.Profile.Stations[0].ParamFixed[0], (arofboolM{1, 1, 1}));
+  EXPECT_EQ(Project.Profile.Stations[1].ParamFixed[0], (arofboolM{1, 1}));
+  EXPECT_EQ(Project.Profile.Stations[1].ParamLimits[0][1], (Complex{200, 200}));
+  ApplyTableEdit(0, EditUnlock, 0, 1, 0, 0, false, false);
+  EXPECT_EQ(Project.Profile.Stations[0].ParamFixed[0][0], 0);
+  EXPECT_EQ(Project.Profile.Stations[0].ParamFixed[0][1], 1);
+  // A limit edit of layer 3 reaches only the stations that have it.
+  ApplyTableEdit(0, EditSetLimits, 2, 3, 1, 40, true, false);
+  EXPECT_EQ(Project.Profile.Stations[0].ParamLimits[1][2], (Complex{1, 40}));
+  EXPECT_EQ(Project.Profile.Stations[1].ParamLimits[1].size(), 2u);
+  // Default value of a thickness: the one above times 1.5.
+  ApplyTableEdit(0, EditDefaultValue, 3, 2, 0, 0, false, false);
+  EXPECT_DOUBLE_EQ(Project.Profile.Stations[0].Thickness[1], 15);
+  EXPECT_DOUBLE_EQ(Project.Profile.Stations[0].Depth[2], 25);
+}
+
+TEST_F(ModelEditTest, CommandsNeedAStationAndAModelChart) {
+  StationData a = ThreeLayers();
+  Install(a);
+  Project.CurrentLayer = 1;
+  ModelEditCommand(EditDelete, false);  // no model chart
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0].size(), 3u);
+  Project.ModelChartCount = 1;
+  ModelEditCommand(EditSplit, false);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0].size(), 4u);
+  EXPECT_NEAR(Project.Profile.Stations[0].Depth[2], std::sqrt(10.0 * 30.0), 1e-9);
+  // Splitting the half-space puts the boundary at the geometric mean of the last depth and the axis end.
+  Project.CurrentLayer = 9;
+  ChartInputs.DepthAxisMax = 3000;
+  ModelEditCommand(EditSplit, false);
+  EXPECT_NEAR(Project.Profile.Stations[0].Depth.back(), std::sqrt(30.0 * 3000.0), 1e-9);
+  Project.CurrentStation = -1;
+  const int position = Project.Undo.Position;
+  ModelEditCommand(EditCopy, false);
+  EXPECT_EQ(Project.Undo.Position, position);
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST_F(StationInversionTest, StylesAndOptionsFinishAndLowerTheMisfit) {
     int style;
     bool optimization;
     bool merge;
-  } cases[] = {{0, true, false}, {1, true, false}, {2, true, false}, {0, false, false},
-               {1, false, false}, {2, true, true}};
+  } cases[] = {{0, true, false},  {1, true, false},  {2, true, false},
+               {0, false, false}, {1, false, false}, {2, true, true}};
   MakeGrid(true);
   StationData base = MakeSounding(Truth, true);
   // A start model of many thin layers for the merging case.
