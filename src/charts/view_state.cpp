@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "forward/station_response.h"
 
 std::array<int, 2> ModelChartParams = {0, -1};
 std::array<int, 2> ModelChartDataKinds = {0, 1};
@@ -139,7 +140,10 @@ ViewEngine& Engine() { return engine; }
 
 void ResetViewEngine() {
   engine = ViewEngine{};
-  engine.StationForwardResponse = [](po&, int) {};
+  engine.StationForwardResponse = [](po& P, int Station) {
+    if (Station >= 0 && Station < static_cast<int>(P.Profile.Stations.size()))
+      StationForwardResponse(P.Profile.Stations[Station], true, true, false, P);
+  };
   engine.SetLayerValue = DefaultSetLayerValue;
   engine.ModelEditCommand = [](po&, int, bool) {};
   engine.InvertOneStation = [](po&, int) {};

@@ -38,7 +38,8 @@ extern bool LineSwitching;
 
 // The engine operations the view calls. Each has a working default so that
 // the charts and the table run on their own: SetLayerValue stores a value
-// within its fixed flag and limits, the others do nothing.
+// within its fixed flag and limits, the response runs the forward engine,
+// the inversion and model commands do nothing.
 struct ViewEngine {
   // Calculated curves, misfit and ResponseValid of one station.
   std::function<void(po&, int Station)> StationForwardResponse;

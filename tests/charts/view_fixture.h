@@ -54,6 +54,8 @@ class ViewFixture {
     SetSettingsFolder(folder.Path());
     ResetViewState();
     IgnoreStoredStyles = true;
+    // The made-up stations have no transmitter set-up: the response is the test's business.
+    Engine().StationForwardResponse = [](po&, int) {};
     TimeDomain = true;
     SetQuantityCaptions(P);
     for (int c = 0; c < 10; ++c) P.Profile.Times.push_back(std::pow(10.0, -5 + c / 3.0));
