@@ -141,6 +141,7 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
 
   Title.Visible = true;
   BackColor = kColorWhite;
+  OnBeforeDrawSeries = [this](QPainter& p) { RefreshBoreholeColumn(p); };
   OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { ChartMouseDown(b, m, x, y); };
   OnMouseMove = [this](Qt::KeyboardModifiers m, int x, int y) { ChartMouseMove(m, x, y); };
   OnSeriesIndexClick = [this](Chart&, ChartSeries& s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,

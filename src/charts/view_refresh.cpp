@@ -6,6 +6,7 @@
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
 #include "charts/view_state.h"
+#include "charts/ves_mt_plots.h"
 #include "charts/window_layout.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
@@ -54,6 +55,7 @@ void ShowStation(po& P, int N, bool Force) {
   const int count = ChartCount(P);
   if (count > 0) P.ActiveModelChart = std::min(P.ActiveModelChart, count - 1);
   bool redraw = Force;
+  ShowVesPlot(P, N);
   if (count > 0 && P.ModelCharts[0]) {
     TModelChart* first = P.ModelCharts[0];
     TModelChart* last = P.ModelCharts[count - 1];
@@ -148,6 +150,7 @@ void RedrawCalculatedCurves(po& P, int N) {
     for (int k : ModelChartDataKinds)
       if (k >= 0) c.FillCalculatedCurves(k, false);
   });
+  ShowVesPlot(P, N);
 }
 
 void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly) {
