@@ -169,7 +169,8 @@ class ProjectByteReader {
   size_t Count(size_t minSize) {
     const int n = Int();
     if (n < 0) throw ProjectFileDamaged("negative count");
-    if (static_cast<size_t>(n) > Left() / (minSize ? minSize : 1)) throw ProjectFileDamaged("count too large");
+    if (static_cast<size_t>(n) > Left() / (minSize ? minSize : 1))
+      throw ProjectFileDamaged("count too large");
     return static_cast<size_t>(n);
   }
 

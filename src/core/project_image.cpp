@@ -379,7 +379,8 @@ class Encoder {
     w_.Real(MtMarker);
     w_.Int(static_cast<int>(s.Mt.size()));
     for (const auto& r : s.Mt) {
-      for (double v : {r.Period, r.RhoObserved, r.RhoCalc, r.Weight, r.PhaseObserved, r.PhaseCalc}) w_.Real(v);
+      for (double v : {r.Period, r.RhoObserved, r.RhoCalc, r.Weight, r.PhaseObserved, r.PhaseCalc})
+        w_.Real(v);
     }
     w_.ReservedReal(3);
     w_.Real(UtmMarker);
@@ -587,6 +588,7 @@ class Decoder {
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(4));
     for (auto& s : pd.AllStations) Station(s);
+    CheckLineStations();
 
     // The blocks below are announced by markers; a file of an older version
     // may end before any of them.
@@ -641,6 +643,7 @@ class Decoder {
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(4));
     for (auto& s : pd.AllStations) OldStation(s);
+    CheckLineStations();
     InformationAndInfoMarkers();
   }
 
@@ -648,6 +651,14 @@ class Decoder {
   void NoFilterSet() {
     for (auto& s : im_.Profile.AllStations) s.AppResFilter = -1;
     im_.FilterBlockRead = false;
+  }
+
+  // A line that names a station the file does not hold is damage, not data.
+  void CheckLineStations() {
+    const int count = static_cast<int>(im_.Profile.AllStations.size());
+    for (const auto& l : im_.Profile.Lines)
+      for (int i : l.StationIndices)
+        if (i < 0 || i >= count) throw ProjectFileDamaged("line station index");
   }
 
   // The next marker; false at the end of a file that may end there.
@@ -894,9 +905,9 @@ class Decoder {
   void VesRecords(StationData& s) {
     s.Ves.resize(r_.Count(14 * 8));
     for (auto& rec : s.Ves) {
-      for (double* f : {&rec.PosA, &rec.PosB, &rec.PosM, &rec.PosN, &rec.DistAM, &rec.DistAN, &rec.DistBM,
-                        &rec.DistBN, &rec.RhoObserved, &rec.RhoCalc, &rec.Weight, &rec.GeomFactor, &rec.MN,
-                        &rec.HalfAB})
+      for (double* f :
+           {&rec.PosA, &rec.PosB, &rec.PosM, &rec.PosN, &rec.DistAM, &rec.DistAN, &rec.DistBM, &rec.DistBN,
+            &rec.RhoObserved, &rec.RhoCalc, &rec.Weight, &rec.GeomFactor, &rec.MN, &rec.HalfAB})
         *f = r_.Real();
       rec.IndexAM = rec.IndexAN = rec.IndexBM = rec.IndexBN = -1;
     }
@@ -1064,14 +1075,16 @@ void InstallPolygonAttributeText(AttributesToTextFunc ToText, TextToAttributesFu
   gFromText = FromText;
 }
 
-std::string PolygonAttributesToText(const aaa& Attributes) { return gToText ? gToText(Attributes) : std::string(); }
+std::string PolygonAttributesToText(const aaa& Attributes) {
+  return gToText ? gToText(Attributes) : std::string();
+}
 
 void PolygonTextToAttributes(aaa& Attributes, const std::string& Text) {
   if (gFromText) gFromText(Attributes, Text);
 }
 
-std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved, const std::string& ProjectFileName,
-                               double Version) {
+std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved,
+                               const std::string& ProjectFileName, double Version) {
   return Encoder(Image, KeepObserved, Version).Run(ProjectFileName);
 }
 

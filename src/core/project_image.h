@@ -25,12 +25,12 @@ constexpr int InformationRows = 4;
 using InformationTable = std::array<std::array<std::string, InformationRows>, InformationColumns>;
 
 // Project-wide values that the project file keeps and no other module owns.
-extern bool HoldSettings;               // "Hold settings"
+extern bool HoldSettings;  // "Hold settings"
 // BoreholeFileName: borehole_records.h
 extern std::string SectionBackgroundName;
 extern InformationTable InformationCells;  // cells of the "Information" window, [column][row]
-extern int UtmZone;                     // UTM zone of the coordinates (negative: south)
-extern bool UtmKilometres;              // "km/m units" of the "UTM zone" window
+extern int UtmZone;                        // UTM zone of the coordinates (negative: south)
+extern bool UtmKilometres;                 // "km/m units" of the "UTM zone" window
 
 // How a polygon's attributes become one text line and back. The polygon
 // editor owns the text form and installs it at start-up; until then the
@@ -123,8 +123,8 @@ struct ProjectImage {
   ararofdoubleM FemNormFactors = ararofdoubleM(2);
   ararofcomplexM FemCorrections = ararofcomplexM(11);
   int FilterLength = 180;
-  arofdoubleM AresResistivities;                // AresFilter.Resistivities
-  std::vector<arararofdoubleM> AresResponses;   // AresFilter.Responses
+  arofdoubleM AresResistivities;               // AresFilter.Resistivities
+  std::vector<arararofdoubleM> AresResponses;  // AresFilter.Responses
   int FemNormalizationMode = 2, ResponsePartMode = 0;
 
   // What the reader found: the filter-set block (marker 223 or 221) was
@@ -139,8 +139,8 @@ struct ProjectImage {
 // layouts, 1979 .. 1992, serve the tests of the reader). The data file name is
 // re-based onto the folder of ProjectFileName. With KeepObserved false the
 // calculated curves are stored as the observed ones.
-std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved, const std::string& ProjectFileName,
-                               double Version = ProjectFileVersion);
+std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved,
+                               const std::string& ProjectFileName, double Version = ProjectFileVersion);
 
 // Decodes a project file into Image, which the caller fills beforehand with
 // the open project's values (they stay where a version does not store an

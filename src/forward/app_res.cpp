@@ -226,8 +226,8 @@ class SweepTransform {
     M_ = h_[F_];
     G_ = F_;
     haveY_ = false;
-    const bool refine = (F_ > 0 || (F_ == 0 && n > 1 && h_[0] != MissingValue && h_[1] == MissingValue)) &&
-                        F_ + 1 < n;
+    const bool refine =
+        (F_ > 0 || (F_ == 0 && n > 1 && h_[0] != MissingValue && h_[1] == MissingValue)) && F_ + 1 < n;
     if (refine) {
       arofdoubleM xs, ys;
       std::vector<size_t> idx;
@@ -390,7 +390,8 @@ class SweepTransform {
       Point& earliest = p_[q.back()];
       int chosen = -1;
       for (size_t ci = 0; ci < earliest.Cands.size(); ++ci)
-        if (earliest.Cands[ci].Cost < best && (chosen < 0 || earliest.Cands[ci].Cost < earliest.Cands[chosen].Cost))
+        if (earliest.Cands[ci].Cost < best &&
+            (chosen < 0 || earliest.Cands[ci].Cost < earliest.Cands[chosen].Cost))
           chosen = static_cast<int>(ci);
       if (chosen < 0) continue;
       best = earliest.Cands[chosen].Cost;
@@ -436,7 +437,8 @@ class SweepTransform {
 // Whether channel j belongs to sweep w of the receiver.
 bool InSweep(const ABCDMNOPrecords* rx, size_t sweeps, size_t w, size_t j, const ProfileData& prof) {
   if (!TimeDomain || sweeps <= 1 || rx == nullptr) return true;
-  if (rx->Gates.size() == prof.Currents.size()) return j < rx->Gates.size() && rx->Gates[j].Sweep == static_cast<int>(w);
+  if (rx->Gates.size() == prof.Currents.size())
+    return j < rx->Gates.size() && rx->Gates[j].Sweep == static_cast<int>(w);
   if (prof.Times.size() == prof.Currents.size()) {
     const double P = rx->Sweeps[w].Pulse, c = prof.Currents[j];
     return std::fabs(P - c) / (std::max(c, P) + 1e-7) < 0.05;
@@ -483,7 +485,8 @@ void AppResTransform(bool Observed, StationData& Station, const po& P) {
         const double observed = TimeDomain ? At(s.Data[1], v, j) : At(s.Data[0], v, j);
         if (observed == MissingValue || !InSweep(rx, sweeps, w, j, prof)) continue;
         // A channel beyond the grid or the tables cannot be looked up.
-        if (j >= prof.Times.size() || j >= tables[v].size() || tables[v][j].size() != ng || j >= scales[v].size())
+        if (j >= prof.Times.size() || j >= tables[v].size() || tables[v][j].size() != ng ||
+            j >= scales[v].size())
           continue;
         Point pt;
         pt.Channel = static_cast<int>(j);

@@ -50,9 +50,9 @@ class ForwardEngine {
                                         const arofdoubleM& Rho, const arofdoubleM& Eta,
                                         const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
                                         const arofdoubleM& Thickness, arararofdoubleM& Sens);
-  void FrequencyLoop(multireceiver& Setup, bool WithDerivatives, const arofdoubleM& Rho, const arofdoubleM& Eta,
-                     const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
-                     const arofdoubleM& Thickness);
+  void FrequencyLoop(multireceiver& Setup, bool WithDerivatives, const arofdoubleM& Rho,
+                     const arofdoubleM& Eta, const arofdoubleM& Tau, const arofdoubleM& C,
+                     const arofdoubleM& Mu, const arofdoubleM& Thickness);
 
   // --- station preparation ---
   void PrepareStation(multireceiver& Setup);
@@ -64,8 +64,9 @@ class ForwardEngine {
 
   // --- one frequency ---
   // The kernel integrals of one frequency into Sums() (and the derivative sets).
-  void ComputeKernelAllWavenumbers(bool WithDerivatives, multireceiver& Setup, const std::vector<cplx>& RhoOmega,
-                                   double omega, const arofdoubleM& Thickness, const arofdoubleM& Mu);
+  void ComputeKernelAllWavenumbers(bool WithDerivatives, multireceiver& Setup,
+                                   const std::vector<cplx>& RhoOmega, double omega,
+                                   const arofdoubleM& Thickness, const arofdoubleM& Mu);
   // The same split in two: the kernel at every node of every frequency, shared
   // by the worker pool, then the sums of frequency b on the calling thread.
   void ComputeNodeKernels(bool WithDerivatives, const multireceiver& Setup,
@@ -128,8 +129,8 @@ class ForwardEngine {
   std::vector<loopoptfilt> receiverFilters_;
   std::vector<int> receiverFilterSet_;  // node set a filter's weights belong to
   std::vector<timepulserecord> transformCache_;
-  std::vector<double> transformWindows_;         // gate width each entry was made for
-  std::vector<arofcomplexM> transformShapes_;    // waveform shape each entry was made for
+  std::vector<double> transformWindows_;       // gate width each entry was made for
+  std::vector<arofcomplexM> transformShapes_;  // waveform shape each entry was made for
   arofdoubleM transformFrequencies_;
   arofintM channelIndex_;
   arofdoubleM frequencyList_;  // angular frequencies of the current run
@@ -167,27 +168,23 @@ class ForwardEngine {
 // inversions) and free functions that forward to it.
 ForwardEngine& DefaultForwardEngine();
 
-// Number of computing threads of the default engine: the main window sets it to
-// min(10, processors) before StartWorkerThreads.
-extern int WorkerThreadCount;
-void StartWorkerThreads();
+// The program's worker pool: the main window passes its WorkerThreadCount
+// (min(10, processors); the global lives with the window's state) at start-up
+// and stops the pool when it closes.
+void StartWorkerThreads(int Count);
 void StopWorkerThreads();
 void ClearForwardModelCache();
 void ResetModellingCache();
 // The entry points on the program's modeller.
-void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times, const arofdoubleM& Keys,
-                     const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau, const arofdoubleM& C,
-                     const arofdoubleM& Mu, const arofdoubleM& Thickness, ararofdoubleM& Aux,
-                     ararofcomplexM& Responses);
-void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
-                                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
-                                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
+                     const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
+                     const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+                     const arofdoubleM& Thickness, ararofdoubleM& Aux, ararofcomplexM& Responses);
+void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask,
+                                      const arofdoubleM& Times, const arofdoubleM& Keys,
+                                      const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau,
+                                      const arofdoubleM& C, const arofdoubleM& Mu,
                                       const arofdoubleM& Thickness, arararofdoubleM& Sens);
-
-// Mode 99 of the response with derivatives normalises by the free-space field
-// of a vertical dipole at the receiver; the station response installs its
-// function here. Without one, the stored free-space response is used.
-extern double (*DipolePrimaryFieldHook)(const multireceiver& Setup, int Receiver);
 
 // --- list helpers of the entry points ---
 int FindFrequencyChannel(const arofdoubleM& Times, double T);

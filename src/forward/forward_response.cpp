@@ -8,8 +8,7 @@
 #include "core/settings.h"
 #include "core/transform_weights.h"
 #include "forward/forward_engine.h"
-
-double (*DipolePrimaryFieldHook)(const multireceiver& Setup, int Receiver) = nullptr;
+#include "forward/station_response.h"
 
 ForwardEngine::ForwardEngine() : pool_(std::make_unique<WorkerPool>(1)) {}
 ForwardEngine::~ForwardEngine() = default;
@@ -126,7 +125,8 @@ void ForwardEngine::FrequencyLoop(multireceiver& Setup, bool WithDerivatives, co
   rhoOmega_.resize(freqs.size());
   for (size_t b = 0; b < freqs.size(); ++b) {
     rhoOmega_[b].resize(n);
-    for (int i = 0; i < n; ++i) rhoOmega_[b][i] = ColeColeResistivityC(freqs[b], rho_[i], eta_[i], tau_[i], c_[i]);
+    for (int i = 0; i < n; ++i)
+      rhoOmega_[b][i] = ColeColeResistivityC(freqs[b], rho_[i], eta_[i], tau_[i], c_[i]);
   }
   ComputeNodeKernels(WithDerivatives, Setup, rhoOmega_, freqs, Thickness, Mu);
   for (size_t b = 0; b < freqs.size(); ++b) {
@@ -159,7 +159,8 @@ void SelectChannels(multireceiver& Setup, const ararofdoubleM& Mask, const arofd
 void ForwardEngine::ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
                                     const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
                                     const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
-                                    const arofdoubleM& Thickness, ararofdoubleM& Aux, ararofcomplexM& Responses) {
+                                    const arofdoubleM& Thickness, ararofdoubleM& Aux,
+                                    ararofcomplexM& Responses) {
   const size_t count = Setup.Receivers.size();
   Responses.assign(count, {});
   Aux.assign(count, {});
@@ -234,8 +235,9 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
           };
           auto P = [&](int e) { return e < count ? rec[e].PrimaryField : 0.0; };
           auto dP = [&](int e) {
-            return e < count && i < static_cast<int>(rec[e].PrimarySens[kind].size()) ? rec[e].PrimarySens[kind][i]
-                                                                                      : 0.0;
+            return e < count && i < static_cast<int>(rec[e].PrimarySens[kind].size())
+                       ? rec[e].PrimarySens[kind][i]
+                       : 0.0;
           };
           for (size_t k = 0; k < channels; ++k) {
             switch (mode) {
@@ -248,21 +250,27 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
                 d[k] = num / std::sqrt(den);
                 break;
               }
-              case 2: d[k] = (dr(0, k) * r(1, k) - dr(1, k) * r(0, k)) / (r(1, k) * r(1, k)); break;
+              case 2:
+                d[k] = (dr(0, k) * r(1, k) - dr(1, k) * r(0, k)) / (r(1, k) * r(1, k));
+                break;
               case 3: {
                 const double s = r(0, k) + r(1, k);
                 d[k] = w == 0 ? 2 * (dr(0, k) * r(1, k) - dr(1, k) * r(0, k)) / (s * s) : dr(0, k) + dr(1, k);
                 break;
               }
-              case 4: d[k] = (dr(w, k) * P(w) - dP(w) * r(w, k)) / (P(w) * P(w)); break;
+              case 4:
+                d[k] = (dr(w, k) * P(w) - dP(w) * r(w, k)) / (P(w) * P(w));
+                break;
               case 6: {
                 const double S = P(0) * P(0) + P(1) * P(1) + P(2) * P(2);
-                d[k] = dr(0, k) / std::sqrt(S) - r(0, k) * (P(0) * dP(0) + P(1) * dP(1) + P(2) * dP(2)) / std::pow(S, 1.5);
+                d[k] = dr(0, k) / std::sqrt(S) -
+                       r(0, k) * (P(0) * dP(0) + P(1) * dP(1) + P(2) * dP(2)) / std::pow(S, 1.5);
                 break;
               }
               case 65: {
-                static const int sgn[6][6] = {{1, 1, 1, 1, 1, 1},  {1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 0, 0},
-                                              {1, 1, -1, -1, 0, 0}, {0, 1, 1, 1, 1, 0},   {0, 1, 1, -1, -1, 0}};
+                static const int sgn[6][6] = {{1, 1, 1, 1, 1, 1}, {1, 1, 1, -1, -1, -1},
+                                              {1, 1, 1, 1, 0, 0}, {1, 1, -1, -1, 0, 0},
+                                              {0, 1, 1, 1, 1, 0}, {0, 1, 1, -1, -1, 0}};
                 double N = 0, dN = 0, Q = 0, dQ = 0;
                 for (int e = 0; e < 6; ++e) {
                   N += sgn[w][e] * r(e, k);
@@ -273,7 +281,9 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
                 d[k] = (Q * dN - dQ * N) / (Q * Q);
                 break;
               }
-              default: d[k] = dr(w, k); break;
+              default:
+                d[k] = dr(w, k);
+                break;
             }
           }
           const arofdoubleM full = ExpandToMask(MaskRowOf(Mask, w), d);
@@ -297,7 +307,8 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
   };
   auto normFactor = [&](int w, size_t k) {
     const size_t ch = k < channelIndex_.size() ? static_cast<size_t>(channelIndex_[k]) : k;
-    if (w < static_cast<int>(FemNormFactors.size()) && ch < FemNormFactors[w].size()) return FemNormFactors[w][ch];
+    if (w < static_cast<int>(FemNormFactors.size()) && ch < FemNormFactors[w].size())
+      return FemNormFactors[w][ch];
     return 0.0;
   };
   for (int kind = 0; kind < 6; ++kind) {
@@ -347,7 +358,7 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
         }
       } else if (mode == 99 || mode == 98) {
         for (int w = 0; w < count; ++w) {
-          const double P = (mode == 99 && DipolePrimaryFieldHook) ? DipolePrimaryFieldHook(Setup, w) : 0.0;
+          const double P = mode == 99 ? DipolePrimaryField(Setup, w) : 0.0;
           for (size_t k = 0; k < F[w].size(); ++k) {
             const cplx den = std::abs(P) > 1e-14 ? cplx(P, 0.0) : corr(w, k);
             dF[w][k] = -dF[w][k] / den;
@@ -384,16 +395,14 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
 
 // --- the program's modeller ---
 
-int WorkerThreadCount = 1;
-
 ForwardEngine& DefaultForwardEngine() {
   static ForwardEngine engine;
   return engine;
 }
 
-void StartWorkerThreads() {
+void StartWorkerThreads(int Count) {
   SetFlushToZero();
-  DefaultForwardEngine().SetWorkerThreadCount(WorkerThreadCount);
+  DefaultForwardEngine().SetWorkerThreadCount(Count);
 }
 
 void StopWorkerThreads() { DefaultForwardEngine().SetWorkerThreadCount(1); }
@@ -402,17 +411,19 @@ void ClearForwardModelCache() { DefaultForwardEngine().ClearForwardModelCache();
 
 void ResetModellingCache() { DefaultForwardEngine().ResetModellingCache(); }
 
-void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times, const arofdoubleM& Keys,
-                     const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau, const arofdoubleM& C,
-                     const arofdoubleM& Mu, const arofdoubleM& Thickness, ararofdoubleM& Aux,
-                     ararofcomplexM& Responses) {
-  DefaultForwardEngine().ForwardResponse(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness, Aux, Responses);
+void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
+                     const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
+                     const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+                     const arofdoubleM& Thickness, ararofdoubleM& Aux, ararofcomplexM& Responses) {
+  DefaultForwardEngine().ForwardResponse(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness, Aux,
+                                         Responses);
 }
 
-void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
-                                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
-                                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
+void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM& Mask,
+                                      const arofdoubleM& Times, const arofdoubleM& Keys,
+                                      const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau,
+                                      const arofdoubleM& C, const arofdoubleM& Mu,
                                       const arofdoubleM& Thickness, arararofdoubleM& Sens) {
-  DefaultForwardEngine().ForwardResponseWithSensitivities(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness,
-                                                          Sens);
+  DefaultForwardEngine().ForwardResponseWithSensitivities(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu,
+                                                          Thickness, Sens);
 }

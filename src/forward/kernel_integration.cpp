@@ -106,7 +106,9 @@ void ForwardEngine::AccumulatePlan(KernelFamilies& target, const cplx* K, const 
   }
 }
 
-void ForwardEngine::KernelChunkThunk(void* self, int chunk) { static_cast<ForwardEngine*>(self)->RunKernelChunk(chunk); }
+void ForwardEngine::KernelChunkThunk(void* self, int chunk) {
+  static_cast<ForwardEngine*>(self)->RunKernelChunk(chunk);
+}
 
 namespace {
 
@@ -129,8 +131,8 @@ void ForwardEngine::RunKernelChunk(int chunk) {
     for (size_t item = first; item < last;) {
       const size_t b = item / N;
       const int k0 = static_cast<int>(item % N);
-      const int count = static_cast<int>(std::min<size_t>({static_cast<size_t>(kBatch), last - item,
-                                                           static_cast<size_t>(N - k0)}));
+      const int count = static_cast<int>(
+          std::min<size_t>({static_cast<size_t>(kBatch), last - item, static_cast<size_t>(N - k0)}));
       const KernelMedium& m = media_[b];
       KernelRecursionBatch(m, lam.data() + k0, count, needGalvanic_, Z, W);
       for (int i = 0; i < count; ++i) {
@@ -196,8 +198,9 @@ void ForwardEngine::RunKernelChunk(int chunk) {
 }
 
 void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver& Setup,
-                                       const std::vector<std::vector<cplx>>& RhoOmega, const arofdoubleM& Omegas,
-                                       const arofdoubleM& Thickness, const arofdoubleM& Mu) {
+                                       const std::vector<std::vector<cplx>>& RhoOmega,
+                                       const arofdoubleM& Omegas, const arofdoubleM& Thickness,
+                                       const arofdoubleM& Mu) {
   const HankelSet& set = ActiveSet();
   const auto& lam = set.Nodes;
   const int N = static_cast<int>(lam.size());
@@ -265,14 +268,32 @@ void ForwardEngine::SumFrequency(bool WithDerivatives, const multireceiver& Setu
     const double R3 = R * R * R, R5 = R3 * R * R;
     double f = 0.0;
     switch (t.family) {
-      case 2: f = (R - d) / (2 * r); break;
-      case 3: f = 1.0 / (2 * R); break;
-      case 4: f = (R - d) / (2 * r * R); break;
-      case 5: f = d / (2 * R3); break;
-      case 7: case 10: f = r / (2 * R3); break;
-      case 8: case 12: f = (2 * d * d - r * r) / (2 * R5); break;
-      case 9: case 11: f = 3 * d * r / (2 * R5); break;
-      default: break;
+      case 2:
+        f = (R - d) / (2 * r);
+        break;
+      case 3:
+        f = 1.0 / (2 * R);
+        break;
+      case 4:
+        f = (R - d) / (2 * r * R);
+        break;
+      case 5:
+        f = d / (2 * R3);
+        break;
+      case 7:
+      case 10:
+        f = r / (2 * R3);
+        break;
+      case 8:
+      case 12:
+        f = (2 * d * d - r * r) / (2 * R5);
+        break;
+      case 9:
+      case 11:
+        f = 3 * d * r / (2 * R5);
+        break;
+      default:
+        break;
     }
     sums_[t.family][t.slot] += f;
   }

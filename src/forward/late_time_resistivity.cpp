@@ -62,15 +62,15 @@ double LateTimeElectric(double V, double t, double M, double P) {
   return Finite(mu3 * M * M * num / (72 * pi4 * V * V * tT * tT * tT));
 }
 
-void LateTimeApparentResistivity(const multireceiver& Setup, int r, const arofdoubleM& Times, arofdoubleM& Result,
-                                 double Factor, const arofdoubleM& Values) {
+void LateTimeApparentResistivity(const multireceiver& Setup, int r, const arofdoubleM& Times,
+                                 arofdoubleM& Result, double Factor, const arofdoubleM& Values) {
   Result.assign(Times.size(), MissingValue);
   if ((Setup.Mode != 0 && Setup.Mode != 1) || !TimeDomain) return;
   if (r < 0 || r >= static_cast<int>(Setup.Receivers.size())) return;
   const ABCDMNOPrecords& rx = Setup.Receivers[r];
   const bool magnetic = rx.RxType == RxLoopHz || rx.RxType == RxHz || rx.RxType == RxHxy;
-  const bool electric = (rx.RxType == RxExy || rx.RxType == RxLineExy) &&
-                        (Setup.TxType == TxHED || Setup.TxType == TxLine);
+  const bool electric =
+      (rx.RxType == RxExy || rx.RxType == RxLineExy) && (Setup.TxType == TxHED || Setup.TxType == TxLine);
   if (!magnetic && !electric) return;
   const double M = rx.RxSize * rx.TxSize;
   size_t c = 0;

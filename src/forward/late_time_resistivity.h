@@ -12,8 +12,8 @@
 // Result gets one value per entry of Times (Ohm m), MissingValue where Values is
 // missing or no formula applies. Values are in microvolts per unit; Factor
 // divides them. Reads TimeDomain; only data modes 0 and 1 have a result.
-void LateTimeApparentResistivity(const multireceiver& Setup, int r, const arofdoubleM& Times, arofdoubleM& Result,
-                                 double Factor, const arofdoubleM& Values);
+void LateTimeApparentResistivity(const multireceiver& Setup, int r, const arofdoubleM& Times,
+                                 arofdoubleM& Result, double Factor, const arofdoubleM& Values);
 
 // V in volts per unit, t in s, M the moment product, P the pulse length or
 // MissingValue. Non-finite results come back as MissingValue.

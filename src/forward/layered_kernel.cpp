@@ -16,15 +16,14 @@ cplx ImaginaryPower(double x, double c) {
   return cplx(mag * std::cos(c * arg), mag * std::sin(c * arg));
 }
 
-double PermeabilityOf(const arofdoubleM& mu, int j) {
-  return j < static_cast<int>(mu.size()) ? mu[j] : 1.0;
-}
+double PermeabilityOf(const arofdoubleM& mu, int j) { return j < static_cast<int>(mu.size()) ? mu[j] : 1.0; }
 
 // a / b with one real division; the kernel's values stay far from the range
 // where |b|^2 would overflow or underflow.
 inline cplx Div(cplx a, cplx b) {
   const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
-  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv, (a.imag() * b.real() - a.real() * b.imag()) * inv);
+  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv,
+              (a.imag() * b.real() - a.real() * b.imag()) * inv);
 }
 
 inline cplx Inv(cplx b) {
@@ -125,7 +124,8 @@ void SetKernelMedium(KernelMedium& medium, double omega, const std::vector<cplx>
   const int n = static_cast<int>(rhoOmega.size());
   medium.omega = omega;
   medium.rhoOmega = rhoOmega;
-  medium.thickness.assign(thickness.begin(), thickness.begin() + std::min<size_t>(thickness.size(), n > 0 ? n - 1 : 0));
+  medium.thickness.assign(thickness.begin(),
+                          thickness.begin() + std::min<size_t>(thickness.size(), n > 0 ? n - 1 : 0));
   medium.thickness.resize(n > 0 ? n - 1 : 0, 0.0);
   medium.mu.resize(n);
   medium.invMu.resize(n);
@@ -153,7 +153,6 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const double l2 = lambda * lambda;
   const int last = n - 1;
   cplx u = Sqrt(l2 + medium.z[n]);
-  const double muLast = medium.mu[last];
   Z = u * medium.invMu[last];
   W = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
 
@@ -183,7 +182,7 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   const bool withW = needGalvanic && deriv->dWdRho != nullptr;
   {
     const cplx du = Div(medium.dzdRho[last], 2.0 * u);
-    deriv->dZdRho[last] = du / muLast;
+    deriv->dZdRho[last] = du * medium.invMu[last];
     if (withW) deriv->dWdRho[last] = u + medium.rhoOmega[last] * du;
   }
   for (int j = n - 2; j >= 0; --j) {
@@ -193,11 +192,11 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
     TanhSech2(u * h, t, s);
     const cplx du = Div(medium.dzdRho[j], 2.0 * u);
     const cplx dTdRho = h * s * du;
-    const double mu = medium.mu[j];
-    const StepPartials pz = RecursionStep(Z, u / mu, t, s);
+    const double invMu = medium.invMu[j];
+    const StepPartials pz = RecursionStep(Z, u * invMu, t, s);
     Z = pz.value;
     chainZ[j] = pz.dBelow;
-    deriv->dZdRho[j] = pz.dN * (du / mu) + pz.dT * dTdRho;
+    deriv->dZdRho[j] = pz.dN * (du * invMu) + pz.dT * dTdRho;
     if (withH) deriv->dZdH[j] = pz.dT * u * s;
     if (withW) {
       const cplx rho = medium.rhoOmega[j];
@@ -226,13 +225,13 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   if (withW) deriv->dWdRho[last] *= pw;
 }
 
-void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic, cplx* Z,
-                          cplx* W) {
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                          cplx* Z, cplx* W) {
   const int n = medium.Layers();
   const int last = n - 1;
   const size_t need = static_cast<size_t>(2 * n) * count;
   if (chainScratch.size() < need) chainScratch.resize(need);
-  cplx* us = chainScratch.data();            // [j * count + i]
+  cplx* us = chainScratch.data();  // [j * count + i]
   cplx* es = us + static_cast<size_t>(n) * count;
   // Independent work first, loop by loop, so that the square roots,
   // divisions and exponentials of different nodes overlap.

@@ -29,12 +29,12 @@ ColeColePartials ColeColeDerivatives(double omega, double rho, double etaPercent
 // The per-frequency inputs of the recursion.
 struct KernelMedium {
   double omega = 0.0;
-  std::vector<cplx> rhoOmega;   // complex resistivity per layer (n)
-  std::vector<cplx> z;          // medium values: [0] air, [j+1] layer j (n+1)
-  std::vector<double> mu;       // relative permeability per layer (n)
-  std::vector<double> invMu;    // its inverse
+  std::vector<cplx> rhoOmega;     // complex resistivity per layer (n)
+  std::vector<cplx> z;            // medium values: [0] air, [j+1] layer j (n+1)
+  std::vector<double> mu;         // relative permeability per layer (n)
+  std::vector<double> invMu;      // its inverse
   std::vector<double> thickness;  // n-1
-  std::vector<cplx> dzdRho;     // d z_(j+1) / d rho_j(omega) (n)
+  std::vector<cplx> dzdRho;       // d z_(j+1) / d rho_j(omega) (n)
   cplx iOmegaMu0;
   int Layers() const { return static_cast<int>(rhoOmega.size()); }
 };
@@ -64,5 +64,5 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
 
 // The same without derivatives for count wavenumbers at once; the values are
 // those of KernelRecursion, bit for bit.
-void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic, cplx* Z,
-                          cplx* W);
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                          cplx* Z, cplx* W);

@@ -14,7 +14,9 @@ constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 size_t LayerCount(const arofdoubleM& rho, const arofdoubleM& h) { return std::min(rho.size(), h.size() + 1); }
 
-Complex WaveNumber(double period, double rho) { return ComplexSqrtViaPower({0.0, -kOmegaMu / (period * rho)}); }
+Complex WaveNumber(double period, double rho) {
+  return ComplexSqrtViaPower({0.0, -kOmegaMu / (period * rho)});
+}
 
 // Normalised impedance at the surface.
 Complex SurfaceImpedance(const arofdoubleM& rho, const arofdoubleM& h, size_t n, double period) {

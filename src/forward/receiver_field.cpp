@@ -23,7 +23,8 @@ Complex ForwardEngine::ReceiverField(const multireceiver& Setup, int r, const Ke
   const bool electric = rx == RxExy || rx == RxLineExy;
   const bool vertical = rx == RxHz || rx == RxLoopHz;
   // Pairs without a formula give no field.
-  const bool supported = (current && (electric || rx == RxHxy)) || (tx == TxHMD && (rx == RxHxy || vertical)) ||
+  const bool supported = (current && (electric || rx == RxHxy)) ||
+                         (tx == TxHMD && (rx == RxHxy || vertical)) ||
                          (tx == TxVMD && (electric || rx == RxHxy || vertical));
   if (!supported) return {0.0, 0.0};
   const int txOrder = R.TxOrder.empty() ? 1 : R.TxOrder[0];
@@ -128,7 +129,8 @@ void ForwardEngine::ReceiverFrequencyStep(bool WithDerivatives, multireceiver& S
   R.dC.assign(n, Complex{});
   for (int i = 0; i < n; ++i) R.dRhoOmega[i] = Cx(C(ReceiverField(Setup, r, layerSums_[i])) * factor);
   if (thick)
-    for (int i = 0; i < n - 1; ++i) R.dThickness[i] = Cx(C(ReceiverField(Setup, r, thicknessSums_[i])) * factor);
+    for (int i = 0; i < n - 1; ++i)
+      R.dThickness[i] = Cx(C(ReceiverField(Setup, r, thicknessSums_[i])) * factor);
   for (int i = 0; i < n; ++i) {
     const ColeColePartials p = ColeColeDerivatives(omega, rho_[i], eta_[i], tau_[i], c_[i]);
     const cplx d = C(R.dRhoOmega[i]);

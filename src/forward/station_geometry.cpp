@@ -115,7 +115,8 @@ void ForwardEngine::PrepareStation(multireceiver& Setup) {
     for (int o : Setup.UsedOffsets)
       if (o < 0 || o >= static_cast<int>(set->Offsets.size())) valid = false;
     for (const auto& R : Setup.Receivers)
-      if (R.UsesLoopFilter && (R.LoopFilterIndex < 0 || R.LoopFilterIndex >= static_cast<int>(receiverFilters_.size())))
+      if (R.UsesLoopFilter &&
+          (R.LoopFilterIndex < 0 || R.LoopFilterIndex >= static_cast<int>(receiverFilters_.size())))
         valid = false;
   }
   const bool wasPrepared = valid;
@@ -192,7 +193,8 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
     R.RxPoints.clear();
     R.NodeVectors.assign(segments, {});
     R.NodeOffsets.assign(segments, {});
-    const bool grounded = (tx == TxHED || tx == TxLine || tx == TxLoop) && (rx == RxExy || rx == RxLineExy || rx == RxHxy);
+    const bool grounded =
+        (tx == TxHED || tx == TxLine || tx == TxLoop) && (rx == RxExy || rx == RxLineExy || rx == RxHxy);
     R.StartVectors.assign(segments, {});
     R.EndVectors.assign(segments, {});
     R.StartOffsets.assign(segments, {});

@@ -122,9 +122,12 @@ void TimeDomainCurves(StationData& s, const ararofcomplexM& R) {
       for (size_t j = 0; j < n0; ++j) {
         double v[6];
         for (size_t i = 0; i < 6; ++i) v[i] = S(i, j);
-        const double rows[6] = {v[0] + v[1] + v[2] + v[3] + v[4] + v[5], v[0] + v[1] + v[2] - (v[3] + v[4] + v[5]),
-                                v[0] + v[1] + v[2] + v[3],               v[0] + v[1] - (v[2] + v[3]),
-                                v[1] + v[2] + v[3] + v[4],               v[1] + v[2] - (v[3] + v[4])};
+        const double rows[6] = {v[0] + v[1] + v[2] + v[3] + v[4] + v[5],
+                                v[0] + v[1] + v[2] - (v[3] + v[4] + v[5]),
+                                v[0] + v[1] + v[2] + v[3],
+                                v[0] + v[1] - (v[2] + v[3]),
+                                v[1] + v[2] + v[3] + v[4],
+                                v[1] + v[2] - (v[3] + v[4])};
         for (size_t r = 0; r < 6; ++r) EnsureRow(calc, r, n0)[j] = Quotient(rows[r], A);
       }
       break;
@@ -140,7 +143,8 @@ void TimeDomainCurves(StationData& s, const ararofcomplexM& R) {
 }
 
 double NormFactor(int which, size_t m) {
-  const arofdoubleM& f = FemNormFactors.size() > static_cast<size_t>(which) ? FemNormFactors[which] : arofdoubleM{};
+  const arofdoubleM& f =
+      FemNormFactors.size() > static_cast<size_t>(which) ? FemNormFactors[which] : arofdoubleM{};
   return m < f.size() ? f[m] : 1.0;  // a missing factor leaves the response as it is
 }
 
@@ -172,7 +176,8 @@ bool NormaliseFrequencyResponse(StationData& s, ararofcomplexM& R, bool freeSpac
     }
     if (R.empty()) return false;
     for (size_t m = 0; m < M && m < R[0].size(); ++m) {
-      const Complex fc0 = m < FC[0].size() ? FC[0][m] : Complex{}, fc1 = m < FC[1].size() ? FC[1][m] : Complex{};
+      const Complex fc0 = m < FC[0].size() ? FC[0][m] : Complex{},
+                    fc1 = m < FC[1].size() ? FC[1][m] : Complex{};
       if (FemNormalizationMode == 1) {
         const Complex p = RealTimesComplex(-2.0, At(R, 1, m));
         R[0][m] = Quotient(ComplexSub(p, fc1), fc1);
@@ -300,7 +305,8 @@ void CorrectCoilDirections(StationData& s, const ProfileData& prof) {
     }
     const int rxType = k < s.Setup.Receivers.size() ? s.Setup.Receivers[k].RxType : -1;
     if (!SignCorrection || s.Setup.TxType != TxLoop || (rxType != RxLoopHz && rxType != RxHz)) continue;
-    const bool flip = (Sign(sCalc) != Sign(sObs) && n < 0) || (n < 0 && N > 0 && std::abs(n) / double(N) > 0.2);
+    const bool flip =
+        (Sign(sCalc) != Sign(sObs) && n < 0) || (n < 0 && N > 0 && std::abs(n) / double(N) > 0.2);
     if (!flip) continue;
     for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.Factor = -rx.Factor;
     for (arofdoubleM& row : calc)
@@ -309,7 +315,8 @@ void CorrectCoilDirections(StationData& s, const ProfileData& prof) {
   }
 }
 
-void Compute(StationData& s, bool withVesMt, bool withMisfit, bool rawOnly, const po& P, bool mayRunFreeSpace) {
+void Compute(StationData& s, bool withVesMt, bool withMisfit, bool rawOnly, const po& P,
+             bool mayRunFreeSpace) {
   if (s.Params[0].empty()) return;
   const StationModeller modeller = Modeller();
   if (modeller == nullptr) return;
@@ -370,7 +377,8 @@ void Compute(StationData& s, bool withVesMt, bool withMisfit, bool rawOnly, cons
 
 void InstallStationModeller(StationModeller Modeller) { installedModeller = Modeller; }
 
-void StationForwardResponse(StationData& Station, bool WithVesMt, bool WithMisfit, bool RawOnly, const po& P) {
+void StationForwardResponse(StationData& Station, bool WithVesMt, bool WithMisfit, bool RawOnly,
+                            const po& P) {
   Compute(Station, WithVesMt, WithMisfit, RawOnly, P, true);
 }
 

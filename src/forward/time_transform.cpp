@@ -48,7 +48,8 @@ void BuildWaveform(timerecord& S) {
   const int pulses = std::max(1, S.Pulses);
   for (int p = 0; p < pulses; ++p) {
     for (size_t j = shape.size() - 1; j >= 1; --j)
-      S.Current.push_back({(shape[j].Re + shape[j - 1].Re) / 2 + offset, sign * (shape[j - 1].Im - shape[j].Im)});
+      S.Current.push_back(
+          {(shape[j].Re + shape[j - 1].Re) / 2 + offset, sign * (shape[j - 1].Im - shape[j].Im)});
     S.Current.push_back({shape[0].Re + offset, 0.0});
     offset -= S.Pulse + S.Pause;
     if (!S.Unipolar) sign = -sign;
@@ -60,8 +61,8 @@ void BuildWaveform(timerecord& S) {
 const arofdoubleM& ForwardEngine::TransformFrequencies() {
   if (transformFrequencies_.empty()) {
     arofdoubleM w;
-    FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, transformFrequencies_, 1e-9L, 1e9L,
-                            1.0, true, w);
+    FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, transformFrequencies_, 1e-9L,
+                            1e9L, 1.0, true, w);
   }
   return transformFrequencies_;
 }
@@ -79,7 +80,8 @@ void ForwardEngine::PrepareReceiverTimeTransform(multireceiver& Setup, int r) {
   R.TransformIndex.assign(channels, -1);
   std::vector<int> gateOf(channels, -1);
   for (int k = 0; k < channels; ++k) {
-    const double key = R.ChannelKeys.size() == R.Times.size() && !R.ChannelKeys.empty() ? R.ChannelKeys[k] : -1.0;
+    const double key =
+        R.ChannelKeys.size() == R.Times.size() && !R.ChannelKeys.empty() ? R.ChannelKeys[k] : -1.0;
     int g = -1;
     const int sweep = FindChannelSweep(Setup, r, g, key, R.Times[k]);
     R.ChannelSweep[k] = sweep - 1;
@@ -166,11 +168,13 @@ void ForwardEngine::PrepareReceiverTimeTransform(multireceiver& Setup, int r) {
         const double d = tau - steps[q].Re;
         arofdoubleM f;
         if (a != 0.0 && d > 0.0) {
-          FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, f, 1e-9L, 1e9L, d, T.DfDt, w);
+          FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, f, 1e-9L, 1e9L, d, T.DfDt,
+                                  w);
           for (int i = 0; i < TransformFrequencyCount; ++i) T.Weights[i] += a * tauWeights[c] * w[i];
         }
         if (extra != 0.0) {
-          FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, f, 1e-9L, 1e9L, 1e-8, T.DfDt, w);
+          FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, f, 1e-9L, 1e9L, 1e-8,
+                                  T.DfDt, w);
           for (int i = 0; i < TransformFrequencyCount; ++i) T.Weights[i] += extra * tauWeights[c] * w[i];
         }
       }

@@ -68,7 +68,8 @@ aroffloatM DistanceWeights(double r) {
 // Index of the distance in the cache, appending it (with its weights) when new.
 int DistanceIndex(double r, int current) {
   if (r >= 1e10) return -1;
-  if (current >= 0 && current < static_cast<int>(VesDistances.size()) && VesDistances[current] == r) return current;
+  if (current >= 0 && current < static_cast<int>(VesDistances.size()) && VesDistances[current] == r)
+    return current;
   const auto it = std::find(VesDistances.begin(), VesDistances.end(), r);
   if (it != VesDistances.end()) return static_cast<int>(it - VesDistances.begin());
   VesDistances.push_back(r);
@@ -201,7 +202,8 @@ void VesSensitivities(const arofdoubleM& Resistivities, const arofdoubleM& Thick
       tl[m] = (tl[m + 1] + t[m] * rho[m]) / (1 + t[m] * tl[m + 1] / rho[m]);
     }
     c[0] = 1.0;
-    for (size_t m = 0; m + 1 < n; ++m) c[m + 1] = c[m] * rho[m] * rho[m] * (1 - t[m] * t[m]) / (den[m] * den[m]);
+    for (size_t m = 0; m + 1 < n; ++m)
+      c[m + 1] = c[m] * rho[m] * rho[m] * (1 - t[m] * t[m]) / (den[m] * den[m]);
     for (size_t m = 0; m + 1 < n; ++m) {
       const double tb = tl[m + 1], d2 = den[m] * den[m];
       dd[0][m][i] = c[m] * t[m] * (rho[m] * rho[m] + 2 * t[m] * rho[m] * tb + tb * tb) / d2;
@@ -221,6 +223,7 @@ void VesSensitivities(const arofdoubleM& Resistivities, const arofdoubleM& Thick
         dv[e] = static_cast<double>(sum / kTwoPi);
         if (kind == 0 && k == 0) dv[e] += 1.0 / (kTwoPi * VesDistances[e]);
       }
-      for (size_t j = 0; j < nr; ++j) Derivatives[kind][k][j] = Bracket(dv, Records[j]) * Records[j].GeomFactor;
+      for (size_t j = 0; j < nr; ++j)
+        Derivatives[kind][k][j] = Bracket(dv, Records[j]) * Records[j].GeomFactor;
     }
 }

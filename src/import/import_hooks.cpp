@@ -1,5 +1,7 @@
 #include "import/import_hooks.h"
 
+#include "core/project_file_reader.h"
+#include "core/r2_conversion.h"
 #include "core/transform_weights.h"
 
 void ImportHooks::ClearForwardModelCache() {}
@@ -9,8 +11,12 @@ void ImportHooks::ComputePseudoDepths(StationData&) {}
 void ImportHooks::AutoStartModel(StationData&) {}
 void ImportHooks::FitLayerGrid(double&, double&, double) {}
 void ImportHooks::StationForwardResponse(StationData&) {}
-bool ImportHooks::LoadProjectFile(const std::string&, po&) { return false; }
-bool ImportHooks::ConvertR2ToTdf(const std::string&, const std::string&) { return false; }
+bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P) {
+  return ::LoadProjectFile(FileName, P);
+}
+bool ImportHooks::ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile) {
+  return WriteR2AsTdf(R2File, TdfFile);
+}
 void ImportHooks::ResetProjectUi() {}
 void ImportHooks::ClearViewSettings() {}
 void ImportHooks::DataInstalled() {}

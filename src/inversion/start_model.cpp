@@ -169,7 +169,8 @@ bool FitLayerGrid(double& FirstThickness, double& Factor, double Depth) {
   return true;
 }
 
-void StartModelCurve(const StationData& Station, int Kind, int Key, arofdoubleM& Depths, arofdoubleM& Values) {
+void StartModelCurve(const StationData& Station, int Kind, int Key, arofdoubleM& Depths,
+                     arofdoubleM& Values) {
   Depths.clear();
   Values.clear();
   const int kind = UsedKind(Station, Kind);

@@ -182,7 +182,8 @@ inline StationData MakeTestStation(int i) {
 }
 
 inline void FillTestDrawing(AllSpolygon& polygons, Tnodes& nodes, lines& polylines, int seed) {
-  nodes = {{0, 0, false, 0, 0, 0, 0, 0, 0}, {100, 0, true, 1, 0, 0, 1, 0.5, 0.25},
+  nodes = {{0, 0, false, 0, 0, 0, 0, 0, 0},
+           {100, 0, true, 1, 0, 0, 1, 0.5, 0.25},
            {100, 50.0 + seed, false, 2, 0, 0, 3, 0, 0}};
   Polygon p;
   p.NodeIndices = {0, 1, 2};

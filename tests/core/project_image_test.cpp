@@ -5,8 +5,8 @@
 #include <random>
 
 #include "core/project_file_bytes.h"
-#include "core/project_image.h"
 #include "core/project_fixture.h"
+#include "core/project_image.h"
 
 namespace {
 
@@ -366,7 +366,7 @@ struct VersionCase {
 };
 
 TEST_F(ProjectImageTest, VersionRange) {
-  const VersionCase cases[] = {{1978.5, false}, {6000.0, false}, {5979.0, true},  {1979.6, true},
+  const VersionCase cases[] = {{1978.5, false}, {6000.0, false}, {5979.0, true},       {1979.6, true},
                                {1979.0, true},  {-1.0, false},   {std::nan(""), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);

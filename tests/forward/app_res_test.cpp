@@ -10,22 +10,12 @@
 #include "core/services.h"
 #include "forward/app_res_filter.h"
 #include "forward/late_time_resistivity.h"
+#include "station_state_fixture.h"
 
 namespace {
 
-constexpr double kMu0 = 4e-7 * std::numbers::pi;
 constexpr double kPi = std::numbers::pi;
 constexpr double kLoopRadius = 50.0;
-
-// Step-off dBz/dt (times 1e6, as the calculated signal) at the centre of a
-// loop of unit current on a half-space.
-double CentralLoopSignal(double rho, double t) {
-  const double sigma = 1 / rho, a = kLoopRadius;
-  const double ta = std::sqrt(kMu0 * sigma / (4 * t)) * a;
-  const double dhdt = -(1 / (sigma * kMu0 * a * a * a)) *
-                      (3 * std::erf(ta) - 2 / std::sqrt(kPi) * ta * (3 + 2 * ta * ta) * std::exp(-ta * ta));
-  return -1e6 * kMu0 * dhdt;
-}
 
 arofdoubleM LogTimes(int n, double from, double to) {
   arofdoubleM t(n);
@@ -41,7 +31,7 @@ void BuildSyntheticFilter(const arofdoubleM& times) {
   ararararofdoubleM::value_type entry;
   for (double rho : AresFilter.Resistivities) {
     arofdoubleM row;
-    for (double t : times) row.push_back(CentralLoopSignal(rho, t));
+    for (double t : times) row.push_back(1e6 * CentralLoopSignal(rho, t, kLoopRadius));
     entry.push_back({row});
   }
   AresFilter.Responses = {entry};
@@ -59,29 +49,20 @@ StationData LoopStation(const arofdoubleM& times, double rho) {
   s.Setup.TxType = TxLoop;
   s.Setup.Receivers = {rx};
   arofdoubleM sig;
-  for (double t : times) sig.push_back(CentralLoopSignal(rho, t));
+  for (double t : times) sig.push_back(1e6 * CentralLoopSignal(rho, t, kLoopRadius));
   s.Data[1] = {sig};
   s.Data[0] = {arofdoubleM(times.size(), MissingValue)};
   s.Calc = s.Data;
   return s;
 }
 
-class AppRes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobalsToDefaults();
-    MenuChecks = {};
-    Project = po{};
-    AresFilter = {};
-  }
-  void TearDown() override { SetUp(); }
-};
+using AppRes = StationStateTest;
 
 TEST_F(AppRes, RefineGridAndTableShapes) {
   EXPECT_EQ(RefineGrid({0, 5, 10}, 5), (arofdoubleM{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   const arofdoubleM times = LogTimes(4, 1e-4, 1e-2);
   BuildSyntheticFilter(times);
-  AresFilter.Responses[0][7][0][2] = 0;  // one zero does not change the scale rule
+  AresFilter.Responses[0][7][0][2] = 0;                       // one zero does not change the scale rule
   for (auto& rho : AresFilter.Responses[0]) rho[0][3] = 0.0;  // an all-zero column
   PrepareAppResFilterTables();
   ASSERT_EQ(AresFilter.LnGrid.size(), 246u);

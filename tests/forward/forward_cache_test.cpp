@@ -11,13 +11,30 @@ using std::numbers::pi;
 
 multireceiver SquareLoop(double half, bool dfdt) { return PolygonLoopSetup(half * std::sqrt(2.0), 4, dfdt); }
 
+timerecord FinitePulse(double pulse, double pause) {
+  timerecord w;
+  InitTimeRecord(w);
+  w.PulseType = PulseFinite;
+  w.Pulse = pulse;
+  w.Pause = pause;
+  return w;
+}
+
 const Model kTwoLayers{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
 
 arofcomplexM Respond(ForwardEngine& e, multireceiver& s, const arofdoubleM& grid) {
   return Respond(e, s, grid, kTwoLayers)[0];
 }
 
-using ForwardCacheTest = ForwardTest;
+// The caches behave alike for every filter length; the shortest is the
+// quickest to build.
+class ForwardCacheTest : public ForwardTest {
+ protected:
+  void SetUp() override {
+    ForwardTest::SetUp();
+    FilterLength = 100;
+  }
+};
 
 TEST_F(ForwardCacheTest, StationsWithTheSameGeometryShareOffsetsAndATooCloseReceiverGetsTheMinimumOffset) {
   multireceiver a = VmdHzSetup(0.0, true), b = VmdHzSetup(0.0, true);
@@ -72,12 +89,12 @@ TEST_F(ForwardCacheTest, StationWithAnotherNodeRangeLeavesEarlierStationsUnchang
 
 TEST_F(ForwardCacheTest, FilterLengthChangeAndClearedCachesGiveFreshWeights) {
   multireceiver s = SquareLoop(50, true);
-  const auto with180 = Respond(engine, s, {1e-3});
+  const auto with100 = Respond(engine, s, {1e-3});
   FilterLength = 120;
   engine.ResetModellingCache();
   const auto with120 = Respond(engine, s, {1e-3});
   EXPECT_EQ(engine.WavenumberNodes().size(), 120u);
-  EXPECT_NEAR(with120[0].Re / with180[0].Re, 1.0, 1e-2);
+  EXPECT_NEAR(with120[0].Re / with100[0].Re, 1.0, 1e-2);
   // A station still marked prepared after the caches were emptied is prepared
   // again instead of reading past them.
   engine.ClearForwardModelCache();
@@ -102,11 +119,8 @@ TEST_F(ForwardCacheTest, WaveformStepsOfPulses) {
   };
   for (const auto& c : cases) {
     multireceiver s = SquareLoop(50, true);
-    timerecord w;
-    InitTimeRecord(w);
+    timerecord w = FinitePulse(P, Q);
     w.PulseType = c.pulseType;
-    w.Pulse = P;
-    w.Pause = Q;
     w.Pulses = c.pulses;
     w.Unipolar = c.unipolar;
     s.Receivers[0].Sweeps = {w};
@@ -127,17 +141,38 @@ TEST_F(ForwardCacheTest, FinitePulseIsTheDifferenceOfTwoStepResponses) {
   // response at t minus the step response at t + P.
   const double P = 2e-3;
   multireceiver pulse = SquareLoop(50, true);
-  timerecord w;
-  InitTimeRecord(w);
-  w.PulseType = PulseFinite;
-  w.Pulse = P;
-  w.Pause = P;
-  pulse.Receivers[0].Sweeps = {w};
+  pulse.Receivers[0].Sweeps = {FinitePulse(P, P)};
   const arofdoubleM times = {1e-4, 1e-3};
   const auto p = Respond(engine, pulse, times);
   multireceiver step = SquareLoop(50, true);
   const auto s = Respond(engine, step, {1e-4, 1e-3, 1e-4 + P, 1e-3 + P});
   for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(p[k].Re / (s[k].Re - s[k + 2].Re), 1.0, 1e-6);
+}
+
+TEST_F(ForwardCacheTest, LinearTurnOffRampAveragesTheStepResponseOverTheRamp) {
+  // A long pulse whose current falls linearly over F, with times counted from
+  // the end of the ramp (negative RampFront): the response at t is the mean of
+  // the step response over [t, t + F]. The reference integrates the engine's
+  // own step response by Simpson's rule on 64 intervals.
+  const double F = 1e-4;
+  multireceiver ramp = SquareLoop(50, true);
+  timerecord w = FinitePulse(1.0, 1.0);
+  w.RampFront = -F;
+  w.RampBack = 1e-3;
+  ramp.Receivers[0].Sweeps = {w};
+  const arofdoubleM times = {5e-5, 2e-4, 1e-3};
+  const auto r = Respond(engine, ramp, times);
+  const int intervals = 64;
+  for (size_t k = 0; k < times.size(); ++k) {
+    arofdoubleM grid;
+    for (int i = 0; i <= intervals; ++i) grid.push_back(times[k] + F * i / intervals);
+    multireceiver step = SquareLoop(50, true);
+    const auto s = Respond(engine, step, grid);
+    double sum = s[0].Re + s[intervals].Re;
+    for (int i = 1; i < intervals; ++i) sum += (i % 2 ? 4 : 2) * s[i].Re;
+    const double mean = sum / (3.0 * intervals);
+    EXPECT_NEAR(r[k].Re / mean, 1.0, 1e-5) << "t = " << times[k];
+  }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ double HalfSpaceVmdStepOffHz(double sigma, double t, double r) {
 double HalfSpaceVmdStepOffDhzDt(double sigma, double t, double r) {
   const double th = std::sqrt(Mu0 * sigma / (4 * t)), x = th * r;
   return 9.0 / (2 * pi * Mu0 * sigma * std::pow(r, 5)) *
-         (std::erf(x) - 2.0 / std::sqrt(pi) * x * (1.0 + 2.0 * x * x / 3.0 + 4.0 * std::pow(x, 4) / 9.0) * std::exp(-x * x));
+         (std::erf(x) - 2.0 / std::sqrt(pi) * x * (1.0 + 2.0 * x * x / 3.0 + 4.0 * std::pow(x, 4) / 9.0) *
+                            std::exp(-x * x));
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ TEST_F(ForwardResponseTest, CentralLoopStepOffMatchesCircularLoopClosedFormAndLa
   times.push_back(0.1);
   const auto resp = Respond(engine, s, times, {{1 / sigma}, {0}, {0}, {1}, {1}, {}});
   for (size_t k = 0; k + 1 < times.size(); ++k)
-    EXPECT_NEAR(resp[0][k].Re / (-Mu0 * CircularLoopDhzDt(sigma, times[k], a)), 1.0, 5e-3) << "t = " << times[k];
+    EXPECT_NEAR(resp[0][k].Re / (-Mu0 * CircularLoopDhzDt(sigma, times[k], a)), 1.0, 5e-3)
+        << "t = " << times[k];
   // Late time: -dBz/dt -> mu0 (sigma mu0)^(3/2) a^2 / (20 sqrt(pi) t^(5/2)).
   const double t = times.back();
   const double late = Mu0 * std::pow(sigma * Mu0, 1.5) * a * a / (20 * std::sqrt(pi) * std::pow(t, 2.5));
@@ -197,7 +199,8 @@ TEST_F(ForwardResponseTest, ElectricDipoleAtLowFrequencyGivesTheDirectCurrentFie
     Complex at;
     double expected;
   };
-  const Case cases[] = {{"inline", {r, 0}, rho / (pi * r * r * r)}, {"broadside", {0, r}, -rho / (2 * pi * r * r * r)}};
+  const Case cases[] = {{"inline", {r, 0}, rho / (pi * r * r * r)},
+                        {"broadside", {0, r}, -rho / (2 * pi * r * r * r)}};
   for (const auto& c : cases) {
     multireceiver s;
     s.TxType = s.TxTypeSaved = TxHED;

@@ -63,8 +63,14 @@ arararofdoubleM Sensitivities(ForwardEngine& e, multireceiver& s, const arofdoub
   return sens;
 }
 
+// Derivatives are compared with differences of the same engine, so the
+// shortest filter will do (its basis is the quickest to build).
 class SensitivityTest : public ForwardTest {
  protected:
+  void SetUp() override {
+    ForwardTest::SetUp();
+    FilterLength = 100;
+  }
 
   // Every derivative the engine returns against central differences.
   void CheckAgainstDifferences(multireceiver& s, const arofdoubleM& grid, const Model& m) {
@@ -179,7 +185,8 @@ TEST_F(SensitivityTest, DataModeCombinationsOfTwoReceiversMatchCentralDifference
       ASSERT_EQ(sens[0][j].size(), a.size()) << "mode " << mode;
       for (size_t k = 0; k < a.size(); ++k) {
         const double numeric = (a[k] - b[k]) / (2 * step);
-        EXPECT_NEAR(sens[0][j][k], numeric, 1e-4 * std::abs(numeric) + 1e-12) << "mode " << mode << " layer " << j;
+        EXPECT_NEAR(sens[0][j][k], numeric, 1e-4 * std::abs(numeric) + 1e-12)
+            << "mode " << mode << " layer " << j;
       }
     }
   }

@@ -15,12 +15,18 @@ struct Model {
   arofdoubleM rho, eta, tau, c, mu, h;
   arofdoubleM& Kind(int kind) {
     switch (kind) {
-      case 0: return rho;
-      case 1: return eta;
-      case 2: return tau;
-      case 3: return c;
-      case 4: return mu;
-      default: return h;
+      case 0:
+        return rho;
+      case 1:
+        return eta;
+      case 2:
+        return tau;
+      case 3:
+        return c;
+      case 4:
+        return mu;
+      default:
+        return h;
     }
   }
 };

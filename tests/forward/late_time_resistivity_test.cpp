@@ -21,7 +21,8 @@ double CentralLoopDhzDt(double sigma, double a, double t) {
 }
 double CentralLoopHz(double a, double sigma, double t) {
   const double ta = std::sqrt(kMu0 * sigma / (4 * t)) * a;
-  return (1 / (2 * a)) * (3 / (std::sqrt(kPi) * ta) * std::exp(-ta * ta) + (1 - 3 / (2 * ta * ta)) * std::erf(ta));
+  return (1 / (2 * a)) *
+         (3 / (std::sqrt(kPi) * ta) * std::exp(-ta * ta) + (1 - 3 / (2 * ta * ta)) * std::erf(ta));
 }
 
 multireceiver LoopSetup(bool dfdt, double loopArea) {
@@ -54,7 +55,8 @@ TEST_F(LateTime, HalfSpaceCentralLoopTendsToTrueResistivity) {
     arofdoubleM result;
     LateTimeApparentResistivity(LoopSetup(dfdt, area), 0, times, result, 1.0, values);
     ASSERT_EQ(result.size(), times.size());
-    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(result[i] / rho, 1.0, 0.02) << dfdt << " t=" << times[i];
+    for (size_t i = 0; i < times.size(); ++i)
+      EXPECT_NEAR(result[i] / rho, 1.0, 0.02) << dfdt << " t=" << times[i];
   }
 }
 

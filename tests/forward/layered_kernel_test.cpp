@@ -137,7 +137,8 @@ TEST(LayeredKernel, DerivativesMatchCentralDifferences) {
     // large lambda) only the absolute agreement can be asked for.
     auto check = [&](cplx analytic, cplx numeric, const char* what, int j, double paramSize, cplx value) {
       const double scale = std::max(std::abs(numeric), 1e-5 * std::abs(value) / paramSize);
-      EXPECT_NEAR(std::abs(analytic - numeric) / scale, 0.0, 1e-5) << what << " layer " << j << " lambda " << lambda;
+      EXPECT_NEAR(std::abs(analytic - numeric) / scale, 0.0, 1e-5)
+          << what << " layer " << j << " lambda " << lambda;
     };
     for (int j = 0; j < n; ++j) {
       auto rp = rho, rm = rho;

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/complex_math.h"
 #include "core/globals.h"
 #include "core/services.h"
-#include "core/complex_math.h"
 #include "forward/ves_model.h"
+#include "station_state_fixture.h"
 
 namespace {
 
@@ -22,26 +23,20 @@ void FakeModeller(StationData& s, const ararofdoubleM& mask, const ProfileData&,
   R = s.Params[0][0] == 1e12 ? Air : Earth;
   for (size_t k = 0; k < R.size(); ++k)
     for (size_t j = 0; j < R[k].size(); ++j)
-      if (k < mask.size() && (j >= mask[k].size() || mask[k][j] == MissingValue)) R[k][j] = {MissingValue, MissingValue};
+      if (k < mask.size() && (j >= mask[k].size() || mask[k][j] == MissingValue))
+        R[k][j] = {MissingValue, MissingValue};
   s.Setup.Prepared = true;
   for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.SegmentEnds = {{0, 0}};
 }
 
-class StationResponse : public ::testing::Test {
+class StationResponse : public StationStateTest {
  protected:
   void SetUp() override {
-    ResetGlobalsToDefaults();
-    MenuChecks = {};
-    Project = po{};
+    StationStateTest::SetUp();
     Earth.clear();
     Air.clear();
     Calls = 0;
     InstallStationModeller(&FakeModeller);
-  }
-  void TearDown() override {
-    InstallStationModeller(nullptr);
-    ResetGlobalsToDefaults();
-    MenuChecks = {};
   }
 };
 
@@ -96,6 +91,37 @@ TEST_F(StationResponse, TimeDomainDataModes) {
   }
 }
 
+TEST_F(StationResponse, FrequencyDomainDataModes) {
+  TimeDomain = false;
+  // One frequency; receiver 0 (and 1) responses over the earth and over air.
+  struct Case {
+    int mode, normalization;
+    ararofcomplexM air, earth;
+    double modulus, phase;  // of row 0
+  } cases[] = {
+      {0, 2, {}, {{{-1, -1}}}, std::sqrt(2.0), 45},                // as is: phase of -R
+      {9, 2, {}, {{{3, 4}}, {{0, 1}}}, 5, MissingValue},           // modulus ratio only
+      {7, 2, {{{2, 0}}}, {{{1, 1}}}, std::sqrt(0.5), 135},         // 1 - R/FC0 = 0.5 - 0.5i
+      {98, 2, {{{4, 3}}}, {{{2, 2}}}, 0.5, 0},                     // Im of 1 - R/Re(FC): real part 0, phase 0
+      {99, 2, {{{4, 2}}}, {{{2, 1}}}, 0.5, 180},                   // 1 - R/FC (no dipole field)
+      {5, 1, {{{9, 9}}, {{1, 0}}}, {{{9, 9}}, {{3, 0}}}, 2, 180},  // (p - FC1)/FC1, p = -2 R1
+      {5, 2, {{{1, 0}}, {{3, 0}}}, {{{2, 0}}, {{5, 0}}}, 0.5, MissingValue},  // ((d - p) - D)/D
+  };
+  for (const Case& c : cases) {
+    ResetGlobalsToDefaults();
+    TimeDomain = false;
+    FemNormalizationMode = c.normalization;
+    StationData s = MakeStation(c.mode, c.earth.size(), 1);
+    Air = c.air;
+    Earth = c.earth;
+    StationForwardResponse(s, false, false, true);
+    EXPECT_NEAR(s.Calc[0][0][0], c.modulus, 1e-12) << "mode " << c.mode;
+    if (c.phase != MissingValue) {
+      EXPECT_NEAR(s.Calc[1][0][0], c.phase, 1e-9) << "mode " << c.mode;
+    }
+  }
+}
+
 TEST_F(StationResponse, ModeZeroMasksUnobservedChannelsAndModeTwoGuardsZero) {
   StationData s = MakeStation(0, 1, 3);
   s.Data[1][0][1] = MissingValue;
@@ -142,7 +168,8 @@ TEST_F(StationResponse, FrequencyDomainPhaseUnwrapping) {
     Earth = {{PhaseOfMinus(c.first), PhaseOfMinus(c.second)}};
     FemCorrections.assign(11, {});
     FemCorrections[0] = {{-1, 0}, {-1, 0}};  // stored: no free-space pass; 1 - R/(-1) = 1 + R
-    if (c.mode == 99) Earth = {{ComplexSub(PhaseOfMinus(c.first), {1, 0}), ComplexSub(PhaseOfMinus(c.second), {1, 0})}};
+    if (c.mode == 99)
+      Earth = {{ComplexSub(PhaseOfMinus(c.first), {1, 0}), ComplexSub(PhaseOfMinus(c.second), {1, 0})}};
     StationForwardResponse(s, false, false, true);
     EXPECT_NEAR(s.Calc[1][0][0], c.wantFirst, 1e-9) << c.mode << " " << c.first << " " << c.second;
     EXPECT_NEAR(s.Calc[1][0][1], c.second, 1e-9);
@@ -185,9 +212,9 @@ TEST_F(StationResponse, ModesNinetyEightAndNinetyNine) {
   Earth = {{{2, 1}}, {{1, 1}}};
   StationForwardResponse(s, false, false, true);
   EXPECT_EQ(Calls, 2);
-  EXPECT_TRUE(s.ResponseValid);  // the free-space pass ends with the complete steps
-  EXPECT_NEAR(s.Calc[0][0][0], 0.5, 1e-12);                  // 1 - (2+i)/(4+2i)
-  EXPECT_NEAR(s.Calc[0][1][0], std::sqrt(0.5), 1e-12);       // 1 - (1+i)/2 = 0.5 - 0.5i
+  EXPECT_TRUE(s.ResponseValid);                         // the free-space pass ends with the complete steps
+  EXPECT_NEAR(s.Calc[0][0][0], 0.5, 1e-12);             // 1 - (2+i)/(4+2i)
+  EXPECT_NEAR(s.Calc[0][1][0], std::sqrt(0.5), 1e-12);  // 1 - (1+i)/2 = 0.5 - 0.5i
   // 98: imaginary part of 1 - R / Re(free space).
   FemCorrections.assign(11, {});
   StationData t = MakeStation(98, 1, 1);

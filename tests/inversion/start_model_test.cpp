@@ -37,9 +37,9 @@ TEST_F(StartModel, FitLayerGridCases) {
   struct Case {
     double h, f, depth, wantH, wantF;
   } cases[] = {
-      {1, 1.5, 4.75, 1, 1.5},                            // bottom equal to the depth
-      {1, 1.5, 5, 1, 1.5 * std::pow(1.01, 5)},           // only the factor rises
-      {10, 1.5, 4.75, 0.625, 0},                         // halved four times, then raised
+      {1, 1.5, 4.75, 1, 1.5},                   // bottom equal to the depth
+      {1, 1.5, 5, 1, 1.5 * std::pow(1.01, 5)},  // only the factor rises
+      {10, 1.5, 4.75, 0.625, 0},                // halved four times, then raised
   };
   for (const Case& c : cases) {
     double h = c.h, f = c.f;
@@ -62,8 +62,8 @@ TEST_F(StartModel, FitLayerGridRefusesInputsThatNeverEnd) {
   struct Case {
     int layers;
     double h, f, depth;
-  } cases[] = {{4, 1, 1.5, 0}, {4, 1, 1.5, -3}, {4, 0, 1.5, 5}, {4, 1, 0, 5},
-               {4, -1, 1.5, 5}, {2, 1, 1.5, 5}, {1, 1, 1.5, 5}, {4, 1, 1.5, NAN}};
+  } cases[] = {{4, 1, 1.5, 0},  {4, 1, 1.5, -3}, {4, 0, 1.5, 5}, {4, 1, 0, 5},
+               {4, -1, 1.5, 5}, {2, 1, 1.5, 5},  {1, 1, 1.5, 5}, {4, 1, 1.5, NAN}};
   for (const Case& c : cases) {
     ForwardModelDefaultLayerNumb = c.layers;
     double h = c.h, f = c.f;
@@ -102,8 +102,9 @@ TEST_F(StartModel, FewPointsAndLayerNumbers) {
     size_t wantLayers;
     bool grid;
   } cases[] = {
-      {{10, 40}, 2, 2, false},      {{10, 20, 40}, 2, 2, false}, {{10}, 2, 2, true},
-      {{10, 20, 40}, 5, 3, false},  {{}, 5, 5, true},            {{}, 0, 1, true},
+      {{10, 40}, 2, 2, false}, {{10, 20, 40}, 2, 2, false},
+      {{10}, 2, 2, true},      {{10, 20, 40}, 5, 3, false},
+      {{}, 5, 5, true},        {{}, 0, 1, true},
   };
   for (const Case& c : cases) {
     StationData s = CurveStation(c.depths, arofdoubleM(c.depths.size(), 50.0));

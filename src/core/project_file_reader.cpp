@@ -1,0 +1,230 @@
+#include "core/project_file_reader.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/ares_filter.h"
+#include "core/atomic_file.h"
+#include "core/globals.h"
+#include "core/interpolation.h"
+#include "core/project_file_writer.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/station_ops.h"
+#include "core/transform_weights.h"
+
+namespace {
+ProjectFileServices gDefaultServices;
+ProjectFileServices* gServices = &gDefaultServices;
+
+template <class Decode>
+bool LoadWith(const std::string& fileName, po& P, std::string* message, Decode decode) {
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes, message)) return false;
+  ProjectImage image = CaptureProjectImage(P, false);
+  if (!decode(bytes, image, message)) return false;
+  InstallProjectImage(std::move(image), P);
+  return true;
+}
+}  // namespace
+
+void ProjectFileServices::ResetProjectUi(po&) { LineViewStates.clear(); }
+
+void ProjectFileServices::ClearViewSettings(po&) {
+  for (auto& s : PseudoSectionViews) s.clear();
+  for (auto& s : ModelSectionViews) s.clear();
+  for (auto& s : ProfileChartViews) s.clear();
+  SectionStyleView.clear();
+  PseudoSectionStyleView.clear();
+  ProfileChartStyleView.clear();
+  ModelChartView.clear();
+  ModelTableView.clear();
+}
+
+void ProjectFileServices::ResetModellingCache(po& P) {
+  ClearHankelBasisCache();
+  if (!FemCorrections.empty()) FemCorrections[0].clear();
+  for (StationArray* set : {&P.Profile.Stations, &P.Profile.AllStations}) {
+    for (auto& s : *set) {
+      s.Setup.Prepared = false;
+      s.ResponseValid = false;
+    }
+  }
+}
+
+void ProjectFileServices::ClearForwardModelCache() {}
+void ProjectFileServices::PrepareAppResFilterTables() {}
+void ProjectFileServices::RecalcAppRes(po&, int) {}
+void ProjectFileServices::EnableSaveCommands() {}
+
+ProjectFileServices& CurrentProjectFileServices() { return *gServices; }
+void InstallProjectFileServices(ProjectFileServices* services) {
+  gServices = services ? services : &gDefaultServices;
+}
+
+bool LoadProjectFile(const std::string& FileName, po& P, std::string* Message) {
+  return LoadWith(FileName, P, Message, [](std::string_view b, ProjectImage& im, std::string* m) {
+    return DecodeProjectImage(b, im, m);
+  });
+}
+
+bool LoadOldProjectFile(const std::string& FileName, po& P, std::string* Message) {
+  return LoadWith(FileName, P, Message, [](std::string_view b, ProjectImage& im, std::string* m) {
+    return DecodeOldProjectImage(b, im, m);
+  });
+}
+
+void InstallProjectImage(ProjectImage&& im, po& P) {
+  ProjectFileServices& sv = CurrentProjectFileServices();
+  const bool old = im.Version == OldProjectFileVersion;
+  const int n = static_cast<int>(std::nearbyint(im.Version));
+  if (!old) {
+    sv.ResetProjectUi(P);
+    sv.ClearViewSettings(P);
+  }
+  HoldSettings = im.HoldSettings;
+  LineViewStates = std::move(im.LineViewStates);
+  PseudoSectionViews = im.PseudoSectionViews;
+  ModelSectionViews = im.ModelSectionViews;
+  ProfileChartViews = im.ProfileChartViews;
+  SectionStyleView = im.SectionStyleView;
+  PseudoSectionStyleView = im.PseudoSectionStyleView;
+  ProfileChartStyleView = im.ProfileChartStyleView;
+  ModelChartView = im.ModelChartView;
+  ModelTableView = im.ModelTableView;
+  JointInversionVES = im.JointInversionVES;
+  JointInversionMT = im.JointInversionMT;
+  DataMadePositive = im.DataMadePositive;
+  MenuChecks.FixedNoiseLevel = im.MinLogDecadeChecked;
+  MinLogDecade = im.MinLogDecade;
+  ReferenceModelKind = im.ReferenceModelKind;
+  MenuChecks.InvertVisibleData = im.InvertVisibleDataChecked;
+  TimeDomain = im.TimeDomain;
+  MenuChecks.SetAbsoluteDataOnLoad = im.SetPositiveAtLoadChecked;
+  if (!old) {
+    CurrentBoreholeEditor().ClearBoreholes(Boreholes);
+    Boreholes = std::move(im.Boreholes);
+    CurrentBoreholeEditor().PrepareLoggingCurves(Boreholes);
+  }
+  NegatePhase = im.NegatePhase;
+  ReferenceElevation = im.ReferenceElevation;
+  Inversion15DLayers = im.Inversion15DLayers;
+  Inversion15DWindowSize = im.Inversion15DWindowSize;
+  Inversion15DEnabled = im.Inversion15DEnabled;
+  Inversion15DThicknesses = im.Inversion15DThicknesses;
+  Inversion15DWeightPower = im.Inversion15DWeightPower;
+  Inversion15DShiftReduce = im.Inversion15DShiftReduce;
+  FocusingOverride = im.FocusingOverride;
+  Optimization = im.Optimization;
+  ProgramStyle = im.ProgramStyle;
+  InversionMode = im.InversionMode;
+  AutosaveMinutes = im.AutosaveMinutes;
+  AutosaveEnabled = im.AutosaveEnabled;
+  SmoothingFactor = im.SmoothingFactor;
+  MinRelativeError = im.MinRelativeError;
+  MaxIterations = im.MaxIterations;
+  ErrorAlarmLevel = im.ErrorAlarmLevel;
+  ProfileInversionStyle = im.ProfileInversionStyle;
+  DepthSmoothing = im.DepthSmoothing;
+  L2eps = im.L2eps;
+  RobustWeights = im.RobustWeights;
+  ErrorReductionLevel = im.ErrorReductionLevel;
+  InversionStyle = im.InversionStyle;
+  FocusingThreshold = im.FocusingThreshold;
+  ForwardModelDefaultFieldCurveIndex = im.ForwardModelDefaultFieldCurveIndex;
+  ForwardModelDefaultDivideType = im.ForwardModelDefaultDivideType;
+  ForwardModelDefaultParamType = im.ForwardModelDefaultParamType;
+  ForwardModelDefaultDimensionType = im.ForwardModelDefaultDimensionType;
+  ForwardModelDefaultDimensionIndex = im.ForwardModelDefaultDimensionIndex;
+  ForwardModelDefaultLayerNumb = im.ForwardModelDefaultLayerNumb;
+  ForwardModelDefaultThicknessKoeff = im.ForwardModelDefaultThicknessKoeff;
+  ForwardModelDefaultParamKoeff = im.ForwardModelDefaultParamKoeff;
+  // The unit factor and the hard thickness bounds are constants of the
+  // program; the stored copies are not taken over.
+  MinThicknessDefault = im.MinThicknessDefault;
+  MaxThicknessDefault = im.MaxThicknessDefault;
+  InvertThicknesses = im.InvertThicknesses;
+  SectionLines = std::move(im.SectionLines);
+  ReservedPoints = std::move(im.ReservedPoints);
+  LinearAxisDivideStep = im.LinearAxisDivideStep;
+  DefaultFontName = im.DefaultFontName;
+  LegendFontSize = im.LegendFontSize;
+  DefaultFontSize = im.DefaultFontSize;
+  ThicknessInitialValue = im.ThicknessInitialValue;
+  for (int k = 0; k < ParamKindCount; ++k) {
+    ParametersInitialValues[k] = im.ParametersInitialValues[k];
+    DefaultFixed[k] = im.DefaultFixed[k];
+    DefaultInvert[k] = im.DefaultInvert[k];
+    ParametersDefaultMin[k] = im.ParametersDefaultMin[k];
+    ParametersDefaultMax[k] = im.ParametersDefaultMax[k];
+  }
+  if (n >= 1985 && !old) {
+    PolygonEditorServices& editor = CurrentPolygonEditor();
+    editor.EditorView = im.EditorView;
+    editor.Relief = std::move(im.EditorRelief);
+    editor.Polygons = std::move(im.EditorPolygons);
+    editor.Nodes = std::move(im.EditorNodes);
+    editor.Polylines = std::move(im.EditorPolylines);
+  }
+  UtmZone = im.UtmZone;
+  UtmKilometres = im.UtmKilometres;
+  InformationCells = im.InformationCells;
+  BoreholeFileName = im.BoreholeFileName;
+  SectionBackgroundName = im.SectionBackgroundName;
+  FemNormFactors = std::move(im.FemNormFactors);
+  FemCorrections = std::move(im.FemCorrections);
+
+  P.Profile = std::move(im.Profile);
+  P.Profile.Stations.ShareWith(P.Profile.AllStations);
+  if (!old && im.FilterLength != FilterLength) {
+    FilterLength = im.FilterLength;
+    sv.ResetModellingCache(P);
+  }
+  if (im.FilterBlockRead) {
+    AresFilter.Resistivities = std::move(im.AresResistivities);
+    AresFilter.Responses = std::move(im.AresResponses);
+    FemNormalizationMode = im.FemNormalizationMode;
+    ResponsePartMode = im.ResponsePartMode;
+    if (!AresFilter.Resistivities.empty()) sv.PrepareAppResFilterTables();
+    for (size_t i = 0; i < P.Profile.AllStations.size(); ++i) {
+      StationData& s = P.Profile.AllStations[i];
+      s.ResponseValid = false;
+      BuildChannelSweeps(s, P);
+      sv.RecalcAppRes(P, static_cast<int>(i));
+    }
+  }
+  if (!old && n >= 1985 && !P.Profile.Lines.empty()) LoadLineDrawing(0, P);
+  P.Profile.Stations.ShareWith(P.Profile.AllStations);
+  sv.EnableSaveCommands();
+  if (!old) BoreholeSurfaceElevations(P);
+  sv.ClearForwardModelCache();
+}
+
+void SortPointsByX(arofcomplexM& Points) {
+  for (size_t i = 0; i < Points.size(); ++i) {
+    size_t best = i;
+    for (size_t j = i + 1; j < Points.size(); ++j)
+      if (Points[j].Re < Points[best].Re) best = j;
+    std::swap(Points[i], Points[best]);
+  }
+}
+
+void BoreholeSurfaceElevations(po& P) {
+  const ProfileData& pd = P.Profile;
+  for (auto& b : Boreholes) {
+    arofcomplexM points;
+    if (b.LineIndex == -1) {
+      for (const auto& s : pd.Stations) points.push_back({s.Position, s.Z});
+    } else if (b.LineIndex >= 0 && b.LineIndex < static_cast<int>(pd.Lines.size())) {
+      for (int idx : pd.Lines[b.LineIndex].StationIndices) {
+        if (idx < 0 || idx >= static_cast<int>(pd.AllStations.size())) continue;
+        points.push_back({pd.AllStations[idx].Position, pd.AllStations[idx].Z});
+      }
+      SortPointsByX(points);
+    } else {
+      continue;
+    }
+    if (points.empty()) continue;
+    b.Elevation = InterpolatePoints(points, b.Position);
+  }
+}
