@@ -224,7 +224,8 @@ void TDataTable::RebuildTableLayout() {
   ResizeGrid();
   verticalHeader()->setDefaultSectionSize(Colors.CellHeight);
   SetCell(0, 0, "N");
-  for (int k = 0; k < ParamCount; ++k) SetCell(k + 1, 0, QString::fromUtf8(ParamShortNames[k]));
+  for (int k = 0; k < ParamCount; ++k)
+    SetCell(k + 1, 0, QString::fromStdString(SymbolFontText(ParamShortNames[k], ParamFonts[k])));
   SetCell(ParamCount + 1, 0, QString::fromUtf8(LayerGeometryShortNames[0]));
   SetCell(ParamCount + 2, 0, QString::fromUtf8(LayerGeometryShortNames[1]));
   const int L = static_cast<int>(s->Params[0].size());

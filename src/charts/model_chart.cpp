@@ -108,8 +108,6 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   TopAxis().TitlePosition = 1;
   // Depth axis titled so that a person reading the picture knows the stairs' scale.
   BottomAxis().TitleCaption = "H, m";
-  BottomAxis().TitleCorner = true;
-  BottomAxis().TitlePosition = 2;
 
   for (int j = 0; j < 2; ++j) {
     ChartAxis& a = j == 0 ? LeftAxis() : RightAxis();
@@ -241,7 +239,7 @@ void TModelChart::SetupValueAxes() {
       a.MinorTickCount = 8;
     }
     if (param >= 0) {
-      a.TitleCaption = Q(ParamShortNames[param]);
+      a.TitleCaption = Q(SymbolFontText(ParamShortNames[param], ParamFonts[param]));
       a.TitleFont.Name = ParamFonts[param];
     } else {
       a.TitleCaption = Q(DataKindLabelsScaled[kind]);

@@ -428,7 +428,7 @@ void TModelChart::ChartMenuClick(int Item) {
     if (i == ModelChartParams[1] || i == ModelChartParams[0]) return;
     ModelChartParams[0] = i;
     if (ModelChartDataKinds[0] < 0) ModelChartAxisScale[0] = ParamLinearScale[i] ? 1 : 0;
-    if (ModelSeries[0]) ModelSeries[0]->Title = QString::fromUtf8(ParamShortNames[i]);
+    if (ModelSeries[0]) ModelSeries[0]->Title = QString::fromStdString(SymbolFontText(ParamShortNames[i], ParamFonts[i]));
     changed = true;
   } else if (Item >= 11 && Item <= 15) {
     const int i = Item - 11;
@@ -455,7 +455,8 @@ void TModelChart::ChartMenuClick(int Item) {
         if (l && l->isVisible()) l->SetStation(l->Station);
     }
     if (ModelChartParams[1] >= 0 && ModelSeries[1])
-      ModelSeries[1]->Title = QString::fromUtf8(ParamShortNames[ModelChartParams[1]]);
+      ModelSeries[1]->Title = QString::fromStdString(
+          SymbolFontText(ParamShortNames[ModelChartParams[1]], ParamFonts[ModelChartParams[1]]));
     changed = true;
   }
   if (!changed) return;

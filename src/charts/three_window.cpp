@@ -211,3 +211,7 @@ void TThreeWindow::PaneSettingsClick(int Index) {
   SetStationChartCount(project_, answer);
   if (project_.ModelCharts[0]) project_.ModelCharts[0]->SyncLinkedCharts();
 }
+
+void TThreeWindow::NextStation() { CurrentViews().ShowStation(project_, project_.CurrentStation + 1, false); }
+
+void TThreeWindow::PreviousStation() { CurrentViews().ShowStation(project_, project_.CurrentStation - 1, false); }

@@ -45,6 +45,9 @@ class TThreeWindow : public QWidget {
   // The options popup (filled; shown through PopupMenu when set).
   QMenu* OptionsMenu();
   void PaneSettingsClick(int Index);
+  // The caption buttons "Next" and "Previous".
+  void NextStation();
+  void PreviousStation();
   // Asks for a number of linked station charts; the prompt is given for tests.
   std::function<void(QMenu*, QPoint)> PopupMenu;
 

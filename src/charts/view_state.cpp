@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "chartkit/tagged_text.h"
 #include "core/globals.h"
 #include "forward/station_response.h"
 
@@ -170,6 +171,11 @@ bool ModelChangedSinceResponse(po& P, int Station) {
     c.Thickness = s.Thickness;
   }
   return changed;
+}
+
+std::string SymbolFontText(const std::string& text, const std::string& font) {
+  if (font != "symbol" && font != "Symbol") return text;
+  return HtmlTextPlain(QString::fromStdString("<font name=symbol>" + text)).toStdString();
 }
 
 void ResetViewState() {

@@ -78,5 +78,9 @@ bool TableCellModelTarget(const StationData& S, int Col, int Row, int& Kind, int
 // here, per station index, because the station record has no room for them.
 bool ModelChangedSinceResponse(po& P, int Station);
 
+// Text written in the "symbol" font (r, h, t, m, ...) as the Greek letters
+// that font shows; other fonts keep the text.
+std::string SymbolFontText(const std::string& text, const std::string& font);
+
 // Restores the globals of this file to their start values (tests).
 void ResetViewState();

@@ -256,9 +256,10 @@ TEST(BoreholeColumn, ALithologicalColumnAtTheStationIsDrawnAlongTheDepthAxis) {
   const QRect strip = rig.chart.BoreholeStrip();
   ASSERT_FALSE(strip.isEmpty());
   EXPECT_EQ(strip.height(), 20);
-  const int y = strip.center().y();
+  // Rows of the strip that the model stairs do not cross show the layer colours.
+  const int y = strip.top() + 3;
   EXPECT_TRUE(IsReddish(img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), y)));
-  EXPECT_TRUE(IsBluish(img.pixel(rig.chart.BottomAxis().CalcPosValue(50.0), y)));
+  EXPECT_TRUE(IsBluish(img.pixel(rig.chart.BottomAxis().CalcPosValue(45.0), y)));
   // A borehole on another line is not shown; nor one nearer another station.
   Boreholes[0].LineIndex = 3;
   rig.chart.ToImage(rig.chart.size());

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <cstdlib>
 #include <optional>
 
 #include "charts/data_table.h"
@@ -191,6 +192,10 @@ TEST(WindowLayout, StylesBuildTheirWindowsAndKeepGeometryInTheSettingsFile) {
   EXPECT_EQ(fx.P.ModelCharts[1]->Station, 1);
   EXPECT_NE(fx.P.ModelTable, nullptr);
   EXPECT_EQ(fx.P.CurrentStation, 0);
+  if (const char* dump = std::getenv("QORV_DUMP_LAYOUT")) {
+    host.area.show();
+    host.area.grab().save(dump);
+  }
 
   // Three linked charts chosen in the window, kept as "Number" for style 0.
   ScriptedPrompt prompt;
