@@ -18,12 +18,14 @@ Qt::BrushStyle BrushStyleFor(int f) {
   // The platform's brush styles 0..7: solid, clear, horizontal, vertical,
   // forward diagonal, backward diagonal, cross, diagonal cross. The clear one
   // is drawn solid.
-  static const Qt::BrushStyle styles[8] = {Qt::SolidPattern, Qt::SolidPattern,   Qt::HorPattern,   Qt::VerPattern,
-                                           Qt::FDiagPattern, Qt::BDiagPattern,  Qt::CrossPattern, Qt::DiagCrossPattern};
+  static const Qt::BrushStyle styles[8] = {Qt::SolidPattern, Qt::SolidPattern,    Qt::HorPattern,
+                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                           Qt::CrossPattern, Qt::DiagCrossPattern};
   if (f >= 0 && f < 8) return styles[f];
   // Pattern bitmaps (9 and above) stand in as the dense patterns.
-  static const Qt::BrushStyle dense[7] = {Qt::Dense1Pattern, Qt::Dense2Pattern, Qt::Dense3Pattern, Qt::Dense4Pattern,
-                                          Qt::Dense5Pattern, Qt::Dense6Pattern, Qt::Dense7Pattern};
+  static const Qt::BrushStyle dense[7] = {Qt::Dense1Pattern, Qt::Dense2Pattern, Qt::Dense3Pattern,
+                                          Qt::Dense4Pattern, Qt::Dense5Pattern, Qt::Dense6Pattern,
+                                          Qt::Dense7Pattern};
   return dense[(std::max(9, f) - 9) % 7];
 }
 
@@ -70,7 +72,8 @@ QRect TModelChart::BoreholeStrip() const {
   if (!BoreholeOn || BoreholeCopy.LogPoints.empty() || plot.width() <= 0) return {};
   auto& axis = const_cast<TModelChart*>(this)->BottomAxis();
   const double first = BoreholeCopy.Kind == 2 ? 0.01 : std::max(BoreholeCopy.LogPoints.front().Re, 0.01);
-  const double last = BoreholeCopy.LogPoints.back().Re - (BoreholeCopy.Kind == 2 ? BoreholeCopy.LogPoints.front().Re : 0);
+  const double last =
+      BoreholeCopy.LogPoints.back().Re - (BoreholeCopy.Kind == 2 ? BoreholeCopy.LogPoints.front().Re : 0);
   if (!(last > first)) return {};
   const int x0 = std::max(plot.left(), axis.CalcPosValue(first));
   const int x1 = std::min(plot.right(), axis.CalcPosValue(last));
@@ -96,10 +99,15 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
           break;
         }
       if (k < 0) continue;
-      auto at = [](const arofintM& a, int i) { return i < static_cast<int>(a.size()) ? a[i] : (a.empty() ? 0 : a.back()); };
+      auto at = [](const arofintM& a, int i) {
+        return i < static_cast<int>(a.size()) ? a[i] : (a.empty() ? 0 : a.back());
+      };
       const double d0 = h.LogPoints[k].Re, d1 = h.LogPoints[k + 1].Re;
-      const int c = std::max(0, static_cast<int>(std::nearbyint(Interp(d, d0, d1, at(h.LayerColor, k), at(h.LayerColor, k + 1)))));
-      const int f = static_cast<int>(std::nearbyint(Interp(d, d0, d1, at(h.LayerPattern, k), at(h.LayerPattern, k + 1))));
+      const int c = std::max(
+          0,
+          static_cast<int>(std::nearbyint(Interp(d, d0, d1, at(h.LayerColor, k), at(h.LayerColor, k + 1)))));
+      const int f = static_cast<int>(
+          std::nearbyint(Interp(d, d0, d1, at(h.LayerPattern, k), at(h.LayerPattern, k + 1))));
       const QRect col(r.left() + x, r.top(), 1, r.height());
       if (f == -1) {
         p.setPen(Qt::black);
@@ -121,8 +129,9 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
       QFont font(QString::fromStdString(DefaultFontName), 7);
       p.setFont(font);
       const QString text = QString::fromStdString(h.Caption);
-      const QRect tr = p.fontMetrics().boundingRect(text).translated(r.left() + 1 - p.fontMetrics().boundingRect(text).left(),
-                                                                    r.top() + 1 - p.fontMetrics().boundingRect(text).top());
+      const QRect tr = p.fontMetrics().boundingRect(text).translated(
+          r.left() + 1 - p.fontMetrics().boundingRect(text).left(),
+          r.top() + 1 - p.fontMetrics().boundingRect(text).top());
       p.fillRect(tr, Qt::yellow);
       p.setPen(Qt::blue);
       p.drawText(tr, Qt::AlignLeft | Qt::AlignTop, text);

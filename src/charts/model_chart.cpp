@@ -140,10 +140,12 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   Title.Visible = true;
   BackColor = kColorWhite;
   OnBeforeDrawSeries = [this](QPainter& p) { RefreshBoreholeColumn(p); };
-  OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { ChartMouseDown(b, m, x, y); };
+  OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    ChartMouseDown(b, m, x, y);
+  };
   OnMouseMove = [this](Qt::KeyboardModifiers m, int x, int y) { ChartMouseMove(m, x, y); };
-  OnSeriesIndexClick = [this](Chart&, ChartSeries& s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
-                              int y) { SeriesClick(s, i, b, m, x, y); };
+  OnSeriesIndexClick = [this](Chart&, ChartSeries& s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
+                              int x, int y) { SeriesClick(s, i, b, m, x, y); };
   OnClickTitle = [this] { TitleClick(); };
   OnAxisMenuAction = [this](ChartAxis&) { SyncLinkedCharts(); };
   OnSeriesMenuAction = [this](ChartSeries&) { SyncLinkedCharts(); };
@@ -289,7 +291,8 @@ ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, 
   s->ColorEachPoint = false;
   std::string title;
   if (axis == 0 || receivers == 1)
-    title = DataKindLabels[kind] + (observed ? "_o" : "_c") + (receivers > 1 ? std::to_string(receiver + 1) : "");
+    title =
+        DataKindLabels[kind] + (observed ? "_o" : "_c") + (receivers > 1 ? std::to_string(receiver + 1) : "");
   else
     title = ReceiverSeriesTitle(project_, observed, receiver);
   s->Title = Q(title);

@@ -36,13 +36,16 @@ int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size(
 
 }  // namespace
 
-ModelCommands::ModelCommands(po& project, QWidget* window) : QObject(window), project_(project), window_(window) {
+ModelCommands::ModelCommands(po& project, QWidget* window)
+    : QObject(window), project_(project), window_(window) {
   SplitLayer = Make(this, "Split layer", "", [this] { Engine().ModelEditCommand(project_, 2, false); });
   MergeLayers = Make(this, "Merge layers", "", [this] { Engine().ModelEditCommand(project_, 4, false); });
   DeleteLayer = Make(this, "Delete layer", "", [this] { Engine().ModelEditCommand(project_, 3, false); });
   CopyModel = Make(this, "Copy model", "", [this] { Engine().ModelEditCommand(project_, 0, false); });
-  PasteModel = Make(this, "Paste model", " Paste model [Left]\n Profile paste settings [Right]", [this] { Paste(0); });
-  RunInversion = Make(this, "Run inversion", "Run inversion[Left] \nProfile inversion settings[Right]", [this] { Run(); });
+  PasteModel =
+      Make(this, "Paste model", " Paste model [Left]\n Profile paste settings [Right]", [this] { Paste(0); });
+  RunInversion = Make(this, "Run inversion", "Run inversion[Left] \nProfile inversion settings[Right]",
+                      [this] { Run(); });
   OneIteration = Make(this, "1", "1 iteration", [this] { RunOneIteration(); });
   Undo = Make(this, "UnDo", "UnDo/ReDo", [this] {
     if (StationCount(project_) > 0) UndoStep(project_, -1);
@@ -98,14 +101,16 @@ ModelCommands::ModelCommands(po& project, QWidget* window) : QObject(window), pr
   });
   LinearizationEmployment->setCheckable(true);
   LinearizationWindow = Make(this, "Vicinity(in m0 units)", "", [this] { AskLinearizationWindow(); });
-  LinearizationIterationsItem = Make(this, "First 3 iterations", "", [this] { AskLinearizationIterations(); });
+  LinearizationIterationsItem =
+      Make(this, "First 3 iterations", "", [this] { AskLinearizationIterations(); });
   lin->addAction(LinearizationEmployment);
   lin->addAction(LinearizationWindow);
   lin->addAction(LinearizationIterationsItem);
   QMenu* filter = InversionSettingsMenu->addMenu("Digital filter/app.res");
   const int points[3] = {100, 120, 180};
   for (int i = 0; i < 3; ++i) {
-    FilterLengthItems[i] = Make(this, QString("%1 points").arg(points[i]), "", [this, p = points[i]] { SetFilterLength(p); });
+    FilterLengthItems[i] =
+        Make(this, QString("%1 points").arg(points[i]), "", [this, p = points[i]] { SetFilterLength(p); });
     FilterLengthItems[i]->setCheckable(true);
     filter->addAction(FilterLengthItems[i]);
   }
@@ -134,18 +139,38 @@ ModelCommands::ModelCommands(po& project, QWidget* window) : QObject(window), pr
 }
 
 std::vector<QAction*> ModelCommands::AllActions() const {
-  std::vector<QAction*> v = {SplitLayer, MergeLayers, DeleteLayer, CopyModel, PasteModel, RunInversion,
-                             OneIteration, Undo, Redo, GlobalSearch, InversionOptions15D, RunCurrent, RunToEnd,
-                             RunToStart, Pseudo2D, PasteToEnd, PasteToStart, UnfixedOnly, NormL0, NormL1, NormL2,
-                             LinearizationEmployment, LinearizationWindow, LinearizationIterationsItem};
+  std::vector<QAction*> v = {SplitLayer,
+                             MergeLayers,
+                             DeleteLayer,
+                             CopyModel,
+                             PasteModel,
+                             RunInversion,
+                             OneIteration,
+                             Undo,
+                             Redo,
+                             GlobalSearch,
+                             InversionOptions15D,
+                             RunCurrent,
+                             RunToEnd,
+                             RunToStart,
+                             Pseudo2D,
+                             PasteToEnd,
+                             PasteToStart,
+                             UnfixedOnly,
+                             NormL0,
+                             NormL1,
+                             NormL2,
+                             LinearizationEmployment,
+                             LinearizationWindow,
+                             LinearizationIterationsItem};
   for (QAction* a : FilterLengthItems) v.push_back(a);
   for (QAction* a : BufferSlots) v.push_back(a);
   return v;
 }
 
 void ModelCommands::AddToToolBar(QToolBar* bar) {
-  for (QAction* a : {SplitLayer, MergeLayers, DeleteLayer, CopyModel, PasteModel, RunInversion, OneIteration, Undo,
-                     Redo, Stop})
+  for (QAction* a : {SplitLayer, MergeLayers, DeleteLayer, CopyModel, PasteModel, RunInversion, OneIteration,
+                     Undo, Redo, Stop})
     bar->addAction(a);
 }
 
@@ -227,7 +252,8 @@ void ModelCommands::AskLinearizationWindow() {
 }
 
 void ModelCommands::AskLinearizationIterations() {
-  const auto a = CurrentPrompt().InputText("Num of linearizated iter", "2:10", std::to_string(LinearizationIterations));
+  const auto a =
+      CurrentPrompt().InputText("Num of linearizated iter", "2:10", std::to_string(LinearizationIterations));
   if (!a) return;
   const double v = StrToFloatOrMissing(*a, true, 1.0, 20.0);
   if (v != MissingValue) LinearizationIterations = static_cast<int>(std::nearbyint(v));
@@ -251,8 +277,8 @@ void ModelCommands::RefreshMenus() {
   NormL1->setChecked(SmoothnessNorm == 0);
   NormL2->setChecked(SmoothnessNorm == 1);
   LinearizationEmployment->setChecked(LinearizationActive);
-  LinearizationWindow->setText(QString::fromStdString("Vicinity(in m0 units) " +
-                                                      FloatToStrFixed(LinearizationVicinity, 0, true)));
+  LinearizationWindow->setText(
+      QString::fromStdString("Vicinity(in m0 units) " + FloatToStrFixed(LinearizationVicinity, 0, true)));
   LinearizationIterationsItem->setText(QString("First %1 iterations").arg(LinearizationIterations));
   const int points[3] = {100, 120, 180};
   for (int i = 0; i < 3; ++i) FilterLengthItems[i]->setChecked(FilterLength == points[i]);
@@ -260,8 +286,9 @@ void ModelCommands::RefreshMenus() {
   for (int k = 0; k < 5; ++k) {
     const bool used = !all.empty() && !ModelSlotEmpty(all[0].Models[k]);
     BufferSlots[k]->setChecked(used);
-    BufferSlots[k]->setText(used && !all[0].Models[k].Name.empty() ? QString::fromStdString(all[0].Models[k].Name)
-                                                                  : QString("Model %1").arg(k + 1));
+    BufferSlots[k]->setText(used && !all[0].Models[k].Name.empty()
+                                ? QString::fromStdString(all[0].Models[k].Name)
+                                : QString("Model %1").arg(k + 1));
   }
 }
 
@@ -273,7 +300,8 @@ void ModelCommands::CopyBackWorkingStations(bool toAll) {
     return;
   }
   for (StationData& s : pd.Stations)
-    if (s.GlobalIndex >= 0 && s.GlobalIndex < static_cast<int>(pd.AllStations.size())) s = pd.AllStations[s.GlobalIndex];
+    if (s.GlobalIndex >= 0 && s.GlobalIndex < static_cast<int>(pd.AllStations.size()))
+      s = pd.AllStations[s.GlobalIndex];
 }
 
 void ModelCommands::BufferSlot(int k) {
@@ -311,9 +339,11 @@ void ModelCommands::RestoreBufferModel(int k) {
   if (all.empty()) return;
   CopyBackWorkingStations(true);
   for (StationData& s : all)
-    if (!ModelSlotEmpty(s.Models[k])) static_cast<LayerModel&>(s) = static_cast<const LayerModel&>(s.Models[k]);
+    if (!ModelSlotEmpty(s.Models[k]))
+      static_cast<LayerModel&>(s) = static_cast<const LayerModel&>(s.Models[k]);
   CopyBackWorkingStations(false);
-  for (int i = 0; i < StationCount(project_); ++i) CurrentViews().RecalcStation(project_, i, true, true, true, true);
+  for (int i = 0; i < StationCount(project_); ++i)
+    CurrentViews().RecalcStation(project_, i, true, true, true, true);
 }
 
 // ---- 1.5D options ----

@@ -12,7 +12,13 @@
 
 class TModelChart;
 
-enum PaneKind { PanePseudoSection = 0, PaneModelSection = 1, PaneCurvePlot = 2, PaneStationChart = 3, PaneProfile = 4 };
+enum PaneKind {
+  PanePseudoSection = 0,
+  PaneModelSection = 1,
+  PaneCurvePlot = 2,
+  PaneStationChart = 3,
+  PaneProfile = 4
+};
 
 extern std::array<QString, 5> PaneKindNames;
 

@@ -115,7 +115,8 @@ void ShowMtPlot(po& P, int Station) {
       c->Series(2)->AddXY(r.Period, r.PhaseObserved);
       if (Present(r.PhaseCalc)) {
         c->Series(3)->AddXY(r.Period, r.PhaseCalc);
-        ps += std::fabs(r.PhaseCalc - r.PhaseObserved) / std::max({std::fabs(r.PhaseObserved), r.PhaseCalc, 1e-10});
+        ps += std::fabs(r.PhaseCalc - r.PhaseObserved) /
+              std::max({std::fabs(r.PhaseObserved), r.PhaseCalc, 1e-10});
         ++pn;
       }
     }

@@ -112,8 +112,8 @@ bool TableCellModelTarget(const StationData& S, int Col, int Row, int& Kind, int
   return Layer >= 1;
 }
 
-void DefaultApplyTableEdit(po& P, int Station, int Operation, int Col, int Row, bool AllFollowing, bool, double,
-                           double) {
+void DefaultApplyTableEdit(po& P, int Station, int Operation, int Col, int Row, bool AllFollowing, bool,
+                           double, double) {
   auto& st = P.Profile.Stations;
   if (Operation != 1 && Operation != 2) return;
   const int last = AllFollowing ? static_cast<int>(st.size()) - 1 : Station;

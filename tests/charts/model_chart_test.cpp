@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "charts/data_table.h"
+#include "charts/ves_mt_plots.h"
+#include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
-#include "charts/view_fixture.h"
-#include "charts/ves_mt_plots.h"
-#include "core/number_text.h"
 #include "core/missing_value.h"
+#include "core/number_text.h"
 #include "core/undo.h"
 
 namespace {

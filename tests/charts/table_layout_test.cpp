@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "charts/data_table.h"
@@ -15,6 +16,7 @@
 #include "charts/window_layout.h"
 #include "core/ini_file.h"
 #include "core/prompt.h"
+#include "core/undo.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST(ModelTable, ShowsLayersThicknessAndRelativeDepths) {
   EXPECT_TRUE(rig.table.item(1, 3)->text().startsWith("0"));
   EXPECT_TRUE(rig.table.item(1, 3)->text().endsWith("/5"));
   EXPECT_TRUE(rig.table.item(3, 2)->text().isEmpty());  // the half-space has no thickness
-  EXPECT_FALSE(rig.table.CellSelectable(3, 1));           // nor can the surface depth be edited
+  EXPECT_FALSE(rig.table.CellSelectable(3, 1));         // nor can the surface depth be edited
   // Typing a relative depth stores the absolute one.
   EXPECT_TRUE(rig.table.EditCell(3, 2, "30"));
   EXPECT_DOUBLE_EQ(rig.S().Depth[1], 40.0);
@@ -227,8 +229,8 @@ TEST(ModelCommandsTest, RunDisablesEverythingButStopAndRestores) {
   int inverted = -1;
   Engine().InvertOneStation = [&](po& P, int s) {
     inverted = s;
-    sawDisabled = !cmds.SplitLayer->isEnabled() && !cmds.RunInversion->isEnabled() && cmds.Stop->isEnabled() &&
-                  InversionInProgress;
+    sawDisabled = !cmds.SplitLayer->isEnabled() && !cmds.RunInversion->isEnabled() &&
+                  cmds.Stop->isEnabled() && InversionInProgress;
     P.Profile.Stations[s].Params[0][1] = 12.0;
   };
   cmds.RunInversion->trigger();
@@ -268,6 +270,46 @@ TEST(ModelCommandsTest, NormsLinearizationAndBufferSlots) {
   InstallPrompt(nullptr);
   LinearizationVicinity = 0.5;
   SmoothnessNorm = 2;
+}
+
+}  // namespace
+
+namespace {
+
+// The main road through the installed view services: an inversion run from
+// the toolbar changes the model and the misfit, the chart and the table
+// follow, and undo brings the model back.
+TEST(StationViewRoad, InversionFromTheToolbarRedrawsAndUndoRestores) {
+  TableRig rig;
+  QtViewServices views;
+  InstallViews(&views);
+  struct Status : MainWindowServices {
+    std::map<int, std::string> panels;
+    void SetStatusText(int Panel, const std::string& Text) override { panels[Panel] = Text; }
+  } status;
+  InstallMainWindow(&status);
+  ShowStation(rig.P, 0, true);
+  EXPECT_EQ(status.panels[3], "10");
+  Engine().InvertOneStation = [](po& P, int s) {
+    StationData& st = P.Profile.Stations[s];
+    st.Params[0] = {80.0, 5.0, 500.0};
+    st.Misfit = 2.0;
+    st.ResponseValid = true;
+    CurrentViews().RecalcStation(P, s, true, true, false, true);
+    UndoPush(P);
+  };
+  ModelCommands cmds(rig.P, nullptr);
+  cmds.RunInversion->trigger();
+  EXPECT_EQ(status.panels[3], "2");
+  EXPECT_DOUBLE_EQ(rig.chart.ModelSeries[0]->YValue(1), 5.0);
+  EXPECT_EQ(rig.table.item(2, 1)->text(), rig.table.CellText(1, 2));
+  EXPECT_EQ(rig.table.CellText(1, 2), "5");
+  cmds.Undo->trigger();
+  EXPECT_DOUBLE_EQ(rig.S().Params[0][1], 10.0);
+  EXPECT_DOUBLE_EQ(rig.chart.ModelSeries[0]->YValue(1), 10.0);
+  EXPECT_EQ(rig.table.item(2, 1)->text(), "10");
+  InstallMainWindow(nullptr);
+  InstallViews(nullptr);
 }
 
 }  // namespace
