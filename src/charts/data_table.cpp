@@ -92,7 +92,8 @@ TDataTable::~TDataTable() {
   Colors.SaveSettings();
   IniFile ini(SettingsFile());
   if (!ini.Load()) return;
-  for (int c = 1; c < columnCount(); ++c) ini.WriteInteger("table", "Cwidth" + std::to_string(c), columnWidth(c));
+  for (int c = 1; c < columnCount(); ++c)
+    ini.WriteInteger("table", "Cwidth" + std::to_string(c), columnWidth(c));
   ini.WriteInteger("table", "precis", Precision);
   ini.WriteString("table", "colors", Colors.ToText());
   ini.UpdateFile();
@@ -224,7 +225,8 @@ void TDataTable::RebuildTableLayout() {
   ResizeGrid();
   verticalHeader()->setDefaultSectionSize(Colors.CellHeight);
   SetCell(0, 0, "N");
-  for (int k = 0; k < ParamCount; ++k) SetCell(k + 1, 0, QString::fromUtf8(ParamShortNames[k]));
+  for (int k = 0; k < ParamCount; ++k)
+    SetCell(k + 1, 0, QString::fromStdString(SymbolFontText(ParamShortNames[k], ParamFonts[k])));
   SetCell(ParamCount + 1, 0, QString::fromUtf8(LayerGeometryShortNames[0]));
   SetCell(ParamCount + 2, 0, QString::fromUtf8(LayerGeometryShortNames[1]));
   const int L = static_cast<int>(s->Params[0].size());
@@ -258,7 +260,8 @@ void TDataTable::FollowLayer(int Row) {
   if (Row == project_.CurrentLayer + 1) return;
   project_.CurrentLayer = Row - 1;
   const int a = std::clamp(project_.ActiveModelChart, 0, 2);
-  if (project_.ModelCharts[a]) project_.ModelCharts[a]->ShowLayerCursor(project_.TableRow, project_.CurrentLayer);
+  if (project_.ModelCharts[a])
+    project_.ModelCharts[a]->ShowLayerCursor(project_.TableRow, project_.CurrentLayer);
 }
 
 bool TDataTable::EditCell(int Col, int Row, const QString& Text) {
@@ -281,7 +284,8 @@ bool TDataTable::EditCell(int Col, int Row, const QString& Text) {
   arofdoubleM copy = group == 0 ? s->Params[kind] : group == 1 ? s->Thickness : s->Depth;
   if (layer < static_cast<int>(copy.size())) {
     const double shownValue = group == 2 ? ToRelativeDepth(copy[layer]) : copy[layer];
-    if (text != FloatToStrFixed(shownValue, Precision, true)) copy[layer] = group == 2 ? ToAbsoluteDepth(typed) : typed;
+    if (text != FloatToStrFixed(shownValue, Precision, true))
+      copy[layer] = group == 2 ? ToAbsoluteDepth(typed) : typed;
   }
   const EditMode mode = group == 0 ? WChangeParam : group == 1 ? WChangeThickness : WChangeDepth;
   const int field = group == 0 ? kind : 0;
@@ -364,14 +368,14 @@ bool TDataTable::PreparePopup(int Col, int Row) {
   if (Col > 0 && Row > 0 && CellText(Col, Row).isEmpty()) return false;
   if (Col == ParamCount + 2 && Row == 1) return false;
   PopupMode = Col == 0 ? 1 : Row == 0 ? 2 : 0;
-  static const char* cell[11] = {"Lock cell", "Free cell", "User limits cell", "Default limits cell",
-                                 "Default values cell", "-", "Lock >>>", "Free >>>", "User limits >>>",
-                                 "Default limits >>>", "Default values >>>"};
+  static const char* cell[11] = {
+      "Lock cell", "Free cell", "User limits cell", "Default limits cell", "Default values cell", "-",
+      "Lock >>>",  "Free >>>",  "User limits >>>",  "Default limits >>>",  "Default values >>>"};
   static const char* row[11] = {"Lock row", "Free row", "", "Default limits row", "Default values row", "-",
                                 "Lock >>>", "Free >>>", "", "Default limits >>>", "Default values >>>"};
-  static const char* col[11] = {"Lock col", "Free col", "User limits col", "Default limits col",
-                                "Default values col", "-", "Lock >>>", "Free >>>", "User limits >>>",
-                                "Default limits >>>", "Default values >>>"};
+  static const char* col[11] = {
+      "Lock col", "Free col", "User limits col", "Default limits col", "Default values col", "-",
+      "Lock >>>", "Free >>>", "User limits >>>", "Default limits >>>", "Default values >>>"};
   const char** names = PopupMode == 0 ? cell : PopupMode == 1 ? row : col;
   const auto acts = Popup->actions();
   for (int i = 0; i < 11; ++i) {
@@ -396,9 +400,11 @@ void TDataTable::PopupClick(int Item) {
     const bool all = Item > 5;
     if (ops[Item] == 0) {
       bool ok1 = false, ok2 = false;
-      const double lo = QInputDialog::getDouble(this, "Limites dialog ", "Minimum", 0, -1e12, 1e12, Precision, &ok1);
+      const double lo =
+          QInputDialog::getDouble(this, "Limites dialog ", "Minimum", 0, -1e12, 1e12, Precision, &ok1);
       if (!ok1) return;
-      const double hi = QInputDialog::getDouble(this, "Limites dialog ", "Maximum", lo, -1e12, 1e12, Precision, &ok2);
+      const double hi =
+          QInputDialog::getDouble(this, "Limites dialog ", "Maximum", lo, -1e12, 1e12, Precision, &ok2);
       if (!ok2) return;
       const bool depth = ClickedCol == ParamCount + 2;
       Engine().ApplyTableEdit(project_, st, 0, ClickedCol, ClickedRow, all, false,
@@ -478,7 +484,8 @@ void TableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QM
     p->setPen(Bgr(c.MaxColor));
     p->drawText(r, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(FloatToStrGeneral(upper, digits)));
     p->setPen(Bgr(c.MinColor));
-    p->drawText(r, Qt::AlignRight | Qt::AlignBottom, QString::fromStdString(FloatToStrGeneral(lower, digits)));
+    p->drawText(r, Qt::AlignRight | Qt::AlignBottom,
+                QString::fromStdString(FloatToStrGeneral(lower, digits)));
     p->setFont(font);
     QColor textColor = Qt::black;
     if (std::fabs(value - lower) / (std::max(value, lower) + 1e-30) * 100 < 0.1)
@@ -505,7 +512,9 @@ bool TDataTable::CellState(int Col, int Row, double& Lower, double& Upper, doubl
     kind = 0, group = 2, layer = 0;
   }
   const arofdoubleM& v = group == 0 ? s->Params[kind] : group == 1 ? s->Thickness : s->Depth;
-  const arofcomplexM& l = group == 0 ? s->ParamLimits[kind] : group == 1 ? s->ThicknessLimits : s->DepthLimits;
+  const arofcomplexM& l = group == 0   ? s->ParamLimits[kind]
+                          : group == 1 ? s->ThicknessLimits
+                                       : s->DepthLimits;
   const arofboolM& f = group == 0 ? s->ParamFixed[kind] : group == 1 ? s->ThicknessFixed : s->DepthFixed;
   if (layer >= static_cast<int>(v.size())) return false;
   Value = v[layer];

@@ -13,7 +13,8 @@ std::string IniChartStore::ReadString(const std::string& section, const std::str
   return ini.ReadString(section, key, def);
 }
 
-void IniChartStore::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void IniChartStore::WriteString(const std::string& section, const std::string& key,
+                                const std::string& value) {
   IniFile ini(fileName_);
   ini.Load();
   if (ini.WriteString(section, key, value)) ini.UpdateFile();

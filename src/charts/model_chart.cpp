@@ -108,8 +108,6 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   TopAxis().TitlePosition = 1;
   // Depth axis titled so that a person reading the picture knows the stairs' scale.
   BottomAxis().TitleCaption = "H, m";
-  BottomAxis().TitleCorner = true;
-  BottomAxis().TitlePosition = 2;
 
   for (int j = 0; j < 2; ++j) {
     ChartAxis& a = j == 0 ? LeftAxis() : RightAxis();
@@ -141,10 +139,13 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
 
   Title.Visible = true;
   BackColor = kColorWhite;
-  OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { ChartMouseDown(b, m, x, y); };
+  OnBeforeDrawSeries = [this](QPainter& p) { RefreshBoreholeColumn(p); };
+  OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    ChartMouseDown(b, m, x, y);
+  };
   OnMouseMove = [this](Qt::KeyboardModifiers m, int x, int y) { ChartMouseMove(m, x, y); };
-  OnSeriesIndexClick = [this](Chart&, ChartSeries& s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
-                              int y) { SeriesClick(s, i, b, m, x, y); };
+  OnSeriesIndexClick = [this](Chart&, ChartSeries& s, int i, Qt::MouseButton b, Qt::KeyboardModifiers m,
+                              int x, int y) { SeriesClick(s, i, b, m, x, y); };
   OnClickTitle = [this] { TitleClick(); };
   OnAxisMenuAction = [this](ChartAxis&) { SyncLinkedCharts(); };
   OnSeriesMenuAction = [this](ChartSeries&) { SyncLinkedCharts(); };
@@ -240,7 +241,7 @@ void TModelChart::SetupValueAxes() {
       a.MinorTickCount = 8;
     }
     if (param >= 0) {
-      a.TitleCaption = Q(ParamShortNames[param]);
+      a.TitleCaption = Q(SymbolFontText(ParamShortNames[param], ParamFonts[param]));
       a.TitleFont.Name = ParamFonts[param];
     } else {
       a.TitleCaption = Q(DataKindLabelsScaled[kind]);
@@ -290,7 +291,8 @@ ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, 
   s->ColorEachPoint = false;
   std::string title;
   if (axis == 0 || receivers == 1)
-    title = DataKindLabels[kind] + (observed ? "_o" : "_c") + (receivers > 1 ? std::to_string(receiver + 1) : "");
+    title =
+        DataKindLabels[kind] + (observed ? "_o" : "_c") + (receivers > 1 ? std::to_string(receiver + 1) : "");
   else
     title = ReceiverSeriesTitle(project_, observed, receiver);
   s->Title = Q(title);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chartkit/chart.h"
+#include "core/borehole_records.h"
 #include "core/project_state.h"
 
 class TModelChart : public Chart {
@@ -51,6 +52,9 @@ class TModelChart : public Chart {
   int PaneIndex = 0;
   int Station = -1;
   int ShownBorehole = -1;  // index in Boreholes of the column drawn; -1 none
+  carotagedata BoreholeCopy;
+  bool BoreholeOn = false;
+  int LastWidth = 0, LastHeight = 0;
   int HitKind = -1, HitLayer = -1, DragKind = -1, DragLayer = -1, HitParam = -1, DragParam = -1;
   bool ShowWeights = true;
   int HitAxis = 0;
@@ -67,6 +71,13 @@ class TModelChart : public Chart {
   void SaveSettings();
   void LoadSettings();
   QString MarksTipText(ChartSeries& series, int index);
+
+  // ---- borehole column ----
+  bool FindNearBorehole();
+  void RefreshBoreholeColumn(QPainter& p);
+  void DrawBoreholeColumn(QPainter& p);
+  // The strip the column covers in the last layout (empty when none is shown).
+  QRect BoreholeStrip() const;
 
   // ---- mouse, menus and edits ----
   bool HitTestModel(int X, int Y, int& Layer, int& Kind, int& Param);

@@ -33,27 +33,30 @@ void TModelChart::Popup(QMenu* menu, QPoint global) {
 void TModelChart::BuildMenus() {
   if (!LayerMenu) {
     LayerMenu = new QMenu(this);
-    AddItem(LayerMenu, "Split layer", "Splits clicked layer in two layers(in middle)", [this] { LayerMenuClick(0); });
+    AddItem(LayerMenu, "Split layer", "Splits clicked layer in two layers(in middle)",
+            [this] { LayerMenuClick(0); });
     AddItem(LayerMenu, "Delete layer", "Removes clicked layer", [this] { LayerMenuClick(1); });
-    AddItem(LayerMenu, "Merge layers", "Merges clicked layer with neighbour layer", [this] { LayerMenuClick(2); });
+    AddItem(LayerMenu, "Merge layers", "Merges clicked layer with neighbour layer",
+            [this] { LayerMenuClick(2); });
   }
   if (!PointMenu) {
     PointMenu = new QMenu(this);
-    const char* items[15][2] = {{"Good point", "Set maximal weight for clicked point"},
-                                {"Bad point", "Set average weight for clicked point"},
-                                {"Very bad point", "Set minimal weight for clicked point"},
-                                {"-", ""},
-                                {"Good points >>", "Set maximal weight for clicked and all next points"},
-                                {"Bad points >>", "Set average weight for clicked and all next points"},
-                                {"Very bad point >>", "Set minimal weight for clicked and all next points"},
-                                {"-", ""},
-                                {"Good points <<", "Set maximal weight for clicked and all previous points"},
-                                {"Bad points <<", "Set average weight for clicked and all previous points"},
-                                {"Very bad point <<", "Set minimal weight for clicked and all previous points"},
-                                {"-", ""},
-                                {"Delete point", "Remove clicked point"},
-                                {"Delete point >>", "Remove clicked and all next points"},
-                                {"Delete point <<", "Remove clicked and all previous points"}};
+    const char* items[15][2] = {
+        {"Good point", "Set maximal weight for clicked point"},
+        {"Bad point", "Set average weight for clicked point"},
+        {"Very bad point", "Set minimal weight for clicked point"},
+        {"-", ""},
+        {"Good points >>", "Set maximal weight for clicked and all next points"},
+        {"Bad points >>", "Set average weight for clicked and all next points"},
+        {"Very bad point >>", "Set minimal weight for clicked and all next points"},
+        {"-", ""},
+        {"Good points <<", "Set maximal weight for clicked and all previous points"},
+        {"Bad points <<", "Set average weight for clicked and all previous points"},
+        {"Very bad point <<", "Set minimal weight for clicked and all previous points"},
+        {"-", ""},
+        {"Delete point", "Remove clicked point"},
+        {"Delete point >>", "Remove clicked and all next points"},
+        {"Delete point <<", "Remove clicked and all previous points"}};
     for (int i = 0; i < 15; ++i) {
       if (std::string(items[i][0]) == "-")
         PointMenu->addSeparator();
@@ -66,20 +69,23 @@ void TModelChart::BuildMenus() {
   else
     ChartMenu->clear();
   AddItem(ChartMenu, "Print preview", "", [this] { ChartMenuClick(0); });
-  AddItem(ChartMenu, "Display legend", "Display legend in right part of plot", [this] { ChartMenuClick(1); })
-      ->setCheckable(true);
-  AddItem(ChartMenu, "Joined legend", "Use same legend check box for observed and calculated data",
-          [this] { ChartMenuClick(2); })
-      ->setCheckable(true);
+  AddItem(ChartMenu, "Display legend", "Display legend in right part of plot", [this] {
+    ChartMenuClick(1);
+  })->setCheckable(true);
+  AddItem(ChartMenu, "Joined legend", "Use same legend check box for observed and calculated data", [this] {
+    ChartMenuClick(2);
+  })->setCheckable(true);
   AddItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); });
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
-    AddItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] { ChartMenuClick(5 + i); })
-        ->setCheckable(true);
+    AddItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] {
+      ChartMenuClick(5 + i);
+    })->setCheckable(true);
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
-    AddItem(ChartMenu, QString("Right axis ") + ParamNames[i], "", [this, i] { ChartMenuClick(11 + i); })
-        ->setCheckable(true);
+    AddItem(ChartMenu, QString("Right axis ") + ParamNames[i], "", [this, i] {
+      ChartMenuClick(11 + i);
+    })->setCheckable(true);
 }
 
 bool TModelChart::HitTestModel(int X, int Y, int& Layer, int& Kind, int& Param) {
@@ -122,7 +128,8 @@ void TModelChart::SetEditCursor(int Kind) {
     setCursor(Qt::SizeHorCursor);
 }
 
-void TModelChart::ReportLayerEdit(int StationIndex, int Field, EditMode Mode, int Layer, arofdoubleM& Values) {
+void TModelChart::ReportLayerEdit(int StationIndex, int Field, EditMode Mode, int Layer,
+                                  arofdoubleM& Values) {
   if (OnChangeLayerParameter) OnChangeLayerParameter(StationIndex, Field, Mode, Layer, Values);
   EditLayerValue(project_, StationIndex, Field, Mode, Layer, Values);
 }
@@ -366,9 +373,9 @@ void TModelChart::PointMenuClick(int Item) {
 }
 
 void TModelChart::ShowChartMenu(QPoint global) {
-  const bool outside = MouseDepth < BottomAxis().Mapping().minimum || MouseDepth > BottomAxis().Mapping().maximum ||
-                       MouseLeftValue < LeftAxis().Mapping().minimum ||
-                       MouseLeftValue > LeftAxis().Mapping().maximum;
+  const bool outside =
+      MouseDepth < BottomAxis().Mapping().minimum || MouseDepth > BottomAxis().Mapping().maximum ||
+      MouseLeftValue < LeftAxis().Mapping().minimum || MouseLeftValue > LeftAxis().Mapping().maximum;
   if (!outside) return;
   const auto acts = ChartMenu->actions();
   StationData* st = ShownStation();
@@ -428,7 +435,8 @@ void TModelChart::ChartMenuClick(int Item) {
     if (i == ModelChartParams[1] || i == ModelChartParams[0]) return;
     ModelChartParams[0] = i;
     if (ModelChartDataKinds[0] < 0) ModelChartAxisScale[0] = ParamLinearScale[i] ? 1 : 0;
-    if (ModelSeries[0]) ModelSeries[0]->Title = QString::fromUtf8(ParamShortNames[i]);
+    if (ModelSeries[0])
+      ModelSeries[0]->Title = QString::fromStdString(SymbolFontText(ParamShortNames[i], ParamFonts[i]));
     changed = true;
   } else if (Item >= 11 && Item <= 15) {
     const int i = Item - 11;
@@ -455,7 +463,8 @@ void TModelChart::ChartMenuClick(int Item) {
         if (l && l->isVisible()) l->SetStation(l->Station);
     }
     if (ModelChartParams[1] >= 0 && ModelSeries[1])
-      ModelSeries[1]->Title = QString::fromUtf8(ParamShortNames[ModelChartParams[1]]);
+      ModelSeries[1]->Title = QString::fromStdString(
+          SymbolFontText(ParamShortNames[ModelChartParams[1]], ParamFonts[ModelChartParams[1]]));
     changed = true;
   }
   if (!changed) return;

@@ -11,8 +11,8 @@
 #include "charts/window_layout.h"
 #include "core/globals.h"
 
-std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot", "ModelCurves plot",
-                                        "ProfilePlot"};
+std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
+                                        "ModelCurves plot", "ProfilePlot"};
 
 namespace {
 
@@ -186,7 +186,8 @@ QMenu* TThreeWindow::OptionsMenu() {
   }
   if (hasStation) {
     const int index = static_cast<int>(optionTargets_.size());
-    options_->addAction("Set " + PaneKindNames[3] + " number", this, [this, index] { PaneSettingsClick(index); });
+    options_->addAction("Set " + PaneKindNames[3] + " number", this,
+                        [this, index] { PaneSettingsClick(index); });
     optionTargets_.push_back(-2);
   }
   return options_;
@@ -210,4 +211,10 @@ void TThreeWindow::PaneSettingsClick(int Index) {
   ResetPaneSizes();
   SetStationChartCount(project_, answer);
   if (project_.ModelCharts[0]) project_.ModelCharts[0]->SyncLinkedCharts();
+}
+
+void TThreeWindow::NextStation() { CurrentViews().ShowStation(project_, project_.CurrentStation + 1, false); }
+
+void TThreeWindow::PreviousStation() {
+  CurrentViews().ShowStation(project_, project_.CurrentStation - 1, false);
 }

@@ -12,7 +12,13 @@
 
 class TModelChart;
 
-enum PaneKind { PanePseudoSection = 0, PaneModelSection = 1, PaneCurvePlot = 2, PaneStationChart = 3, PaneProfile = 4 };
+enum PaneKind {
+  PanePseudoSection = 0,
+  PaneModelSection = 1,
+  PaneCurvePlot = 2,
+  PaneStationChart = 3,
+  PaneProfile = 4
+};
 
 extern std::array<QString, 5> PaneKindNames;
 
@@ -45,6 +51,9 @@ class TThreeWindow : public QWidget {
   // The options popup (filled; shown through PopupMenu when set).
   QMenu* OptionsMenu();
   void PaneSettingsClick(int Index);
+  // The caption buttons "Next" and "Previous".
+  void NextStation();
+  void PreviousStation();
   // Asks for a number of linked station charts; the prompt is given for tests.
   std::function<void(QMenu*, QPoint)> PopupMenu;
 

@@ -5,6 +5,7 @@
 
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
+#include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/globals.h"
@@ -54,6 +55,7 @@ void ShowStation(po& P, int N, bool Force) {
   const int count = ChartCount(P);
   if (count > 0) P.ActiveModelChart = std::min(P.ActiveModelChart, count - 1);
   bool redraw = Force;
+  ShowVesPlot(P, N);
   if (count > 0 && P.ModelCharts[0]) {
     TModelChart* first = P.ModelCharts[0];
     TModelChart* last = P.ModelCharts[count - 1];
@@ -107,8 +109,8 @@ void ShowStation(po& P, int N, bool Force) {
   UndoPush(P);
   ShowMisfitTexts(P, N);
   std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
-  CurrentMainWindow().SetStatusText(
-      5, "Station: " + st.Title + ", position " + pos + ", " + std::to_string(st.Params[0].size()) + " layers");
+  CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +
+                                           std::to_string(st.Params[0].size()) + " layers");
 }
 
 void SetupViewsForLine(po& P) {
@@ -148,6 +150,7 @@ void RedrawCalculatedCurves(po& P, int N) {
     for (int k : ModelChartDataKinds)
       if (k >= 0) c.FillCalculatedCurves(k, false);
   });
+  ShowVesPlot(P, N);
 }
 
 void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly) {
@@ -213,7 +216,8 @@ void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM
     if (P.ModelTable)
       for (int i = L; i <= last; ++i) P.ModelTable->RedrawEditedCells(F, g, i);
     const int a = std::clamp(P.ActiveModelChart, 0, 2);
-    if (TModelChart* c = P.ModelCharts[a]; c && (F == ModelChartParams[0] || F == ModelChartParams[1] || g > 0)) {
+    if (TModelChart* c = P.ModelCharts[a];
+        c && (F == ModelChartParams[0] || F == ModelChartParams[1] || g > 0)) {
       for (int i = L; i <= last; ++i) c->UpdateModelLayer(F, g, i);
       // During a drag the axes stay put (the element follows the pointer); the
       // release rescales them.
@@ -241,7 +245,9 @@ void QtViewServices::RecalcStation(po& P, int Station, bool Redraw, bool StairsF
 void QtViewServices::RefreshSections(po& P) { ::RefreshSections(P); }
 void QtViewServices::RefreshCurves(po& P) { ::RefreshCurves(P); }
 void QtViewServices::RedrawCalculatedCurves(po& P, int Station) { ::RedrawCalculatedCurves(P, Station); }
-void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) { ::RedrawAllDataWindows(P, Kind, Flag); }
+void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) {
+  ::RedrawAllDataWindows(P, Kind, Flag);
+}
 void QtViewServices::BuildWindowLayout(po& P, int Style) { ::BuildWindowLayout(P, Style); }
 void QtViewServices::SetupViewsForLine(po& P) { ::SetupViewsForLine(P); }
 void QtViewServices::SetChartStation(po& P, int Slot, int Station) {

@@ -28,7 +28,8 @@ std::string ModelTableCaptionText(double Misfit);
 class QtViewServices : public ViewServices {
  public:
   void ShowStation(po& P, int Station, bool Force) override;
-  void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute, bool RescaleAxes) override;
+  void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute,
+                     bool RescaleAxes) override;
   void RefreshSections(po& P) override;
   void RefreshCurves(po& P) override;
   void RedrawCalculatedCurves(po& P, int Station) override;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "chartkit/tagged_text.h"
 #include "core/globals.h"
+#include "forward/station_response.h"
 
 std::array<int, 2> ModelChartParams = {0, -1};
 std::array<int, 2> ModelChartDataKinds = {0, 1};
@@ -110,8 +112,8 @@ bool TableCellModelTarget(const StationData& S, int Col, int Row, int& Kind, int
   return Layer >= 1;
 }
 
-void DefaultApplyTableEdit(po& P, int Station, int Operation, int Col, int Row, bool AllFollowing, bool, double,
-                           double) {
+void DefaultApplyTableEdit(po& P, int Station, int Operation, int Col, int Row, bool AllFollowing, bool,
+                           double, double) {
   auto& st = P.Profile.Stations;
   if (Operation != 1 && Operation != 2) return;
   const int last = AllFollowing ? static_cast<int>(st.size()) - 1 : Station;
@@ -139,7 +141,10 @@ ViewEngine& Engine() { return engine; }
 
 void ResetViewEngine() {
   engine = ViewEngine{};
-  engine.StationForwardResponse = [](po&, int) {};
+  engine.StationForwardResponse = [](po& P, int Station) {
+    if (Station >= 0 && Station < static_cast<int>(P.Profile.Stations.size()))
+      StationForwardResponse(P.Profile.Stations[Station], true, true, false, P);
+  };
   engine.SetLayerValue = DefaultSetLayerValue;
   engine.ModelEditCommand = [](po&, int, bool) {};
   engine.InvertOneStation = [](po&, int) {};
@@ -166,6 +171,11 @@ bool ModelChangedSinceResponse(po& P, int Station) {
     c.Thickness = s.Thickness;
   }
   return changed;
+}
+
+std::string SymbolFontText(const std::string& text, const std::string& font) {
+  if (font != "symbol" && font != "Symbol") return text;
+  return HtmlTextPlain(QString::fromStdString("<font name=symbol>" + text)).toStdString();
 }
 
 void ResetViewState() {

@@ -38,7 +38,8 @@ extern bool LineSwitching;
 
 // The engine operations the view calls. Each has a working default so that
 // the charts and the table run on their own: SetLayerValue stores a value
-// within its fixed flag and limits, the others do nothing.
+// within its fixed flag and limits, the response runs the forward engine,
+// the inversion and model commands do nothing.
 struct ViewEngine {
   // Calculated curves, misfit and ResponseValid of one station.
   std::function<void(po&, int Station)> StationForwardResponse;
@@ -76,6 +77,10 @@ bool TableCellModelTarget(const StationData& S, int Col, int Row, int& Kind, int
 // the copy kept at the last check; then the copy is renewed. The copies live
 // here, per station index, because the station record has no room for them.
 bool ModelChangedSinceResponse(po& P, int Station);
+
+// Text written in the "symbol" font (r, h, t, m, ...) as the Greek letters
+// that font shows; other fonts keep the text.
+std::string SymbolFontText(const std::string& text, const std::string& font);
 
 // Restores the globals of this file to their start values (tests).
 void ResetViewState();

@@ -43,7 +43,9 @@ void SetState(QWidget* w, int s) {
   Outer(w)->setWindowState(s == 2 ? Qt::WindowMaximized : s == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 }
 
-void SetBounds(QWidget* w, int l, int t, int wd, int h) { Outer(w)->setGeometry(l, t, std::max(1, wd), std::max(1, h)); }
+void SetBounds(QWidget* w, int l, int t, int wd, int h) {
+  Outer(w)->setGeometry(l, t, std::max(1, wd), std::max(1, h));
+}
 
 std::string StyleKey(const std::string& rest) { return "Style" + std::to_string(ProgramStyle) + rest; }
 
@@ -60,8 +62,9 @@ void SetModelTableWindowCaption(const std::string& text) {
 
 int AskStationChartCount(int Max, int Current) {
   while (true) {
-    const auto a = CurrentPrompt().InputText("Choose new ModelCurves plot number",
-                                             "Enter value from 1 to " + std::to_string(Max), std::to_string(Current));
+    const auto a =
+        CurrentPrompt().InputText("Choose new ModelCurves plot number",
+                                  "Enter value from 1 to " + std::to_string(Max), std::to_string(Current));
     if (!a) return Current;
     const double v = StrToFloatOrMissing(*a, false, 0, 0);
     if (v == MissingValue) continue;
@@ -116,7 +119,8 @@ bool LoadWindowLayout() {
   for (TThreeWindow* w : ChartWindows) {
     const std::string k = "Window" + std::to_string(w->LayoutSlot);
     const QRect r = Outer(w)->geometry();
-    SetBounds(w, ini.ReadInteger(sec, StyleKey(k + "left"), r.left()), ini.ReadInteger(sec, StyleKey(k + "top"), r.top()),
+    SetBounds(w, ini.ReadInteger(sec, StyleKey(k + "left"), r.left()),
+              ini.ReadInteger(sec, StyleKey(k + "top"), r.top()),
               ini.ReadInteger(sec, StyleKey(k + "width"), r.width()),
               ini.ReadInteger(sec, StyleKey(k + "height"), r.height()));
     w->ArrangePanes(ini.ReadInteger(sec, StyleKey(k + "orientation"), 0));
@@ -207,8 +211,9 @@ void BuildWindowLayout(po& P, int Style) {
     CurvePlotKinds = {-1, -1};
     P.CurvePlotCount = 0;
     ProfileChartKinds = {Style == 1 && n >= 2 ? 1 : -1, -1};
-    ProfileChartEnabled = Style == 1 ? (dkp1 ? std::array<bool, 2>{true, true} : std::array<bool, 2>{dkp0, false})
-                                     : std::array<bool, 2>{false, false};
+    ProfileChartEnabled = Style == 1
+                              ? (dkp1 ? std::array<bool, 2>{true, true} : std::array<bool, 2>{dkp0, false})
+                              : std::array<bool, 2>{false, false};
     PseudoSectionKinds = {n >= 2 ? 0 : -1, -1};
     PseudoSectionEnabled = ProfileChartEnabled;
     ModelChartParams = {0, -1};
@@ -223,12 +228,12 @@ void BuildWindowLayout(po& P, int Style) {
     LoadWindowLayout();
     line->setWindowTitle(Style == 1 ? "Profile&pseudo&cross-section" : "Pseudo&cross-section");
     station->setWindowTitle("Model editor");
-    std::vector<int> kinds = n >= 2 ? std::vector<int>{PanePseudoSection, PaneModelSection} : std::vector<int>{PaneModelSection};
+    std::vector<int> kinds =
+        n >= 2 ? std::vector<int>{PanePseudoSection, PaneModelSection} : std::vector<int>{PaneModelSection};
     if (Style == 1 && n >= 2) kinds.push_back(PaneProfile);
     line->BuildPanes(line->Orientation, 0, std::vector<bool>(kinds.size(), true), kinds);
     if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
-    station->BuildPanes(station->Orientation, 1,
-                        {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
+    station->BuildPanes(station->Orientation, 1, {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
                         {PaneStationChart, PaneStationChart, PaneStationChart});
     for (int i = 0; i < 3; ++i) P.ModelCharts[i] = station->StationChart(i);
   } else {
@@ -280,8 +285,9 @@ void SetStationChartCount(po& P, int Count) {
       P.ModelCharts[j]->LinkedCharts = {};
     }
   auto link = [&](int a, int b, int c) {
-    if (P.ModelCharts[a]) P.ModelCharts[a]->LinkedCharts = {b >= 0 ? P.ModelCharts[b] : nullptr,
-                                                           c >= 0 ? P.ModelCharts[c] : nullptr};
+    if (P.ModelCharts[a])
+      P.ModelCharts[a]->LinkedCharts = {b >= 0 ? P.ModelCharts[b] : nullptr,
+                                        c >= 0 ? P.ModelCharts[c] : nullptr};
   };
   if (Count == 2) {
     link(0, 1, -1);

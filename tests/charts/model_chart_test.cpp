@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include "charts/data_table.h"
+#include "charts/ves_mt_plots.h"
+#include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
-#include "charts/view_fixture.h"
 #include "core/missing_value.h"
+#include "core/number_text.h"
 #include "core/undo.h"
 
 namespace {
@@ -234,6 +236,67 @@ TEST(StationChart, LinkedChartsMoveAsARunOfStations) {
   ShowStation(f.P, 5, false);  // already current: nothing, no undo step
   EXPECT_EQ(f.P.Undo.Position, pos);
   f.P.ModelCharts = {};
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoreholeColumn, ALithologicalColumnAtTheStationIsDrawnAlongTheDepthAxis) {
+  ChartRig rig;
+  carotagedata h;
+  h.Kind = 2;
+  h.Position = 0.0;
+  h.LineIndex = -1;
+  h.LogPoints = {{0, 0}, {30, 0}, {30, 0}, {80, 0}};
+  h.LayerColor = {0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000};  // red, then blue (0x00BBGGRR)
+  h.LayerPattern = {0, 0, 0, 0};
+  Boreholes = {h};
+  QImage img = rig.chart.ToImage(rig.chart.size());
+  const QRect strip = rig.chart.BoreholeStrip();
+  ASSERT_FALSE(strip.isEmpty());
+  EXPECT_EQ(strip.height(), 20);
+  // Rows of the strip that the model stairs do not cross show the layer colours.
+  const int y = strip.top() + 3;
+  EXPECT_TRUE(IsReddish(img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), y)));
+  EXPECT_TRUE(IsBluish(img.pixel(rig.chart.BottomAxis().CalcPosValue(45.0), y)));
+  // A borehole on another line is not shown; nor one nearer another station.
+  Boreholes[0].LineIndex = 3;
+  rig.chart.ToImage(rig.chart.size());
+  EXPECT_TRUE(rig.chart.BoreholeStrip().isEmpty());
+  Boreholes[0].LineIndex = -1;
+  Boreholes[0].Position = 10.0;
+  rig.chart.ToImage(rig.chart.size());
+  EXPECT_TRUE(rig.chart.BoreholeStrip().isEmpty());
+  Boreholes.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VesPlot, EachMnGroupIsItsOwnCurveAndTheTitleShowsTheMisfit) {
+  ViewFixture fx(1);
+  QWidget host;
+  host.resize(300, 200);
+  Chart* c = CreateVesPlot(&host);
+  host.show();
+  VesRecord a;
+  a.HalfAB = 1, a.RhoObserved = 100, a.RhoCalc = 110, a.MN = 1;
+  VesRecord b = a;
+  b.HalfAB = 2, b.MN = 1;
+  VesRecord d = a;
+  d.HalfAB = 3, d.MN = 2, d.RhoCalc = MissingValue;  // no calculated value: no error term
+  VesRecord e = a;
+  e.HalfAB = 4, e.MN = 2;
+  fx.P.Profile.Stations[0].Ves = {a, b, d, e};
+  ShowVesPlot(fx.P, 0);
+  EXPECT_EQ(c->Series(0)->Count(), 4);
+  EXPECT_EQ(c->Series(1)->Count(), 3);
+  EXPECT_EQ(c->Series(0)->ValueColor(1), kColorNone);  // the first group ends at its second point
+  EXPECT_EQ(c->Series(1)->ValueColor(1), kColorNone);
+  EXPECT_EQ(c->Title.Text.toStdString(), "Err%= " + FloatToStrFixed(10.0 / 110 * 100, 0, true));
+  VesPlotChart = nullptr;
 }
 
 }  // namespace

@@ -54,11 +54,14 @@ class ViewFixture {
     SetSettingsFolder(folder.Path());
     ResetViewState();
     IgnoreStoredStyles = true;
+    // The made-up stations have no transmitter set-up: the response is the test's business.
+    Engine().StationForwardResponse = [](po&, int) {};
     TimeDomain = true;
     SetQuantityCaptions(P);
     for (int c = 0; c < 10; ++c) P.Profile.Times.push_back(std::pow(10.0, -5 + c / 3.0));
     P.Profile.DataKindPresent = {true, true};
-    for (int i = 0; i < stations; ++i) P.Profile.Stations.push_back(MakeStation(receivers, "St" + std::to_string(i + 1), 10.0 * i));
+    for (int i = 0; i < stations; ++i)
+      P.Profile.Stations.push_back(MakeStation(receivers, "St" + std::to_string(i + 1), 10.0 * i));
   }
   ~ViewFixture() {
     SetSettingsFolder("");

@@ -1,0 +1,407 @@
+#include "charts/model_commands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QSpinBox>
+#include <cmath>
+
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/undo.h"
+#include "forward/forward_engine.h"
+
+double LinearizationVicinity = 0.5;
+
+namespace {
+
+QAction* Make(QObject* owner, const QString& text, const QString& hint, std::function<void()> f) {
+  auto* a = new QAction(text, owner);
+  a->setToolTip(hint.isEmpty() ? text : hint);
+  a->setStatusTip(hint.isEmpty() ? text : hint);
+  QObject::connect(a, &QAction::triggered, owner, std::move(f));
+  return a;
+}
+
+int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
+
+}  // namespace
+
+ModelCommands::ModelCommands(po& project, QWidget* window)
+    : QObject(window), project_(project), window_(window) {
+  SplitLayer = Make(this, "Split layer", "", [this] { Engine().ModelEditCommand(project_, 2, false); });
+  MergeLayers = Make(this, "Merge layers", "", [this] { Engine().ModelEditCommand(project_, 4, false); });
+  DeleteLayer = Make(this, "Delete layer", "", [this] { Engine().ModelEditCommand(project_, 3, false); });
+  CopyModel = Make(this, "Copy model", "", [this] { Engine().ModelEditCommand(project_, 0, false); });
+  PasteModel =
+      Make(this, "Paste model", " Paste model [Left]\n Profile paste settings [Right]", [this] { Paste(0); });
+  RunInversion = Make(this, "Run inversion", "Run inversion[Left] \nProfile inversion settings[Right]",
+                      [this] { Run(); });
+  OneIteration = Make(this, "1", "1 iteration", [this] { RunOneIteration(); });
+  Undo = Make(this, "UnDo", "UnDo/ReDo", [this] {
+    if (StationCount(project_) > 0) UndoStep(project_, -1);
+  });
+  Redo = Make(this, "ReDo", "UnDo/ReDo", [this] {
+    if (StationCount(project_) > 0) UndoStep(project_, 1);
+  });
+  Stop = Make(this, "Stop", "Stop the running computation", [] { StopRequested = true; });
+  GlobalSearch = Make(this, "Global search", "", [] {});
+  GlobalSearch->setEnabled(false);  // the global search is not part of this program yet
+  InversionOptions15D = Make(this, "1.5D", "1.5D inversion options", [this] { Show15DOptions(window_); });
+
+  RunRangeMenu = new QMenu(window);
+  RunCurrent = RunRangeMenu->addAction("Current");
+  RunToEnd = RunRangeMenu->addAction("To end");
+  RunToStart = RunRangeMenu->addAction("To start");
+  for (QAction* a : {RunCurrent, RunToEnd, RunToStart}) {
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, a] {
+      for (QAction* b : {RunCurrent, RunToEnd, RunToStart}) b->setChecked(a == b);
+    });
+  }
+  RunCurrent->setChecked(true);
+  RunRangeMenu->addSeparator();
+  Pseudo2D = RunRangeMenu->addAction("Pseudo 2D");
+  connect(Pseudo2D, &QAction::triggered, this, [this] { Engine().InvertPseudo2D(project_); });
+  RunInversion->setMenu(RunRangeMenu);
+
+  PasteRangeMenu = new QMenu(window);
+  PasteToEnd = Make(this, "To end", "", [this] { Paste(1); });
+  PasteToStart = Make(this, "To start", "", [this] { Paste(-1); });
+  UnfixedOnly = Make(this, "Unfixed only", "", [this] { MenuChecks.UnfixedOnly = UnfixedOnly->isChecked(); });
+  UnfixedOnly->setCheckable(true);
+  PasteRangeMenu->addAction(PasteToEnd);
+  PasteRangeMenu->addAction(PasteToStart);
+  PasteRangeMenu->addSeparator();
+  PasteRangeMenu->addAction(UnfixedOnly);
+  PasteModel->setMenu(PasteRangeMenu);
+
+  InversionSettingsMenu = new QMenu("Invert&&apriori", window);
+  QMenu* norm = InversionSettingsMenu->addMenu("Smoothness norm");
+  NormL0 = Make(this, "L0", "", [this] { SetSmoothnessNorm(0); });
+  NormL1 = Make(this, "L1", "", [this] { SetSmoothnessNorm(1); });
+  NormL2 = Make(this, "L2", "", [this] { SetSmoothnessNorm(2); });
+  for (QAction* a : {NormL0, NormL1, NormL2}) {
+    a->setCheckable(true);
+    norm->addAction(a);
+  }
+  QMenu* lin = InversionSettingsMenu->addMenu("Linearization");
+  LinearizationEmployment = Make(this, "Employment", "", [this] {
+    LinearizationActive = !LinearizationActive;
+    RefreshMenus();
+  });
+  LinearizationEmployment->setCheckable(true);
+  LinearizationWindow = Make(this, "Vicinity(in m0 units)", "", [this] { AskLinearizationWindow(); });
+  LinearizationIterationsItem =
+      Make(this, "First 3 iterations", "", [this] { AskLinearizationIterations(); });
+  lin->addAction(LinearizationEmployment);
+  lin->addAction(LinearizationWindow);
+  lin->addAction(LinearizationIterationsItem);
+  QMenu* filter = InversionSettingsMenu->addMenu("Digital filter/app.res");
+  const int points[3] = {100, 120, 180};
+  for (int i = 0; i < 3; ++i) {
+    FilterLengthItems[i] =
+        Make(this, QString("%1 points").arg(points[i]), "", [this, p = points[i]] { SetFilterLength(p); });
+    FilterLengthItems[i]->setCheckable(true);
+    filter->addAction(FilterLengthItems[i]);
+  }
+  FilterLengthItems[1]->setVisible(false);
+  connect(InversionSettingsMenu, &QMenu::aboutToShow, this, &ModelCommands::RefreshMenus);
+
+  BufferMenu = new QMenu("Buffer", window);
+  for (int k = 0; k < 5; ++k) {
+    BufferSlots[k] = Make(this, QString("Model %1").arg(k + 1), "", [this, k] { BufferSlot(k); });
+    BufferSlots[k]->setCheckable(true);
+    BufferMenu->addAction(BufferSlots[k]);
+  }
+  connect(BufferMenu, &QMenu::aboutToShow, this, &ModelCommands::RefreshMenus);
+
+  // Esc stops a running computation wherever the focus is in the window.
+  if (window_) {
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    esc->setContext(Qt::ApplicationShortcut);
+    connect(esc, &QShortcut::activated, this, [] { StopRequested = true; });
+  }
+  flash_.setInterval(400);
+  connect(&flash_, &QTimer::timeout, this, [this] {
+    RunInversion->setText(RunInversion->text() == "Run inversion" ? "Inverting..." : "Run inversion");
+  });
+  RefreshMenus();
+}
+
+std::vector<QAction*> ModelCommands::AllActions() const {
+  std::vector<QAction*> v = {SplitLayer,
+                             MergeLayers,
+                             DeleteLayer,
+                             CopyModel,
+                             PasteModel,
+                             RunInversion,
+                             OneIteration,
+                             Undo,
+                             Redo,
+                             GlobalSearch,
+                             InversionOptions15D,
+                             RunCurrent,
+                             RunToEnd,
+                             RunToStart,
+                             Pseudo2D,
+                             PasteToEnd,
+                             PasteToStart,
+                             UnfixedOnly,
+                             NormL0,
+                             NormL1,
+                             NormL2,
+                             LinearizationEmployment,
+                             LinearizationWindow,
+                             LinearizationIterationsItem};
+  for (QAction* a : FilterLengthItems) v.push_back(a);
+  for (QAction* a : BufferSlots) v.push_back(a);
+  return v;
+}
+
+void ModelCommands::AddToToolBar(QToolBar* bar) {
+  for (QAction* a : {SplitLayer, MergeLayers, DeleteLayer, CopyModel, PasteModel, RunInversion, OneIteration,
+                     Undo, Redo, Stop})
+    bar->addAction(a);
+}
+
+void ModelCommands::SetRunning(bool on) {
+  running_ = on;
+  if (on) {
+    enabledBefore_.clear();
+    for (QAction* a : AllActions()) {
+      enabledBefore_.push_back({a, a->isEnabled()});
+      a->setEnabled(false);
+    }
+    Stop->setEnabled(true);
+    StopRequested = false;
+    flash_.start();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    flash_.stop();
+    RunInversion->setText("Run inversion");
+    for (auto& [a, e] : enabledBefore_) a->setEnabled(e);
+    enabledBefore_.clear();
+    QApplication::restoreOverrideCursor();
+  }
+  if (OnRunningChanged) OnRunningChanged(on);
+}
+
+void ModelCommands::Run() {
+  if (running_ || project_.CurrentStation < 0 || StationCount(project_) == 0) return;
+  InversionInProgress = true;
+  SetRunning(true);
+  if (RunCurrent->isChecked()) {
+    const int style = ProfileInversionStyle;
+    ProfileInversionStyle = 0;
+    Engine().InvertOneStation(project_, project_.CurrentStation);
+    ProfileInversionStyle = style;
+  } else if (RunToEnd->isChecked()) {
+    Engine().InvertStationRange(project_, project_.CurrentStation, StationCount(project_) - 1, true);
+    QApplication::beep();
+  } else {
+    Engine().InvertStationRange(project_, project_.CurrentStation, 0, false);
+    QApplication::beep();
+  }
+  SetRunning(false);
+  InversionInProgress = false;
+}
+
+void ModelCommands::RunOneIteration() {
+  if (running_ || project_.CurrentStation < 0) return;
+  const int iterations = MaxIterations, style = ProfileInversionStyle;
+  MaxIterations = 1;
+  ProfileInversionStyle = 0;
+  SetRunning(true);
+  Engine().InvertOneStation(project_, project_.CurrentStation);
+  SetRunning(false);
+  MaxIterations = iterations;
+  ProfileInversionStyle = style;
+}
+
+void ModelCommands::Paste(int Range) {
+  if (Range == 0)
+    Engine().ModelEditCommand(project_, 1, false);
+  else
+    Engine().ModelEditCommand(project_, Range, true);
+}
+
+void ModelCommands::SetSmoothnessNorm(int Item) {
+  static const double norms[3] = {2, 0, 1};  // L0 is 2, L1 0, L2 1
+  if (Item < 0 || Item > 2) return;
+  SmoothnessNorm = norms[Item];
+  RefreshMenus();
+}
+
+void ModelCommands::AskLinearizationWindow() {
+  const auto a = CurrentPrompt().InputText("Set linearization window (in m0 metric)", "0.1:1",
+                                           FloatToStrFixed(LinearizationVicinity, 0, true));
+  if (!a) return;
+  const double v = StrToFloatOrMissing(*a, true, 0.01, 3.0);
+  if (v != MissingValue) LinearizationVicinity = v;
+  RefreshMenus();
+}
+
+void ModelCommands::AskLinearizationIterations() {
+  const auto a =
+      CurrentPrompt().InputText("Num of linearizated iter", "2:10", std::to_string(LinearizationIterations));
+  if (!a) return;
+  const double v = StrToFloatOrMissing(*a, true, 1.0, 20.0);
+  if (v != MissingValue) LinearizationIterations = static_cast<int>(std::nearbyint(v));
+  RefreshMenus();
+}
+
+void ModelCommands::SetFilterLength(int Points) {
+  FilterLength = Points;
+  ResetModellingCache();
+  for (StationArray* set : {&project_.Profile.Stations, &project_.Profile.AllStations})
+    for (StationData& s : *set) {
+      s.Setup.Prepared = false;
+      s.ResponseValid = false;
+    }
+  CurrentViews().ShowStation(project_, project_.CurrentStation, true);
+  RefreshMenus();
+}
+
+void ModelCommands::RefreshMenus() {
+  NormL0->setChecked(SmoothnessNorm == 2);
+  NormL1->setChecked(SmoothnessNorm == 0);
+  NormL2->setChecked(SmoothnessNorm == 1);
+  LinearizationEmployment->setChecked(LinearizationActive);
+  LinearizationWindow->setText(
+      QString::fromStdString("Vicinity(in m0 units) " + FloatToStrFixed(LinearizationVicinity, 0, true)));
+  LinearizationIterationsItem->setText(QString("First %1 iterations").arg(LinearizationIterations));
+  const int points[3] = {100, 120, 180};
+  for (int i = 0; i < 3; ++i) FilterLengthItems[i]->setChecked(FilterLength == points[i]);
+  const auto& all = project_.Profile.AllStations;
+  for (int k = 0; k < 5; ++k) {
+    const bool used = !all.empty() && !ModelSlotEmpty(all[0].Models[k]);
+    BufferSlots[k]->setChecked(used);
+    BufferSlots[k]->setText(used && !all[0].Models[k].Name.empty()
+                                ? QString::fromStdString(all[0].Models[k].Name)
+                                : QString("Model %1").arg(k + 1));
+  }
+}
+
+void ModelCommands::CopyBackWorkingStations(bool toAll) {
+  auto& pd = project_.Profile;
+  if (pd.Stations.SharesWith(pd.AllStations)) return;
+  if (toAll) {
+    StoreCurrentLine(project_);
+    return;
+  }
+  for (StationData& s : pd.Stations)
+    if (s.GlobalIndex >= 0 && s.GlobalIndex < static_cast<int>(pd.AllStations.size()))
+      s = pd.AllStations[s.GlobalIndex];
+}
+
+void ModelCommands::BufferSlot(int k) {
+  auto& all = project_.Profile.AllStations;
+  if (all.empty() || k < 0 || k > 4) return;
+  if (ModelSlotEmpty(all[0].Models[k])) {
+    StoreBufferModel(k);
+  } else if (CurrentPrompt().AskYesNo("Working with buffer: To buffer (Yes) or From buffer (No)?", true)) {
+    StoreBufferModel(k);
+  } else {
+    RestoreBufferModel(k);
+  }
+  RefreshMenus();
+}
+
+void ModelCommands::StoreBufferModel(int k) {
+  auto& all = project_.Profile.AllStations;
+  if (all.empty()) return;
+  CopyBackWorkingStations(true);
+  std::string name = all[0].Models[k].Name.empty() ? "model " + std::to_string(k + 1) : all[0].Models[k].Name;
+  if (auto a = CurrentPrompt().InputText("", "", name)) name = *a;
+  for (StationData& s : all) {
+    modrec& m = s.Models[k];
+    static_cast<LayerModel&>(m) = static_cast<const LayerModel&>(s);
+    m.X = s.X;
+    m.Y = s.Y;
+    m.Name = name;
+    s.ResponseValid = false;
+  }
+  CopyBackWorkingStations(false);
+}
+
+void ModelCommands::RestoreBufferModel(int k) {
+  auto& all = project_.Profile.AllStations;
+  if (all.empty()) return;
+  CopyBackWorkingStations(true);
+  for (StationData& s : all)
+    if (!ModelSlotEmpty(s.Models[k]))
+      static_cast<LayerModel&>(s) = static_cast<const LayerModel&>(s.Models[k]);
+  CopyBackWorkingStations(false);
+  for (int i = 0; i < StationCount(project_); ++i)
+    CurrentViews().RecalcStation(project_, i, true, true, true, true);
+}
+
+// ---- 1.5D options ----
+
+class Tsupinvfrm : public QDialog {
+ public:
+  explicit Tsupinvfrm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("1.5D inversion options");
+    auto* f = new QFormLayout(this);
+    window = new QSpinBox;
+    window->setRange(1, 2);
+    layers = new QSpinBox;
+    layers->setRange(1, 60);
+    enable = new QCheckBox;
+    thick = new QCheckBox;
+    shift = new QCheckBox;
+    power = new QLineEdit;
+    f->addRow("Window size", window);
+    f->addRow("Layers number", layers);
+    f->addRow("Enable", enable);
+    f->addRow("Invert thicknesses", thick);
+    f->addRow("Shift reduce", shift);
+    f->addRow("Weight power", power);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    f->addRow(box);
+  }
+  void Load() {
+    window->setValue(Inversion15DWindowSize);
+    layers->setValue(Inversion15DLayers);
+    enable->setChecked(Inversion15DEnabled);
+    thick->setChecked(Inversion15DThicknesses);
+    shift->setChecked(Inversion15DShiftReduce);
+    power->setText(QString::fromStdString(FloatToStrFixed(Inversion15DWeightPower, 0, true)));
+  }
+  void Store() {
+    Inversion15DWindowSize = window->value();
+    Inversion15DLayers = layers->value();
+    Inversion15DEnabled = enable->isChecked();
+    Inversion15DThicknesses = thick->isChecked();
+    Inversion15DShiftReduce = shift->isChecked();
+    // A weight power that is no number keeps the setting (the missing value
+    // would otherwise reach the 1.5D weights as a power).
+    const double p = StrToFloatOrMissing(power->text().toStdString(), false, 0, 0);
+    if (p != MissingValue) Inversion15DWeightPower = p;
+  }
+  QSpinBox* window;
+  QSpinBox* layers;
+  QCheckBox* enable;
+  QCheckBox* thick;
+  QCheckBox* shift;
+  QLineEdit* power;
+};
+
+void Show15DOptions(QWidget* parent) {
+  Tsupinvfrm d(parent);
+  d.Load();
+  d.exec();
+  d.Store();
+}
