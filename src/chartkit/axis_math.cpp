@@ -266,3 +266,8 @@ int EqualizeLogScales(double& aMin, double& aMax, double aPixels, double& bMin, 
   bMin = std::exp(std::log(bMin) - d);
   return 2;
 }
+
+double EqualScaleSharedStep(double stepA, double stepB) {
+  const double step = std::max(stepA, stepB);
+  return step > 0 && step < 1e10 ? step : 0;
+}

@@ -84,3 +84,7 @@ int EqualizeLinearScales(double& aMin, double& aMax, double aPixels, double& bMi
                          double bPixels);
 // The same for two logarithmic axes in natural-log units.
 int EqualizeLogScales(double& aMin, double& aMax, double aPixels, double& bMin, double& bMax, double bPixels);
+
+// Label step that two equal-scale axes share for a drawing: the larger of
+// their steps, or 0 (none) when that is not below 1e10 or not positive.
+double EqualScaleSharedStep(double stepA, double stepB);

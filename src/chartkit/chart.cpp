@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -66,16 +67,57 @@ int Percent(int size, int percent) { return size * percent / 100; }
 
 bool AxisShown(const ChartAxis& a) { return a.Visible; }
 
-// Room a vertical axis needs beside the plot for its labels.
-int LabelWidth(const ChartAxis& a, const QFontMetrics& fm) {
+// Size of a label's box once turned by the axis' LabelsAngle (degrees,
+// counter-clockwise); exponent labels are tagged text.
+QSize LabelBox(const ChartAxis& a, const QFont& font, const QString& text) {
+  const QSize plain = a.LabelsExponent
+                          ? HtmlTextExtent(font, text)
+                          : QSize(QFontMetrics(font).horizontalAdvance(text), QFontMetrics(font).height());
+  if (a.LabelsAngle % 360 == 0) return plain;
+  const QRectF turned = QTransform().rotate(-a.LabelsAngle).mapRect(QRectF(QPointF(0, 0), plain));
+  return QSize(static_cast<int>(std::ceil(turned.width() - 1e-9)),
+               static_cast<int>(std::ceil(turned.height() - 1e-9)));
+}
+
+// Room an axis needs across its direction for its labels: the widest label
+// box beside a vertical axis, the highest below or above a horizontal one.
+int LabelRoom(const ChartAxis& a, const QFont& font) {
   if (!a.Labels) return 0;
-  int w = 0;
+  int room = 0;
+  auto take = [&](double v) {
+    const QSize box = LabelBox(a, font, a.LabelText(v));
+    room = std::max(room, a.IsHorizontalSide() ? box.height() : box.width());
+  };
   if (!a.LabelValues().empty()) {
-    for (double v : a.LabelValues()) w = std::max(w, fm.horizontalAdvance(a.LabelText(v)));
+    for (double v : a.LabelValues()) take(v);
   } else {
-    w = std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)), fm.horizontalAdvance(a.LabelText(a.Maximum)));
+    take(a.Minimum);
+    take(a.Maximum);
   }
-  return w;
+  return room;
+}
+
+// Room along the axis one label takes, for the label spacing.
+int LabelExtent(const ChartAxis& a, const QFont& font) {
+  const QSize lo = LabelBox(a, font, a.LabelText(a.Minimum)), hi = LabelBox(a, font, a.LabelText(a.Maximum));
+  if (a.IsHorizontalSide()) return std::max(lo.width(), hi.width()) + QFontMetrics(font).averageCharWidth();
+  return std::max(lo.height(), hi.height());
+}
+
+// Draws a label turned by the axis' LabelsAngle, centred in its box.
+void DrawLabel(QPainter& painter, const ChartAxis& a, const QRect& box, const QString& text) {
+  const QFontMetrics fm(painter.font());
+  const QSize plain =
+      a.LabelsExponent ? HtmlTextExtent(painter, text) : QSize(fm.horizontalAdvance(text), fm.height());
+  painter.save();
+  painter.translate(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0);
+  if (a.LabelsAngle % 360 != 0) painter.rotate(-a.LabelsAngle);
+  const int x = -plain.width() / 2, y = -plain.height() / 2;
+  if (a.LabelsExponent)
+    DrawHtmlText(painter, x, y, text);
+  else
+    painter.drawText(x, y + fm.ascent(), text);
+  painter.restore();
 }
 
 }  // namespace
@@ -128,9 +170,8 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
       ChartAxis& a = *axes_[i];
       room[i] = 0;
       if (!AxisShown(a)) continue;
-      const QFontMetrics fm(a.LabelsFont.ToQFont());
       int need = std::max(a.TickLength, 0) + 3;
-      need += a.IsHorizontalSide() ? (a.Labels ? fm.height() : 0) : LabelWidth(a, fm) + 2;
+      need += LabelRoom(a, a.LabelsFont.ToQFont()) + (a.IsHorizontalSide() ? 0 : 2);
       if (a.TitleVisible && !a.TitleCaption.isEmpty() && !a.TitleCorner && a.TitlePosition != 10)
         need += HtmlTextExtent(a.TitleFont.ToQFont(), a.TitleCaption).height() + 4;
       room[i] = need;
@@ -147,27 +188,32 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
     if (plot_.width() < 2 || plot_.height() < 2) plot_ = QRect(r.center(), QSize(2, 2));
     for (auto& ap : axes_) {
       ChartAxis& a = *ap;
+      const int low = a.MinimumOffset, high = a.MaximumOffset;
       if (a.IsHorizontalSide()) {
         const bool atTop = (a.Side() == AxisSide::Top) != a.OtherSide;
         a.SetPixelRange(plot_.left() + Percent(plot_.width(), a.StartPosition),
                         plot_.left() + Percent(plot_.width(), a.EndPosition),
-                        atTop ? plot_.top() : plot_.bottom());
+                        atTop ? plot_.top() : plot_.bottom(), low, high);
       } else {
         const bool atLeft = (a.Side() == AxisSide::Left) != a.OtherSide;
         a.SetPixelRange(plot_.top() + Percent(plot_.height(), a.StartPosition),
                         plot_.top() + Percent(plot_.height(), a.EndPosition),
-                        atLeft ? plot_.left() : plot_.right());
+                        atLeft ? plot_.left() : plot_.right(), low, high);
       }
     }
-    ApplyEqualScale();
-    for (auto& ap : axes_) {
-      ChartAxis& a = *ap;
-      const QFontMetrics fm(a.LabelsFont.ToQFont());
-      const int extent = a.IsHorizontalSide() ? std::max(fm.horizontalAdvance(a.LabelText(a.Minimum)),
-                                                         fm.horizontalAdvance(a.LabelText(a.Maximum))) +
-                                                    fm.averageCharWidth()
-                                              : fm.height();
-      a.ComputeLabels(extent);
+    const bool shareSteps = ApplyEqualScale();
+    for (auto& ap : axes_) ap->ComputeLabels(LabelExtent(*ap, ap->LabelsFont.ToQFont()));
+    if (shareSteps) {
+      // Equal-scale axes take the larger label step for this drawing, so that
+      // their grids make squares.
+      const double step = EqualScaleSharedStep(LeftAxis().LastLabelStep(), BottomAxis().LastLabelStep());
+      for (ChartAxis* a : {&LeftAxis(), &BottomAxis(), &RightAxis(), &TopAxis()}) {
+        const bool partner = a == &RightAxis() || a == &TopAxis();
+        if (step <= 0 || a->Increment != 0 || (partner && !(a->Visible && a->EqualScale))) continue;
+        a->SetDrawingIncrement(step);
+        a->ComputeLabels(LabelExtent(*a, a->LabelsFont.ToQFont()));
+        a->SetDrawingIncrement(0);
+      }
     }
   }
   // Axis bands for the hit test.
@@ -187,7 +233,7 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
   }
 }
 
-void Chart::ApplyEqualScale() {
+bool Chart::ApplyEqualScale() {
   ChartAxis& l = LeftAxis();
   ChartAxis& b = BottomAxis();
   const double lp = l.Mapping().end - l.Mapping().start, bp = b.Mapping().end - b.Mapping().start;
@@ -197,12 +243,12 @@ void Chart::ApplyEqualScale() {
     a.map_.minimum = mn;
     a.map_.maximum = mx;
   };
-  if (!l.EqualScale || lp <= 0 || bp <= 0) return;
+  if (!l.EqualScale || lp <= 0 || bp <= 0) return false;
   if (!l.Logarithmic() && !b.Logarithmic()) {
     double lmin = l.Minimum, lmax = l.Maximum, bmin = b.Minimum, bmax = b.Maximum;
     if (!b.EqualScale) {
       setWorking(l, lmin, lmin + lp * (bmax - bmin) / bp);
-      return;
+      return false;
     }
     const int changed = EqualizeLinearScales(lmin, lmax, lp, bmin, bmax, bp);
     setWorking(l, lmin, lmax);
@@ -210,7 +256,7 @@ void Chart::ApplyEqualScale() {
     ChartAxis& partner = changed == 1 ? RightAxis() : TopAxis();
     if (changed && partner.Visible && partner.EqualScale)
       setWorking(partner, changed == 1 ? lmin : bmin, changed == 1 ? lmax : bmax);
-    return;
+    return changed != 0;
   }
   ChartAxis& other = b.EqualScale ? b : TopAxis();
   if (l.Logarithmic() && other.Logarithmic() && other.EqualScale && !l.SignedLogActive &&
@@ -221,6 +267,7 @@ void Chart::ApplyEqualScale() {
     setWorking(l, lmin, lmax);
     setWorking(other, omin, omax);
   }
+  return false;
 }
 
 void Chart::Draw(QPainter& painter, const QRect& rect) {
@@ -303,12 +350,12 @@ void Chart::DrawAxis(QPainter& painter, ChartAxis& a, bool gridOnly) {
   if (a.DrawRuler && a.LabelValues().size() > 0) {
     // Blocks from label to label, alternately black and white.
     const int thick = std::max(2, 2 * a.AxisPen.Width);
-    std::vector<double> edges{a.Mapping().start};
+    std::vector<double> edges{double(a.IStartPos())};
     for (double v : a.LabelValues()) {
       const double p = a.ValueToPosition(v);
-      if (p > a.Mapping().start + 2 && p < a.Mapping().end - 2) edges.push_back(p);
+      if (p > a.IStartPos() + 2 && p < a.IEndPos() - 2) edges.push_back(p);
     }
-    edges.push_back(a.Mapping().end);
+    edges.push_back(a.IEndPos());
     std::sort(edges.begin(), edges.end());
     painter.setPen(QPen(Qt::black, 1));
     for (size_t k = 0; k + 1 < edges.size(); ++k) {
@@ -341,13 +388,13 @@ void Chart::DrawAxis(QPainter& painter, ChartAxis& a, bool gridOnly) {
   for (double v : a.LabelValues()) {
     const QString text = a.LabelText(v);
     const int p = a.CalcPosValue(v);
-    const int w = fm.horizontalAdvance(text);
+    const QSize box = LabelBox(a, lf, text);
     if (horizontal) {
-      const int y = outsideLow ? pos + gap : pos - gap - fm.height();
-      painter.drawText(p - w / 2, y + fm.ascent(), text);
+      const int y = outsideLow ? pos + gap : pos - gap - box.height();
+      DrawLabel(painter, a, QRect(QPoint(p - box.width() / 2, y), box), text);
     } else {
-      const int x = outsideLow ? pos - gap - w : pos + gap;
-      painter.drawText(x, p - fm.height() / 2 + fm.ascent(), text);
+      const int x = outsideLow ? pos - gap - box.width() : pos + gap;
+      DrawLabel(painter, a, QRect(QPoint(x, p - box.height() / 2), box), text);
     }
   }
 }
@@ -399,17 +446,16 @@ void Chart::DrawAxisTitle(QPainter& painter, ChartAxis& a) {
     DrawHtmlText(painter, a.IEndPos() + 5, a.PosAxis() - ts.height(), a.TitleCaption);
     return;
   }
-  const QFontMetrics fm(a.LabelsFont.ToQFont());
   const int gap = std::max(a.TickLength, 0) + 4;
   if (horizontal) {
     const bool below = a.PosAxis() == plot_.bottom();
-    const int labelH = a.Labels ? fm.height() : 0;
+    const int labelH = LabelRoom(a, a.LabelsFont.ToQFont());
     const int y = below ? a.PosAxis() + gap + labelH : a.PosAxis() - gap - labelH - ts.height();
     DrawHtmlText(painter, (a.IStartPos() + a.IEndPos() - ts.width()) / 2, y, a.TitleCaption);
     return;
   }
   const bool left = a.PosAxis() == plot_.left();
-  const int labelW = LabelWidth(a, fm);
+  const int labelW = LabelRoom(a, a.LabelsFont.ToQFont());
   const int x = left ? a.PosAxis() - gap - labelW - ts.height() : a.PosAxis() + gap + labelW;
   painter.save();
   const int mid = (a.IStartPos() + a.IEndPos()) / 2;

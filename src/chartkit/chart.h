@@ -191,7 +191,8 @@ class Chart : public QWidget {
 
  private:
   void Layout(QPainter& painter, const QRect& rect);
-  void ApplyEqualScale();
+  // True when two equal-scale linear axes were matched and share label steps.
+  bool ApplyEqualScale();
   void DrawAxis(QPainter& painter, ChartAxis& axis, bool gridOnly);
   void DrawAxisTitle(QPainter& painter, ChartAxis& axis);
   void DrawSeries(QPainter& painter, ChartSeries& series);

@@ -111,10 +111,23 @@ void ChartAxis::SelectPositionMapping() {
   map_.inverted = Inverted;
 }
 
-void ChartAxis::SetPixelRange(double start, double end, int posAxis) {
+void ChartAxis::SetPixelRange(double start, double end, int posAxis, int lowRoom, int highRoom) {
   SelectPositionMapping();
-  map_.start = start;
-  map_.end = std::max(end, start);
+  end = std::max(end, start);
+  lineStart_ = static_cast<int>(start);
+  lineEnd_ = static_cast<int>(end);
+  // The minimum lies at the start of a horizontal axis and at the end of a
+  // vertical one (the other way round when inverted).
+  if (IsHorizontalSide() == Inverted) std::swap(lowRoom, highRoom);
+  const double length = end - start;
+  double a = std::max(0, lowRoom), b = std::max(0, highRoom);
+  if (a + b > length / 2 && a + b > 0) {  // never eat more than half the axis
+    const double f = length / 2 / (a + b);
+    a *= f;
+    b *= f;
+  }
+  map_.start = start + a;
+  map_.end = end - b;
   posAxis_ = posAxis;
 }
 
@@ -142,7 +155,8 @@ void ChartAxis::ComputeLabels(int maxLabelExtent) {
   if (map_.mode == AxisMapping::Linear) {
     const double f = std::fabs(LabelFactor) > 0 ? std::fabs(LabelFactor) : 1;
     const double displayRange = std::fabs(Maximum - Minimum) * f;
-    double step = Increment > 0 ? Increment * f : NiceLinearStep(displayRange, maxLabels);
+    const double increment = Increment > 0 ? Increment : drawIncrement_;
+    double step = increment > 0 ? increment * f : NiceLinearStep(displayRange, maxLabels);
     while (step > 0 && displayRange / step > maxLabels && displayRange / step > 1) step *= 2;
     labelValues_ = LinearLabelValues(Minimum, Maximum, step, LabelOffset, LabelFactor);
     lastLabelStep_ = step / f;
@@ -167,19 +181,48 @@ QString ChartAxis::LabelText(double value) const {
   else
     shown = value * std::fabs(LabelFactor);
   if (LabelFactor < 0) shown = -shown;
-  return FormatAxisValue(shown, ValueFormat);
+  return LabelsExponent ? ExponentAxisValue(shown, ValueFormat) : FormatAxisValue(shown, ValueFormat);
 }
 
 void ChartAxis::RememberSettings() { RememberedText = AxisSettingsToText(*this); }
 
+namespace {
+
+// Number of decimals a value format shows at most ("#,##0.###" -> 3).
+int FormatDecimals(const std::string& format) {
+  const auto point = format.find('.');
+  int decimals = 0;
+  if (point != std::string::npos)
+    for (size_t i = point + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i) ++decimals;
+  return decimals;
+}
+
+}  // namespace
+
+QString ExponentAxisValue(double v, const std::string& format) {
+  if (!std::isfinite(v)) return QString();
+  if (v == 0) return QStringLiteral("0");
+  // Formatting first keeps a mantissa that rounds up to 10 in the next decade.
+  const QString s = QString::number(v, 'e', std::max(FormatDecimals(format), 0));
+  const int e = s.indexOf('e');
+  QString mant = s.left(e);
+  const int exponent = s.mid(e + 1).toInt();
+  if (mant.contains('.')) {
+    while (mant.endsWith('0')) mant.chop(1);
+    if (mant.endsWith('.')) mant.chop(1);
+  }
+  if (exponent == 0) return mant;
+  const QString power = QStringLiteral("10<SUPER>%1</SUPER>").arg(exponent);
+  if (mant == QStringLiteral("1")) return power;
+  if (mant == QStringLiteral("-1")) return '-' + power;
+  return mant + QChar(0x00D7) + power;
+}
+
 QString FormatAxisValue(double v, const std::string& format) {
   if (!std::isfinite(v)) return QString();
   const auto point = format.find('.');
-  int decimals = 0;
+  const int decimals = FormatDecimals(format);
   const bool scientific = format.find_first_of("eE") != std::string::npos;
-  if (point != std::string::npos) {
-    for (size_t i = point + 1; i < format.size() && (format[i] == '0' || format[i] == '#'); ++i) ++decimals;
-  }
   if (v == 0) return QStringLiteral("0");
   if (scientific) {
     QString s = QString::number(v, 'e', decimals);

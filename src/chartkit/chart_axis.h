@@ -117,11 +117,14 @@ class ChartAxis {
   int CalcPosValue(double value) const;
   double ValueToPosition(double value) const;  // unrounded, unclamped
   double CalcPosPoint(int pixel) const;        // pixel to value
-  int IStartPos() const { return static_cast<int>(map_.start); }
-  int IEndPos() const { return static_cast<int>(map_.end); }
+  // Pixel ends of the axis line; the values map inside them, less any room
+  // kept beyond the limits (offsets and inflated margins).
+  int IStartPos() const { return lineStart_; }
+  int IEndPos() const { return lineEnd_; }
   int PosAxis() const { return posAxis_; }  // pixel of the axis line across its direction
 
-  // Label values of the last layout, their texts and the label step.
+  // Label values of the last layout, their texts and the label step. With
+  // LabelsExponent the text is tagged text in exponent form ("2×10<SUPER>3</SUPER>").
   const std::vector<double>& LabelValues() const { return labelValues_; }
   QString LabelText(double value) const;
   double LastLabelStep() const { return lastLabelStep_; }
@@ -132,8 +135,12 @@ class ChartAxis {
   void RememberSettings();
 
   // Layout (done by the chart).
-  void SetPixelRange(double start, double end, int posAxis);
+  // lowRoom and highRoom: pixels kept free beyond the minimum and the maximum.
+  void SetPixelRange(double start, double end, int posAxis, int lowRoom = 0, int highRoom = 0);
   void ComputeLabels(int maxLabelExtent);
+  // Label step used for one drawing where Increment is 0 (equal-scale axes
+  // share their steps); 0 clears it.
+  void SetDrawingIncrement(double step) { drawIncrement_ = step; }
   bool Changed() const { return changed_; }
 
  private:
@@ -150,8 +157,14 @@ class ChartAxis {
   std::vector<double> labelValues_;
   std::vector<double> minorValues_;
   double lastLabelStep_ = 0;
+  double drawIncrement_ = 0;
+  int lineStart_ = 0, lineEnd_ = 100;
   bool changed_ = false;
 };
 
 // Formats a number with a Delphi-like value format ("#,##0.###", "0.0e-0").
 QString FormatAxisValue(double v, const std::string& format);
+// The same number in exponent form as tagged text: mantissa with the format's
+// decimals (trailing zeros dropped), "×10" and the exponent raised; a mantissa
+// of 1 is left out ("10<SUPER>-3</SUPER>"), an exponent of 0 gives the mantissa.
+QString ExponentAxisValue(double v, const std::string& format);
