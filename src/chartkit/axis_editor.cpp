@@ -3,16 +3,19 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/numeric_format_dialog.h"
 #include "chartkit/tagged_text.h"
 
 namespace {
@@ -73,6 +76,15 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   layout->addWidget(roundedLimits);
   layout->addWidget(axisBehind);
   layout->addWidget(drawRuler);
+  auto* formatRow = new QHBoxLayout;
+  formatRow->addWidget(new QLabel("Labels format"));
+  valueFormat = new QLineEdit(QString::fromStdString(axis.ValueFormat));
+  valueFormat->setReadOnly(true);
+  formatButton = new QPushButton("...");
+  formatButton->setToolTip("Numeric Format");
+  formatRow->addWidget(valueFormat);
+  formatRow->addWidget(formatButton);
+  layout->addLayout(formatRow);
   title = new QLineEdit(axis.TitleCaption);
   title->setToolTip("Title caption can be edited here. Support HTML commands.");
   preview = new QLabel;
@@ -137,6 +149,10 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
     axis_.DrawRuler = on;
     chart_.Repaint();
   });
+  connect(formatButton, &QPushButton::clicked, this, [this]() {
+    std::string format = axis_.ValueFormat;
+    if (EditNumericFormat(format, axis_.DisplayValue(axis_.Maximum), this)) ApplyValueFormat(format);
+  });
   connect(title, &QLineEdit::textEdited, this, [this](const QString& text) {
     axis_.TitleCaption = text;
     Refresh();
@@ -146,6 +162,12 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   minDecade->setEnabled(axis.MinDecadeOn);
   decShift->setEnabled(!axis.MinDecadeOn);
   Refresh();
+}
+
+void AxisEditor::ApplyValueFormat(const std::string& format) {
+  axis_.ValueFormat = format;
+  valueFormat->setText(QString::fromStdString(format));
+  chart_.Repaint();
 }
 
 void AxisEditor::ApplyIfLog() {

@@ -4,6 +4,7 @@
 // control acts on the axis at once.
 
 #include <QDialog>
+#include <string>
 
 class Chart;
 class ChartAxis;
@@ -12,6 +13,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class AxisEditor : public QDialog {
@@ -31,8 +33,13 @@ class AxisEditor : public QDialog {
   QCheckBox* roundedLimits;
   QCheckBox* axisBehind;
   QCheckBox* drawRuler;
+  QLineEdit* valueFormat;     // the labels' value format, read only
+  QPushButton* formatButton;  // "...": the "Numeric Format" dialog
   QLineEdit* title;
   QLabel* preview;
+
+  // Takes a value format for the labels and repaints (what "..." does on OK).
+  void ApplyValueFormat(const std::string& format);
 
  private:
   void Refresh();

@@ -186,10 +186,7 @@ QString ChartAxis::LabelText(double value) const {
 
 void ChartAxis::RememberSettings() { RememberedText = AxisSettingsToText(*this); }
 
-namespace {
-
-// Number of decimals a value format shows at most ("#,##0.###" -> 3).
-int FormatDecimals(const std::string& format) {
+int ValueFormatDecimals(const std::string& format) {
   const auto point = format.find('.');
   int decimals = 0;
   if (point != std::string::npos)
@@ -197,13 +194,11 @@ int FormatDecimals(const std::string& format) {
   return decimals;
 }
 
-}  // namespace
-
 QString ExponentAxisValue(double v, const std::string& format) {
   if (!std::isfinite(v)) return QString();
   if (v == 0) return QStringLiteral("0");
   // Formatting first keeps a mantissa that rounds up to 10 in the next decade.
-  const QString s = QString::number(v, 'e', std::max(FormatDecimals(format), 0));
+  const QString s = QString::number(v, 'e', std::max(ValueFormatDecimals(format), 0));
   const int e = s.indexOf('e');
   QString mant = s.left(e);
   const int exponent = s.mid(e + 1).toInt();
@@ -221,7 +216,7 @@ QString ExponentAxisValue(double v, const std::string& format) {
 QString FormatAxisValue(double v, const std::string& format) {
   if (!std::isfinite(v)) return QString();
   const auto point = format.find('.');
-  const int decimals = FormatDecimals(format);
+  const int decimals = ValueFormatDecimals(format);
   const bool scientific = format.find_first_of("eE") != std::string::npos;
   if (v == 0) return QStringLiteral("0");
   if (scientific) {

@@ -164,6 +164,8 @@ class ChartAxis {
 
 // Formats a number with a Delphi-like value format ("#,##0.###", "0.0e-0").
 QString FormatAxisValue(double v, const std::string& format);
+// Number of decimals a value format shows at most ("#,##0.###" -> 3).
+int ValueFormatDecimals(const std::string& format);
 // The same number in exponent form as tagged text: mantissa with the format's
 // decimals (trailing zeros dropped), "×10" and the exponent raised; a mantissa
 // of 1 is left out ("10<SUPER>-3</SUPER>"), an exponent of 0 gives the mantissa.

@@ -80,7 +80,7 @@ TEST_F(LabelChart, ExponentLabelsAreDrawnAsPowersAndNarrowTheLabelRoom) {
   const QImage img = chart.ToImage(QSize(500, 400));
   ASSERT_FALSE(left.LabelValues().empty());
   EXPECT_TRUE(left.LabelText(left.LabelValues().back()).contains("<SUPER>"));
-  // "1×10⁶" is narrower than "1,000,000": the plot moves left.
+  // "10⁶" is narrower than "1000000": the plot moves left.
   EXPECT_LT(chart.PlotRect().left(), plainLeft);
   // The label is drawn: ink left of the axis at its height.
   const int y = left.CalcPosValue(left.LabelValues().back());
