@@ -175,15 +175,9 @@ void AxisEditor::ApplyIfLog() {
 }
 
 void AxisEditor::Refresh() {
-  QPixmap pm(360, 40);
-  pm.fill(Qt::white);
-  QPainter p(&pm);
-  p.setFont(axis_.TitleFont.ToQFont());
-  p.setPen(Qt::black);
-  const int h = HtmlTextExtent(p, axis_.TitleCaption).height();
-  DrawHtmlText(p, 10, 20 - h, axis_.TitleCaption);  // text bottom on y 20
-  p.end();
-  preview->setPixmap(pm);
+  // The text's bottom on y 20, as the chart draws a title against its axis.
+  preview->setPixmap(
+      HtmlTextPreview(axis_.TitleFont.ToQFont(), Qt::black, axis_.TitleCaption, QSize(360, 40), 20));
 }
 
 void ShowAxisEditor(Chart& chart, ChartAxis& axis) {

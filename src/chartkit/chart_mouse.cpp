@@ -3,9 +3,7 @@
 // clicks, the measuring line, the axis hint, rectangle zoom and panning.
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPolygonF>
@@ -15,6 +13,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/title_editor.h"
 
 namespace {
 
@@ -226,13 +225,7 @@ void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers m
       return;
     case ChartPart::Title:
       if (settingsGesture_) {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, "Title", "Title", QLineEdit::Normal, Title.Text, &ok);
-        if (ok) {
-          Title.Text = text;
-          Repaint();
-        }
+        ShowTitleEditor(*this);
         return;
       }
       if (OnClickTitle) OnClickTitle();

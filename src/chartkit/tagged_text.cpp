@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -41,6 +42,7 @@ struct State {
   Style cur;
   int leftX = 0, x = 0, y = 0, lineHeight = 0;
   bool centre = false;
+  int topY = 0;  // y of the first line
   int extentW = 0, extentH = 0;
   bool pushed = false;
   std::vector<Style> fonts;
@@ -85,7 +87,7 @@ void Fragment(State& s, QString text) {
     s.x += w;
     s.extentW = std::max(s.extentW, s.x);
     s.lineHeight = std::max(s.lineHeight, fm.height());
-    s.extentH = std::max(s.extentH, s.lineHeight);
+    s.extentH = std::max(s.extentH, s.y - s.topY + s.lineHeight);
   }
   if (breakAfter) {
     s.lineHeight = 0;
@@ -312,7 +314,10 @@ void Run(State& s, const QString& text) {
       token = text.mid(i, close - i + 1);
       i = close + 1;
     } else {
-      const int next = text.indexOf('<', i);
+      // Plain text runs to the next tag or line break (a break starts a token).
+      int next = text.indexOf('<', i);
+      const int lineBreak = text.indexOf("\r\n", i + 1);
+      if (lineBreak >= 0 && (next < 0 || lineBreak < next)) next = lineBreak;
       token = next < 0 ? text.mid(i) : text.mid(i, next - i);
       i = next < 0 ? text.size() : next;
     }
@@ -334,7 +339,7 @@ State Start(QPainter* painter, const QFont& font, const QColor& colour, int x, i
   s.cur.font = font;
   s.cur.color = colour;
   s.leftX = s.x = x;
-  s.y = y;
+  s.y = s.topY = y;
   s.lineHeight = QFontMetrics(font).height();
   return s;
 }
@@ -383,4 +388,15 @@ QString HtmlTextPlain(const QString& text) {
     i = next < 0 ? text.size() : next;
   }
   return out;
+}
+
+QPixmap HtmlTextPreview(const QFont& font, const QColor& color, const QString& text, QSize size, int bottom) {
+  QPixmap pm(size.expandedTo(QSize(1, 1)));
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setFont(font);
+  p.setPen(color);
+  DrawHtmlText(p, 10, bottom - HtmlTextExtent(p, text).height(), text);
+  p.end();
+  return pm;
 }

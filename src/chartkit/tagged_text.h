@@ -9,7 +9,10 @@
 #include <QSize>
 #include <QString>
 
+class QColor;
+class QFont;
 class QPainter;
+class QPixmap;
 
 // Draws text from (x, y); y is the top of the first line.
 void DrawHtmlText(QPainter& painter, int x, int y, const QString& text);
@@ -19,3 +22,6 @@ QSize HtmlTextExtent(QPainter& painter, const QString& text);
 QSize HtmlTextExtent(const class QFont& font, const QString& text);
 // Plain text of a tagged text (tags dropped, entities and Greek resolved).
 QString HtmlTextPlain(const QString& text);
+// A preview of the text on a white picture of the given size, drawn from
+// x 10 with the bottom of the text on y bottom (editor previews).
+QPixmap HtmlTextPreview(const QFont& font, const QColor& color, const QString& text, QSize size, int bottom);
