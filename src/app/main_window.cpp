@@ -428,6 +428,9 @@ void TMainForm::ConnectModelCommands() {
   Action("abcToolbarButton4")->setMenu(m->RunRangeMenu);
   Action("abcToolbarButton2")->setMenu(m->PasteRangeMenu);
   m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
+  // The undo button's other mouse buttons redo.
+  undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
+  if (undoButton_) undoButton_->installEventFilter(this);
 
   auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
   on("Standartstyle1", [] { TileWindows(1); });
@@ -865,6 +868,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == undoButton_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+    if (undoButton_->isEnabled()) modelCommands_->Redo->trigger();
+    return true;
+  }
   // A right click on a menu item shows its hint.
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);

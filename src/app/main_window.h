@@ -142,6 +142,7 @@ class TMainForm : public QMainWindow {
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
+  QWidget* undoButton_ = nullptr;
   QAction* hintAction_ = nullptr;
   QString openDialogFile_;
   // The field-data file the project was read from (empty for a project file).

@@ -7,10 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <fstream>
 
 #include "app/file_formats.h"
+#include "app/setup_window.h"
 #include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
@@ -153,6 +157,15 @@ TEST_F(StationViewTest, OpenInvertUndoInvertTheLineAndStepWithTheKeys) {
   w.Action("SpeedButton10")->trigger();
   EXPECT_EQ(Project.Profile.Stations[station].Params[0], start.Params[0]);
   EXPECT_EQ(Project.Profile.Stations[station].Thickness, start.Thickness);
+  // Another mouse button on the same toolbar button redoes.
+  QWidget* undoButton = w.ToolBar()->widgetForAction(w.Action("SpeedButton10"));
+  ASSERT_NE(undoButton, nullptr);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), undoButton->mapToGlobal(QPointF(3, 3)),
+                      Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(undoButton, &release);
+  EXPECT_NE(Project.Profile.Stations[station].Params[0], start.Params[0]);
+  w.Action("SpeedButton10")->trigger();
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], start.Params[0]);
 
   // Invert the line from the current station to its end.
   MaxIterations = 1;
@@ -202,6 +215,21 @@ TEST_F(StationViewTest, WindowStylesAndTilingRebuildTheLayout) {
       if (frames[i]->isVisible() && frames[j]->isVisible()) {
         EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry())) << i << " " << j;
       }
+}
+
+TEST_F(StationViewTest, TheSetupWindowsButtonShowsTheOneAndAHalfDOptions) {
+  TMainForm& w = StartWindow();
+  Inversion15DWindowSize = 2;
+  QString title;
+  QTimer::singleShot(0, [&title] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      title = dialog->windowTitle();
+      dialog->close();
+    }
+  });
+  w.SetupWindow()->SpeedButton2->click();
+  EXPECT_EQ(title, "1.5D inversion options");
+  EXPECT_EQ(Inversion15DWindowSize, 2);  // read back unchanged however it closed
 }
 
 // Every native filter of the Open dialog opens the example line: the field
