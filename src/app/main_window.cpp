@@ -424,6 +424,21 @@ void TMainForm::ConnectModelCommands() {
   };
   for (const auto& [name, target] : forwards)
     connect(Action(name), &QAction::triggered, target, &QAction::trigger);
+  // Opening a settings submenu shows the current check marks and captions
+  // (norm, linearization values, filter length, used buffer slots).
+  std::vector<std::pair<QAction*, QAction*>> mirrored;
+  for (const auto& [name, target] : forwards)
+    if (target->isCheckable() || QString(name).startsWith("Vicinity") || QString(name).startsWith("First"))
+      mirrored.push_back({Action(name), target});
+  for (const char* menu : {"Smoothnessnorm1", "Deeplinearization1", "Digitalfilter1", "Buffer1"})
+    connect(Menu(menu), &QMenu::aboutToShow, this, [m, mirrored] {
+      m->RefreshMenus();
+      for (const auto& [item, target] : mirrored) {
+        item->setCheckable(target->isCheckable());
+        item->setChecked(target->isChecked());
+        item->setText(target->text());
+      }
+    });
   // The run and paste buttons open their range menus.
   Action("abcToolbarButton4")->setMenu(m->RunRangeMenu);
   Action("abcToolbarButton2")->setMenu(m->PasteRangeMenu);

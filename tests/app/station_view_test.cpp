@@ -232,6 +232,23 @@ TEST_F(StationViewTest, TheSetupWindowsButtonShowsTheOneAndAHalfDOptions) {
   EXPECT_EQ(Inversion15DWindowSize, 2);  // read back unchanged however it closed
 }
 
+TEST_F(StationViewTest, SettingsSubmenusShowTheCurrentChoices) {
+  TMainForm& w = StartWindow();
+  w.Action("L11")->trigger();
+  EXPECT_EQ(SmoothnessNorm, 0);
+  w.Action("N180points1")->trigger();
+  EXPECT_EQ(FilterLength, 180);
+  emit w.Menu("Smoothnessnorm1")->aboutToShow();
+  emit w.Menu("Digitalfilter1")->aboutToShow();
+  emit w.Menu("Deeplinearization1")->aboutToShow();
+  EXPECT_TRUE(w.Action("L11")->isChecked());
+  EXPECT_FALSE(w.Action("L01")->isChecked());
+  EXPECT_TRUE(w.Action("N180points1")->isChecked());
+  EXPECT_FALSE(w.Action("N1001")->isChecked());
+  EXPECT_EQ(w.Action("First3iterations1")->text(),
+            QString("First %1 iterations").arg(LinearizationIterations));
+}
+
 // Every native filter of the Open dialog opens the example line: the field
 // data under "Field data files", and a project saved from it under both
 // filters that take project files.
