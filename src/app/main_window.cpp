@@ -282,6 +282,9 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 
 TMainForm::~TMainForm() {
   ClearWindowLayout(Project);
+  // The tool windows' plots go with the frame too.
+  VesPlotChart = nullptr;
+  MtPlotChart = nullptr;
   SetLayoutHost(nullptr);
   gLayoutHost.reset();
   InstallViews(nullptr);
