@@ -44,6 +44,7 @@
 #include "charts/model_commands.h"
 #include "charts/ves_mt_plots.h"
 #include "charts/view_refresh.h"
+#include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
@@ -114,6 +115,9 @@ const std::set<QString> kBuiltCommands = {
     "Model31",
     "Model41",
     "Model51",
+    "Default1",
+    "DisplayVESplot1",
+    "DisplayMTplot1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -433,6 +437,8 @@ void TMainForm::ConnectModelCommands() {
   for (const auto& [name, target] : forwards)
     if (target->isCheckable() || QString(name).startsWith("Vicinity") || QString(name).startsWith("First"))
       mirrored.push_back({Action(name), target});
+  for (const char* menu : {"VESdata1", "MTdata1"})
+    connect(Menu(menu), &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
   for (const char* menu : {"Smoothnessnorm1", "Deeplinearization1", "Digitalfilter1", "Buffer1"})
     connect(Menu(menu), &QMenu::aboutToShow, this, [m, mirrored] {
       m->RefreshMenus();
@@ -459,6 +465,24 @@ void TMainForm::ConnectModelCommands() {
       if (style != ProgramStyle) BuildWindowLayout(Project, style);
       UpdateMenu("Window1");
     });
+  // "Default": the active style again, with the charts' built-in settings.
+  on("Default1", [] {
+    if (Project.Profile.Stations.empty()) return;
+    const int style = ProgramStyle;
+    ProgramStyle = -1;
+    IgnoreStoredSettings = IgnoreStoredStyles = true;
+    BuildWindowLayout(Project, style);
+    IgnoreStoredSettings = IgnoreStoredStyles = false;
+  });
+  // "Display VES/MT plot": checking shows the tool window (unchecking leaves it).
+  for (auto [name, dock] : {std::pair{"DisplayVESplot1", vesDock_}, std::pair{"DisplayMTplot1", mtDock_}}) {
+    Action(name)->setCheckable(true);
+    on(name, [dock](bool checked) {
+      if (checked) dock->show();
+      if (Project.CurrentStation >= 0)
+        CurrentViews().RecalcStation(Project, Project.CurrentStation, true, true, false, true);
+    });
+  }
   on("Globalsearch1", [this] {
     if (Project.Profile.Stations.empty() || Project.CurrentStation < 0) return;
     static std::mt19937_64 rng{std::random_device{}()};
@@ -487,6 +511,9 @@ void TMainForm::UpdateMenu(const QString& name) {
     Action("Linearphase1")->setVisible(!TimeDomain);
     set("Planedata1", Project.Profile.Lines.size() >= 2);
     Action("Borninversion1")->setVisible(TimeDomain && !stations.empty());
+  } else if (name == "VESdata1" || name == "MTdata1") {
+    Action("DisplayVESplot1")->setChecked(vesDock_->isVisible());
+    Action("DisplayMTplot1")->setChecked(mtDock_->isVisible());
   } else if (name == "Window1") {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);

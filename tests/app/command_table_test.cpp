@@ -126,7 +126,7 @@ const Expected kItems[] = {
     {"QorvStandart1", "\"Interpretation\" style", "Compact windows set comfortable for interpretation", true, true},
     {"QorvProfile1", "\"Vision\" style", nullptr, true, true},
     {"Holdsettings1", "Hold settings", nullptr, true, true},
-    {"Default1", "Default", "Returns to default windows layout", false, true},
+    {"Default1", "Default", "Returns to default windows layout", true, true},
     {"About1", "About", nullptr, true, true},
     {"Context1", "Manual", nullptr, true, true},
     {"Checkforupdates1", "Check for updates",

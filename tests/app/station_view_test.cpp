@@ -3,6 +3,7 @@
 // current station and the line from the toolbar, undo, and step through the
 // stations with the chart keys.
 #include <QApplication>
+#include <QDockWidget>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
+#include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
 #include "core/prompt.h"
@@ -206,6 +208,18 @@ TEST_F(StationViewTest, WindowStylesAndTilingRebuildTheLayout) {
   }
   EXPECT_EQ(ProgramStyle, 0);
   EXPECT_NE(Project.ModelCharts[0], nullptr);
+  // "Default" rebuilds the active style.
+  const TModelChart* before = Project.ModelCharts[0];
+  w.Action("Default1")->trigger();
+  EXPECT_EQ(ProgramStyle, 0);
+  EXPECT_NE(Project.ModelCharts[0], nullptr);
+  EXPECT_NE(Project.ModelCharts[0], before);
+  EXPECT_FALSE(IgnoreStoredSettings);
+  // "Display VES plot" shows its tool window and the menu's check follows it.
+  w.Action("DisplayVESplot1")->trigger();
+  EXPECT_TRUE(w.VesPlotDock()->isVisible());
+  w.UpdateMenu("VESdata1");
+  EXPECT_TRUE(w.Action("DisplayVESplot1")->isChecked());
   w.Action("Standartstyle1")->trigger();
   w.Action("Extendedstyle1")->trigger();
   // Tiled frames do not overlap.
