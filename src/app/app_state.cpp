@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 
 std::string LastFileName;
 int WorkerThreadCount = 1;
-bool InversionInProgress = false;
 
 namespace {
 bool FolderExists(const fs::path& folder) {

@@ -11,7 +11,7 @@ extern std::string LastFileName;
 // Number of forward-model worker threads: min(10, processors).
 extern int WorkerThreadCount;
 // True while the toolbar's "Run inversion" runs; the main window refuses to
-// close meanwhile.
+// close meanwhile. Defined with the station view's state, which sets it.
 extern bool InversionInProgress;
 
 // The folder of the fall-back autosave copy: <user data folder>/qorvtem1d.

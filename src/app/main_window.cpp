@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -25,12 +25,13 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "app/app_state.h"
 #include "app/aux_charts.h"
-#include "chartkit/chart.h"
 #include "app/command_table.h"
+#include "app/engine_binding.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
 #include "app/help_window.h"
@@ -39,6 +40,12 @@
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
 #include "app/stations_positions_window.h"
+#include "chartkit/chart.h"
+#include "charts/model_commands.h"
+#include "charts/ves_mt_plots.h"
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "charts/window_layout.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
 #include "core/globals.h"
@@ -50,6 +57,7 @@
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
+#include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
 
@@ -57,11 +65,59 @@ namespace {
 // Commands of the table whose actions run here; every other item stays
 // disabled until its own window or computation exists.
 const std::set<QString> kBuiltCommands = {
-    "Opendatafile1",       "Savefile1",          "Editdata1",          "Exit1",
-    "Projectinformation1", "Setup2",             "RMSplot1",           "Invertvisibledata1",
-    "Linearphase1",        "Setabsolutedataonload1", "Correctcoildirections1", "BiLogequalscale1",
-    "Holdsettings1",       "About1",              "Context1",           "ErrorClearsettings1", "Bingmapsapikey1",
-    "abcToolbarButton10",  "abcToolbarButton9",  "abcToolbarButton8",  "abcToolbarButton15",
+    "Opendatafile1",
+    "Savefile1",
+    "Editdata1",
+    "Exit1",
+    "Projectinformation1",
+    "Setup2",
+    "RMSplot1",
+    "Invertvisibledata1",
+    "Linearphase1",
+    "Setabsolutedataonload1",
+    "Correctcoildirections1",
+    "BiLogequalscale1",
+    "Holdsettings1",
+    "About1",
+    "Context1",
+    "ErrorClearsettings1",
+    "Bingmapsapikey1",
+    "abcToolbarButton10",
+    "abcToolbarButton9",
+    "abcToolbarButton8",
+    "abcToolbarButton15",
+    // The model and inversion commands, the window layouts and the buffer.
+    "abcToolbarButton11",
+    "abcToolbarButton5",
+    "abcToolbarButton3",
+    "abcToolbarButton1",
+    "abcToolbarButton2",
+    "abcToolbarButton4",
+    "abcToolbarButton17",
+    "SpeedButton10",
+    "Standartstyle1",
+    "Extendedstyle1",
+    "Qorvxx1",
+    "QorvStandart1",
+    "QorvProfile1",
+    "L01",
+    "L11",
+    "L21",
+    "Employment1",
+    "Vicinity1",
+    "First3iterations1",
+    "Globalsearch1",
+    "N1001",
+    "N120points1",
+    "N180points1",
+    "Model11",
+    "Model21",
+    "Model31",
+    "Model41",
+    "Model51",
+    "Default1",
+    "DisplayVESplot1",
+    "DisplayMTplot1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -94,7 +150,7 @@ class MainWindowBridge : public MainWindowServices {
   void SetStatusText(int panel, const std::string& text) override {
     if (QLabel* l = form_->StatusPanel(panel)) l->setText(QString::fromStdString(text));
   }
-  void SetModelTableCaption(const std::string&) override {}
+  void SetModelTableCaption(const std::string& text) override { SetModelTableWindowCaption(text); }
 
  private:
   TMainForm* form_;
@@ -127,6 +183,18 @@ class AppProjectFileServices : public ProjectFileServices {
   TMainForm* form_;
 };
 std::unique_ptr<AppProjectFileServices> gProjectFileServices;
+
+// What the chart-window layouts need of the main window: its MDI area.
+class AppLayoutHost : public LayoutHost {
+ public:
+  explicit AppLayoutHost(TMainForm* form) : form_(form) {}
+  QMdiArea* MdiArea() override { return form_->MdiArea(); }
+  void SetMainWindowEnabled(bool enabled) override { form_->setEnabled(enabled); }
+
+ private:
+  TMainForm* form_;
+};
+std::unique_ptr<AppLayoutHost> gLayoutHost;
 }  // namespace
 
 TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
@@ -176,8 +244,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     (*dock)->setFloating(true);
     (*dock)->hide();
   }
-  vesDock_->setWidget(CreateVesPlotChart(vesDock_));
-  mtDock_->setWidget(CreateMtPlotChart(mtDock_));
+  vesDock_->setWidget(CreateVesPlot(vesDock_));
+  mtDock_->setWidget(CreateMtPlot(mtDock_));
   rmsWindow_ = new TRmsWindow(this);
 
   // 4. - 9.
@@ -200,6 +268,14 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallImportHooks(gImportHooks.get());
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
+  // The station view: chart windows in this window's MDI area, refreshed
+  // through the view services, editing and inverting through the inversion.
+  static QtViewServices views;
+  InstallViews(&views);
+  gLayoutHost = std::make_unique<AppLayoutHost>(this);
+  SetLayoutHost(gLayoutHost.get());
+  BindInversionEngine();
+  ConnectModelCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -209,6 +285,13 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  ClearWindowLayout(Project);
+  // The tool windows' plots go with the frame too.
+  VesPlotChart = nullptr;
+  MtPlotChart = nullptr;
+  SetLayoutHost(nullptr);
+  gLayoutHost.reset();
+  InstallViews(nullptr);
   // The chart windows go with the frame: the project must not point at them.
   Project.ModelCharts.fill(nullptr);
   Project.CurvePlots.fill(nullptr);
@@ -263,7 +346,8 @@ void TMainForm::BuildCommands() {
         action = toolBar_->addAction(spec.Caption);
       }
     } else if (spec.Submenu) {
-      QMenu* menu = parent.isEmpty() ? menuBar()->addMenu(spec.Caption) : menus_.at(parent)->addMenu(spec.Caption);
+      QMenu* menu =
+          parent.isEmpty() ? menuBar()->addMenu(spec.Caption) : menus_.at(parent)->addMenu(spec.Caption);
       menu->setObjectName(name);
       menu->installEventFilter(this);
       menus_[name] = menu;
@@ -316,6 +400,98 @@ void TMainForm::ConnectCommands() {
   });
 }
 
+void TMainForm::ConnectModelCommands() {
+  modelCommands_ = new ModelCommands(Project, this);
+  ModelCommands* m = modelCommands_;
+  // The command table's items run the model commands' actions, so that both
+  // share one enabled state during a run and one implementation.
+  const std::pair<const char*, QAction*> forwards[] = {
+      {"abcToolbarButton11", m->SplitLayer},
+      {"abcToolbarButton5", m->MergeLayers},
+      {"abcToolbarButton3", m->DeleteLayer},
+      {"abcToolbarButton1", m->CopyModel},
+      {"abcToolbarButton2", m->PasteModel},
+      {"abcToolbarButton4", m->RunInversion},
+      {"abcToolbarButton17", m->OneIteration},
+      {"SpeedButton10", m->Undo},
+      {"L01", m->NormL0},
+      {"L11", m->NormL1},
+      {"L21", m->NormL2},
+      {"Employment1", m->LinearizationEmployment},
+      {"Vicinity1", m->LinearizationWindow},
+      {"First3iterations1", m->LinearizationIterationsItem},
+      {"N1001", m->FilterLengthItems[0]},
+      {"N120points1", m->FilterLengthItems[1]},
+      {"N180points1", m->FilterLengthItems[2]},
+      {"Model11", m->BufferSlots[0]},
+      {"Model21", m->BufferSlots[1]},
+      {"Model31", m->BufferSlots[2]},
+      {"Model41", m->BufferSlots[3]},
+      {"Model51", m->BufferSlots[4]},
+  };
+  for (const auto& [name, target] : forwards)
+    connect(Action(name), &QAction::triggered, target, &QAction::trigger);
+  // Opening a settings submenu shows the current check marks and captions
+  // (norm, linearization values, filter length, used buffer slots).
+  std::vector<std::pair<QAction*, QAction*>> mirrored;
+  for (const auto& [name, target] : forwards)
+    if (target->isCheckable() || QString(name).startsWith("Vicinity") || QString(name).startsWith("First"))
+      mirrored.push_back({Action(name), target});
+  for (const char* menu : {"VESdata1", "MTdata1"})
+    connect(Menu(menu), &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+  for (const char* menu : {"Smoothnessnorm1", "Deeplinearization1", "Digitalfilter1", "Buffer1"})
+    connect(Menu(menu), &QMenu::aboutToShow, this, [m, mirrored] {
+      m->RefreshMenus();
+      for (const auto& [item, target] : mirrored) {
+        item->setCheckable(target->isCheckable());
+        item->setChecked(target->isChecked());
+        item->setText(target->text());
+      }
+    });
+  // The run and paste buttons open their range menus.
+  Action("abcToolbarButton4")->setMenu(m->RunRangeMenu);
+  Action("abcToolbarButton2")->setMenu(m->PasteRangeMenu);
+  m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
+  // The undo button's other mouse buttons redo.
+  undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
+  if (undoButton_) undoButton_->installEventFilter(this);
+
+  auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
+  on("Standartstyle1", [] { TileWindows(1); });
+  on("Extendedstyle1", [] { TileWindows(0); });
+  const std::pair<const char*, int> styles[] = {{"QorvStandart1", 0}, {"QorvProfile1", 1}, {"Qorvxx1", 2}};
+  for (const auto& [name, style] : styles)
+    on(name, [this, style] {
+      if (style != ProgramStyle) BuildWindowLayout(Project, style);
+      UpdateMenu("Window1");
+    });
+  // "Default": the active style again, with the charts' built-in settings.
+  on("Default1", [] {
+    if (Project.Profile.Stations.empty()) return;
+    const int style = ProgramStyle;
+    ProgramStyle = -1;
+    IgnoreStoredSettings = IgnoreStoredStyles = true;
+    BuildWindowLayout(Project, style);
+    IgnoreStoredSettings = IgnoreStoredStyles = false;
+  });
+  // "Display VES/MT plot": checking shows the tool window (unchecking leaves it).
+  for (auto [name, dock] : {std::pair{"DisplayVESplot1", vesDock_}, std::pair{"DisplayMTplot1", mtDock_}}) {
+    Action(name)->setCheckable(true);
+    on(name, [dock](bool checked) {
+      if (checked) dock->show();
+      if (Project.CurrentStation >= 0)
+        CurrentViews().RecalcStation(Project, Project.CurrentStation, true, true, false, true);
+    });
+  }
+  on("Globalsearch1", [this] {
+    if (Project.Profile.Stations.empty() || Project.CurrentStation < 0) return;
+    static std::mt19937_64 rng{std::random_device{}()};
+    SetComputationRunning(true);
+    GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
+    SetComputationRunning(false);
+  });
+}
+
 void TMainForm::UpdateMenu(const QString& name) {
   auto set = [this](const char* item, bool enabled) {
     if (QAction* a = Action(item)) a->setEnabled(enabled && (kBuiltCommands.count(item) || a->menu()));
@@ -335,6 +511,9 @@ void TMainForm::UpdateMenu(const QString& name) {
     Action("Linearphase1")->setVisible(!TimeDomain);
     set("Planedata1", Project.Profile.Lines.size() >= 2);
     Action("Borninversion1")->setVisible(TimeDomain && !stations.empty());
+  } else if (name == "VESdata1" || name == "MTdata1") {
+    Action("DisplayVESplot1")->setChecked(vesDock_->isVisible());
+    Action("DisplayMTplot1")->setChecked(mtDock_->isVisible());
   } else if (name == "Window1") {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
@@ -538,8 +717,8 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       // The field-data file the project was read from is the user's original:
       // replace it only when the user agrees.
       std::error_code ec;
-      const bool original = !openedDataFile_.empty() && fs::exists(data, ec) &&
-                            fs::equivalent(data, openedDataFile_, ec);
+      const bool original =
+          !openedDataFile_.empty() && fs::exists(data, ec) && fs::equivalent(data, openedDataFile_, ec);
       std::string written = project;
       if (!original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false)) {
         ok = WriteTdfFile(data, Project, true, &message);
@@ -597,7 +776,9 @@ void TMainForm::Timer1Timer() {
   AutosaveNow();
 }
 
-std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(Project.Profile.FileName, LastFileName); }
+std::string TMainForm::AutosaveFileName() const {
+  return AutosaveTarget(Project.Profile.FileName, LastFileName);
+}
 
 bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
@@ -650,13 +831,15 @@ void TMainForm::ClearSettingsAndRestart() {
   // built-in settings.
   settingsSaved_ = true;
   const QString program = QString::fromStdString(ProgramPath());
-  if (!program.isEmpty() && qEnvironmentVariableIsEmpty("QORV_NO_RESTART")) QProcess::startDetached(program, {});
+  if (!program.isEmpty() && qEnvironmentVariableIsEmpty("QORV_NO_RESTART"))
+    QProcess::startDetached(program, {});
   QCoreApplication::quit();
 }
 
 void TMainForm::OpenManual() {
   const QString name = "qorvtem1d_eng.pdf";
-  const QString beside = QString::fromStdString((fs::path(ProgramPath()).parent_path() / name.toStdString()).string());
+  const QString beside =
+      QString::fromStdString((fs::path(ProgramPath()).parent_path() / name.toStdString()).string());
   for (const QString& candidate : {name, beside}) {
     if (FileExists(candidate)) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
@@ -723,12 +906,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     SaveSettings(settingsState_, &message);
     settingsSaved_ = true;
   }
+  SaveWindowLayout();
   timer1_->stop();
   StopWorkerThreads();
   event->accept();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == undoButton_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+    if (undoButton_->isEnabled()) modelCommands_->Redo->trigger();
+    return true;
+  }
   // A right click on a menu item shows its hint.
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -26,6 +26,7 @@ class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
+class ModelCommands;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -53,6 +54,7 @@ class TMainForm : public QMainWindow {
   TStationsPositionsWindow* StationsPositions() const { return stationsPositions_; }
   QDockWidget* VesPlotDock() const { return vesDock_; }
   QDockWidget* MtPlotDock() const { return mtDock_; }
+  ModelCommands* Commands() const { return modelCommands_; }
   TFileMenuOpens& RecentFiles() { return *recent_; }
   const MainWindowSettingsState& SettingsState() const { return settingsState_; }
 
@@ -104,6 +106,7 @@ class TMainForm : public QMainWindow {
  private:
   void BuildCommands();
   void ConnectCommands();
+  void ConnectModelCommands();
   void ReadFirstSettings();
   void ApplySettingsState();
   void CollectSettingsState();
@@ -138,6 +141,8 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  ModelCommands* modelCommands_ = nullptr;
+  QWidget* undoButton_ = nullptr;
   QAction* hintAction_ = nullptr;
   QString openDialogFile_;
   // The field-data file the project was read from (empty for a project file).

@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/model_commands.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -142,6 +144,10 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   inv->addRow(stop);
   inv->addRow(CheckBox3);
   connect(CheckBox3, &QCheckBox::clicked, this, [this] { Optimization = CheckBox3->isChecked(); });
+  SpeedButton2 = new QPushButton("1.5D");
+  SpeedButton2->setToolTip("1.5D inversion options");
+  inv->addRow(SpeedButton2);
+  connect(SpeedButton2, &QPushButton::clicked, this, [this] { Show15DOptions(this); });
 
   Pages->addTab(options, "Options");
   Pages->addTab(StringGrid1, "Defaults");

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QFontComboBox;
 class QGroupBox;
@@ -58,6 +59,7 @@ class TSetupWindow : public QWidget {
   QLineEdit* Edit3;
   QLineEdit* Edit7;
   QCheckBox* CheckBox3;
+  QPushButton* SpeedButton2;  // "1.5D": the 1.5D inversion options dialog
 
  signals:
   // The autosave period may have changed (minutes).

@@ -103,9 +103,10 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   SetupTimeDepthAxis(BottomAxis());
   SetupTimeDepthAxis(TopAxis());
   TopAxis().Visible = true;
+  // Titles run along their axes, outside the tick labels: a title in a corner
+  // of the plot would share the row of the neighbouring axis' end labels.
   TopAxis().TitleCaption = QString::fromUtf8(TimeAxisLabel);
-  TopAxis().TitleCorner = true;
-  TopAxis().TitlePosition = 1;
+  TopAxis().TitleCorner = false;
   // Depth axis titled so that a person reading the picture knows the stairs' scale.
   BottomAxis().TitleCaption = "H, m";
 
@@ -132,8 +133,7 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
     a.TitleAngle = 0;
     a.TitleFont.Color = c;
     a.TitleFont.Size = LegendFontSize;
-    a.TitleCorner = true;
-    a.TitlePosition = j == 0 ? 4 : 3;
+    a.TitleCorner = false;
   }
   SetupValueAxes();
 
@@ -249,10 +249,6 @@ void TModelChart::SetupValueAxes() {
     }
     // The Greek letters come as Unicode; a "symbol" font name would only hide them.
     if (a.TitleFont.Name == "symbol" || a.TitleFont.Name == "Symbol") a.TitleFont.Name = DefaultFontName;
-    if (j == 1) {
-      a.TitleCorner = true;
-      a.TitlePosition = 3;
-    }
   }
 }
 

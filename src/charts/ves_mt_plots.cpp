@@ -55,6 +55,9 @@ Chart* CreateMtPlot(QWidget* parent) {
   AddCurve(c, ChartRgb(255, 0, 0), true, AxisSide::Left, QString::fromUtf8("\u03c1a_c"));
   AddCurve(c, ChartRgb(0, 0, 255), false, AxisSide::Right, QString::fromUtf8("\u03c6_o"));
   AddCurve(c, ChartRgb(0, 0, 255), true, AxisSide::Right, QString::fromUtf8("\u03c6_c"));
+  // Phases run on a linear axis in steps of ten degrees; the legend lets the user hide a curve.
+  c->RightAxis().Increment = 10;
+  c->Legend.CheckBoxes = true;
   MtPlotChart = c;
   return c;
 }

@@ -24,7 +24,6 @@ bool EditLayersBelow = false;
 bool InversionInProgress = false;
 bool IgnoreStoredSettings = false;
 bool IgnoreStoredStyles = false;
-bool HoldSettings = false;
 bool LineSwitching = false;
 
 namespace {

@@ -1,10 +1,44 @@
+#include <QAction>
 #include <QApplication>
 #include <QLocale>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "app/app_wiring.h"
 #include "app/main_window.h"
+#include "core/project_state.h"
+
+namespace {
+// "--screenshot=FILE" (for the documentation): once the command-line file is
+// open, invert the current station, save a picture of the window and quit.
+std::string ScreenshotFile(std::vector<std::string>& arguments) {
+  const std::string flag = "--screenshot=";
+  for (auto it = arguments.begin(); it != arguments.end(); ++it)
+    if (it->rfind(flag, 0) == 0) {
+      std::string file = it->substr(flag.size());
+      arguments.erase(it);
+      return file;
+    }
+  return std::string();
+}
+
+void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
+  auto* poll = new QTimer(&window);
+  QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, file] {
+    if (Project.ModelCharts[0] == nullptr) return;
+    poll->stop();
+    window.Action("abcToolbarButton4")->trigger();
+    QTimer::singleShot(500, &window, [&window, file] {
+      const bool saved = window.grab().save(file);
+      QApplication::exit(saved ? 0 : 1);
+    });
+  });
+  poll->start(200);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,8 +47,15 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale::c());
   InstallFileHandlers();
   std::vector<std::string> arguments(argv, argv + argc);
+  const std::string screenshot = ScreenshotFile(arguments);
   TMainForm window(arguments);
+  // Without a window manager (a bare X server) maximizing does nothing: the
+  // window takes the screen's working area itself.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
-  window.ShowSplash(5);
+  if (screenshot.empty())
+    window.ShowSplash(5);
+  else
+    ScreenshotAfterInversion(window, QString::fromStdString(screenshot));
   return app.exec();
 }

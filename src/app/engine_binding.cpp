@@ -1,0 +1,66 @@
+#include "app/engine_binding.h"
+
+#include <Qt>
+
+#include "charts/view_state.h"
+#include "inversion/chart_keys.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/layer_edit.h"
+#include "inversion/layer_values.h"
+
+namespace {
+bool ValidStation(const po& P, int Station) {
+  return Station >= 0 && Station < static_cast<int>(P.Profile.Stations.size());
+}
+}  // namespace
+
+int ChartKeyCode(int QtKey) {
+  switch (QtKey) {
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Plus:
+      return 107;
+    case Qt::Key_C:
+    case Qt::Key_D:
+    case Qt::Key_K:
+    case Qt::Key_M:
+    case Qt::Key_P:
+    case Qt::Key_S:
+      return QtKey;  // the letters share their codes
+    default:
+      return 0;
+  }
+}
+
+void BindInversionEngine() {
+  ViewEngine& e = Engine();
+  e.SetLayerValue = [](po& P, int Station, int Kind, int Group, int Layer, double Value) {
+    return ValidStation(P, Station) && SetLayerValue(P.Profile.Stations[Station], Kind, Group, Layer, Value);
+  };
+  e.ModelEditCommand = [](po& P, int Command, bool Range) { ModelEditCommand(Command, Range, P); };
+  e.InvertOneStation = [](po& P, int Station) {
+    if (!ValidStation(P, Station)) return;
+    StationData& s = P.Profile.Stations[Station];
+    InvertOneStation(s, s, P);
+  };
+  e.InvertStationRange = [](po& P, int From, int To, bool Forward) {
+    if (ValidStation(P, From) && ValidStation(P, To)) InvertStationRange(From, To, Forward, P);
+  };
+  // The table passes the upper limit before the lower one.
+  e.ApplyTableEdit = [](po& P, int Station, int Operation, int Col, int Row, bool AllFollowing,
+                        bool PercentMode, double Upper, double Lower) {
+    ApplyTableEdit(Station, Operation, Col, Row, Lower, Upper, AllFollowing, PercentMode, P);
+  };
+  e.HandleChartKey = [](po& P, int Key) {
+    const int code = ChartKeyCode(Key);
+    if (code == 0) return false;
+    HandleChartKey(code, P);
+    return true;
+  };
+}

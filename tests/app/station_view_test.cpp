@@ -1,0 +1,295 @@
+// The main road of the program, end to end in the real main window: open the
+// example line as the Open dialog does, see the station chart, invert the
+// current station and the line from the toolbar, undo, and step through the
+// stations with the chart keys.
+#include <QApplication>
+#include <QDockWidget>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <fstream>
+
+#include "app/file_formats.h"
+#include "app/setup_window.h"
+#include "app_fixture.h"
+#include "charts/model_chart.h"
+#include "charts/model_commands.h"
+#include "charts/three_window.h"
+#include "charts/view_state.h"
+#include "charts/window_layout.h"
+#include "core/missing_value.h"
+#include "core/prompt.h"
+#include "core/undo.h"
+
+namespace {
+
+const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
+
+class SilentPrompt : public Prompt {
+ public:
+  std::vector<std::string> Messages;
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+  bool AskYesNo(const std::string&, bool) override { return true; }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixel of point i of a series, from the axes the series is drawn against.
+QPoint PixelOf(Chart& chart, const ChartSeries& s, int i) {
+  return {chart.Axis(s.HorizAxis).CalcPosValue(s.XValue(i)),
+          chart.Axis(s.VertAxis).CalcPosValue(s.YValue(i))};
+}
+
+bool ColourNear(const QImage& img, QPoint p, QColor colour, int r = 2) {
+  for (int dx = -r; dx <= r; ++dx)
+    for (int dy = -r; dy <= r; ++dy) {
+      const QPoint q = p + QPoint(dx, dy);
+      if (!img.rect().contains(q)) continue;
+      const QColor c = img.pixelColor(q);
+      if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+          std::abs(c.blue() - colour.blue()) < 60)
+        return true;
+    }
+  return false;
+}
+
+// The number of the stairs' flat steps drawn in the series' colour at their middles.
+int StepsShown(TModelChart& chart, const QImage& img, const ChartSeries& s) {
+  const QColor colour = ToQColor(s.SeriesColor);
+  int shown = 0;
+  for (int i = 0; i + 1 < s.Count(); ++i) {
+    const QPoint a = PixelOf(chart, s, i), b = PixelOf(chart, s, i + 1);
+    if (a.y() != b.y() || std::abs(a.x() - b.x()) < 6) continue;
+    const QPoint mid((a.x() + b.x()) / 2, a.y());
+    if (chart.PlotRect().contains(mid) && ColourNear(img, mid, colour)) ++shown;
+  }
+  return shown;
+}
+
+// The number of the series' points drawn in its own colour where the axes put them.
+int PointsShown(TModelChart& chart, const QImage& img, const ChartSeries& s) {
+  const QColor colour = ToQColor(s.SeriesColor);
+  int shown = 0;
+  for (int i = 0; i < s.Count(); ++i) {
+    if (s.YValue(i) == MissingValue || s.YValue(i) <= 0) continue;
+    const QPoint p = PixelOf(chart, s, i);
+    if (chart.PlotRect().contains(p) && ColourNear(img, p, colour)) ++shown;
+  }
+  return shown;
+}
+
+class StationViewTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    dir_.Write("line1.tdf", ReadFile(kExample));
+    // Few iterations keep the runs short.
+    MaxIterations = 3;
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    InstallPrompt(nullptr);
+  }
+  TMainForm& OpenExample() {
+    TMainForm& w = StartWindow();
+    InstallPrompt(&prompt_);
+    w.resize(1400, 900);
+    w.show();
+    w.Timer1Timer();
+    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+    QApplication::processEvents();
+    return w;
+  }
+  static TModelChart& StationChart() {
+    TModelChart* c = Project.ModelCharts[0];
+    EXPECT_NE(c, nullptr);
+    return *c;
+  }
+  static QImage Picture(TModelChart& c) { return c.ToImage(c.size()); }
+  static double PanelNumber(TMainForm& w, int panel) { return w.StatusPanel(panel)->text().toDouble(); }
+  SilentPrompt prompt_;
+};
+
+TEST_F(StationViewTest, OpenInvertUndoInvertTheLineAndStepWithTheKeys) {
+  ASSERT_TRUE(std::ifstream(kExample).good()) << kExample;
+  TMainForm& w = OpenExample();
+  ASSERT_FALSE(Project.Profile.Stations.empty());
+  ASSERT_NE(Project.ModelCharts[0], nullptr);
+  TModelChart& chart = StationChart();
+  ASSERT_GT(chart.width(), 200);
+  const QImage before = Picture(chart);
+
+  // Observed and calculated curves and the model stairs where the axes put them.
+  int observed = 0, calculated = 0;
+  for (int axis = 0; axis < 2; ++axis) {
+    for (ChartSeries* s : chart.ObservedSeries[axis]) observed += PointsShown(chart, before, *s);
+    for (ChartSeries* s : chart.CalculatedSeries[axis]) calculated += PointsShown(chart, before, *s);
+  }
+  EXPECT_GT(observed, 5);
+  EXPECT_GT(calculated, 5);
+  ASSERT_NE(chart.ModelSeries[0], nullptr);
+  EXPECT_GT(StepsShown(chart, before, *chart.ModelSeries[0]), 0);
+
+  // Invert the current station through its toolbar action.
+  const int station = Project.CurrentStation;
+  ASSERT_GE(station, 0);
+  const StationData start = Project.Profile.Stations[station];
+  const double misfitBefore = PanelNumber(w, 3);
+  ASSERT_FALSE(w.StatusPanel(3)->text().isEmpty());
+  w.Action("abcToolbarButton4")->trigger();
+  QApplication::processEvents();
+  EXPECT_LT(Project.Profile.Stations[station].Misfit, start.Misfit);
+  EXPECT_LT(PanelNumber(w, 3), misfitBefore);
+  EXPECT_NE(Project.Profile.Stations[station].Params[0], start.Params[0]);
+  const QImage after = Picture(chart);
+  EXPECT_NE(after, before);
+  EXPECT_GT(StepsShown(chart, after, *chart.ModelSeries[0]), 0);
+  EXPECT_FALSE(InversionInProgress);
+  EXPECT_TRUE(w.Action("Savefile1")->isEnabled());  // the run gave the commands back
+
+  // Undo restores the model.
+  w.Action("SpeedButton10")->trigger();
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], start.Params[0]);
+  EXPECT_EQ(Project.Profile.Stations[station].Thickness, start.Thickness);
+  // Another mouse button on the same toolbar button redoes.
+  QWidget* undoButton = w.ToolBar()->widgetForAction(w.Action("SpeedButton10"));
+  ASSERT_NE(undoButton, nullptr);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), undoButton->mapToGlobal(QPointF(3, 3)),
+                      Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(undoButton, &release);
+  EXPECT_NE(Project.Profile.Stations[station].Params[0], start.Params[0]);
+  w.Action("SpeedButton10")->trigger();
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], start.Params[0]);
+
+  // Invert the line from the current station to its end.
+  MaxIterations = 1;
+  std::vector<double> misfits;
+  for (const StationData& s : Project.Profile.Stations) misfits.push_back(s.Misfit);
+  w.Commands()->RunToEnd->trigger();
+  w.Action("abcToolbarButton4")->trigger();
+  int improved = 0;
+  for (size_t i = station; i < Project.Profile.Stations.size(); ++i)
+    improved += Project.Profile.Stations[i].Misfit < misfits[i];
+  EXPECT_GE(improved, static_cast<int>(Project.Profile.Stations.size() - station) - 1);
+  w.Commands()->RunCurrent->trigger();
+
+  // The chart keys step through the stations.
+  TThreeWindow* window = nullptr;
+  for (QWidget* p = &chart; p && !window; p = p->parentWidget()) window = qobject_cast<TThreeWindow*>(p);
+  ASSERT_NE(window, nullptr);
+  const int at = Project.CurrentStation;
+  ASSERT_GT(at, 0);  // the line run ends on the last station
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(window, &left);
+  EXPECT_EQ(Project.CurrentStation, at - 1);
+  EXPECT_EQ(chart.Station, at - 1);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(window, &right);
+  EXPECT_EQ(Project.CurrentStation, at);
+  EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+TEST_F(StationViewTest, WindowStylesAndTilingRebuildTheLayout) {
+  TMainForm& w = OpenExample();
+  ASSERT_FALSE(ChartWindows.empty());
+  for (const char* style : {"QorvProfile1", "Qorvxx1", "QorvStandart1"}) {
+    SCOPED_TRACE(style);
+    w.Action(style)->trigger();
+    EXPECT_NE(Project.ModelTable, nullptr);
+    EXPECT_FALSE(w.MdiArea()->subWindowList().isEmpty());
+  }
+  EXPECT_EQ(ProgramStyle, 0);
+  EXPECT_NE(Project.ModelCharts[0], nullptr);
+  // "Default" rebuilds the active style.
+  const TModelChart* before = Project.ModelCharts[0];
+  w.Action("Default1")->trigger();
+  EXPECT_EQ(ProgramStyle, 0);
+  EXPECT_NE(Project.ModelCharts[0], nullptr);
+  EXPECT_NE(Project.ModelCharts[0], before);
+  EXPECT_FALSE(IgnoreStoredSettings);
+  // "Display VES plot" shows its tool window and the menu's check follows it.
+  w.Action("DisplayVESplot1")->trigger();
+  EXPECT_TRUE(w.VesPlotDock()->isVisible());
+  w.UpdateMenu("VESdata1");
+  EXPECT_TRUE(w.Action("DisplayVESplot1")->isChecked());
+  w.Action("Standartstyle1")->trigger();
+  w.Action("Extendedstyle1")->trigger();
+  // Tiled frames do not overlap.
+  const auto frames = w.MdiArea()->subWindowList();
+  for (int i = 0; i < frames.size(); ++i)
+    for (int j = i + 1; j < frames.size(); ++j)
+      if (frames[i]->isVisible() && frames[j]->isVisible()) {
+        EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry())) << i << " " << j;
+      }
+}
+
+TEST_F(StationViewTest, TheSetupWindowsButtonShowsTheOneAndAHalfDOptions) {
+  TMainForm& w = StartWindow();
+  Inversion15DWindowSize = 2;
+  QString title;
+  QTimer::singleShot(0, [&title] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      title = dialog->windowTitle();
+      dialog->close();
+    }
+  });
+  w.SetupWindow()->SpeedButton2->click();
+  EXPECT_EQ(title, "1.5D inversion options");
+  EXPECT_EQ(Inversion15DWindowSize, 2);  // read back unchanged however it closed
+}
+
+TEST_F(StationViewTest, SettingsSubmenusShowTheCurrentChoices) {
+  TMainForm& w = StartWindow();
+  w.Action("L11")->trigger();
+  EXPECT_EQ(SmoothnessNorm, 0);
+  w.Action("N180points1")->trigger();
+  EXPECT_EQ(FilterLength, 180);
+  emit w.Menu("Smoothnessnorm1")->aboutToShow();
+  emit w.Menu("Digitalfilter1")->aboutToShow();
+  emit w.Menu("Deeplinearization1")->aboutToShow();
+  EXPECT_TRUE(w.Action("L11")->isChecked());
+  EXPECT_FALSE(w.Action("L01")->isChecked());
+  EXPECT_TRUE(w.Action("N180points1")->isChecked());
+  EXPECT_FALSE(w.Action("N1001")->isChecked());
+  EXPECT_EQ(w.Action("First3iterations1")->text(),
+            QString("First %1 iterations").arg(LinearizationIterations));
+}
+
+// Every native filter of the Open dialog opens the example line: the field
+// data under "Field data files", and a project saved from it under both
+// filters that take project files.
+TEST_F(StationViewTest, EveryNativeOpenFilterOpensTheExampleLine) {
+  {
+    TMainForm& w = OpenExample();
+    (void)w;
+    std::string message;
+    ASSERT_TRUE(FileHandlers().SaveProject(dir_.File("saved.tdp"), true, &message)) << message;
+    CloseWindow();
+  }
+  const std::size_t stations = 16;
+  const struct {
+    const char* File;
+    int Filter;
+  } cases[] = {{"line1.tdf", 1}, {"saved.tdp", 1}, {"saved.tdp", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Filter));
+    ResetAll();
+    TMainForm& w = StartWindow();
+    w.Timer1Timer();
+    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(c.File))}, c.Filter));
+    EXPECT_EQ(Project.Profile.AllStations.size(), stations);
+    EXPECT_NE(Project.ModelCharts[0], nullptr);
+    EXPECT_TRUE(prompt_.Messages.empty());
+    CloseWindow();
+  }
+}
+
+}  // namespace
