@@ -209,7 +209,7 @@ const CommandSpec kTable[] = {
 std::span<const CommandSpec> MainCommandTable() { return kTable; }
 
 const CommandSpec* FindCommand(const char* name) {
-  for (const CommandSpec& spec : kTable)
-    if (std::strcmp(spec.Name, name) == 0) return &spec;
+  for (const CommandSpec& item : kTable)
+    if (std::strcmp(item.Name, name) == 0) return &item;
   return nullptr;
 }

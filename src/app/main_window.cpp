@@ -330,41 +330,41 @@ QLabel* TMainForm::StatusPanel(int index) const {
 void TMainForm::BuildCommands() {
   toolBar_ = addToolBar("Main");
   toolBar_->setObjectName("dfsToolBar1");
-  for (const CommandSpec& spec : MainCommandTable()) {
-    const QString name = spec.Name, parent = spec.Parent;
+  for (const CommandSpec& item : MainCommandTable()) {
+    const QString name = item.Name, parent = item.Parent;
     QAction* action = nullptr;
     if (parent == "toolbar") {
-      if (spec.Caption == std::string("-")) {
+      if (item.Caption == std::string("-")) {
         action = toolBar_->addSeparator();
       } else if (name == "ComboBox3") {
         lineSelector_ = new QComboBox;
         lineSelector_->setObjectName("ComboBox3");
-        lineSelector_->setToolTip(spec.Caption);
+        lineSelector_->setToolTip(item.Caption);
         lineSelector_->setMinimumContentsLength(12);
         action = toolBar_->addWidget(lineSelector_);
       } else {
-        action = toolBar_->addAction(spec.Caption);
+        action = toolBar_->addAction(item.Caption);
       }
-    } else if (spec.Submenu) {
+    } else if (item.Submenu) {
       QMenu* menu =
-          parent.isEmpty() ? menuBar()->addMenu(spec.Caption) : menus_.at(parent)->addMenu(spec.Caption);
+          parent.isEmpty() ? menuBar()->addMenu(item.Caption) : menus_.at(parent)->addMenu(item.Caption);
       menu->setObjectName(name);
       menu->installEventFilter(this);
       menus_[name] = menu;
       action = menu->menuAction();
-    } else if (spec.Caption == std::string("-")) {
+    } else if (item.Caption == std::string("-")) {
       action = menus_.at(parent)->addSeparator();
     } else {
-      action = menus_.at(parent)->addAction(spec.Caption);
+      action = menus_.at(parent)->addAction(item.Caption);
     }
     action->setObjectName(name);
-    action->setProperty("hint", QString::fromUtf8(spec.Hint));
-    action->setCheckable(spec.Checkable);
-    action->setChecked(spec.Checked);
-    action->setVisible(spec.Visible);
+    action->setProperty("hint", QString::fromUtf8(item.Hint));
+    action->setCheckable(item.Checkable);
+    action->setChecked(item.Checked);
+    action->setVisible(item.Visible);
     // Containers stay open to browse; a command runs only when it is built here.
-    const bool runs = spec.Submenu || spec.Caption == std::string("-") || kBuiltCommands.count(name);
-    action->setEnabled(spec.Enabled && runs);
+    const bool runs = item.Submenu || item.Caption == std::string("-") || kBuiltCommands.count(name);
+    action->setEnabled(item.Enabled && runs);
     actions_[name] = action;
   }
   menuBar()->installEventFilter(this);
