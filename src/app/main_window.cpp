@@ -164,6 +164,7 @@ class AppImportHooks : public ImportHooks {
   explicit AppImportHooks(TMainForm* form) : form_(form) {}
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+    DropUnavailableViewKinds(Project.Profile);
   }
 
  private:

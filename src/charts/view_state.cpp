@@ -197,3 +197,21 @@ void ResetViewState() {
   responseCopies.clear();
   ResetViewEngine();
 }
+
+void DropUnavailableViewKinds(const ProfileData& Data) {
+  const auto param = [&](int& k) {
+    if (k >= 0 && (k >= static_cast<int>(Data.ParamFlags.size()) || !Data.ParamFlags[k])) k = -1;
+  };
+  const auto data = [&](int& k) {
+    if (k >= 0 && (k >= static_cast<int>(Data.DataKindPresent.size()) || !Data.DataKindPresent[k])) k = -1;
+  };
+  for (int& k : LayoutSectionParams) param(k);
+  for (int& k : ModelChartParams) param(k);
+  for (auto* kinds : {&PseudoSectionKinds, &ProfileChartKinds, &ModelChartDataKinds, &CurvePlotKinds})
+    for (int& k : *kinds) data(k);
+  for (size_t k = 0; k < Data.DataKindPresent.size(); ++k) {
+    if (Data.DataKindPresent[k]) continue;
+    PseudoSectionEnabled[k] = false;
+    ProfileChartEnabled[k] = false;
+  }
+}

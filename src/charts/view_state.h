@@ -23,6 +23,11 @@ extern std::array<int, 2> ProfileChartKinds;
 extern std::array<bool, 2> ProfileChartEnabled;
 extern std::array<int, 5> LayoutSectionParams;  // the model section's parameter slot of the layout
 
+// After new data are installed: slots that name a parameter or data kind the
+// project does not have are emptied (-1), and the pseudo-section and profile
+// charts of a missing data kind are switched off.
+void DropUnavailableViewKinds(const ProfileData& Data);
+
 // Curve colours of the two value axes (0xRRGGBB): red left, blue right.
 extern const std::array<std::uint32_t, 2> AxisCurveColors;
 

@@ -26,7 +26,7 @@ std::array<std::string, 2> DataKindFonts;
 std::array<bool, 2> DataKindMeasured{};
 std::array<bool, 2> DataKindEditable{};
 std::array<int, 2> ModelChartAxisScale{};
-const std::array<std::uint8_t, 2> DataKindScale = {0, 2};
+std::array<std::uint8_t, 2> DataKindScale = {0, 2};
 const std::array<int, 2> DataKindCurveMode = {2, 2};
 const std::array<double, 2> DataKindMinValue = {1e-8, -1e16};
 const std::array<double, 2> DataKindMaxValue = {1e8, 1e20};

@@ -239,7 +239,7 @@ extern std::array<std::string, 2> DataKindFonts;
 extern std::array<bool, 2> DataKindMeasured;
 extern std::array<bool, 2> DataKindEditable;
 extern std::array<int, 2> ModelChartAxisScale;
-extern const std::array<std::uint8_t, 2> DataKindScale;  // 0 log, 1 linear, 2 signed log
+extern std::array<std::uint8_t, 2> DataKindScale;  // 0 log, 1 linear, 2 signed log
 extern const std::array<int, 2> DataKindCurveMode;
 extern const std::array<double, 2> DataKindMinValue;
 extern const std::array<double, 2> DataKindMaxValue;

@@ -260,6 +260,9 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   SetQuantityCaptions(next);
   ActivateLines(false, next);
   P = std::move(next);
+  // The signal axis is signed-log for transients (they may change sign) and
+  // linear for phases.
+  DataKindScale[1] = TimeDomain ? 2 : 1;
 
   ViewServices& views = CurrentViews();
   if (ReplaceProject) {

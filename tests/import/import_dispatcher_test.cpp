@@ -295,3 +295,20 @@ TEST_F(DispatcherTest, TheInstallationServesCoreImportServices) {
   InstallImport(nullptr);
   EXPECT_EQ(P.Profile.Times, (arofdoubleM{1e-3, 2e-3}));
 }
+
+TEST_F(DispatcherTest, SignalAxisScaleFollowsTheDomainOfTheData) {
+  struct Case {
+    bool frequencyDomain;
+    int scale;
+  } cases[] = {{false, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    TimeDomain = true;
+    DataKindScale[1] = 0;
+    fake.setFrequencyDomain = c.frequencyDomain;
+    RegisterImportReader(4, fake.Reader());
+    ASSERT_TRUE(Import(4, {dir.Path("x.tqq")}));
+    EXPECT_EQ(DataKindScale[1], c.scale);
+  }
+  TimeDomain = true;
+  DataKindScale[1] = 2;
+}
