@@ -186,9 +186,21 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
     }
     plot_ = r.adjusted(edge[0], edge[2], -edge[1], -edge[3]);
     if (plot_.width() < 2 || plot_.height() < 2) plot_ = QRect(r.center(), QSize(2, 2));
-    for (auto& ap : axes_) {
-      ChartAxis& a = *ap;
-      const int low = a.MinimumOffset, high = a.MaximumOffset;
+    // Series whose pointers inflate the margins keep their markers clear of
+    // the plot edges: their axes leave the largest pointer size plus one
+    // pixel beyond both limits.
+    int inflate[4] = {0, 0, 0, 0};
+    for (const auto& sp : series_) {
+      const ChartSeries& s = *sp;
+      if (!s.Active() || !s.Pointer.Visible || !s.Pointer.InflateMargins) continue;
+      int& h = inflate[static_cast<int>(s.HorizAxis)];
+      int& v = inflate[static_cast<int>(s.VertAxis)];
+      h = std::max(h, s.Pointer.HorizSize + 1);
+      v = std::max(v, s.Pointer.VertSize + 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+      ChartAxis& a = *axes_[i];
+      const int low = a.MinimumOffset + inflate[i], high = a.MaximumOffset + inflate[i];
       if (a.IsHorizontalSide()) {
         const bool atTop = (a.Side() == AxisSide::Top) != a.OtherSide;
         a.SetPixelRange(plot_.left() + Percent(plot_.width(), a.StartPosition),

@@ -150,3 +150,32 @@ TEST(ChartFonts, ARealFontIsPresent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A visible pointer with inflated margins keeps its markers inside the plot:
+// the first and last points sit the pointer size plus one pixel in from the
+// edges; without inflation they sit on the edges.
+TEST_F(ChartRenderTest, InflatedPointerMarginsKeepTheEndPointsOffTheEdges) {
+  struct Case {
+    bool inflate;
+    int dx, dy;
+  } cases[] = {{true, 6, 4}, {false, 0, 0}};
+  line->AddXY(0, 0);
+  line->AddXY(10, 5);
+  line->Pointer.Visible = true;
+  line->Pointer.HorizSize = 5;
+  line->Pointer.VertSize = 3;
+  for (const Case& c : cases) {
+    line->Pointer.InflateMargins = c.inflate;
+    chart.ToImage(QSize(400, 300));
+    const QRect p = chart.PlotRect();
+    const QPointF first = At(0, 0), last = At(10, 5);
+    EXPECT_NEAR(first.x(), p.left() + c.dx, 1.0) << c.inflate;
+    EXPECT_NEAR(last.x(), p.right() - c.dx, 1.0) << c.inflate;
+    EXPECT_NEAR(first.y(), p.bottom() - c.dy, 1.0) << c.inflate;
+    EXPECT_NEAR(last.y(), p.top() + c.dy, 1.0) << c.inflate;
+  }
+}
+
+}  // namespace

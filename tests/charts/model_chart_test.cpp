@@ -257,7 +257,10 @@ TEST(BoreholeColumn, ALithologicalColumnAtTheStationIsDrawnAlongTheDepthAxis) {
   ASSERT_FALSE(strip.isEmpty());
   EXPECT_EQ(strip.height(), 20);
   // Rows of the strip that the model stairs do not cross show the layer colours.
-  const int y = strip.top() + 3;
+  // The stairs' lowest line lies at the value axis' minimum; probe the middle
+  // of the strip rows below it.
+  const int stairs = rig.chart.LeftAxis().CalcPosValue(rig.chart.LeftAxis().Minimum);
+  const int y = (std::max(stairs, strip.top()) + 1 + strip.bottom()) / 2;
   EXPECT_TRUE(IsReddish(img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), y)));
   EXPECT_TRUE(IsBluish(img.pixel(rig.chart.BottomAxis().CalcPosValue(45.0), y)));
   // A borehole on another line is not shown; nor one nearer another station.
