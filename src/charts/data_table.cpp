@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "charts/limits_dialog.h"
 #include "charts/model_chart.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
@@ -18,6 +19,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "inversion/layer_values.h"
 
 namespace {
 
@@ -392,6 +394,43 @@ bool TDataTable::PreparePopup(int Col, int Row) {
   return true;
 }
 
+bool TDataTable::RunLimitsDialog(int FirstStation, bool AllFollowing) {
+  const StationData* s = Shown();
+  if (!s) return false;
+  double lower = 0.0, upper = 0.0;
+  std::string name;
+  GetTableCellLimits(*s, ClickedCol, ClickedRow, lower, upper, name, project_);
+  TOKBottomDlg dlg(this);
+  dlg.Minimum->setText(QString::fromStdString(FloatToStrFixed(lower, Precision, true)));
+  dlg.Maximum->setText(QString::fromStdString(FloatToStrFixed(upper, Precision, true)));
+  dlg.Title->setText("Set limites for " + QString::fromStdString(name));
+  if (LimitsDialogHook)
+    LimitsDialogHook(dlg);
+  else
+    dlg.exec();
+  if (dlg.result() != QDialog::Accepted) return false;
+  // A field that holds no number is refused rather than read as zero, which
+  // would set a range the user never typed.
+  const auto number = [](const QLineEdit* e) {
+    return StrToFloatOrMissing(e->text().trimmed().toStdString(), false, 0, 0);
+  };
+  double hi = number(dlg.Maximum);
+  if (dlg.PercentPage()) {
+    const double percent = number(dlg.Percent);
+    if (percent == MissingValue) return false;
+    Engine().ApplyTableEdit(project_, FirstStation, 0, ClickedCol, ClickedRow, AllFollowing, true, hi, percent);
+    return true;
+  }
+  double lo = number(dlg.Minimum);
+  if (lo == MissingValue || hi == MissingValue) return false;
+  if (ClickedCol == ParamCount + 2) {
+    lo = ToAbsoluteDepth(lo);
+    hi = ToAbsoluteDepth(hi);
+  }
+  Engine().ApplyTableEdit(project_, FirstStation, 0, ClickedCol, ClickedRow, AllFollowing, false, hi, lo);
+  return true;
+}
+
 void TDataTable::PopupClick(int Item) {
   const int st = project_.CurrentStation;
   if (st < 0) return;
@@ -399,16 +438,7 @@ void TDataTable::PopupClick(int Item) {
   if (Item >= 0 && Item < 11 && Item != 5) {
     const bool all = Item > 5;
     if (ops[Item] == 0) {
-      bool ok1 = false, ok2 = false;
-      const double lo =
-          QInputDialog::getDouble(this, "Limites dialog ", "Minimum", 0, -1e12, 1e12, Precision, &ok1);
-      if (!ok1) return;
-      const double hi =
-          QInputDialog::getDouble(this, "Limites dialog ", "Maximum", lo, -1e12, 1e12, Precision, &ok2);
-      if (!ok2) return;
-      const bool depth = ClickedCol == ParamCount + 2;
-      Engine().ApplyTableEdit(project_, st, 0, ClickedCol, ClickedRow, all, false,
-                              depth ? ToAbsoluteDepth(hi) : hi, depth ? ToAbsoluteDepth(lo) : lo);
+      if (!RunLimitsDialog(st, all)) return;
     } else {
       Engine().ApplyTableEdit(project_, st, ops[Item], ClickedCol, ClickedRow, all, false, 0, 0);
     }

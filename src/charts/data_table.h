@@ -9,9 +9,12 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QWidget>
+#include <functional>
 
 #include "charts/table_colors.h"
 #include "core/project_state.h"
+
+class TOKBottomDlg;
 
 class TDataTable : public QTableWidget {
   Q_OBJECT
@@ -53,6 +56,9 @@ class TDataTable : public QTableWidget {
   void PopupClick(int Item);
   // Popups open through this hook so that tests can run the items directly.
   std::function<void(QMenu*, QPoint)> PopupMenu;
+  // The limits dialog runs through this hook when set (tests answer it);
+  // otherwise it is shown modally.
+  std::function<void(TOKBottomDlg&)> LimitsDialogHook;
 
   // Limits, value and fixed flag of a body cell (depths relative); false for
   // cells without a model value.
@@ -67,6 +73,9 @@ class TDataTable : public QTableWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Items "User limits ...": asks for a range or a percentage and applies it
+  // from FirstStation on; false when cancelled or refused.
+  bool RunLimitsDialog(int FirstStation, bool AllFollowing);
   void FollowLayer(int Row);
   void SetCell(int col, int row, const QString& text);
   StationData* Shown() const;
