@@ -137,3 +137,14 @@ class InversionTest : public ::testing::Test {
     return Project.Profile.Stations[0];
   }
 };
+
+// A model and misfit without NaN or infinity: what every inversion run must leave.
+inline bool Finite(const StationData& s) {
+  for (const auto& p : s.Params)
+    for (double v : p)
+      if (!std::isfinite(v)) return false;
+  for (const arofdoubleM* a : {&s.Thickness, &s.Depth})
+    for (double v : *a)
+      if (!std::isfinite(v)) return false;
+  return std::isfinite(s.Misfit);
+}

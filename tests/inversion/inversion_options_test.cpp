@@ -14,15 +14,6 @@ namespace {
 const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
 const LayeredModel Start{{50, 50, 50}, {10, 20}};
 
-bool Finite(const StationData& s) {
-  for (const auto& p : s.Params)
-    for (double v : p)
-      if (!std::isfinite(v)) return false;
-  for (double v : s.Depth)
-    if (!std::isfinite(v)) return false;
-  return std::isfinite(s.Misfit);
-}
-
 using InversionOptionsTest = InversionTest;
 
 // Every option of the settings runs to the end without bad values and

@@ -17,15 +17,6 @@ void AddNoise(StationData& s) {
     for (size_t k = 0; k < row.size(); ++k) row[k] *= 1.0 + 0.02 * (k % 2 == 0 ? 1 : -1);
 }
 
-bool Finite(const StationData& s) {
-  for (const auto& p : s.Params)
-    for (double v : p)
-      if (!std::isfinite(v)) return false;
-  for (double v : s.Thickness)
-    if (!std::isfinite(v)) return false;
-  return std::isfinite(s.Misfit);
-}
-
 using StationInversionTest = InversionTest;
 
 TEST_F(StationInversionTest, RecoversThreeLayerModel) {
