@@ -29,6 +29,7 @@
 #include <set>
 
 #include "app/app_state.h"
+#include "app/born_window.h"
 #include "app/aux_charts.h"
 #include "app/command_table.h"
 #include "app/engine_binding.h"
@@ -107,6 +108,7 @@ const std::set<QString> kBuiltCommands = {
     "Vicinity1",
     "First3iterations1",
     "Globalsearch1",
+    "Borninversion1",
     "N1001",
     "N120points1",
     "N180points1",
@@ -490,6 +492,11 @@ void TMainForm::ConnectModelCommands() {
     SetComputationRunning(true);
     GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
     SetComputationRunning(false);
+  });
+  on("Borninversion1", [this] {
+    if (!TimeDomain || Project.Profile.Stations.empty()) return;
+    Tbrnappr born(this);
+    born.exec();
   });
 }
 

@@ -69,7 +69,7 @@ const Expected kItems[] = {
      "Build geological section based on geophysical background.|Module provide polygonal modeling interface with "
      "|drawing lines possibility. ",
      false, true},
-    {"Borninversion1", "Born inversion", nullptr, false, true},
+    {"Borninversion1", "Born inversion", nullptr, true, true},
     {"Elementstoolbox1", "Elements toolbox", nullptr, false, true},
     {"Loopsconfiguration1", "Sounding settings", "Dialogue to set TX, RX, time parameters up.", false, true},
     {"RMSplot1", "Plot RMS colorbar", "Plot RMS arror along current line.", true, true},
