@@ -297,6 +297,7 @@ bool Tbrnappr::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tbrnappr::ShowOptionsMenu(const QPoint& globalPos) {
+  if (BornBusy) return;  // the options change what a running line uses
   Forsmootheddata1->setChecked(BornUseSmoothedData);
   Controlledflatness1->setChecked(BornControlledFlatness);
   PopupMenu1->popup(globalPos);
@@ -309,10 +310,14 @@ void Tbrnappr::ShowPosition(double x, double y) {
 
 void Tbrnappr::Run() {
   if (BornBusy) return;
+  // The window stays responsive while the line runs; its other commands wait.
+  const std::vector<QWidget*> commands = {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5};
+  for (QWidget* c : commands) c->setEnabled(false);
   RunBornLine([this](int done, int count) {
     Gauge->setValue(static_cast<int>(std::nearbyint(100.0 * done / count)));
     QCoreApplication::processEvents();
   });
+  for (QWidget* c : commands) c->setEnabled(true);
   Gauge->setValue(0);
   BornBusy = true;  // still ours until both sections are drawn
   FillSections();
