@@ -53,6 +53,8 @@ Tbufffrm::Tbufffrm(QWidget* parent) : QDialog(parent) {
 
   Chart1->Legend.Visible = true;
   Chart1->Legend.CheckBoxes = true;
+  // Only the value (bottom) and depth (left) axes carry curves.
+  Chart1->TopAxis().Visible = Chart1->RightAxis().Visible = false;
   for (AxisSide side : {AxisSide::Left, AxisSide::Bottom}) {
     ChartAxis& a = Chart1->Axis(side);
     a.ResetLogFormat = true;

@@ -70,7 +70,8 @@ Tapri::Tapri(QWidget* parent) : QDialog(parent) {
   Chart1->OnWheel = [](int, Qt::KeyboardModifiers, int, int) { return true; };
   Chart1->Legend.Visible = true;
   Chart1->Legend.CheckBoxes = true;
-  Chart1->Legend.MaxRows = 1;
+  // Only the value (bottom) and depth (left) axes carry curves.
+  Chart1->TopAxis().Visible = Chart1->RightAxis().Visible = false;
   ChartAxis& value = Chart1->BottomAxis();
   value.TitleCaption = "rho";
   value.RoundedLimits = true;

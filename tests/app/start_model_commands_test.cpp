@@ -330,3 +330,42 @@ TEST_F(StartModelCommandsTest, ForBFieldTogglesAndRecomputesEveryStation) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(StartModelCommandsTest, BoundariesFileBuildsTheLineModelsOnlyWithSurveyLines) {
+  TwoStations();
+  Project.Profile.Stations[0].Position = 0;
+  Project.Profile.Stations[1].Position = 100;
+  dir_.Write("b.txt", "X name hor1 hor2 hor3\n95 a 0 10 25\n");
+  TMainForm& w = Start();
+  const arofdoubleM before = Project.Profile.Stations[1].Depth;
+  w.LoadBoundariesChosen(QString::fromStdString(dir_.File("b.txt")));
+  EXPECT_EQ(Project.Profile.Stations[1].Depth, before);  // no survey lines: nothing
+
+  Project.Profile.Lines.resize(1);
+  Project.Profile.Lines[0].StationIndices = {0, 1};
+  w.LoadBoundariesChosen(QString::fromStdString(dir_.File("b.txt")));
+  EXPECT_EQ(Project.Profile.Stations[1].Thickness, (arofdoubleM{10, 15}));
+  EXPECT_FALSE(Project.Profile.Stations[1].ResponseValid);
+}
+}  // namespace
+
+namespace {
+TEST_F(StartModelCommandsTest, UserModelKeepsAKnownTopLayersModelWhole) {
+  TwoStations();
+  Project.Profile.Stations[0].TopLayer = {1.0, 30.0};
+  ForwardModelDefaultLayerNumb = 3;
+  ThicknessInitialValue = 4;
+  ForwardModelDefaultThicknessKoeff = 2;
+  TMainForm& w = Start();
+  OnModal([](QWidget* modal) {
+    if (auto* window = qobject_cast<Tapri*>(modal)) window->abcToolbarButton1->click();
+  });
+  ASSERT_TRUE(w.UserModel());
+  // The known layer sits above the grid: one resistivity per layer still.
+  const StationData& s = Project.Profile.Stations[0];
+  EXPECT_EQ(s.Params[0].size(), s.Depth.size());
+  EXPECT_EQ(s.Params[0].size(), 4u);
+  EXPECT_EQ(Project.Profile.Stations[1].Params[0].size(), 3u);
+}
+}  // namespace

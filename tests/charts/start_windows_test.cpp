@@ -76,12 +76,17 @@ TEST(StartModelWindow, DraggingALayerChangesExactlyOneGridValue) {
   EXPECT_DOUBLE_EQ(rig.w.Series1()->XValue(4), rig.w.GridValues[2]);
   EXPECT_EQ(rig.w.StationSeries()[0]->XValues(), stationX);
 
-  // Away from the curve nothing is taken; at a boundary only a layer's own
-  // segment is (never the step that joins two layers).
-  EXPECT_EQ(rig.w.HitTest(p.x() + 200, p.y()), -1);
-  const QPoint boundary(rig.w.Chart1->BottomAxis().CalcPosValue(rig.w.GridValues[0]),
-                        rig.w.Chart1->LeftAxis().CalcPosValue(4.0));
-  EXPECT_EQ(rig.w.HitTest(boundary.x(), boundary.y()), 0);
+  EXPECT_EQ(rig.w.HitTest(p.x() + 200, p.y()), -1);  // away from the curve nothing is taken
+}
+
+TEST(StartModelWindow, AtABoundaryOnlyALayersOwnSegmentIsTaken) {
+  // Never the step that joins two layers: moving it would draw values other
+  // than the ones applied.
+  StartRig rig;
+  const ChartAxis& value = rig.w.Chart1->BottomAxis();
+  const int y = rig.w.Chart1->LeftAxis().CalcPosValue(4.0);
+  EXPECT_EQ(rig.w.HitTest(value.CalcPosValue(rig.w.GridValues[0]), y), 0);
+  EXPECT_EQ(rig.w.HitTest(value.CalcPosValue(rig.w.GridValues[1]), y), 2);
 }
 
 TEST(StartModelWindow, CopyButtonAcceptsAndClosingRejects) {
