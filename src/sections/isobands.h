@@ -49,7 +49,7 @@ std::vector<IsolinePath> TraceIsolines(const adVertex3d& vertices, adTriangle& t
 // The points of the smoothed curve through a point list: a quadratic B-spline
 // through the midpoints of successive points, 11 points per piece; an open
 // list gets straight end pieces to its first and last point.
-std::vector<ContourPath> SmoothPolyline(const ContourPath& points, bool closed);
+ContourPath SmoothPolyline(const ContourPath& points, bool closed);
 
 // Adds delta to red, green and blue, each clamped to 0 .. 255.
 int ShiftColor(int color, int delta);

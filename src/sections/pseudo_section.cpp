@@ -2,59 +2,559 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/tagged_text.h"
+#include "core/atomic_file.h"
+#include "core/number_text.h"
+#include "core/project_state.h"
+#include "core/station_data.h"
+#include "sections/levels.h"
+
+namespace {
+
+// Draws the shapes of the contour picture in picture units.
+class PictureSink : public ContourSink {
+ public:
+  PictureSink(QPainter& painter, const TPseudoSection& section) : painter_(painter), s_(section) {}
+  void FillPolygon(const ContourPath& polygon, int color) override {
+    const QColor c = ToQColor(color);
+    painter_.setPen(QPen(c, 0));
+    painter_.setBrush(c);
+    painter_.drawPolygon(ToPoints(polygon));
+  }
+  void DrawPolyline(const ContourPath& line, int color) override {
+    painter_.setPen(QPen(ToQColor(color), 0));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolyline(ToPoints(line));
+  }
+
+ private:
+  QPolygonF ToPoints(const ContourPath& path) const {
+    QPolygonF out;
+    out.reserve(static_cast<int>(path.size()));
+    for (const ContourPoint& p : path)
+      out << QPointF(std::nearbyint((p.x - s_.XMin) * s_.MetaScaleX),
+                     std::nearbyint((p.y - s_.YMin) * s_.MetaScaleY));
+    return out;
+  }
+  QPainter& painter_;
+  const TPseudoSection& s_;
+};
+
+}  // namespace
 
 TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   Vertices.resize(4);
   Triangles.resize(4);
+
   ImageSeries = AddSeries(SeriesKind::Point);
   ImageSeries->Pointer.Visible = false;
+  ImageSeries->Pointer.InflateMargins = false;
   ImageSeries->ShowInLegend = false;
+  ImageSeries->NotClickable = true;
+
   GridPointSeries = AddSeries(SeriesKind::Point);
   GridPointSeries->ShowInLegend = false;
+  GridPointSeries->Pointer.Style = psCircle;
+  GridPointSeries->Pointer.HorizSize = GridPointSeries->Pointer.VertSize = 2;
+  GridPointSeries->Pointer.Pen.Color = kColorBlack;
+  GridPointSeries->Pointer.Brush.Style = bsClear;
+  GridPointSeries->Pointer.InflateMargins = false;
+  GridPointSeries->SeriesColor = kColorBlack;
+  GridPointSeries->Marks.Font.Size = 6;
+  GridPointSeries->Marks.Transparent = true;
+  GridPointSeries->SetActive(false);
+
   StationMarkSeries = AddSeries(SeriesKind::Point);
   StationMarkSeries->ShowInLegend = false;
+  StationMarkSeries->Cursor = kCursorHandPoint;
+  StationMarkSeries->Pointer.Style = psDownTriangle;
+  StationMarkSeries->Pointer.HorizSize = StationMarkSeries->Pointer.VertSize = 3;
+  StationMarkSeries->Pointer.Pen.Color = kColorBlack;
+  StationMarkSeries->Pointer.InflateMargins = false;
+  StationMarkSeries->SeriesColor = kColorBlack;
+  StationMarkSeries->ColorEachPoint = true;
+  StationMarkSeries->ExcludeFromAutoY = true;
+  StationMarkSeries->Marks.Font.Size = 6;
+  StationMarkSeries->Marks.Transparent = true;
+  StationMarkSeries->Marks.Angle = 90;
+  StationMarkSeries->Marks.Visible = true;
+  StationMarkSeries->Marks.Style = kMarksLabel;
+
+  Title.Visible = false;
   Legend.Visible = false;
+  BackColor = kColorWhite;
+  PlotColor = kColorWhite;
+  AllowPanning = false;
+  resize(783, 324);
+  ApplyPixelMargins();
+
+  ChartAxis& left = LeftAxis();
+  left.Inverted = true;
+  left.SetLogarithmic(true);
+  left.Grid.Visible = false;
+  left.StartPosition = 5;
+  left.MinorTickCount = 1;
+  left.AxisPen.Visible = false;
+  left.TitleCaption = TimeAxisLabel;
+  left.TitlePosition = 1;
+  ChartAxis& bottom = BottomAxis();
+  bottom.Grid.Visible = false;
+  bottom.MinorTickCount = 1;
+  bottom.LabelsOnAxis = false;
+  bottom.LabelsSeparation = 100;
+  bottom.AxisPen.Visible = false;
+  bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
+  bottom.TitlePosition = 3;
+  RememberAxes();
+
+  for (TGradPalette* p : {&FillPalette, &IsolinePalette}) {
+    p->SetDefaultPalette();
+    p->BuildEvenColorTable(1023);
+    p->Stepped = false;
+    p->SteppedAllowed = false;
+  }
+  IsolinePalette.Colors = {ChartRgb(255, 0, 0), ChartRgb(255, 255, 0), ChartRgb(0, 128, 0),
+                           ChartRgb(0, 0, 255)};
+  IsolinePalette.Positions.clear();
+  IsolinePalette.NormalizePositions();
+  AxisFont.Name = "arial";
+  AxisFont.Size = 8;
+
+  OnBeforeDrawSeries = [this](QPainter& painter) { DrawImage(painter); };
+  OnAfterDraw = [this](QPainter& painter) { AfterDraw(painter); };
+  OnMouseMove = [this](Qt::KeyboardModifiers mods, int x, int y) {
+    MouseX = BottomAxis().CalcPosPoint(x);
+    MouseY = LeftAxis().CalcPosPoint(y);
+    MouseReadout = QString::fromStdString(FloatToStrFixed(MouseX, 3, true) + " " +
+                                          FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
+    if (OnMouseMoveData) OnMouseMoveData(this, mods, x, y);
+  };
+  // An axis that changes its scale changes the working coordinates.
+  auto axisChanged = [this](ChartAxis&) {
+    if (!inRender_) RenderImage();
+  };
+  LeftAxis().OnAxisChange = axisChanged;
+  BottomAxis().OnAxisChange = axisChanged;
 }
 
 TPseudoSection::~TPseudoSection() = default;
 
-double TPseudoSection::VerticalOffset() const {
-  return const_cast<TPseudoSection*>(this)->LeftAxis().LabelOffset;
-}
-double TPseudoSection::VerticalFactor() const {
-  return const_cast<TPseudoSection*>(this)->LeftAxis().LabelFactor;
-}
+double TPseudoSection::VerticalOffset() const { return AxisOf(AxisSide::Left).LabelOffset; }
+double TPseudoSection::VerticalFactor() const { return AxisOf(AxisSide::Left).LabelFactor; }
+
 void TPseudoSection::SetVerticalDisplay(double offset, double factor) {
   LeftAxis().LabelOffset = offset;
   LeftAxis().LabelFactor = factor;
 }
+
 void TPseudoSection::SetValueUnit(const QString& unit) {
   ColorBarCaption = unit;
   UseColorBarCaption = true;
 }
 
-bool TPseudoSection::AddPoint(double, double, double, bool) { return false; }
-void TPseudoSection::Triangulate(bool) {}
-void TPseudoSection::TriangulateGrid(int, int) {}
-void TPseudoSection::ComputeAutoRange() {}
-void TPseudoSection::ComputeLevels() {}
-int TPseudoSection::ValueToColor(double) const { return 0; }
-void TPseudoSection::DrawContours() {}
-void TPseudoSection::RenderImage() {}
-void TPseudoSection::RenderWithStationMarks() {}
-void TPseudoSection::DrawStationMarks(int) {}
-void TPseudoSection::ResetImage() {}
-void TPseudoSection::ClearPicture() {}
-double TPseudoSection::ValueToTexCoord(double) const { return 0.5; }
-bool TPseudoSection::SaveXYZ(const std::string&, std::string*) const { return false; }
-QRect TPseudoSection::ImageRect() const { return {}; }
-double TPseudoSection::WorkingCoordinate(const ChartAxis&, double stored) { return stored; }
-void TPseudoSection::UpdateExtent() {}
-void TPseudoSection::DrawColorBar(QPainter&, int, int, int, int) {}
-void TPseudoSection::RenderSmoothFrame() {}
-void TPseudoSection::resizeEvent(QResizeEvent* e) { Chart::resizeEvent(e); }
-void TPseudoSection::ApplyColorLimits(bool) {}
-void TPseudoSection::FillGridPointSeries() {}
-void TPseudoSection::DrawImage(QPainter&) {}
-void TPseudoSection::AfterDraw(QPainter&) {}
-void TPseudoSection::ApplyPixelMargins() {}
+void TPseudoSection::SetMarginPixels(int left, int right, int top, int bottom) {
+  marginPixels_[0] = left;
+  marginPixels_[1] = right;
+  marginPixels_[2] = top;
+  marginPixels_[3] = bottom;
+  ApplyPixelMargins();
+}
+
+// The chart kit keeps its margins in percent of the chart; the section's are
+// pixels (the colour bar needs a fixed room), renewed with every size.
+void TPseudoSection::ApplyPixelMargins() {
+  const int w = std::max(1, width()), h = std::max(1, height());
+  auto percent = [](int pixels, int size) { return std::clamp((pixels * 100 + size - 1) / size, 0, 45); };
+  MarginLeft = percent(marginPixels_[0], w);
+  MarginRight = percent(marginPixels_[1], w);
+  MarginTop = percent(marginPixels_[2], h);
+  MarginBottom = percent(marginPixels_[3], h);
+}
+
+void TPseudoSection::resizeEvent(QResizeEvent* e) {
+  ApplyPixelMargins();
+  smoothDirty_ = true;
+  Chart::resizeEvent(e);
+}
+
+// --- points and triangles ---
+
+bool TPseudoSection::AddPoint(double x, double y, double value, bool columnEnd) {
+  const int k = PointCount;
+  // Keep at least three spare slots after the last point for the
+  // super-triangle of the triangulation.
+  if (static_cast<int>(Vertices.size()) - 1 - 4 < k) Vertices.resize(Vertices.size() + 999);
+  dVertex3d& v = Vertices[k];
+  const bool changed = v.X != x || v.Y != y;
+  v.X = x;
+  v.Y = y;
+  v.Value = value;
+  v.ColumnEnd = columnEnd;
+  v.DisplayX = x;
+  v.DisplayY = y;
+  v.Label = FloatToStrFixed(value, 0, true);
+  ++PointCount;
+  return changed;
+}
+
+void TPseudoSection::ComputeAutoRange() {
+  arofdoubleM values;
+  values.reserve(std::max(0, PointCount - 1));
+  for (int i = 1; i < PointCount; ++i) values.push_back(Vertices[i].Value);
+  ::ComputeAutoRange(values, AutoMin, AutoMax);
+}
+
+void TPseudoSection::ApplyColorLimits(bool gridRule) {
+  ComputeAutoRange();
+  bool user = (UserMin > 0.0 || !LogScale) && UserMax > UserMin && UserMin != MissingValue && UseUserLimits;
+  if (user && !gridRule && DataIndex >= 0) {
+    const int kind = std::min(DataIndex, 1);
+    user = DataKindMinValue[kind] <= UserMin && UserMax <= DataKindMaxValue[kind];
+  }
+  if (user) {
+    ColorMax = UserMax;
+    ColorMin = UserMin;
+  } else {
+    ColorMax = UserMax = AutoMax;
+    ColorMin = UserMin = AutoMin;
+  }
+  if (ColorMin == ColorMax) {
+    ColorMin /= 10.0;
+    ColorMax *= 10.0;
+  }
+}
+
+void TPseudoSection::StoreExtent(const SectionExtent& e) {
+  XMin = e.XMin;
+  XMax = e.XMax;
+  YMin = e.YMin;
+  YMax = e.YMax;
+  XRange = XMax - XMin;
+  YRange = YMax - YMin;
+  MetaScaleX = MetaWidth / XRange;
+  MetaScaleY = MetaHeight / YRange;
+}
+
+void TPseudoSection::Triangulate(bool rebuild) {
+  const int n = PointCount - 1;
+  if (PointCount > 3) {
+    const SectionExtent ext = VertexExtent(Vertices, n, false);
+    ApplyColorLimits(false);
+    if (rebuild) {
+      StoreExtent(ext);
+      TriangleCount = DelaunayTriangulate(Vertices, n, ext, Triangles);
+      BuildAdjacency(Triangles, TriangleCount);
+      TrimView view;
+      view.mode = TrimMode;
+      const QRect plot = PlotRect();
+      view.width = plot.isEmpty() ? width() : plot.width();
+      view.height = plot.isEmpty() ? height() : plot.height();
+      TrimBoundary(Triangles, Vertices, TriangleCount, ext, view);
+    }
+  }
+  FillGridPointSeries();
+}
+
+void TPseudoSection::TriangulateGrid(int nx, int ny) {
+  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny + 1 > PointCount) return;
+  PointCount = nx * ny + 1;
+  ApplyColorLimits(true);
+  StoreExtent(VertexExtent(Vertices, PointCount - 1, false));
+  TriangleCount = BuildGridTriangles(Triangles, nx, ny);
+  for (int i = 1; i < PointCount; ++i) Vertices[i].Value = NudgeOffLevels(Levels, Vertices[i].Value, true);
+  FillGridPointSeries();
+}
+
+void TPseudoSection::FillGridPointSeries() {
+  GridPointSeries->Clear();
+  GridPointSeries->SetActive(DrawGrid);
+  GridPointSeries->Marks.Visible = DrawGrid;
+  for (int i = 1; i < PointCount; ++i)
+    GridPointSeries->AddXY(Vertices[i].DisplayX, Vertices[i].DisplayY,
+                           QString::fromStdString(Vertices[i].Label));
+}
+
+// --- levels ---
+
+void TPseudoSection::ComputeLevels() {
+  if (NumLevels <= 0 || (TriangleCount == 0 && !PointsOnly) || PointCount < 3) return;
+  if (static_cast<int>(Levels.size()) != NumLevels) LevelsFixed = false;
+  if (!(UseUserLimits && LevelsFixed)) Levels = MakeLevels(NumLevels, ColorMin, ColorMax, LogScale);
+  Levels.resize(NumLevels);
+  FillColors.resize(NumLevels + 1);
+  IsoColors.resize(NumLevels);
+  if (!LevelsFixed) {
+    LevelVisible.assign(NumLevels, 1);
+    FillColors = FillPalette.GetContinuousColorTable(NumLevels);
+    IsoColors = IsolinePalette.GetContinuousColorTable(NumLevels - 1);
+    IsoColors.resize(NumLevels);
+  }
+  for (int i = 1; i < PointCount; ++i) Vertices[i].Value = NudgeOffLevels(Levels, Vertices[i].Value, false);
+}
+
+int TPseudoSection::ValueToColor(double value) const {
+  if (FillColors.empty()) return 0;
+  const int band = ValueBand(Levels, value);
+  return FillColors[std::min<size_t>(band, FillColors.size() - 1)];
+}
+
+double TPseudoSection::ValueToTexCoord(double v) const {
+  double t = LogScale ? std::log(ColorMax / v) / std::log(ColorMax / ColorMin)
+                      : (ColorMax - v) / (ColorMax - ColorMin);
+  if (!(t >= 0.01)) t = 0.01;  // also a value that gives no number
+  if (t > 0.99) t = 0.99;
+  return t;
+}
+
+// --- the pictures ---
+
+void TPseudoSection::ClearPicture() {
+  ContourMetafile = QPicture();
+  SmoothImage = QImage();
+  smoothDirty_ = true;
+}
+
+void TPseudoSection::DrawContours() {
+  ContourMetafile = QPicture();
+  if (PointCount < 3) return;
+  QPainter painter(&ContourMetafile);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  PictureSink sink(painter, *this);
+  if (!SmoothMode)
+    for (int t = 1; t <= TriangleCount; ++t)
+      if (!Triangles[t].Hidden) FillTriangleBands(Vertices, Triangles, t, Levels, FillColors, sink);
+  if (LinesVisible) {
+    if (IsolineLabelsVisible && !PointsOnly) MakeIsolineColorsDistinct(IsoColors, FillColors, LevelVisible);
+    const bool useFlags = LevelVisible.size() == Levels.size();
+    for (size_t k = 0; k < Levels.size() && k < IsoColors.size(); ++k) {
+      if (useFlags && !LevelVisible[k]) continue;
+      for (const IsolinePath& line : TraceIsolines(Vertices, Triangles, TriangleCount, Levels[k]))
+        sink.DrawPolyline(SmoothPolyline(line.points, line.closed), IsoColors[k]);
+    }
+  }
+  painter.end();
+}
+
+double TPseudoSection::WorkingCoordinate(const ChartAxis& axis, double s) {
+  if (!axis.Logarithmic()) return s;
+  if (axis.Mapping().mode == AxisMapping::SignedLog) return axis.Mapping().Transform(s);
+  return std::log10(s);
+}
+
+void TPseudoSection::UpdateExtent() {
+  if (PointCount < 4) return;
+  StoreExtent(VertexExtent(Vertices, PointCount - 1, false));
+}
+
+void TPseudoSection::RenderImage() {
+  if (PointCount < 4) return;
+  inRender_ = true;
+  const SectionExtent stored = VertexExtent(Vertices, PointCount - 1, true);
+  if (ImageSeries->Count() == 2) {
+    ImageSeries->SetXValue(0, stored.XMin);
+    ImageSeries->SetYValue(0, stored.YMin);
+    ImageSeries->SetXValue(1, stored.XMax);
+    ImageSeries->SetYValue(1, stored.YMax);
+  } else {
+    ImageSeries->Clear();
+    ImageSeries->AddXY(stored.XMin, stored.YMin);
+    ImageSeries->AddXY(stored.XMax, stored.YMax);
+  }
+  LeftAxis().AdjustRange();
+  BottomAxis().AdjustRange();
+  for (int i = 1; i < PointCount; ++i) {
+    Vertices[i].X = WorkingCoordinate(BottomAxis(), Vertices[i].DisplayX);
+    Vertices[i].Y = WorkingCoordinate(LeftAxis(), Vertices[i].DisplayY);
+  }
+  UpdateExtent();
+  smoothDirty_ = true;
+  DrawContours();
+  inRender_ = false;
+  Repaint();
+}
+
+void TPseudoSection::RenderWithStationMarks() {
+  RenderImage();
+  DrawStationMarks(HighlightedStation);
+}
+
+void TPseudoSection::ResetImage() {
+  smoothDirty_ = true;
+  RenderImage();
+}
+
+QRect TPseudoSection::ImageRect() const {
+  if (ImageSeries->Count() < 2) return {};
+  const ChartAxis& bottom = AxisOf(AxisSide::Bottom);
+  const ChartAxis& left = AxisOf(AxisSide::Left);
+  const int x0 = static_cast<int>(std::nearbyint(bottom.ValueToPosition(ImageSeries->XValue(0))));
+  const int y0 = static_cast<int>(std::nearbyint(left.ValueToPosition(ImageSeries->YValue(0))));
+  const int x1 = static_cast<int>(std::nearbyint(bottom.ValueToPosition(ImageSeries->XValue(1))));
+  const int y1 = static_cast<int>(std::nearbyint(left.ValueToPosition(ImageSeries->YValue(1))));
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void TPseudoSection::RenderSmoothFrame() {
+  const QRect r = ImageRect().normalized();
+  const int w = r.width(), h = r.height();
+  if (w <= 0 || h <= 0 || w > 20000 || h > 20000) {
+    SmoothImage = QImage();
+    return;
+  }
+  SmoothImage = QImage(w, h, QImage::Format_ARGB32);
+  SmoothImage.fill(Qt::transparent);
+  // The palette as 1024 texels, the colour of the highest value first.
+  arofintM texels = FillPalette.GetColorTable(1023);
+  std::reverse(texels.begin(), texels.end());
+  std::vector<QRgb> rgb(texels.size());
+  for (size_t i = 0; i < texels.size(); ++i)
+    rgb[i] = qRgb(texels[i] & 255, (texels[i] >> 8) & 255, (texels[i] >> 16) & 255);
+  const int texelCount = static_cast<int>(rgb.size());
+  const ChartAxis& bottom = AxisOf(AxisSide::Bottom);
+  const ChartAxis& left = AxisOf(AxisSide::Left);
+  for (int t = 1; t <= TriangleCount; ++t) {
+    const dTriangle& T = Triangles[t];
+    if (T.Hidden) continue;
+    double px[3], py[3], tc[3];
+    for (int k = 0; k < 3; ++k) {
+      const dVertex3d& v = Vertices[T.V[k]];
+      px[k] = bottom.ValueToPosition(v.DisplayX) - r.left();
+      py[k] = left.ValueToPosition(v.DisplayY) - r.top();
+      tc[k] = ValueToTexCoord(v.Value);
+    }
+    if (std::nearbyint(py[0]) == std::nearbyint(py[1]) && std::nearbyint(py[1]) == std::nearbyint(py[2]))
+      continue;
+    const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    if (area == 0.0 || !std::isfinite(area)) continue;
+    const int xa = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
+    const int xb = std::min(w - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
+    const int ya = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
+    const int yb = std::min(h - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+    for (int y = ya; y <= yb; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(SmoothImage.scanLine(y));
+      const double cy = y + 0.5;
+      for (int x = xa; x <= xb; ++x) {
+        const double cx = x + 0.5;
+        const double w0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
+        const double w1 = ((px[2] - cx) * (py[0] - cy) - (px[0] - cx) * (py[2] - cy)) / area;
+        const double w2 = 1.0 - w0 - w1;
+        constexpr double eps = -1e-9;
+        if (w0 < eps || w1 < eps || w2 < eps) continue;
+        const double tex = w0 * tc[0] + w1 * tc[1] + w2 * tc[2];
+        const int idx = std::clamp(static_cast<int>(tex * texelCount), 0, texelCount - 1);
+        line[x] = rgb[idx];
+      }
+    }
+  }
+  smoothDirty_ = false;
+  smoothRect_ = ImageRect();
+}
+
+void TPseudoSection::DrawImage(QPainter& painter) {
+  if (!ImageVisible || PointCount < 4 || ImageSeries->Count() < 2) return;
+  const QRect r = ImageRect();
+  painter.setClipRect(PlotRect());
+  if (SmoothMode) {
+    if (smoothDirty_ || r != smoothRect_) RenderSmoothFrame();
+    if (!SmoothImage.isNull()) painter.drawImage(r.normalized().topLeft(), SmoothImage);
+  }
+  if (ContourMetafile.isNull() || XRange <= 0.0 || YRange <= 0.0) return;
+  // Picture units map onto the image rectangle, flipped as the axes are.
+  QTransform m;
+  m.translate(r.left(), r.top());
+  m.scale(static_cast<double>(r.right() - r.left()) / MetaWidth,
+          static_cast<double>(r.bottom() - r.top()) / MetaHeight);
+  painter.setTransform(m, true);
+  painter.drawPicture(0, 0, ContourMetafile);
+}
+
+// --- colour bar and station marks ---
+
+void TPseudoSection::AfterDraw(QPainter& painter) {
+  if (PointCount < 4) return;
+  const QRect plot = PlotRect();
+  if (ColorBarVisible) DrawColorBar(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+}
+
+void TPseudoSection::DrawColorBar(QPainter& painter, int x, int top, int height, int width) {
+  if (FillColors.empty()) return;
+  painter.save();
+  painter.setFont(AxisFont.ToQFont());
+  const int h = painter.fontMetrics().height();
+  const int b = static_cast<int>(FillColors.size());
+  const int count = static_cast<int>(Levels.size());
+  const arofintM& table = FillPalette.ColorTable;
+  const int c = static_cast<int>(table.size());
+  double previousBottom = -10.0;
+  for (int i = 0; i < b; ++i) {
+    const double u = top + static_cast<double>(i) * height / b;
+    const double v = top + static_cast<double>(i + 1) * height / b;
+    if (SmoothMode && c > 0) {
+      for (int j = static_cast<int>(std::nearbyint(u)); j < static_cast<int>(std::nearbyint(v)); ++j) {
+        const double k = std::min(std::max(c - static_cast<double>(j - top) / height * c, 0.0), c - 1.0);
+        painter.setPen(ToQColor(table[static_cast<int>(std::nearbyint(k))]));
+        painter.drawLine(x, j, x + width, j);
+      }
+    } else {
+      const int y0 = static_cast<int>(std::nearbyint(u)), y1 = static_cast<int>(std::nearbyint(v));
+      painter.fillRect(QRect(x, y0, width + 1, y1 - y0), ToQColor(FillColors[b - 1 - i]));
+    }
+    if (i >= 1 && count - i >= 0 && count - i < count) {
+      const int yi = static_cast<int>(std::nearbyint(u));
+      painter.setPen(ToQColor(count - i < static_cast<int>(IsoColors.size()) ? IsoColors[count - i] : 0));
+      painter.drawLine(x + width, yi, x + width + 3, yi);
+      if (u - h / 2.0 >= previousBottom) {
+        painter.setPen(Qt::black);
+        const QString text = QString::fromStdString(LevelToStr(count - i, Levels, 1.0));
+        painter.drawText(QPoint(x + width + 6, static_cast<int>(std::nearbyint(u - h / 2.0)) +
+                                                   painter.fontMetrics().ascent()),
+                         text);
+        previousBottom = u + h / 2.0;
+      }
+    }
+  }
+  QString caption;
+  if (UseColorBarCaption)
+    caption = ColorBarCaption;
+  else if (DataIndex >= 0 && DataIndex < static_cast<int>(DataKindLabels.size()))
+    caption = QString::fromStdString(DataKindLabels[DataIndex]);
+  if (!caption.isEmpty()) {
+    painter.setPen(Qt::black);
+    DrawHtmlText(painter, x, static_cast<int>(std::nearbyint(top - h - 3.0)), caption);
+  }
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(x, top, width, height));
+  painter.restore();
+}
+
+void TPseudoSection::DrawStationMarks(int highlight) {
+  if (PointCount < 3) return;
+  StationMarkSeries->Clear();
+  const StationArray& stations = Project.Profile.Stations;
+  if (StationMarks.size() != stations.size()) return;
+  for (size_t i = 0; i < StationMarks.size(); ++i)
+    StationMarkSeries->AddXY(StationMarks[i].Re, StationMarks[i].Im,
+                             QString::fromStdString(StationLabel(stations[i].Title)), kColorBlack);
+  if (highlight >= 0 && highlight < StationMarkSeries->Count()) {
+    StationMarkSeries->SetValueColor(highlight, ChartRgb(255, 0, 0));
+    HighlightedStation = highlight;
+  }
+  Repaint();
+}
+
+// --- export ---
+
+bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message) const {
+  std::string text = "X Y  Z\r\n";
+  const double offset = VerticalOffset(), factor = VerticalFactor();
+  for (int i = 1; i < PointCount; ++i) {
+    const dVertex3d& v = Vertices[i];
+    text += FloatToStr23(v.X) + " " + FloatToStr23((v.Y + offset) * factor) + " " + FloatToStr23(v.Value) +
+            "\r\n";
+  }
+  return WriteFileAtomically(fileName, text, message);
+}

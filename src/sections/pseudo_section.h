@@ -93,6 +93,8 @@ class TPseudoSection : public Chart {
   void SetVerticalDisplay(double offset, double factor);
   // The value text unit shown above the colour bar.
   void SetValueUnit(const QString& unit);
+  // Margins around the plot in pixels (the colour bar stands in the right one).
+  void SetMarginPixels(int left, int right, int top, int bottom);
 
   // --- operations ---
   // Appends a point; true when the slot held other coordinates before.
@@ -143,10 +145,14 @@ class TPseudoSection : public Chart {
 
  private:
   void ApplyColorLimits(bool gridRule);
+  void StoreExtent(const SectionExtent& extent);
   void FillGridPointSeries();
   void DrawImage(QPainter& painter);
   void AfterDraw(QPainter& painter);
   void ApplyPixelMargins();
+  const ChartAxis& AxisOf(AxisSide side) const { return const_cast<TPseudoSection*>(this)->Axis(side); }
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
-  arofintM textureColors_;
+  bool smoothDirty_ = true;
+  QRect smoothRect_;
+  bool inRender_ = false;
 };
