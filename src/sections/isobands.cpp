@@ -233,7 +233,7 @@ ContourPath SmoothPolyline(const ContourPath& input, bool closed) {
   for (int i = 0; i <= n - 3; ++i) {
     const ContourPoint c = p[i + 1];
     for (int k = 0; k <= 10; ++k) {
-      if (k == 0 && !out.empty()) continue;  // the end point of the previous piece
+      if (k == 0 && i > 0) continue;  // the end point of the previous piece
       const double t = k / 10.0, u = (1 - t) * (1 - t), w = t * t;
       out.push_back({c.x + (mid[i].x - c.x) * u + (mid[i + 1].x - c.x) * w,
                      c.y + (mid[i].y - c.y) * u + (mid[i + 1].y - c.y) * w});
