@@ -108,6 +108,9 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   bottom.AxisPen.Visible = false;
   bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
   bottom.TitlePosition = 3;
+  // The section draws on the left and bottom axes only.
+  TopAxis().Visible = false;
+  RightAxis().Visible = false;
   RememberAxes();
 
   for (TGradPalette* p : {&FillPalette, &IsolinePalette}) {
