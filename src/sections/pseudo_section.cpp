@@ -330,7 +330,10 @@ void TPseudoSection::DrawContours() {
     for (int t = 1; t <= TriangleCount; ++t)
       if (!Triangles[t].Hidden) FillTriangleBands(Vertices, Triangles, t, Levels, FillColors, sink);
   if (LinesVisible) {
-    if (IsolineLabelsVisible && !PointsOnly) MakeIsolineColorsDistinct(IsoColors, FillColors, LevelVisible);
+    if (IsolineLabelsVisible && !PointsOnly) {
+      std::fill(LabelPlacementKey, LabelPlacementKey + 4, -1);
+      MakeIsolineColorsDistinct(IsoColors, FillColors, LevelVisible);
+    }
     const bool useFlags = LevelVisible.size() == Levels.size();
     for (size_t k = 0; k < Levels.size() && k < IsoColors.size(); ++k) {
       if (useFlags && !LevelVisible[k]) continue;
@@ -465,13 +468,96 @@ void TPseudoSection::DrawImage(QPainter& painter) {
     if (!SmoothImage.isNull()) painter.drawImage(r.normalized().topLeft(), SmoothImage);
   }
   if (ContourMetafile.isNull() || XRange <= 0.0 || YRange <= 0.0) return;
-  // Picture units map onto the image rectangle, flipped as the axes are.
+  painter.setTransform(PictureTransform(r), true);
+  painter.drawPicture(0, 0, ContourMetafile);
+}
+
+QTransform TPseudoSection::PictureTransform(const QRect& r) const {
   QTransform m;
   m.translate(r.left(), r.top());
   m.scale(static_cast<double>(r.right() - r.left()) / MetaWidth,
           static_cast<double>(r.bottom() - r.top()) / MetaHeight);
-  painter.setTransform(m, true);
-  painter.drawPicture(0, 0, ContourMetafile);
+  return m;
+}
+
+void TPseudoSection::PlaceIsolineLabels(QPainter& painter) {
+  const QRect r = ImageRect();
+  const QRect plot = PlotRect();
+  const int left = std::max(std::min(r.left(), r.right()), plot.left());
+  const int top = std::max(std::min(r.top(), r.bottom()), plot.top());
+  const int right = std::min(std::max(r.left(), r.right()), plot.right());
+  const int bottom = std::min(std::max(r.top(), r.bottom()), plot.bottom());
+  const int key[4] = {std::abs(r.left() - r.right()), std::abs(r.top() - r.bottom()), r.left(), r.top()};
+  if (!std::equal(key, key + 4, LabelPlacementKey)) {
+    IsoLabels.clear();
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w >= 10 && h >= 10 && !ContourMetafile.isNull()) {
+      // The picture as it shows on the screen, without smoothing, so that
+      // every isoline pixel has its line's colour exactly.
+      QImage bitmap(w, h, QImage::Format_RGB32);
+      bitmap.fill(Qt::white);
+      QPainter p(&bitmap);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.translate(-left, -top);
+      p.setTransform(PictureTransform(r), true);
+      p.drawPicture(0, 0, ContourMetafile);
+      p.end();
+      const std::vector<LabelledLevel> selected =
+          SelectLabelledLevels(Levels, IsoColors, LevelVisible, LogScale);
+      std::vector<int> map(static_cast<size_t>(w) * h, -1);
+      for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const int c = ChartRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+          for (size_t k = 0; k < selected.size(); ++k)
+            if (selected[k].color == c) {
+              map[static_cast<size_t>(y) * w + x] = static_cast<int>(k);
+              break;
+            }
+        }
+      }
+      QFont font("Arial");
+      font.setPointSize(6);
+      const QFontMetrics fm(font);
+      std::vector<LabelRequest> requests;
+      for (const LabelledLevel& l : selected) {
+        const QString text = QString::fromStdString(l.text);
+        requests.push_back({l.color, l.text,
+                            static_cast<int>(std::nearbyint(1.5 * fm.horizontalAdvance(text))),
+                            static_cast<int>(std::nearbyint(1.5 * fm.height()))});
+      }
+      IsoLabels = PlaceLabels(map, w, h, requests);
+    }
+    std::copy(key, key + 4, LabelPlacementKey);
+  }
+  DrawIsolineLabels(painter, left, top);
+}
+
+void TPseudoSection::DrawIsolineLabels(QPainter& painter, int left, int top) {
+  if (IsoLabels.empty()) return;
+  painter.save();
+  QFont font("Arial");
+  font.setPointSize(6);
+  painter.setFont(font);
+  const QFontMetrics fm(font);
+  const int w1 = fm.horizontalAdvance("1");
+  for (bool vertical : {false, true})
+    for (const tmet& l : IsoLabels) {
+      if (l.Vertical != vertical) continue;
+      const QString text = QString::fromStdString(l.Text);
+      const int x = left + l.X, y = top + l.Y;
+      const int g = w1 + fm.horizontalAdvance(text) / 2, h = fm.height() / 2;
+      painter.save();
+      painter.translate(x, y);
+      if (vertical) painter.rotate(-90);
+      painter.setBrush(Qt::white);
+      painter.setPen(ToQColor(l.Color));
+      painter.drawRoundedRect(QRect(-g, -h, 2 * g, 2 * h), g / 2.0, h / 2.0);
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(-g, -h, 2 * g, 2 * h), Qt::AlignCenter, text);
+      painter.restore();
+    }
+  painter.restore();
 }
 
 // --- colour bar and station marks ---
@@ -480,6 +566,7 @@ void TPseudoSection::AfterDraw(QPainter& painter) {
   if (PointCount < 4) return;
   const QRect plot = PlotRect();
   if (ColorBarVisible) DrawColorBar(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+  if (IsolineLabelsVisible && LinesVisible && !PointsOnly && ImageVisible) PlaceIsolineLabels(painter);
 }
 
 void TPseudoSection::DrawColorBar(QPainter& painter, int x, int top, int height, int width) {

@@ -21,6 +21,7 @@
 #include "core/missing_value.h"
 #include "sections/grad_palette.h"
 #include "sections/isobands.h"
+#include "sections/isoline_labels.h"
 #include "sections/triangulation.h"
 
 class TPseudoSection : public Chart {
@@ -76,6 +77,10 @@ class TPseudoSection : public Chart {
   bool UseUserLimits = false;
   TGradPalette FillPalette;
   TGradPalette IsolinePalette;
+
+  // --- isoline labels ---
+  std::vector<tmet> IsoLabels;                  // placed labels, in pixels of the visible image
+  int LabelPlacementKey[4] = {-1, -1, -1, -1};  // width, height, left, top of the image at placement
 
   // --- the pictures ---
   QPicture ContourMetafile;  // bands and isolines in MetaWidth x MetaHeight units
@@ -135,6 +140,8 @@ class TPseudoSection : public Chart {
   void UpdateExtent();
   void DrawColorBar(QPainter& painter, int x, int top, int height, int width);
   void RenderSmoothFrame();
+  // Places the isoline labels when the image rectangle changed, then draws them.
+  void PlaceIsolineLabels(QPainter& painter);
 
   ChartSeries* ImageSeries = nullptr;        // two points: the corners of the image
   ChartSeries* StationMarkSeries = nullptr;  // one mark per station
@@ -150,6 +157,9 @@ class TPseudoSection : public Chart {
   void DrawImage(QPainter& painter);
   void AfterDraw(QPainter& painter);
   void ApplyPixelMargins();
+  void DrawIsolineLabels(QPainter& painter, int left, int top);
+  // Picture units onto the image rectangle r, flipped as the axes are.
+  QTransform PictureTransform(const QRect& r) const;
   const ChartAxis& AxisOf(AxisSide side) const { return const_cast<TPseudoSection*>(this)->Axis(side); }
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
   bool smoothDirty_ = true;

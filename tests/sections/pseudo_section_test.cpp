@@ -217,3 +217,27 @@ TEST_F(SectionTest, MouseMovesAreForwardedWithTheDataPosition) {
   EXPECT_NEAR(s.MouseX, 1.0, 0.05);
   EXPECT_NEAR(s.MouseY, 20.0, 0.5);
 }
+
+TEST_F(SectionTest, IsolineLabelsArePlacedOnceForAnUnchangedImage) {
+  s.resize(600, 400);
+  FillGrid(s);
+  s.IsolineLabelsVisible = true;
+  s.NumLevels = 3;
+  s.TriangulateGrid(3, 3);
+  s.ComputeLevels();
+  s.DrawContours();
+  // Isoline colours differ from every band colour so the lines can be found.
+  for (int c : s.IsoColors) EXPECT_EQ(std::count(s.FillColors.begin(), s.FillColors.end(), c), 0);
+  Render();
+  ASSERT_FALSE(s.IsoLabels.empty());
+  const std::vector<tmet> first = s.IsoLabels;
+  s.ToImage(s.size());
+  ASSERT_EQ(s.IsoLabels.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(s.IsoLabels[i].X, first[i].X);
+    EXPECT_EQ(s.IsoLabels[i].Y, first[i].Y);
+  }
+  // A new picture places them again.
+  s.DrawContours();
+  EXPECT_EQ(s.LabelPlacementKey[0], -1);
+}
