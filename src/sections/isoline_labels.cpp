@@ -16,35 +16,35 @@ class LabelMap {
   int W() const { return w_; }
   int H() const { return h_; }
 
-  // Along a column over rows y0..y1 (or a row over columns): the count of
+  // Along a line of pixels from (y, x), n steps of (dy, dx): the count of
   // pixels of level s and whether another level shows.
-  void ScanColumn(int x, int y0, int y1, int s, int& own, bool& other) const {
+  void Scan(int y, int x, int dy, int dx, int n, int s, int& own, bool& other) const {
     own = 0;
     other = false;
-    for (int y = y0; y <= y1; ++y) {
+    for (int i = 0; i < n; ++i, y += dy, x += dx) {
       const int v = At(y, x);
       own += v == s;
       other |= v >= 0 && v != s;
     }
+  }
+  void ScanColumn(int x, int y0, int y1, int s, int& own, bool& other) const {
+    Scan(y0, x, 1, 0, y1 - y0 + 1, s, own, other);
   }
   void ScanRow(int y, int x0, int x1, int s, int& own, bool& other) const {
-    own = 0;
-    other = false;
-    for (int x = x0; x <= x1; ++x) {
-      const int v = At(y, x);
-      own += v == s;
-      other |= v >= 0 && v != s;
-    }
+    Scan(y, x0, 0, 1, x1 - x0 + 1, s, own, other);
   }
+  // No isoline pixel at all (every level counts as another one of -2).
   bool RowFree(int y, int x0, int x1) const {
-    for (int x = x0; x <= x1; ++x)
-      if (At(y, x) >= 0) return false;
-    return true;
+    int own;
+    bool other;
+    ScanRow(y, x0, x1, -2, own, other);
+    return !other;
   }
   bool ColumnFree(int x, int y0, int y1) const {
-    for (int y = y0; y <= y1; ++y)
-      if (At(y, x) >= 0) return false;
-    return true;
+    int own;
+    bool other;
+    ScanColumn(x, y0, y1, -2, own, other);
+    return !other;
   }
 
   // The line of level s crosses the box of half sizes hw, hh centred at

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sections/shape_area.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,13 +24,8 @@ class RecordingSink : public ContourSink {
 };
 
 double PolygonArea(const ContourPath& p) {
-  double a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const auto& q = p[i];
-    const auto& r = p[(i + 1) % p.size()];
-    a += q.x * r.y - r.x * q.y;
-  }
-  return std::fabs(a) / 2;
+  return ShapeArea(
+      p, [](const ContourPoint& q) { return q.x; }, [](const ContourPoint& q) { return q.y; });
 }
 
 bool Contains(const ContourPath& p, ContourPoint q) {

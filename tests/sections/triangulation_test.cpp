@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sections/shape_area.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -36,13 +38,9 @@ double HullArea(std::vector<std::pair<double, double>> p) {
     h[k++] = p[i - 1];
   }
   h.resize(k - 1);
-  double a = 0;
-  for (size_t i = 0; i < h.size(); ++i) {
-    const auto& q = h[i];
-    const auto& r = h[(i + 1) % h.size()];
-    a += q.first * r.second - r.first * q.second;
-  }
-  return std::fabs(a) / 2;
+  using P = std::pair<double, double>;
+  return ShapeArea(
+      h, [](const P& q) { return q.first; }, [](const P& q) { return q.second; });
 }
 
 void ExpectValidIndices(const adTriangle& tri, int count, int n) {
