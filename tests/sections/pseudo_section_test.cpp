@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/number_text.h"
+#include "core/project_state.h"
 
 namespace {
 
@@ -240,4 +241,32 @@ TEST_F(SectionTest, IsolineLabelsArePlacedOnceForAnUnchangedImage) {
   // A new picture places them again.
   s.DrawContours();
   EXPECT_EQ(s.LabelPlacementKey[0], -1);
+}
+
+TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
+  const ProfileData saved = Project.Profile;
+  arStationData stations(3);
+  stations[0].Title = "ABCDEFG";
+  stations[1].Title = "ABC";
+  stations[2].Title = "S3";
+  Project.Profile.Stations = stations;
+  FillGrid(s);
+  s.TriangulateGrid(3, 3);
+  s.ComputeLevels();
+  s.DrawContours();
+  s.StationMarks = {{0, 10}, {1, 10}, {2, 10}};
+  s.HighlightedStation = 1;
+  s.RenderWithStationMarks();
+  ASSERT_EQ(s.StationMarkSeries->Count(), 3);
+  EXPECT_EQ(s.StationMarkSeries->Label(0), "ABCDE");
+  EXPECT_EQ(s.StationMarkSeries->Label(1), "ABC");
+  EXPECT_EQ(s.StationMarkSeries->ValueColor(1), ChartRgb(255, 0, 0));
+  EXPECT_EQ(s.StationMarkSeries->ValueColor(0), kColorBlack);
+  s.ToImage(s.size());
+  EXPECT_EQ(s.StationMarkSeries->YValue(2), s.LeftAxis().Mapping().minimum);
+  // One place missing: no marks at all.
+  s.StationMarks.pop_back();
+  s.DrawStationMarks(0);
+  EXPECT_EQ(s.StationMarkSeries->Count(), 0);
+  Project.Profile = saved;
 }
