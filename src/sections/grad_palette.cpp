@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/array_helpers.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -103,4 +104,47 @@ arofintM TGradPalette::GetColorTable(int n) {
   }
   ColorTable = table;
   return table;
+}
+
+std::string TGradPalette::ToText() const {
+  return "999 " + std::to_string(StepCount) + " " + (Stepped ? "1" : "0") + " " +
+         std::to_string(Colors.size()) + " " + IntArrayToStr(Colors, "") + " " +
+         FloatArrayToStr(Positions, "", 1, true);
+}
+
+void TGradPalette::FromText(const std::string& text) {
+  const arofdoubleM v = StrToFloatArray(text, 0);
+  if (v.empty()) return;
+  auto nearest = [](double x) { return static_cast<int>(std::nearbyint(x)); };
+  const int count = static_cast<int>(v.size());
+  if (v[0] == 999) {
+    if (count < 4) return;
+    const int n = nearest(v[3]);
+    // A tick count the text cannot hold would read beyond its numbers.
+    if (n < 0 || 4 + 2 * n > count) return;
+    StepCount = nearest(v[1]);
+    Stepped = nearest(v[2]) != 0;
+    Colors.assign(n, 0);
+    Positions.assign(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+      Colors[i] = nearest(v[4 + i]);
+      Positions[i] = v[4 + n + i];
+    }
+    return;
+  }
+  if (count == 4) {
+    Colors.assign(4, 0);
+    for (int i = 0; i < 4; ++i) Colors[i] = nearest(v[i]);
+    NormalizePositions();
+  } else {
+    const int c = (count - 1) / 2;
+    Colors.assign(c, 0);
+    Positions.assign(c, 0.0);
+    for (int i = 0; i < c; ++i) {
+      Colors[i] = nearest(v[1 + i]);
+      Positions[i] = v[1 + c + i];
+    }
+  }
+  StepCount = 16;
+  Stepped = false;
 }

@@ -42,6 +42,12 @@ class TGradPalette {
   arofintM GetColorTable(int n);
   // n + 1 colours, always continuous; ColorTable is not touched.
   arofintM GetContinuousColorTable(int n);
+
+  // One line: "999", StepCount, Stepped, the tick count, the colours and the
+  // positions. FromText also reads the two older forms; an empty or
+  // unreadable text leaves the palette as it is.
+  std::string ToText() const;
+  void FromText(const std::string& text);
 };
 
 // Replaces the tick colours by a predefined palette (other indices keep

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/chart_settings_store.h"
 #include "chartkit/tagged_text.h"
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/settings.h"
 #include "core/station_data.h"
 #include "sections/levels.h"
 
@@ -143,7 +145,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   BottomAxis().OnAxisChange = axisChanged;
 }
 
-TPseudoSection::~TPseudoSection() = default;
+TPseudoSection::~TPseudoSection() { SaveSettings(); }
 
 double TPseudoSection::VerticalOffset() const { return AxisOf(AxisSide::Left).LabelOffset; }
 double TPseudoSection::VerticalFactor() const { return AxisOf(AxisSide::Left).LabelFactor; }
@@ -651,4 +653,115 @@ bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message) 
             "\r\n";
   }
   return WriteFileAtomically(fileName, text, message);
+}
+
+// --- settings ---
+
+namespace {
+
+FontRecord ToFontRecord(const ChartFont& f) {
+  FontRecord r;
+  r.Charset = f.Charset;
+  r.Color = f.Color;
+  r.Height = f.Height;
+  r.Size = f.Size;
+  r.PixelsPerInch = f.PixelsPerInch;
+  r.Pitch = f.Pitch;
+  r.Bold = f.Bold;
+  r.Italic = f.Italic;
+  r.Underline = f.Underline;
+  r.StrikeOut = f.StrikeOut;
+  r.Name = f.Name;
+  return r;
+}
+
+void FromFontRecord(const FontRecord& r, ChartFont& f) {
+  f.Charset = r.Charset;
+  f.Color = r.Color;
+  f.Height = r.Height;
+  f.Size = r.Size;
+  f.PixelsPerInch = r.PixelsPerInch;
+  f.Pitch = r.Pitch;
+  f.Bold = r.Bold;
+  f.Italic = r.Italic;
+  f.Underline = r.Underline;
+  f.StrikeOut = r.StrikeOut;
+  f.Name = r.Name;
+}
+
+}  // namespace
+
+void TPseudoSection::SaveSettings(const std::string& given) {
+  if (!SettingsStore) return;
+  if (given.empty()) {
+    if (DataIndex == -1) return;
+    // The correlation map's section is never stored.
+    if (parent() && parent()->objectName().contains("Cor")) return;
+  }
+  const std::string section =
+      given.empty() ? "PS" + std::to_string(ProgramStyle) + std::to_string(DataIndex) : given;
+  ChartSettingsStore& st = *SettingsStore;
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  st.WriteString(section, "pal", FillPalette.ToText());
+  st.WriteString(section, "ipal", IsolinePalette.ToText());
+  st.WriteString(section, "Numlevels", std::to_string(NumLevels));
+  st.WriteString(section, "drawgrid", flag(DrawGrid));
+  st.WriteString(section, "MarginLeft", std::to_string(marginPixels_[0]));
+  st.WriteString(section, "MarginRight", std::to_string(marginPixels_[1]));
+  st.WriteString(section, "MarginTop", std::to_string(marginPixels_[2]));
+  st.WriteString(section, "MarginBottom", std::to_string(marginPixels_[3]));
+  st.WriteString(section, "CBVisible", flag(ColorBarVisible));
+  st.WriteString(section, "JoinedLevelScale", flag(JoinedLevelScale));
+  st.WriteString(section, "LinesVisible", flag(LinesVisible));
+  st.WriteString(section, "drlabiso", flag(IsolineLabelsVisible));
+  st.WriteString(section, "smoothmode", flag(SmoothMode));
+  st.WriteString(section, "axisfont", FontToStr(ToFontRecord(AxisFont)));
+  SaveAxesSettings(st, section + "_ps");
+  SaveSeriesStyle(st, section + "_ps_grid", GridPointSeries);
+  SaveSeriesStyle(st, section + "_ps_st", StationMarkSeries);
+}
+
+void TPseudoSection::LoadSettings(const std::string& given) {
+  if (!SettingsStore || SettingsStore->IgnoreStoredStyles()) return;
+  if (given.empty() && DataIndex == -1) return;
+  const std::string section =
+      given.empty() ? "PS" + std::to_string(ProgramStyle) + std::to_string(DataIndex) : given;
+  ChartSettingsStore& st = *SettingsStore;
+  const std::string missing = "\x01";
+  auto text = [&](const char* key) { return st.ReadString(section, key, missing); };
+  // A missing or unreadable key keeps the current value.
+  // Counts and sizes outside what the settings dialogs allow are refused.
+  auto readInt = [&](const char* key, int& target, int lowest, int highest) {
+    const std::string t = text(key);
+    if (t == missing) return;
+    const double v = StrToFloatOrMissing(t, false, 0, 0);
+    if (v != MissingValue && v == std::floor(v) && v >= lowest && v <= highest) target = static_cast<int>(v);
+  };
+  auto readBool = [&](const char* key, bool& target) {
+    const std::string t = text(key);
+    if (t == "1" || t == "true" || t == "True" || t == "TRUE") target = true;
+    if (t == "0" || t == "false" || t == "False" || t == "FALSE") target = false;
+  };
+  if (const std::string t = text("pal"); t != missing) FillPalette.FromText(t);
+  if (const std::string t = text("ipal"); t != missing) IsolinePalette.FromText(t);
+  readInt("Numlevels", NumLevels, 1, 1000);
+  readBool("drawgrid", DrawGrid);
+  int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
+  readInt("MarginLeft", margins[0], 0, 2000);
+  readInt("MarginRight", margins[1], 0, 2000);
+  readInt("MarginTop", margins[2], 0, 2000);
+  readInt("MarginBottom", margins[3], 0, 2000);
+  SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
+  readBool("CBVisible", ColorBarVisible);
+  readBool("JoinedLevelScale", JoinedLevelScale);
+  readBool("LinesVisible", LinesVisible);
+  readBool("drlabiso", IsolineLabelsVisible);
+  readBool("smoothmode", SmoothMode);
+  if (const std::string t = text("axisfont"); t != missing)
+    FromFontRecord(StrToFont(t, ToFontRecord(AxisFont)), AxisFont);
+  LoadAxesSettings(st, section + "_ps");
+  LeftAxis().TitleAngle = 0;
+  BottomAxis().TitleAngle = 0;
+  LoadSeriesStyle(st, section + "_ps_grid", GridPointSeries);
+  LoadSeriesStyle(st, section + "_ps_st", StationMarkSeries);
 }

@@ -24,6 +24,8 @@
 #include "sections/isoline_labels.h"
 #include "sections/triangulation.h"
 
+class ChartSettingsStore;
+
 class TPseudoSection : public Chart {
   Q_OBJECT
 
@@ -100,6 +102,14 @@ class TPseudoSection : public Chart {
   void SetValueUnit(const QString& unit);
   // Margins around the plot in pixels (the colour bar stands in the right one).
   void SetMarginPixels(int left, int right, int top, int bottom);
+
+  // --- settings ---
+  // Where SaveSettings and LoadSettings keep the chart's settings; none: nothing is kept.
+  ChartSettingsStore* SettingsStore = nullptr;
+  // Section "PS" + ProgramStyle + DataIndex unless one is given. An unbound
+  // chart (DataIndex -1) keeps nothing without a section given.
+  void SaveSettings(const std::string& section = std::string());
+  void LoadSettings(const std::string& section = std::string());
 
   // --- operations ---
   // Appends a point; true when the slot held other coordinates before.

@@ -94,3 +94,43 @@ TEST(Palette, TablesFromTicks) {
   EXPECT_EQ(bands, 17);
   EXPECT_EQ(p.ColorTable, s);
 }
+
+TEST(Palette, TextFormsReadAndWrite) {
+  TGradPalette p;
+  p.SetDefaultPalette();
+  p.Stepped = true;
+  p.StepCount = 17;
+  EXPECT_EQ(
+      p.ToText(),
+      "999 17 1 8 8388608 16711680 16776960 65280 32768 65535 255 8388736 0 14.29 28.57 42.86 57.14 71.43 "
+      "85.71 100");
+  TGradPalette q;
+  q.FromText(p.ToText());
+  EXPECT_EQ(q.Colors, p.Colors);
+  EXPECT_EQ(q.StepCount, 17);
+  EXPECT_TRUE(q.Stepped);
+  EXPECT_DOUBLE_EQ(q.Positions[1], 14.29);
+  const struct {
+    const char* text;
+    arofintM colors;
+    arofdoubleM positions;
+  } older[] = {
+      {"3 255 65535 16711680 0 50 100", {255, 65535, 16711680}, {0, 50, 100}},
+      {"255 65535 65280 16711680", {255, 65535, 65280, 16711680}, {0, 100.0 / 3, 200.0 / 3, 100}},
+  };
+  for (const auto& c : older) {
+    TGradPalette r;
+    r.FromText(c.text);
+    EXPECT_EQ(r.Colors, c.colors);
+    ASSERT_EQ(r.Positions.size(), c.positions.size());
+    for (size_t i = 0; i < c.positions.size(); ++i) EXPECT_NEAR(r.Positions[i], c.positions[i], 1e-9);
+    EXPECT_EQ(r.StepCount, 16);
+    EXPECT_FALSE(r.Stepped);
+  }
+  // Empty and truncated texts change nothing.
+  TGradPalette r = p;
+  r.FromText("");
+  r.FromText("999 17 1 1000000 255");
+  EXPECT_EQ(r.Colors, p.Colors);
+  EXPECT_EQ(r.StepCount, 17);
+}

@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "chartkit/chart_settings_store.h"
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -269,4 +271,45 @@ TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
   s.DrawStationMarks(0);
   EXPECT_EQ(s.StationMarkSeries->Count(), 0);
   Project.Profile = saved;
+}
+
+TEST_F(SectionTest, SettingsRoundTripUnderTheBoundSection) {
+  MemorySettingsStore store;
+  s.SettingsStore = &store;
+  // Unbound without a section: nothing is kept.
+  s.SaveSettings();
+  EXPECT_TRUE(store.values.empty());
+  s.DataIndex = 1;
+  s.NumLevels = 16;
+  s.LinesVisible = false;
+  s.SmoothMode = true;
+  s.IsolineLabelsVisible = true;
+  s.SetMarginPixels(40, 90, 25, 15);
+  SetPredefinedPalette(s.FillPalette, kPaletteGrayScale);
+  s.SaveSettings();
+  EXPECT_EQ(store.values.count({"PS" + std::to_string(ProgramStyle) + "1", "Numlevels"}), 1u);
+
+  TPseudoSection t;
+  t.SettingsStore = &store;
+  t.DataIndex = 1;
+  t.LoadSettings();
+  EXPECT_EQ(t.NumLevels, 16);
+  EXPECT_FALSE(t.LinesVisible);
+  EXPECT_TRUE(t.SmoothMode);
+  EXPECT_TRUE(t.IsolineLabelsVisible);
+  EXPECT_EQ(t.FillPalette.Colors, (arofintM{0xFFFFFF, 0x000000}));
+  // Damaged or impossible values keep what the chart has.
+  store.values[{"PS" + std::to_string(ProgramStyle) + "1", "Numlevels"}] = "99999999";
+  store.values[{"PS" + std::to_string(ProgramStyle) + "1", "smoothmode"}] = "maybe";
+  t.LoadSettings();
+  EXPECT_EQ(t.NumLevels, 16);
+  EXPECT_TRUE(t.SmoothMode);
+  // While stored styles are ignored nothing is read.
+  store.ignore = true;
+  TPseudoSection u;
+  u.SettingsStore = &store;
+  u.DataIndex = 1;
+  u.LoadSettings();
+  EXPECT_EQ(u.NumLevels, 10);
+  s.SettingsStore = t.SettingsStore = u.SettingsStore = nullptr;
 }
