@@ -188,6 +188,9 @@ void TPseudoSection::resizeEvent(QResizeEvent* e) {
 // --- points and triangles ---
 
 bool TPseudoSection::AddPoint(double x, double y, double value, bool columnEnd) {
+  // Slot 0 holds no point: a count cleared to 0 (or below) starts at 1, so
+  // that the first point is not lost in slot 0.
+  if (PointCount < 1) PointCount = 1;
   const int k = PointCount;
   // Keep at least three spare slots after the last point for the
   // super-triangle of the triangulation.

@@ -152,6 +152,11 @@ TEST_F(SectionTest, AddPointReportsMovedPointsAndGrows) {
   EXPECT_EQ(s.Vertices[2500].Label, "2499");
   s.Triangulate(true);
   EXPECT_EQ(s.TriangleCount, 2 * 49 * 49);
+  // A count cleared to 0 still keeps the first point.
+  s.PointCount = 0;
+  s.AddPoint(7, 8, 9, false);
+  EXPECT_EQ(s.PointCount, 2);
+  EXPECT_EQ(s.Vertices[1].X, 7);
 }
 
 TEST_F(SectionTest, DegenerateFillsDrawNothingAndDoNotCrash) {
