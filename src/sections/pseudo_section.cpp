@@ -467,8 +467,13 @@ void TPseudoSection::RenderSmoothFrame() {
 void TPseudoSection::DrawImage(QPainter& painter) {
   // The station marks ride the top edge of the (inverted) time axis.
   const double top = LeftAxis().Mapping().minimum;
-  if (StationMarkSeries->Count() > 0 && StationMarkSeries->YValue(0) != top)
+  if (StationMarkSeries->Count() > 0 && StationMarkSeries->YValue(0) != top) {
+    // Already painting: no further repaint request.
+    const bool locked = ChartRepaintLocked;
+    ChartRepaintLocked = true;
     for (int i = 0; i < StationMarkSeries->Count(); ++i) StationMarkSeries->SetYValue(i, top);
+    ChartRepaintLocked = locked;
+  }
   if (!ImageVisible || PointCount < 4 || ImageSeries->Count() < 2) return;
   const QRect r = ImageRect();
   painter.setClipRect(PlotRect());
