@@ -83,7 +83,8 @@ bool StopNow() { return StopRequested || CurrentProgress().StopPolled(); }
 // The same grid: equal layer counts and equal depths below the top (to a
 // rounding tolerance: depths rebuilt from another top differ in the last bits).
 bool SameLayerGrid(const StationData& a, const StationData& b, int N) {
-  if (a.Depth.size() != b.Depth.size() || a.Depth.empty() || a.Thickness.size() != b.Thickness.size())
+  if (a.Depth.size() != b.Depth.size() || static_cast<int>(a.Depth.size()) != N ||
+      a.Thickness.size() + 1 != a.Depth.size() || a.Thickness.size() != b.Thickness.size())
     return false;
   for (const auto& p : b.Params)
     if (static_cast<int>(p.size()) != N) return false;
@@ -390,9 +391,12 @@ void PrepareQ2d(po& P) {
   Q2dStations.resize(n);
   for (int s = 0; s < n; ++s) Q2dStations[s] = s;
   Q2dLayerCount = n > 0 ? static_cast<int>(stations[0].Params[0].size()) : 0;
+  // A first model whose arrays disagree on the layer count gives no grid to
+  // share: nothing is inverted.
+  if (n > 0 && !SameLayerGrid(stations[0], stations[0], Q2dLayerCount)) Q2dLayerCount = 0;
   Q2dCellCount = n * Q2dLayerCount;
   // 2.
-  for (int s = 1; s < n; ++s)
+  for (int s = 1; s < n && Q2dLayerCount > 0; ++s)
     if (!SameLayerGrid(stations[0], stations[s], Q2dLayerCount))
       TakeFirstStationGrid(stations[0], stations[s]);
   // 3. Permeability has no map: it is not inverted here.

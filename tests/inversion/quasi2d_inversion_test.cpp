@@ -125,14 +125,64 @@ TEST_F(Quasi2DTest, StopAfterFirstIterationLeavesValidModelsAndUndoRestoresTheSt
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], Uniform.rho);
 }
 
-TEST_F(Quasi2DTest, OneStationOnlyRecomputesTheMisfit) {
-  MakeLine(Sharp, Uniform, 1);
-  Project.Profile.Stations[0].Misfit = MissingValue;
-  InvertPseudo2D();
-  const StationData& s = Project.Profile.Stations[0];
-  EXPECT_EQ(s.Params[0], Uniform.rho);
-  EXPECT_NE(s.Misfit, MissingValue);
-  EXPECT_EQ(Project.Undo.Position, 0);
+// Lines with nothing to fit only recompute the misfits (and push the undo
+// step): one station, a first model whose arrays disagree on the layer
+// count, no datum with a weight.
+TEST_F(Quasi2DTest, LinesWithNothingToFitOnlyRecomputeTheMisfit) {
+  enum Kind { OneStation, BrokenFirstModel, NoWeights };
+  for (Kind kind : {OneStation, BrokenFirstModel, NoWeights}) {
+    TearDown();
+    SetUp();
+    MakeLine(Sharp, Uniform, kind == OneStation ? 1 : 3);
+    auto& st = Project.Profile.Stations;
+    if (kind == BrokenFirstModel) st[0].Params[1].resize(2);
+    if (kind == NoWeights)
+      for (auto& s : st) s.Weights[1][0].assign(s.Weights[1][0].size(), 0.0);
+    const auto before = st;
+    for (auto& s : st) s.Misfit = MissingValue;
+    InvertPseudo2D();
+    for (size_t s = 0; s < st.size(); ++s) {
+      EXPECT_EQ(st[s].Params, before[s].Params) << kind;
+      EXPECT_EQ(st[s].Thickness, before[s].Thickness) << kind;
+      if (kind != NoWeights) {
+        EXPECT_NE(st[s].Misfit, MissingValue) << kind;
+      }
+    }
+    EXPECT_EQ(Project.Undo.Position, 0) << kind;
+  }
+}
+
+// Every style, norm, reference and weighting finishes with finite models and
+// lowers the misfit.
+TEST_F(Quasi2DTest, StylesNormsAndWeightingsLowerTheMisfit) {
+  struct Case {
+    int style;
+    double norm;
+    int reference;
+    bool robust;
+  } cases[] = {{0, 2, 2, false}, {0, 0, 0, false}, {1, 1, 1, false}, {2, 2, 0, true}, {2, 0, 2, false}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MakeLine(Smooth, Uniform, 3);
+    InversionStyle = c.style;
+    SmoothnessNorm = c.norm;
+    ReferenceModelKind = c.reference;
+    RobustWeights = c.robust;
+    Optimization = false;
+    MaxIterations = 3;
+    auto& st = Project.Profile.Stations;
+    for (auto& s : st) {
+      StationForwardResponse(s, false, true, false);
+      s.Params[0][2] = 40;  // the stations differ, so lateral terms take part
+    }
+    const double start = st[1].Misfit;
+    InvertPseudo2D();
+    for (const auto& s : st) {
+      EXPECT_TRUE(Finite(s)) << c.style << " " << c.norm;
+      EXPECT_LT(s.Misfit, 0.5 * start) << c.style << " " << c.norm << " " << c.reference;
+    }
+  }
 }
 
 // No iteration limit below one makes the run endless; fixed values and
