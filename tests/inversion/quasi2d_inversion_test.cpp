@@ -125,6 +125,45 @@ TEST_F(Quasi2DTest, StopAfterFirstIterationLeavesValidModelsAndUndoRestoresTheSt
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], Uniform.rho);
 }
 
+// Stops at the given report (counting every processing of window messages).
+class StopAtReport : public ProgressObserver {
+ public:
+  explicit StopAtReport(int n) : n_(n) {}
+  void Progress(int, const std::string&) override {
+    if (++calls_ == n_) StopRequested = true;
+  }
+
+ private:
+  int n_, calls_ = 0;
+};
+
+// Three stations: three reports while sensitivities are computed, one after
+// them, then one before each damping candidate.
+TEST_F(Quasi2DTest, StopDuringDampingSearchKeepsAnEvaluatedModelWithItsResponse) {
+  struct Case {
+    int stopAt;
+    bool changed;
+  } cases[] = {{5, false}, {7, true}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MakeLine(Smooth, Uniform, 3);
+    StopAtReport stop(c.stopAt);
+    InstallProgress(&stop);
+    InvertPseudo2D();
+    for (const auto& s : Project.Profile.Stations) {
+      EXPECT_TRUE(Finite(s));
+      double change = 0;  // the start value goes through the map and back: rounding only
+      for (int k = 0; k < 3; ++k) change = std::max(change, Relative(s.Params[0][k], Uniform.rho[k]));
+      EXPECT_EQ(change > 1e-9, c.changed) << c.stopAt;
+      StationData fresh = s;
+      StationForwardResponse(fresh, false, true, false);
+      EXPECT_DOUBLE_EQ(fresh.Misfit, s.Misfit) << c.stopAt;
+    }
+    InstallProgress(nullptr);
+  }
+}
+
 // Lines with nothing to fit only recompute the misfits (and push the undo
 // step): one station, a first model whose arrays disagree on the layer
 // count, no datum with a weight.
@@ -160,7 +199,9 @@ TEST_F(Quasi2DTest, StylesNormsAndWeightingsLowerTheMisfit) {
     double norm;
     int reference;
     bool robust;
-  } cases[] = {{0, 2, 2, false}, {0, 0, 0, false}, {1, 1, 1, false}, {2, 2, 0, true}, {2, 0, 2, false}};
+    bool polarizability;  // inverted as well
+  } cases[] = {{0, 2, 2, false, false}, {0, 0, 0, false, false}, {1, 1, 1, false, false},
+               {2, 2, 0, true, false},  {2, 0, 2, false, false}, {0, 2, 2, false, true}};
   for (const Case& c : cases) {
     TearDown();
     SetUp();
@@ -169,6 +210,7 @@ TEST_F(Quasi2DTest, StylesNormsAndWeightingsLowerTheMisfit) {
     SmoothnessNorm = c.norm;
     ReferenceModelKind = c.reference;
     RobustWeights = c.robust;
+    DefaultInvert[1] = c.polarizability;
     Optimization = false;
     MaxIterations = 3;
     auto& st = Project.Profile.Stations;
@@ -180,6 +222,7 @@ TEST_F(Quasi2DTest, StylesNormsAndWeightingsLowerTheMisfit) {
     InvertPseudo2D();
     for (const auto& s : st) {
       EXPECT_TRUE(Finite(s)) << c.style << " " << c.norm;
+      for (double eta : s.Params[1]) EXPECT_TRUE(eta >= 0 && eta <= 60) << eta;
       EXPECT_LT(s.Misfit, 0.5 * start) << c.style << " " << c.norm << " " << c.reference;
     }
   }
