@@ -111,13 +111,10 @@ void TakeFirstStationGrid(const StationData& first, StationData& st) {
   st.ResponseValid = false;
 }
 
-// One run of InvertPseudo2D: the gradients of the current iteration and the
-// status text shown while window messages are processed.
+// One run of InvertPseudo2D with the gradients of its current iteration.
 class Q2dRun {
  public:
   explicit Q2dRun(po& P) : P_(P) {}
-
-  void Pump() { PumpMessages(); }
 
   void Iterate() {
     WriteQ2dModels(P_);
@@ -128,7 +125,7 @@ class Q2dRun {
       // 1.
       if (!BuildQ2dJacobian(P_)) break;
       ChartInputs.RunButtonImage ^= 1;
-      Pump();
+      PumpMessages();
       // 2., 3.
       if (ReferenceModelKind == 0)
         UpdateQ2dMedianReference();
@@ -179,7 +176,7 @@ class Q2dRun {
       // 11.
       RefreshViews();
       statusText = "Iteration " + std::to_string(i) + ": " + FloatToStrFixed(MeanMisfit(), 2, true) + " %";
-      Pump();
+      PumpMessages();
       if (i >= MaxIterations) break;
     }
   }
@@ -232,7 +229,7 @@ class Q2dRun {
     arofdoubleM bestFree;
     bool lastIsBest = false, evaluated = false;
     for (int i = Count - 1; i >= 0; --i) {
-      Pump();
+      PumpMessages();
       if (StopNow()) break;
       const double logLambda = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
       const double objective = SolveStep(logLambda);
@@ -612,7 +609,9 @@ void InvertPseudo2D(po& P) {
   // 5.
   run.RefreshViews();
   ChartInputs.RunButtonImage = 0;
-  run.Pump();
+  PumpMessages();
   DefaultInvert[5] = keptThickness;
+  // Like every change of the models, the run ends with an undo step (the
+  // ring keeps the current station's state).
   UndoPush(P);
 }
