@@ -137,6 +137,46 @@ TEST_F(Q2dSmoothnessTest, GradientAndNormVanishForUniformModelAtItsReference) {
   }
 }
 
+// Without focusing the gradient is the operator applied to the offsets from
+// the reference, for every norm and for each kind's block.
+TEST_F(Q2dSmoothnessTest, GradientIsTheOperatorAppliedToTheOffsets) {
+  Q2dParams.assign(12, Q2dParameter{});  // two inverted kinds
+  Q2dColumnScale.assign(12, 1.0);
+  for (size_t i = 0; i < Q2dParams.size(); ++i) {
+    Q2dParams[i].Free = std::sin(1.0 + i);
+    Q2dParams[i].Reference = 0.1 * i;
+  }
+  for (double norm : {0.0, 1.0, 2.0}) {
+    SmoothnessNorm = norm;
+    BuildQ2dSmoothness();
+    const arofdoubleM g = Q2dSmoothingGradient();
+    arofdoubleM x(12), y(12, 0.0);
+    for (size_t i = 0; i < 12; ++i) x[i] = Q2dParams[i].Free - Q2dParams[i].Reference;
+    ApplyQ2dSmoothing(x, 1.0, y);
+    for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(g[i], y[i], 1e-12) << "norm " << norm << " parameter " << i;
+  }
+}
+
+// Focused style: K = 2e/(e + d^2) of the difference d across a link, and the
+// link's focus weight adds the slope of K times the offset difference.
+TEST_F(Q2dSmoothnessTest, FocusWeightOfALink) {
+  InversionStyle = 2;
+  FocusingThreshold = 0.01;
+  SmoothnessNorm = 2;
+  BuildQ2dSmoothness();
+  EXPECT_DOUBLE_EQ(Q2dFocusWeight(0.0), 2.0);
+  EXPECT_DOUBLE_EQ(Q2dFocusWeight(0.1), 1.0);
+  Q2dParams[1].Free = 0.1;  // cell 1 against cell 0 at 0: K(0.1) = 1, slope -10
+  Q2dSmoothingGradient();
+  const Q2dLink* l = FindLink(0, 1);
+  ASSERT_NE(l, nullptr);
+  EXPECT_NEAR(l->FocusWeight, 1.0 + (-10.0) * (0.0 - 0.1), 1e-5);
+  InversionStyle = 0;
+  EXPECT_DOUBLE_EQ(Q2dFocusWeight(0.1), 1.0);
+  Q2dSmoothingGradient();
+  EXPECT_EQ(FindLink(0, 1)->FocusWeight, 1.0);
+}
+
 // Boundary polylines drawn on the section weaken the links they cut: the
 // factor multiplies the link both ways.
 TEST_F(Q2dSmoothnessTest, BoundaryLinesWeakenTheLinksTheyCut) {
