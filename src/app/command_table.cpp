@@ -126,7 +126,7 @@ const CommandSpec kTable[] = {
     Item("N180points1", "Digitalfilter1", "180 points"),
     Sep("FilterSeparator1", "Digitalfilter1"),
     Item("rustappresistivity1", "Digitalfilter1", "Calculate app.res filter"),
-    Item("forBfield1", "Digitalfilter1", "for B-field"),
+    Check("forBfield1", "Digitalfilter1", "for B-field", "", false),
     Hidden(Item("Calculateappresfilterwatertable1", "Digitalfilter1", "Calculate app.res filter (water table)")),
     Check("DisplayappresinFD1", "Digitalfilter1", "Display app.res in FD", "", true),
     Sep("OptionsSeparator4", "Options1"),
@@ -153,7 +153,7 @@ const CommandSpec kTable[] = {
     Item("Model41", "Buffer1", "Model 4"),
     Item("Model51", "Buffer1", "Model 5"),
     Sep("BufferSeparator1", "Buffer1"),
-    Item("Open1", "Buffer1", "Open"),
+    Item("Open1", "Buffer1", "Open", "Plots all models from buffer for current station"),
 
     // ---- Window ----
     Menu("Window1", "", "Window"),

@@ -118,6 +118,12 @@ const std::set<QString> kBuiltCommands = {
     "Default1",
     "DisplayVESplot1",
     "DisplayMTplot1",
+    // Start models, the app.res filter, boundaries and the buffer window.
+    "rustappresistivity1",
+    "Calculateappresfilterwatertable1",
+    "forBfield1",
+    "Loadboundaries1",
+    "Open1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -277,6 +283,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   SetLayoutHost(gLayoutHost.get());
   BindInversionEngine();
   ConnectModelCommands();
+  ConnectStartModelCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -467,14 +474,7 @@ void TMainForm::ConnectModelCommands() {
       UpdateMenu("Window1");
     });
   // "Default": the active style again, with the charts' built-in settings.
-  on("Default1", [] {
-    if (Project.Profile.Stations.empty()) return;
-    const int style = ProgramStyle;
-    ProgramStyle = -1;
-    IgnoreStoredSettings = IgnoreStoredStyles = true;
-    BuildWindowLayout(Project, style);
-    IgnoreStoredSettings = IgnoreStoredStyles = false;
-  });
+  on("Default1", [] { RebuildDefaultLayout(Project); });
   // "Display VES/MT plot": checking shows the tool window (unchecking leaves it).
   for (auto [name, dock] : {std::pair{"DisplayVESplot1", vesDock_}, std::pair{"DisplayMTplot1", mtDock_}}) {
     Action(name)->setCheckable(true);

@@ -92,6 +92,27 @@ class TMainForm : public QMainWindow {
   bool AutosaveNow();
   std::string AutosaveFileName() const;
 
+  // ---- start models, the app.res filter, boundaries, buffer window ----
+  // (main_window_models.cpp)
+  // "Rebuild  all models": the setup window's values, then every working
+  // station's automatic start model.
+  void RebuildAllModels();
+  // "User model": the "Set start model" window over the line's models; on
+  // OK every working station gets the automatic start model with the
+  // window's average resistivities. True when the models were replaced.
+  bool UserModel();
+  // "Open" of the buffer menu: the current station's stored models.
+  void OpenBufferWindow();
+  // "Calculate app.res filter": Yes builds the filter, No returns every
+  // station to the late-time formula, Cancel does nothing.
+  void CalculateAppResFilter();
+  void CalculateAppResFilterWaterTable();
+  // "for B-field": toggles the check and recomputes the apparent resistivities.
+  void ToggleForBField();
+  void LoadBoundariesCommand();
+  // The boundaries file after its dialog.
+  void LoadBoundariesChosen(const QString& fileName);
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -107,6 +128,10 @@ class TMainForm : public QMainWindow {
   void BuildCommands();
   void ConnectCommands();
   void ConnectModelCommands();
+  void ConnectStartModelCommands();
+  void UpdateDigitalFilterMenu();
+  // Apparent resistivities of every station again, after a filter change.
+  void RecalcAllAppRes(bool SetComponentUsed);
   void ReadFirstSettings();
   void ApplySettingsState();
   void CollectSettingsState();

@@ -16,6 +16,15 @@ bool QtPrompt::AskYesNo(const std::string& question, bool defaultAnswer) {
   return answer == QMessageBox::Yes;
 }
 
+std::optional<bool> QtPrompt::AskYesNoCancel(const std::string& question) {
+  const auto answer = QMessageBox::question(parent_, QString::fromStdString(ProgramTitle),
+                                            QString::fromStdString(question),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) return true;
+  if (answer == QMessageBox::No) return false;
+  return std::nullopt;
+}
+
 std::optional<std::string> QtPrompt::InputText(const std::string& caption, const std::string& label,
                                                const std::string& initial) {
   bool ok = false;

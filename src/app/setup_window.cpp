@@ -20,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/station_data.h"
+#include "inversion/start_model_average.h"
 
 namespace {
 QSpinBox* Spin(int lo, int hi) {
@@ -106,7 +107,20 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   constructorForm->addRow(Edit6);
   ConstructorGroup->hide();
   startForm->addRow(ConstructorGroup);
+  MaxDepthLabel = new QLabel;
+  MaxDepthLabel->setObjectName("MaxDepthLabel");
+  startForm->addRow(MaxDepthLabel);
+  SpeedButton1 = new QPushButton("Rebuild  all models");
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton3 = new QPushButton("User model");
+  SpeedButton3->setObjectName("SpeedButton3");
+  startForm->addRow(SpeedButton1);
+  startForm->addRow(SpeedButton3);
   connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
+  connect(SpeedButton1, &QPushButton::clicked, this, &TSetupWindow::RebuildAllModelsClicked);
+  connect(SpeedButton3, &QPushButton::clicked, this, &TSetupWindow::UserModelClicked);
+  connect(SpinEdit3, &QSpinBox::textChanged, this, [this] { UpdateMaxDepthLabel(); });
+  connect(Edit5, &QLineEdit::textChanged, this, [this] { UpdateMaxDepthLabel(); });
 
   // ---- Inversion ----
   auto* inversion = new QWidget;
@@ -151,9 +165,26 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
 
   Pages->addTab(options, "Options");
   Pages->addTab(StringGrid1, "Defaults");
-  Pages->addTab(start, "Start model");
+  const int startPage = Pages->addTab(start, "Start model");
   Pages->addTab(inversion, "Inversion");
   Pages->setCurrentIndex(3);
+  connect(Pages, &QTabWidget::currentChanged, this, [this, startPage](int page) {
+    if (page == startPage) UpdateMaxDepthLabel();
+  });
+}
+
+void TSetupWindow::UpdateMaxDepthLabel() {
+  // The layer count as typed; while it is no number the label stays.
+  bool isNumber = false;
+  const int layers = SpinEdit3->cleanText().trimmed().toInt(&isNumber);
+  if (!isNumber) return;
+  const QTableWidgetItem* cell = StringGrid1->item(6, 1);
+  const double h0 = cell ? StrToFloatOrMissing(cell->text().toStdString(), false, 0, 0) : MissingValue;
+  const double f = StrToFloatOrMissing(Edit5->text().toStdString(), false, 0, 0);
+  if (h0 == MissingValue || f == MissingValue) return;
+  const double depth = StartModelMaxDepth(layers, h0, f);
+  MaxDepthLabel->setText(
+      QString::fromStdString("   Maximal depth : " + FloatToStrFixed(depth, 0, true) + " meters"));
 }
 
 void TSetupWindow::ComboBox2Change() {

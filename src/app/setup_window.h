@@ -23,6 +23,10 @@ class TSetupWindow : public QWidget {
 
   void LoadSetupWindow();
   void ApplySetupWindow();
+  // The maximal depth of the start-model grid from the page's current texts:
+  // the default thickness (defaults grid, row 6), the layer count and the
+  // thickness factor. A layer count that is no number leaves the label.
+  void UpdateMaxDepthLabel();
 
   // The controls, named as the settings they edit.
   QTabWidget* Pages;
@@ -44,6 +48,9 @@ class TSetupWindow : public QWidget {
   QLineEdit* Edit5;
   QGroupBox* ConstructorGroup;
   QLineEdit* Edit6;
+  QLabel* MaxDepthLabel;      // "   Maximal depth : " ... " meters"
+  QPushButton* SpeedButton1;  // "Rebuild  all models"
+  QPushButton* SpeedButton3;  // "User model"
   // "Inversion"
   QLineEdit* Edit1;  // smoothing factor
   QComboBox* ComboBox5;
@@ -64,6 +71,9 @@ class TSetupWindow : public QWidget {
  signals:
   // The autosave period may have changed (minutes).
   void AutosavePeriodChanged(int minutes);
+  // The "Start model" page's commands; the main window runs them.
+  void RebuildAllModelsClicked();
+  void UserModelClicked();
 
  private:
   void ComboBox2Change();

@@ -4,6 +4,8 @@ void Prompt::ShowMessage(const std::string&) {}
 
 bool Prompt::AskYesNo(const std::string&, bool defaultAnswer) { return defaultAnswer; }
 
+std::optional<bool> Prompt::AskYesNoCancel(const std::string&) { return std::nullopt; }
+
 std::optional<std::string> Prompt::InputText(const std::string&, const std::string&, const std::string&) {
   return std::nullopt;
 }

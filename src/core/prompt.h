@@ -14,6 +14,9 @@ class Prompt {
   virtual void ShowMessage(const std::string& text);
   // A Yes/No question; returns true for Yes.
   virtual bool AskYesNo(const std::string& question, bool defaultAnswer);
+  // A Yes/No/Cancel question: true for Yes, false for No, nullopt for Cancel
+  // (the default answer).
+  virtual std::optional<bool> AskYesNoCancel(const std::string& question);
   // A text input box; nullopt when cancelled.
   virtual std::optional<std::string> InputText(const std::string& caption, const std::string& label,
                                                const std::string& initial);

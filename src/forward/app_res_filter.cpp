@@ -30,6 +30,8 @@ bool SameSetup(const multireceiver& a, const multireceiver& b) {
   return true;
 }
 
+}  // namespace
+
 void RefreshLineCopies(ProfileData& prof) {
   if (prof.Stations.SharesWith(prof.AllStations)) return;
   if (prof.Lines.empty()) {
@@ -44,8 +46,6 @@ void RefreshLineCopies(ProfileData& prof) {
     if (idx[i] >= 0 && static_cast<size_t>(idx[i]) < prof.AllStations.size())
       prof.Stations[i] = prof.AllStations[idx[i]];
 }
-
-}  // namespace
 
 arofdoubleM RefineGrid(const arofdoubleM& Values, int Steps) {
   const size_t n = Values.size();

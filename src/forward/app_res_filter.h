@@ -28,6 +28,11 @@ bool IsNewSetup(int StationIndex, po& P = Project);
 // WaterTable). The station's model, Data and Calc are restored on return.
 void ComputeAppResFilterEntry(StationData& Station, int Entry, bool WaterTable, const po& P = Project);
 
+// The working stations again from the master set, by the current line's
+// station indices (element by element without lines); nothing when the two
+// are the same array or do not match.
+void RefreshLineCopies(ProfileData& prof);
+
 // Rebuilds AresFilter.LnGrid, .Tables and .Scales from .Resistivities and
 // .Responses (after a build and after a project is loaded).
 void PrepareAppResFilterTables();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -209,11 +210,12 @@ TEST_F(StationViewTest, WindowStylesAndTilingRebuildTheLayout) {
   EXPECT_EQ(ProgramStyle, 0);
   EXPECT_NE(Project.ModelCharts[0], nullptr);
   // "Default" rebuilds the active style.
-  const TModelChart* before = Project.ModelCharts[0];
+  // Watched, not compared by address: a new chart may be allocated where the old one was.
+  const QPointer<TModelChart> before = Project.ModelCharts[0];
   w.Action("Default1")->trigger();
   EXPECT_EQ(ProgramStyle, 0);
   EXPECT_NE(Project.ModelCharts[0], nullptr);
-  EXPECT_NE(Project.ModelCharts[0], before);
+  EXPECT_TRUE(before.isNull());
   EXPECT_FALSE(IgnoreStoredSettings);
   // "Display VES plot" shows its tool window and the menu's check follows it.
   w.Action("DisplayVESplot1")->trigger();

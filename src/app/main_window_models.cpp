@@ -1,0 +1,178 @@
+// The main window's start-model commands (setup window "Start model" page),
+// the apparent-resistivity filter commands of the "Digital filter/app.res"
+// menu, the boundaries file and the buffer window.
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+#include "app/main_window.h"
+#include "app/setup_window.h"
+#include "charts/buffer_models_window.h"
+#include "charts/start_model_window.h"
+#include "core/ares_filter.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "core/prompt.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "forward/app_res.h"
+#include "forward/app_res_filter.h"
+#include "inversion/boundary_start_model.h"
+#include "inversion/start_model.h"
+#include "inversion/start_model_average.h"
+
+namespace {
+void BuildAutoStartModel(StationData& s) {
+  AutoStartModel(s, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
+                 ForwardModelDefaultDimensionIndex, ForwardModelDefaultLayerNumb,
+                 ForwardModelDefaultThicknessKoeff, ForwardModelDefaultParamKoeff);
+}
+
+}  // namespace
+
+void TMainForm::ConnectStartModelCommands() {
+  connect(setup_, &TSetupWindow::RebuildAllModelsClicked, this, [this] { RebuildAllModels(); });
+  connect(setup_, &TSetupWindow::UserModelClicked, this, [this] { UserModel(); });
+  auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
+  on("Open1", [this] { OpenBufferWindow(); });
+  on("rustappresistivity1", [this] { CalculateAppResFilter(); });
+  on("Calculateappresfilterwatertable1", [this] { CalculateAppResFilterWaterTable(); });
+  on("forBfield1", [this] { ToggleForBField(); });
+  on("Loadboundaries1", [this] { LoadBoundariesCommand(); });
+  connect(Menu("Digitalfilter1"), &QMenu::aboutToShow, this, [this] { UpdateDigitalFilterMenu(); });
+}
+
+void TMainForm::UpdateDigitalFilterMenu() {
+  const auto& stations = Project.Profile.Stations;
+  Action("DisplayappresinFD1")->setVisible(!TimeDomain);
+  MenuChecks.ForBFieldVisible = TimeDomain;
+  Action("forBfield1")->setVisible(TimeDomain);
+  Action("forBfield1")->setChecked(MenuChecks.ForBField);
+  Action("Calculateappresfilterwatertable1")
+      ->setVisible(!stations.empty() && stations[0].TopLayer.size() >= 2);
+}
+
+// ---- start models ----
+
+void TMainForm::RebuildAllModels() {
+  setup_->ApplySetupWindow();
+  for (StationData& s : Project.Profile.Stations) {
+    BuildAutoStartModel(s);
+    s.ResponseValid = false;
+  }
+  CurrentViews().RefreshSections(Project);
+}
+
+bool TMainForm::UserModel() {
+  auto& stations = Project.Profile.Stations;
+  if (stations.empty()) return false;
+  Tapri window(this);
+  for (const StationData& s : stations) {
+    window.StationRho.push_back(s.Params[0]);
+    window.StationDepths.push_back(s.Depth);
+  }
+  window.GridDepths = StartModelGridDepths(ForwardModelDefaultLayerNumb, ThicknessInitialValue,
+                                           ForwardModelDefaultThicknessKoeff);
+  window.GridValues.assign(window.GridDepths.size(), 0.0);
+  // Without a single station model there is nothing to average.
+  if (!window.AverageModels()) return false;
+  window.DrawModels();
+  if (window.exec() != QDialog::Accepted) return false;
+  for (StationData& s : stations) {
+    BuildAutoStartModel(s);
+    // A known top layer or a layering of its own gives the station another
+    // layer count than the grid: the average then follows its layers.
+    s.Params[0] = AverageOnLayers(window.GridValues, window.GridDepths, s.Depth);
+    s.ResponseValid = false;
+  }
+  CurrentViews().RefreshSections(Project);
+  return true;
+}
+
+void TMainForm::OpenBufferWindow() {
+  const auto& stations = Project.Profile.Stations;
+  if (Project.CurrentStation < 0 || Project.CurrentStation >= static_cast<int>(stations.size())) return;
+  Tbufffrm window(this);
+  window.Station = stations[Project.CurrentStation];
+  window.ShowBufferedModels();
+  window.exec();
+}
+
+// ---- apparent-resistivity filter ----
+
+void TMainForm::RecalcAllAppRes(bool SetComponentUsed) {
+  ProfileData& prof = Project.Profile;
+  const bool shared = prof.Stations.SharesWith(prof.AllStations);
+  for (StationArray* set : {&prof.Stations, &prof.AllStations}) {
+    if (set == &prof.AllStations && shared) break;
+    for (StationData& s : *set) {
+      RecalcAppRes(true, s, Project);
+      RecalcAppRes(false, s, Project);
+      if (SetComponentUsed) s.ComponentUsed[0] = true;
+    }
+  }
+}
+
+void TMainForm::CalculateAppResFilter() {
+  const std::optional<bool> build = CurrentPrompt().AskYesNoCancel(
+      "Would you like to buid apparent resistivity digital filter - YES, or use late time formula - NO  ");
+  if (!build) return;
+  if (*build) {
+    // The half-space responses are built without the sign correction of loop
+    // stations, which would flip their tables.
+    const bool signCorrection = SignCorrection;
+    SignCorrection = false;
+    SetComputationRunning(true);
+    BuildAppResFilter(false, Project);
+    SetComputationRunning(false);
+    SignCorrection = signCorrection;
+    RecalcAllAppRes(true);
+    Project.Profile.DataKindPresent[0] = true;
+  } else {
+    AresFilter = aresfilter{};
+    ProfileData& prof = Project.Profile;
+    for (StationArray* set : {&prof.Stations, &prof.AllStations})
+      for (StationData& s : *set) s.AppResFilter = 0;
+    RecalcAllAppRes(false);
+  }
+  CurrentViews().RefreshCurves(Project);
+}
+
+void TMainForm::CalculateAppResFilterWaterTable() {
+  SetComputationRunning(true);
+  BuildAppResFilter(true, Project);
+  SetComputationRunning(false);
+  RecalcAllAppRes(true);
+  Project.Profile.DataKindPresent[0] = true;
+  CurrentViews().RefreshCurves(Project);
+}
+
+void TMainForm::ToggleForBField() {
+  MenuChecks.ForBField = Action("forBfield1")->isChecked();
+  ProfileData& prof = Project.Profile;
+  const bool lines = !prof.Lines.empty();
+  if (lines) StoreCurrentLine(Project);
+  for (StationData& s : prof.AllStations) {
+    RecalcAppRes(true, s, Project);
+    RecalcAppRes(false, s, Project);
+    s.ComponentUsed[0] = true;
+  }
+  if (lines) RefreshLineCopies(Project.Profile);
+  CurrentViews().RefreshCurves(Project);
+}
+
+// ---- boundaries ----
+
+void TMainForm::LoadBoundariesCommand() {
+  if (Project.Profile.Lines.empty()) return;
+  const QString file =
+      QFileDialog::getOpenFileName(this, "Load boundaries from file", QString(), "Boundaries file (*.txt)");
+  if (!file.isEmpty()) LoadBoundariesChosen(file);
+}
+
+void TMainForm::LoadBoundariesChosen(const QString& fileName) {
+  if (Project.Profile.Lines.empty()) return;
+  // Builds the line's start models and refreshes the views itself.
+  LoadBoundariesFile(fileName.toStdString(), Project);
+}
