@@ -7,6 +7,7 @@
 #include "inversion/inversion_drivers.h"
 #include "inversion/layer_edit.h"
 #include "inversion/layer_values.h"
+#include "inversion/quasi2d_inversion.h"
 
 namespace {
 bool ValidStation(const po& P, int Station) {
@@ -52,6 +53,7 @@ void BindInversionEngine() {
   e.InvertStationRange = [](po& P, int From, int To, bool Forward) {
     if (ValidStation(P, From) && ValidStation(P, To)) InvertStationRange(From, To, Forward, P);
   };
+  e.InvertPseudo2D = [](po& P) { InvertPseudo2D(P); };
   // The table passes the upper limit before the lower one.
   e.ApplyTableEdit = [](po& P, int Station, int Operation, int Col, int Row, bool AllFollowing,
                         bool PercentMode, double Upper, double Lower) {

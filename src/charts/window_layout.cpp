@@ -177,17 +177,6 @@ void TileWindows(int Mode) {
   if (ModelTableForm && StateOf(ModelTableForm) == 1) SetState(ModelTableForm, 0);
 }
 
-void ClearViewSettings() {
-  for (auto& text : PseudoSectionViews) text.clear();
-  for (auto& text : ProfileChartViews) text.clear();
-  ModelSectionViews[0].clear();
-  SectionStyleView.clear();
-  PseudoSectionStyleView.clear();
-  ProfileChartStyleView.clear();
-  ModelChartView.clear();
-  ModelTableView.clear();
-}
-
 void RebuildDefaultLayout(po& P) {
   if (P.Profile.Stations.empty()) return;
   ClearViewSettings();

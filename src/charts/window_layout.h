@@ -34,10 +34,6 @@ void TileWindows(int Mode);
 void SaveWindowLayout();
 bool LoadWindowLayout();
 void SetStationChartCount(po& P, int Count);
-// Forgets the kept look of the charts (the view texts) so that the next
-// layout starts from built-in settings. The model section keeps the texts of
-// parameters 1..4, which no layout shows without it being chosen again.
-void ClearViewSettings();
 // The "Default" command: the active style built again with the charts'
 // built-in settings (the stored geometry of the style still applies).
 void RebuildDefaultLayout(po& P);

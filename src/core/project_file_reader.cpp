@@ -30,16 +30,7 @@ bool LoadWith(const std::string& fileName, po& P, std::string* message, Decode d
 
 void ProjectFileServices::ResetProjectUi(po&) { LineViewStates.clear(); }
 
-void ProjectFileServices::ClearViewSettings(po&) {
-  for (auto& s : PseudoSectionViews) s.clear();
-  for (auto& s : ModelSectionViews) s.clear();
-  for (auto& s : ProfileChartViews) s.clear();
-  SectionStyleView.clear();
-  PseudoSectionStyleView.clear();
-  ProfileChartStyleView.clear();
-  ModelChartView.clear();
-  ModelTableView.clear();
-}
+void ProjectFileServices::ClearViewSettings(po&) { ::ClearViewSettings(); }
 
 void ProjectFileServices::ResetModellingCache(po& P) {
   ClearHankelBasisCache();

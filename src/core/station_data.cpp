@@ -76,3 +76,14 @@ void ResetDataConfig() {
   LineViewStates.clear();
   ReferenceElevation = 0.0;
 }
+
+void ClearViewSettings() {
+  for (auto& text : PseudoSectionViews) text.clear();
+  for (auto& text : ProfileChartViews) text.clear();
+  ModelSectionViews[0].clear();
+  SectionStyleView.clear();
+  PseudoSectionStyleView.clear();
+  ProfileChartStyleView.clear();
+  ModelChartView.clear();
+  ModelTableView.clear();
+}

@@ -271,5 +271,9 @@ extern std::string ModelTableView;
 extern arofcomplexM LineViewStates;  // per line: (section position value, current station)
 extern double ReferenceElevation;    // top depths are measured from it
 
+// Empties the kept view texts above, as "Default", a replacing import and the
+// project reader need; the model section's texts of parameters 1..4 stay.
+void ClearViewSettings();
+
 // Restores the mutable DataConfig tables and variables above to their start values.
 void ResetDataConfig();

@@ -1,0 +1,617 @@
+#include "inversion/quasi2d_inversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/globals.h"
+#include "core/interpolation.h"
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/progress_observer.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/sort_stats.h"
+#include "core/station_misfit.h"
+#include "core/station_ops.h"
+#include "core/undo.h"
+#include "forward/forward_engine.h"
+#include "forward/station_response.h"
+#include "inversion/quasi2d_smoothness.h"
+#include "inversion/view_inputs.h"
+
+arofintM Q2dStations;
+int Q2dLayerCount = 0;
+int Q2dCellCount = 0;
+std::vector<Q2dDataPoint> Q2dData;
+std::vector<Q2dParameter> Q2dParams;
+std::array<BoundedMap, 4> Q2dMaps;
+SparseMatrix Q2dColumns;
+arofdoubleM Q2dColumnScale;
+double Q2dDataScale = 1.0;
+double Q2dEps = 0.01;
+bool Q2dUseColumnScaling = true;
+double Q2dLambda = 0.0;
+arofintM Q2dKinds;
+
+namespace {
+
+// The status text shown while window messages are processed.
+std::string statusText;
+void PumpMessages() { CurrentProgress().Progress(5, statusText); }
+
+// Used data components: the signal only in the time domain, both in the
+// frequency domain.
+int FirstComponent() { return TimeDomain ? 1 : 0; }
+
+double ValueAt(const CurveSet& c, int l, int m, int k) {
+  if (m >= static_cast<int>(c[l].size()) || k >= static_cast<int>(c[l][m].size())) return MissingValue;
+  return c[l][m][k];
+}
+
+// A transform that takes the logarithm of the value (no room for a zero).
+bool LogarithmicTransform(int Component) { return Component == 0 || (TimeDomain && Q2dDataScale == 0.0); }
+
+// Calls Body(component, receiver, channel, value, weight) for every used point
+// of the station, in data order.
+template <class F>
+void ForEachUsedPoint(const StationData& st, F Body) {
+  for (int c = FirstComponent(); c <= 1; ++c)
+    for (int m = 0; m < static_cast<int>(st.Data[c].size()); ++m)
+      for (int k = 0; k < static_cast<int>(st.Data[c][m].size()); ++k) {
+        const double v = st.Data[c][m][k], w = ValueAt(st.Weights, c, m, k);
+        if (v == MissingValue || w == MissingValue || !(w > 0)) continue;
+        Body(c, m, k, v, w);
+      }
+}
+
+StationData& StationAt(po& P, int s) { return P.Profile.Stations[Q2dStations[s]]; }
+const StationData& StationAt(const po& P, int s) { return P.Profile.Stations[Q2dStations[s]]; }
+
+bool Bounded(const Q2dParameter& p) { return p.FreeMin != 0.0 || p.FreeMax != 0.0; }
+
+double ModelValueOf(const Q2dParameter& p, double Free) {
+  double v = BoundedMapInverse(Q2dMaps[p.Kind], Free);
+  const double lo = ParametersDefaultMin[p.Kind], hi = ParametersDefaultMax[p.Kind];
+  if ((lo != 0.0 || hi != 0.0) && lo <= hi) v = std::clamp(v, lo, hi);
+  return v;
+}
+
+bool StopNow() { return StopRequested || CurrentProgress().StopPolled(); }
+
+// The same grid: equal layer counts and equal depths below the top (to a
+// rounding tolerance: depths rebuilt from another top differ in the last bits).
+bool SameLayerGrid(const StationData& a, const StationData& b, int N) {
+  if (a.Depth.size() != b.Depth.size() || static_cast<int>(a.Depth.size()) != N ||
+      a.Thickness.size() + 1 != a.Depth.size() || a.Thickness.size() != b.Thickness.size())
+    return false;
+  for (const auto& p : b.Params)
+    if (static_cast<int>(p.size()) != N) return false;
+  for (size_t i = 0; i < a.Depth.size(); ++i) {
+    const double da = a.Depth[i] - a.Depth[0], db = b.Depth[i] - b.Depth[0];
+    if (std::fabs(da - db) > 1e-9 * std::max(1.0, std::fabs(da))) return false;
+  }
+  return true;
+}
+
+void TakeFirstStationGrid(const StationData& first, StationData& st) {
+  st.Thickness = first.Thickness;
+  DepthsFromThicknesses(st);
+  st.Params = first.Params;
+  st.ParamLimits = first.ParamLimits;
+  st.ParamRange = first.ParamRange;
+  st.ParamFixed = first.ParamFixed;
+  st.ThicknessFixed = first.ThicknessFixed;
+  st.ThicknessLimits = first.ThicknessLimits;
+  st.ThicknessRange = first.ThicknessRange;
+  st.DepthFixed = first.DepthFixed;
+  st.DepthLimits.assign(st.Depth.size(), Complex{0, 0});
+  st.DepthRange.assign(st.Depth.size(), Complex{0, 0});
+  st.ResponseValid = false;
+}
+
+// One run of InvertPseudo2D with the gradients of its current iteration.
+class Q2dRun {
+ public:
+  explicit Q2dRun(po& P) : P_(P) {}
+
+  void Iterate() {
+    WriteQ2dModels(P_);
+    Q2dForward(P_);
+    double mu = SmoothingFactor;
+    for (int i = 1;; ++i) {
+      statusText = "Iteration " + std::to_string(i);
+      // 1.
+      if (!BuildQ2dJacobian(P_)) break;
+      ChartInputs.RunButtonImage ^= 1;
+      PumpMessages();
+      // 2., 3.
+      if (ReferenceModelKind == 0)
+        UpdateQ2dMedianReference();
+      else if (ReferenceModelKind == 2)
+        for (auto& p : Q2dParams) p.Reference = p.Previous;
+      for (auto& p : Q2dParams) p.IterationStart = p.Free;
+      // 4., 5.
+      const arofdoubleM h = Q2dJtJDiagonal();
+      if (Q2dUseColumnScaling) {
+        if (i == 1) {
+          Q2dColumnScale.assign(Q2dParams.size(), 1.0);
+          for (size_t j = 0; j < Q2dParams.size(); ++j)
+            if (Q2dParams[j].Kind <= 1 && h[j] != 0.0) Q2dColumnScale[j] = std::pow(h[j], -0.25);
+        }
+        for (int j = 0; j < Q2dColumns.RowCount(); ++j) Q2dColumns.ScaleRow(j, Q2dColumnScale[j]);
+      }
+      // 6.
+      gData_ = Q2dDataGradient();
+      gReg_ = Q2dSmoothingGradient();
+      // 7.
+      if (Optimization) {
+        double hi = -1e30, lo = 1e30;
+        for (int j = 0; j < Q2dCellCount; ++j) {
+          hi = std::max(hi, h[j]);
+          if (h[j] > 0) lo = std::min(lo, h[j]);
+        }
+        // Without any positive diagonal (no sensitivity) the range is fixed.
+        if (!(hi > 0)) {
+          lo = 1e-5;
+          hi = 0.1;
+        } else {
+          lo = std::max(lo, 1e-6 * hi);
+          hi = 2 * hi;
+        }
+        SearchDamping(i == 1 ? 10 : 5, std::log(hi), std::log(lo));
+      } else {
+        SolveStep(std::log(std::max(mu, 1e-300)));
+        mu /= 1.2;
+      }
+      // 8.
+      if (StopNow()) break;
+      // 9., 10.
+      for (auto& p : Q2dParams) p.Previous = p.IterationStart;
+      if (RobustWeights)
+        Q2dReweightRobust();
+      else
+        Q2dReweight();
+      // 11.
+      RefreshViews();
+      statusText = "Iteration " + std::to_string(i) + ": " + FloatToStrFixed(MeanMisfit(), 2, true) + " %";
+      PumpMessages();
+      if (i >= MaxIterations) break;
+    }
+  }
+
+  void RefreshViews() {
+    for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) StationMisfit(StationAt(P_, s));
+    CurrentViews().RefreshSections(P_);
+    CurrentViews().RefreshCurves(P_);
+  }
+
+ private:
+  double MeanMisfit() const {
+    double sum = 0;
+    int n = 0;
+    for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) {
+      const double m = StationAt(P_, s).Misfit;
+      if (m == MissingValue) continue;
+      sum += m;
+      ++n;
+    }
+    return n > 0 ? sum / n : 0.0;
+  }
+
+  // The objective of the model of damping exp(LogLambda); NaN when a stop
+  // arrived after the solve (the stations then keep the iteration's start).
+  double SolveStep(double LogLambda) {
+    Q2dLambda = std::exp(LogLambda);
+    arofdoubleM b = gData_;
+    VectorAxpy(b, -0.5 * SmoothingFactor, gReg_);
+    const LinearOperator A = [](const arofdoubleM& v, arofdoubleM& y) {
+      ApplyQ2dNormalOperator(v, Q2dLambda, y);
+    };
+    arofdoubleM y = SolveBiCGStabBest(A, b, 50, 1e-8);
+    if (StopNow()) return std::nan("");
+    for (size_t j = 0; j < Q2dParams.size(); ++j) {
+      Q2dParameter& p = Q2dParams[j];
+      double d = y[j] * (Q2dUseColumnScaling ? Q2dColumnScale[j] : 1.0);
+      if (!std::isfinite(d) || p.Fixed) d = 0.0;
+      p.Free = p.IterationStart + d;
+      if (Bounded(p)) p.Free = std::clamp(p.Free, p.FreeMin, std::max(p.FreeMin, p.FreeMax));
+    }
+    WriteQ2dModels(P_);
+    return Q2dObjective(P_);
+  }
+
+  // Candidates from the largest damping down; the stations end with the best
+  // one evaluated (also when a stop cut the search short).
+  void SearchDamping(int Count, double LogHi, double LogLo) {
+    double best = 1e40;
+    arofdoubleM bestFree;
+    bool lastIsBest = false, evaluated = false;
+    for (int i = Count - 1; i >= 0; --i) {
+      PumpMessages();
+      if (StopNow()) break;
+      const double logLambda = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
+      const double objective = SolveStep(logLambda);
+      if (std::isnan(objective) && StopNow()) break;
+      evaluated = true;
+      const double phi = std::log(std::max(objective, 1e-30));
+      lastIsBest = phi < best;
+      if (lastIsBest) {
+        best = phi;
+        bestFree.resize(Q2dParams.size());
+        for (size_t j = 0; j < Q2dParams.size(); ++j) bestFree[j] = Q2dParams[j].Free;
+      }
+    }
+    if (lastIsBest || !evaluated) return;
+    // Back to the winner, or to the iteration's start when no candidate gave a number.
+    for (size_t j = 0; j < Q2dParams.size(); ++j)
+      Q2dParams[j].Free = bestFree.empty() ? Q2dParams[j].IterationStart : bestFree[j];
+    WriteQ2dModels(P_);
+    Q2dForward(P_);
+  }
+
+  po& P_;
+  arofdoubleM gData_, gReg_;
+};
+
+}  // namespace
+
+double Q2dTransform(int Component, double v) {
+  if (TimeDomain) {
+    if (Q2dDataScale == 0.0) return std::log(std::fabs(v));
+    return SignedLog(DataMadePositive ? std::fabs(v) : v, Q2dDataScale);
+  }
+  if (Component == 0) return std::log(std::fabs(v));
+  return NegatePhase ? std::fabs(v) : v;
+}
+
+double Q2dTransformDerivative(int Component, double v) {
+  const double sign = v < 0 ? -1.0 : 1.0;
+  if (TimeDomain) {
+    if (Q2dDataScale == 0.0) return 1.0 / v;
+    const double s = DataMadePositive ? sign : 1.0;
+    return s / ((std::fabs(v) / Q2dDataScale + 1.0) * Q2dDataScale * 2.3026);
+  }
+  if (Component == 0) return 1.0 / v;
+  return NegatePhase ? sign : 1.0;
+}
+
+double ChooseQ2dDataScale(double Threshold, const po& P) {
+  arofdoubleM v, t;
+  const arofdoubleM& times = P.Profile.Times;
+  for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
+    ForEachUsedPoint(StationAt(P, s), [&](int c, int, int k, double value, double) {
+      if (c != 1) return;
+      v.push_back(value);
+      t.push_back(k < static_cast<int>(times.size()) ? times[k] : 0.0);
+    });
+  auto negative = [](double x) { return x < 0; };
+  const size_t neg = std::count_if(v.begin(), v.end(), negative);
+  if (v.size() <= 1 || neg == 0 || neg == v.size()) return 0.0;
+  // Mean of the (up to) four largest distinct magnitudes.
+  double f0 = 0.0, below = std::numeric_limits<double>::infinity();
+  int taken = 0;
+  for (; taken < 4; ++taken) {
+    double m = -1.0;
+    for (double x : v)
+      if (std::fabs(x) < below) m = std::max(m, std::fabs(x));
+    if (m < 0) break;
+    f0 += m;
+    below = m;
+  }
+  f0 /= taken;
+  // The smallest scale at which the jumps across a sign change do not yet
+  // outweigh the jumps between gates of one sign. Without any consecutive
+  // pair of opposite signs every scale passes; with no pair of equal signs
+  // none does. When none passes, the largest candidate (the most nearly
+  // linear transform) is kept.
+  double result = f0;
+  for (int k = 0; k < 100; ++k) {
+    const double F = f0 / std::pow(2.0, k);
+    double S = 0, D = 0;
+    int same = 0, opposite = 0;
+    for (size_t l = 0; l + 1 < v.size(); ++l) {
+      if (!(t[l] < t[l + 1])) continue;
+      const double jump = std::fabs(SignedLog(v[l], F) - SignedLog(v[l + 1], F));
+      if ((v[l] < 0) == (v[l + 1] < 0)) {
+        S += jump;
+        ++same;
+      } else {
+        D += jump;
+        ++opposite;
+      }
+    }
+    bool passes;
+    if (opposite == 0)
+      passes = true;
+    else if (same == 0)
+      passes = false;
+    else
+      passes = std::fabs((S / opposite) / (D / same)) > Threshold;
+    if (passes) result = F;
+  }
+  return result;
+}
+
+void BuildQ2dData(const po& P) {
+  Q2dData.clear();
+  for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
+    ForEachUsedPoint(StationAt(P, s), [&](int c, int m, int k, double v, double w) {
+      // ln 0 has no value: a zero is not used where the transform is a logarithm.
+      if (v == 0.0 && LogarithmicTransform(c)) return;
+      Q2dDataPoint d;
+      d.ObservedT = Q2dTransform(c, v);
+      d.BaseWeight = d.Weight = w;
+      d.CalculatedT = d.ObservedT;
+      d.Calculated = MissingValue;
+      d.Component = c;
+      d.Receiver = m;
+      d.Channel = k;
+      d.Station = s;
+      Q2dData.push_back(d);
+    });
+}
+
+void BuildQ2dParams(const po& P) {
+  Q2dParams.clear();
+  const int N = Q2dLayerCount;
+  for (int kind : Q2dKinds)
+    for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) {
+      const StationData& st = StationAt(P, s);
+      for (int k = 0; k < N; ++k) {
+        Q2dParameter p;
+        p.Kind = kind;
+        p.Layer = k;
+        p.Station = s;
+        const double value = st.Params[kind][k];
+        p.Free = BoundedMapForward(Q2dMaps[kind], value);
+        p.FreeMin = ParametersDefaultMin[kind];
+        p.FreeMax = ParametersDefaultMax[kind];
+        if (Bounded(p)) {
+          p.FreeMin = BoundedMapForward(Q2dMaps[kind], p.FreeMin);
+          p.FreeMax = BoundedMapForward(Q2dMaps[kind], p.FreeMax);
+          p.Free = std::clamp(p.Free, p.FreeMin, std::max(p.FreeMin, p.FreeMax));
+        }
+        p.Fixed = k < static_cast<int>(st.ParamFixed[kind].size()) && st.ParamFixed[kind][k];
+        p.Value = p.Fixed ? value : ModelValueOf(p, p.Free);
+        p.Reference = p.Previous = p.IterationStart = p.Free;
+        Q2dParams.push_back(p);
+      }
+    }
+}
+
+void PrepareQ2d(po& P) {
+  auto& stations = P.Profile.Stations;
+  const int n = static_cast<int>(stations.size());
+  // 1.
+  Q2dStations.resize(n);
+  for (int s = 0; s < n; ++s) Q2dStations[s] = s;
+  Q2dLayerCount = n > 0 ? static_cast<int>(stations[0].Params[0].size()) : 0;
+  // A first model whose arrays disagree on the layer count gives no grid to
+  // share: nothing is inverted.
+  if (n > 0 && !SameLayerGrid(stations[0], stations[0], Q2dLayerCount)) Q2dLayerCount = 0;
+  Q2dCellCount = n * Q2dLayerCount;
+  // 2.
+  for (int s = 1; s < n && Q2dLayerCount > 0; ++s)
+    if (!SameLayerGrid(stations[0], stations[s], Q2dLayerCount))
+      TakeFirstStationGrid(stations[0], stations[s]);
+  // 3. Permeability has no map: it is not inverted here.
+  Q2dKinds.clear();
+  for (int kind = 0; kind < 4; ++kind) {
+    if (DefaultInvert[kind]) Q2dKinds.push_back(kind);
+    const bool logScale = kind == 0 || kind == 2;
+    const double lo = logScale ? std::max(1e-4, ParametersDefaultMin[kind]) : ParametersDefaultMin[kind];
+    BoundedMapSetup(Q2dMaps[kind], logScale, lo, ParametersDefaultMax[kind], 0.9);
+  }
+  // 4.
+  Q2dDataScale = 0.0;
+  if (TimeDomain) Q2dDataScale = MinLogDecade > 0 ? MinLogDecade : ChooseQ2dDataScale(0.9, P);
+  // 5.
+  BuildQ2dData(P);
+  BuildQ2dParams(P);
+  Q2dColumns = SparseMatrix{};
+  Q2dColumnScale.assign(Q2dParams.size(), 1.0);
+  BuildQ2dSmoothness(P);
+  RelaxQ2dSmoothnessAtBoundaries(ChartInputs.Boundaries, P);
+}
+
+void UpdateQ2dMedianReference() {
+  for (int kind : Q2dKinds) {
+    arofdoubleM values;
+    for (const auto& p : Q2dParams)
+      if (p.Kind == kind) values.push_back(p.Free);
+    const double m = Median(values);
+    for (auto& p : Q2dParams)
+      if (p.Kind == kind) p.Reference = m;
+  }
+}
+
+void WriteQ2dModels(po& P) {
+  for (auto& p : Q2dParams) {
+    if (p.Fixed) continue;
+    p.Value = ModelValueOf(p, p.Free);
+    StationAt(P, p.Station).Params[p.Kind][p.Layer] = p.Value;
+  }
+}
+
+void Q2dForward(po& P) {
+  for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
+    StationForwardResponse(StationAt(P, s), false, false, false, P);
+  for (auto& d : Q2dData) {
+    const StationData& st = StationAt(P, d.Station);
+    const double calc = ValueAt(st.Calc, d.Component, d.Receiver, d.Channel);
+    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc);
+    d.Calculated = ValueAt(st.CalcReIm, d.Component, d.Receiver, d.Channel);
+  }
+}
+
+bool BuildQ2dJacobian(po& P) {
+  const int S = static_cast<int>(Q2dStations.size()), N = Q2dLayerCount;
+  const size_t n = P.Profile.Times.size();
+  std::vector<std::vector<SparseEntry>> rows(Q2dParams.size());
+  // Data are ordered by station: the first point of each station.
+  arofintM first(S + 1, static_cast<int>(Q2dData.size()));
+  for (int d = static_cast<int>(Q2dData.size()) - 1; d >= 0; --d) first[Q2dData[d].Station] = d;
+  for (int s = S - 1; s >= 0; --s) first[s] = std::min(first[s], first[s + 1]);
+  const double unit = TimeDomain ? 1e6 : 1.0;
+  for (int s = 0; s < S; ++s) {
+    if (StopNow()) return false;
+    ChartInputs.RunButtonImage ^= 1;
+    PumpMessages();
+    StationData& st = StationAt(P, s);
+    ararofdoubleM mask;
+    BuildComputeMask(st.Setup.Mode, st.Data[1], st.Data[0], mask);
+    arararofdoubleM sens;
+    SensitivityRun = true;
+    ForwardResponseWithSensitivities(st.Setup, mask, P.Profile.Times, P.Profile.Currents, st.Params[0],
+                                     st.Params[1], st.Params[2], st.Params[3], st.Params[4], st.Thickness,
+                                     sens);
+    SensitivityRun = false;
+    for (int k = 0; k < N; ++k)
+      for (int d = first[s]; d < first[s + 1]; ++d) {
+        const Q2dDataPoint& pt = Q2dData[d];
+        if (pt.Calculated == MissingValue) continue;
+        const size_t index =
+            TimeDomain ? n * pt.Receiver + pt.Channel : 2 * n * pt.Receiver + n * pt.Component + pt.Channel;
+        const double common = Q2dTransformDerivative(pt.Component, pt.Calculated) * pt.Weight * unit;
+        for (size_t r = 0; r < Q2dKinds.size(); ++r) {
+          const int kind = Q2dKinds[r];
+          const size_t j = r * Q2dCellCount + static_cast<size_t>(s) * N + k;
+          const Q2dParameter& p = Q2dParams[j];
+          if (p.Fixed || static_cast<size_t>(kind) >= sens.size() ||
+              static_cast<size_t>(k) >= sens[kind].size() || index >= sens[kind][k].size())
+            continue;
+          const double sv = sens[kind][k][index];
+          if (sv == MissingValue) continue;
+          const double value = BoundedMapDerivative(Q2dMaps[kind], p.Value) * sv * common;
+          if (std::isfinite(value)) rows[j].push_back({d, value});
+        }
+      }
+  }
+  Q2dColumns = SparseFromRows(rows, static_cast<int>(Q2dData.size()));
+  return true;
+}
+
+arofdoubleM Q2dDataGradient() {
+  arofdoubleM g(Q2dColumns.RowCount(), 0.0);
+  for (int i = 0; i < Q2dColumns.RowCount(); ++i)
+    for (int e = Q2dColumns.RowStart[i]; e < Q2dColumns.RowStart[i + 1]; ++e) {
+      const Q2dDataPoint& d = Q2dData[Q2dColumns.Columns[e]];
+      g[i] += Q2dColumns.Values[e] * (d.ObservedT - d.CalculatedT) * d.Weight;
+    }
+  return g;
+}
+
+arofdoubleM Q2dJtJDiagonal() {
+  arofdoubleM h(Q2dColumns.RowCount(), 0.0);
+  for (int i = 0; i < Q2dColumns.RowCount(); ++i)
+    for (int e = Q2dColumns.RowStart[i]; e < Q2dColumns.RowStart[i + 1]; ++e)
+      h[i] += Q2dColumns.Values[e] * Q2dColumns.Values[e];
+  return h;
+}
+
+void ApplyQ2dNormalOperator(const arofdoubleM& v, double Lambda, arofdoubleM& y) {
+  arofdoubleM Jv;
+  Q2dColumns.MultiplyTransposed(v, Jv);
+  Q2dColumns.Multiply(Jv, y);
+  ApplyQ2dSmoothing(v, Lambda, y);
+}
+
+double Q2dDataMisfit() {
+  double sum = 0, weights = 0;
+  for (const auto& d : Q2dData) {
+    const double r = (d.ObservedT - d.CalculatedT) * d.Weight;
+    sum += r * r;
+    weights += d.Weight;
+  }
+  return weights > 0 ? sum / weights : 0.0;
+}
+
+double Q2dObjective(po& P) {
+  Q2dForward(P);
+  for (auto& p : Q2dParams) p.SavedReference = p.Reference;
+  if (ReferenceModelKind == 0)
+    UpdateQ2dMedianReference();
+  else if (ReferenceModelKind == 2)
+    for (auto& p : Q2dParams) p.Reference = p.IterationStart;
+  const double result = SmoothingFactor * Q2dModelNorm() + Q2dDataMisfit();
+  for (auto& p : Q2dParams) p.Reference = p.SavedReference;
+  return result;
+}
+
+void Q2dReweight() {
+  const size_t n = Q2dData.size();
+  arofdoubleM e(n);
+  for (size_t d = 0; d < n; ++d) {
+    e[d] = std::fabs(Q2dData[d].CalculatedT - Q2dData[d].ObservedT) * Q2dData[d].BaseWeight;
+    Q2dData[d].Weight = 1.0;
+  }
+  for (int c = FirstComponent(); c <= 1; ++c) {
+    double so = 0;
+    int count = 0;
+    for (size_t d = 0; d < n; ++d)
+      if (Q2dData[d].Component == c) {
+        so += 1.0 / std::sqrt(e[d] + 0.01);
+        ++count;
+      }
+    if (count == 0) continue;
+    double T1 = 0, T2 = 0;
+    for (size_t d = 0; d < n; ++d) {
+      if (Q2dData[d].Component != c) continue;
+      double& w = Q2dData[d].Weight;
+      w = 1.0 / std::sqrt(e[d] + 0.01) * count / so;
+      T1 += std::sqrt(w) * e[d];
+      T2 += std::pow(w, 0.25) * std::sqrt(e[d]);
+    }
+    for (size_t d = 0; d < n; ++d) {
+      if (Q2dData[d].Component != c || e[d] == 0) continue;
+      double& w = Q2dData[d].Weight;
+      const double l = std::sqrt(w) / e[d] * (T1 / T2);
+      if (w > l) w = l;
+    }
+  }
+  for (auto& d : Q2dData) d.Weight *= d.BaseWeight;
+}
+
+void Q2dReweightRobust() {
+  const size_t n = Q2dData.size();
+  arofdoubleM e(n);
+  for (size_t d = 0; d < n; ++d)
+    e[d] = std::fabs(Q2dData[d].CalculatedT - Q2dData[d].ObservedT) * Q2dData[d].Weight;
+  for (int c = FirstComponent(); c <= 1; ++c) {
+    double S1 = 0, S2 = 0;
+    for (size_t d = 0; d < n; ++d)
+      if (Q2dData[d].Component == c) {
+        S1 += std::sqrt(Q2dData[d].Weight) * e[d];
+        S2 += std::pow(Q2dData[d].Weight, 0.25) * std::sqrt(e[d]);
+      }
+    for (size_t d = 0; d < n; ++d) {
+      if (Q2dData[d].Component != c || e[d] == 0) continue;
+      double& w = Q2dData[d].Weight;
+      const double b = std::sqrt(w) / e[d] * (S1 / S2);
+      if (w > b) w *= b;
+    }
+  }
+}
+
+void InvertPseudo2D(po& P) {
+  // 1. Thicknesses are never inverted here.
+  StopRequested = false;
+  statusText.clear();
+  const bool keptThickness = DefaultInvert[5];
+  DefaultInvert[5] = false;
+  // 2.
+  PrepareQ2d(P);
+  Q2dRun run(P);
+  // 3., 4. Nothing to fit without two stations, a datum and a free value.
+  if (Q2dStations.size() >= 2 && !Q2dData.empty() && !Q2dParams.empty()) run.Iterate();
+  // 5.
+  run.RefreshViews();
+  ChartInputs.RunButtonImage = 0;
+  PumpMessages();
+  DefaultInvert[5] = keptThickness;
+  // Like every change of the models, the run ends with an undo step (the
+  // ring keeps the current station's state).
+  UndoPush(P);
+}

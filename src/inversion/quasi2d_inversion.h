@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "core/project_state.h"
+#include "inversion/bounded_map.h"
+#include "inversion/sparse_solver.h"
+
+// Quasi-2D inversion: every layer value of every station of the current line
+// is a free parameter, the data of all stations are fitted at once and the
+// models are tied to each other laterally and vertically by a smoothness term
+// (quasi2d_smoothness.h). Each iteration solves one large sparse damped system
+// by stabilised biconjugate gradients, with a search over the damping factor.
+//
+// The module keeps its lists between calls (they are rebuilt at every start),
+// so that the smoothness operator and the tests can reach them.
+
+struct Q2dDataPoint {
+  double ObservedT = 0;    // T(observed value)
+  double BaseWeight = 0;   // the point's StationData.Weights value
+  double CalculatedT = 0;  // T(calculated value)
+  double Calculated = 0;   // the calculated value of StationData.CalcReIm, at which dT is taken
+  double Weight = 0;       // effective weight: BaseWeight changed by the reweighting
+  int Component = 0, Receiver = 0, Channel = 0, Station = 0;
+};
+
+struct Q2dParameter {
+  int Kind = 0, Layer = 0, Station = 0;  // Station: position in Q2dStations
+  double Free = 0;                       // the free variable u
+  double FreeMin = 0, FreeMax = 0;       // mapped default bounds; both 0: none
+  double Reference = 0;                  // reference r of the smoothness term
+  double Value = 0;                      // the model value
+  double Previous = 0;                   // free variable at the start of the previous iteration
+  double IterationStart = 0;             // free variable at the start of the current iteration
+  double SavedReference = 0;             // scratch copy of Reference while the objective is evaluated
+  // The station's value is fixed: the inversion leaves it alone (no
+  // sensitivity, no step, never rewritten).
+  bool Fixed = false;
+};
+
+extern arofintM Q2dStations;  // indexes of the line's stations, in line order
+extern int Q2dLayerCount;     // N: layers of the first station
+extern int Q2dCellCount;      // stations * N: parameters of one kind
+extern std::vector<Q2dDataPoint> Q2dData;
+extern std::vector<Q2dParameter> Q2dParams;  // by kind rank, then station, then layer
+extern std::array<BoundedMap, 4> Q2dMaps;    // kinds 0..3
+// The sparse Jacobian, one row per parameter holding its (data index, value) entries.
+extern SparseMatrix Q2dColumns;
+extern arofdoubleM Q2dColumnScale;
+extern double Q2dDataScale;       // SignedLog scale of the time-domain transform; 0 = plain logarithm
+extern double Q2dEps;             // 0.01: identity term of the smoothness operator
+extern bool Q2dUseColumnScaling;  // true
+extern double Q2dLambda;          // damping factor of the system being solved
+// Inverted kinds in rank order.
+extern arofintM Q2dKinds;
+
+// Runs the whole inversion on the current line (P.Profile.Stations) and
+// leaves the models in the stations; ends with an undo step.
+void InvertPseudo2D(po& P = Project);
+
+// --- steps of the inversion, in the order they run ---
+void PrepareQ2d(po& P = Project);
+double ChooseQ2dDataScale(double Threshold, const po& P = Project);
+void BuildQ2dData(const po& P = Project);
+void BuildQ2dParams(const po& P = Project);
+void UpdateQ2dMedianReference();
+void WriteQ2dModels(po& P = Project);
+void Q2dForward(po& P = Project);
+// False when a stop was requested before a station's sensitivities.
+bool BuildQ2dJacobian(po& P = Project);
+arofdoubleM Q2dDataGradient();
+arofdoubleM Q2dJtJDiagonal();
+void ApplyQ2dNormalOperator(const arofdoubleM& v, double Lambda, arofdoubleM& y);
+double Q2dDataMisfit();
+double Q2dObjective(po& P = Project);
+void Q2dReweight();
+void Q2dReweightRobust();
+
+// The quasi-2D data transform T and its derivative dT/dv for a component.
+double Q2dTransform(int Component, double v);
+double Q2dTransformDerivative(int Component, double v);

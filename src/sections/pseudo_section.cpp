@@ -1,0 +1,775 @@
+#include "sections/pseudo_section.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/chart_settings_store.h"
+#include "chartkit/tagged_text.h"
+#include "core/atomic_file.h"
+#include "core/number_text.h"
+#include "core/project_state.h"
+#include "core/settings.h"
+#include "core/station_data.h"
+#include "sections/levels.h"
+
+namespace {
+
+// Draws the shapes of the contour picture in picture units.
+class PictureSink : public ContourSink {
+ public:
+  PictureSink(QPainter& painter, const TPseudoSection& section) : painter_(painter), s_(section) {}
+  void FillPolygon(const ContourPath& polygon, int color) override {
+    const QColor c = ToQColor(color);
+    painter_.setPen(QPen(c, 0));
+    painter_.setBrush(c);
+    painter_.drawPolygon(ToPoints(polygon));
+  }
+  void DrawPolyline(const ContourPath& line, int color) override {
+    painter_.setPen(QPen(ToQColor(color), 0));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolyline(ToPoints(line));
+  }
+
+ private:
+  QPolygonF ToPoints(const ContourPath& path) const {
+    QPolygonF out;
+    out.reserve(static_cast<int>(path.size()));
+    for (const ContourPoint& p : path)
+      out << QPointF(std::nearbyint((p.x - s_.XMin) * s_.MetaScaleX),
+                     std::nearbyint((p.y - s_.YMin) * s_.MetaScaleY));
+    return out;
+  }
+  QPainter& painter_;
+  const TPseudoSection& s_;
+};
+
+}  // namespace
+
+TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
+  Vertices.resize(4);
+  Triangles.resize(4);
+
+  ImageSeries = AddSeries(SeriesKind::Point);
+  ImageSeries->Pointer.Visible = false;
+  ImageSeries->Pointer.InflateMargins = false;
+  ImageSeries->ShowInLegend = false;
+  ImageSeries->NotClickable = true;
+
+  GridPointSeries = AddSeries(SeriesKind::Point);
+  GridPointSeries->ShowInLegend = false;
+  GridPointSeries->Pointer.Style = psCircle;
+  GridPointSeries->Pointer.HorizSize = GridPointSeries->Pointer.VertSize = 2;
+  GridPointSeries->Pointer.Pen.Color = kColorBlack;
+  GridPointSeries->Pointer.Brush.Style = bsClear;
+  GridPointSeries->Pointer.InflateMargins = false;
+  GridPointSeries->SeriesColor = kColorBlack;
+  GridPointSeries->Marks.Font.Size = 6;
+  GridPointSeries->Marks.Transparent = true;
+  GridPointSeries->SetActive(false);
+
+  StationMarkSeries = AddSeries(SeriesKind::Point);
+  StationMarkSeries->ShowInLegend = false;
+  StationMarkSeries->Cursor = kCursorHandPoint;
+  StationMarkSeries->Pointer.Style = psDownTriangle;
+  StationMarkSeries->Pointer.HorizSize = StationMarkSeries->Pointer.VertSize = 3;
+  StationMarkSeries->Pointer.Pen.Color = kColorBlack;
+  StationMarkSeries->Pointer.InflateMargins = false;
+  StationMarkSeries->SeriesColor = kColorBlack;
+  StationMarkSeries->ColorEachPoint = true;
+  StationMarkSeries->ExcludeFromAutoY = true;
+  StationMarkSeries->Marks.Font.Size = 6;
+  StationMarkSeries->Marks.Transparent = true;
+  StationMarkSeries->Marks.Angle = 90;
+  StationMarkSeries->Marks.Visible = true;
+  StationMarkSeries->Marks.Style = kMarksLabel;
+
+  Title.Visible = false;
+  Legend.Visible = false;
+  BackColor = kColorWhite;
+  PlotColor = kColorWhite;
+  AllowPanning = false;
+  resize(783, 324);
+  ApplyPixelMargins();
+
+  ChartAxis& left = LeftAxis();
+  left.Inverted = true;
+  left.SetLogarithmic(true);
+  left.Grid.Visible = false;
+  left.StartPosition = 5;
+  left.MinorTickCount = 1;
+  left.AxisPen.Visible = false;
+  left.TitleCaption = TimeAxisLabel;
+  left.TitlePosition = 1;
+  ChartAxis& bottom = BottomAxis();
+  bottom.Grid.Visible = false;
+  bottom.MinorTickCount = 1;
+  bottom.LabelsOnAxis = false;
+  bottom.LabelsSeparation = 100;
+  bottom.AxisPen.Visible = false;
+  bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
+  bottom.TitlePosition = 3;
+  // The section draws on the left and bottom axes only.
+  TopAxis().Visible = false;
+  RightAxis().Visible = false;
+  RememberAxes();
+
+  for (TGradPalette* p : {&FillPalette, &IsolinePalette}) {
+    p->SetDefaultPalette();
+    p->BuildEvenColorTable(1023);
+    p->Stepped = false;
+    p->SteppedAllowed = false;
+  }
+  IsolinePalette.Colors = {ChartRgb(255, 0, 0), ChartRgb(255, 255, 0), ChartRgb(0, 128, 0),
+                           ChartRgb(0, 0, 255)};
+  IsolinePalette.Positions.clear();
+  IsolinePalette.NormalizePositions();
+  AxisFont.Name = "arial";
+  AxisFont.Size = 8;
+
+  OnBeforeDrawSeries = [this](QPainter& painter) { DrawImage(painter); };
+  OnAfterDraw = [this](QPainter& painter) { AfterDraw(painter); };
+  OnMouseMove = [this](Qt::KeyboardModifiers mods, int x, int y) {
+    MouseX = BottomAxis().CalcPosPoint(x);
+    MouseY = LeftAxis().CalcPosPoint(y);
+    MouseReadout = QString::fromStdString(FloatToStrFixed(MouseX, 3, true) + " " +
+                                          FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
+    if (OnMouseMoveData) OnMouseMoveData(this, mods, x, y);
+  };
+  // An axis that changes its scale changes the working coordinates.
+  auto axisChanged = [this](ChartAxis&) {
+    if (!inRender_) RenderImage();
+  };
+  LeftAxis().OnAxisChange = axisChanged;
+  BottomAxis().OnAxisChange = axisChanged;
+}
+
+TPseudoSection::~TPseudoSection() { SaveSettings(); }
+
+double TPseudoSection::VerticalOffset() const { return AxisOf(AxisSide::Left).LabelOffset; }
+double TPseudoSection::VerticalFactor() const { return AxisOf(AxisSide::Left).LabelFactor; }
+
+void TPseudoSection::SetVerticalDisplay(double offset, double factor) {
+  LeftAxis().LabelOffset = offset;
+  LeftAxis().LabelFactor = factor;
+}
+
+void TPseudoSection::SetValueUnit(const QString& unit) {
+  ColorBarCaption = unit;
+  UseColorBarCaption = true;
+}
+
+void TPseudoSection::SetMarginPixels(int left, int right, int top, int bottom) {
+  marginPixels_[0] = left;
+  marginPixels_[1] = right;
+  marginPixels_[2] = top;
+  marginPixels_[3] = bottom;
+  ApplyPixelMargins();
+}
+
+// The chart kit keeps its margins in percent of the chart; the section's are
+// pixels (the colour bar needs a fixed room), renewed with every size.
+void TPseudoSection::ApplyPixelMargins() {
+  const int w = std::max(1, width()), h = std::max(1, height());
+  auto percent = [](int pixels, int size) { return std::clamp((pixels * 100 + size - 1) / size, 0, 45); };
+  MarginLeft = percent(marginPixels_[0], w);
+  MarginRight = percent(marginPixels_[1], w);
+  MarginTop = percent(marginPixels_[2], h);
+  MarginBottom = percent(marginPixels_[3], h);
+}
+
+void TPseudoSection::resizeEvent(QResizeEvent* e) {
+  ApplyPixelMargins();
+  smoothDirty_ = true;
+  Chart::resizeEvent(e);
+}
+
+// --- points and triangles ---
+
+bool TPseudoSection::AddPoint(double x, double y, double value, bool columnEnd) {
+  // Slot 0 holds no point: a count cleared to 0 (or below) starts at 1, so
+  // that the first point is not lost in slot 0.
+  if (PointCount < 1) PointCount = 1;
+  const int k = PointCount;
+  // Keep at least three spare slots after the last point for the
+  // super-triangle of the triangulation.
+  if (static_cast<int>(Vertices.size()) - 1 - 4 < k) Vertices.resize(Vertices.size() + 999);
+  dVertex3d& v = Vertices[k];
+  const bool changed = v.X != x || v.Y != y;
+  v.X = x;
+  v.Y = y;
+  v.Value = value;
+  v.ColumnEnd = columnEnd;
+  v.DisplayX = x;
+  v.DisplayY = y;
+  v.Label = FloatToStrFixed(value, 0, true);
+  ++PointCount;
+  return changed;
+}
+
+void TPseudoSection::ComputeAutoRange() {
+  arofdoubleM values;
+  values.reserve(std::max(0, PointCount - 1));
+  for (int i = 1; i < PointCount; ++i) values.push_back(Vertices[i].Value);
+  ::ComputeAutoRange(values, AutoMin, AutoMax);
+}
+
+void TPseudoSection::ApplyColorLimits(bool gridRule) {
+  ComputeAutoRange();
+  bool user = (UserMin > 0.0 || !LogScale) && UserMax > UserMin && UserMin != MissingValue && UseUserLimits;
+  if (user && !gridRule && DataIndex >= 0) {
+    const int kind = std::min(DataIndex, 1);
+    user = DataKindMinValue[kind] <= UserMin && UserMax <= DataKindMaxValue[kind];
+  }
+  if (user) {
+    ColorMax = UserMax;
+    ColorMin = UserMin;
+  } else {
+    ColorMax = UserMax = AutoMax;
+    ColorMin = UserMin = AutoMin;
+  }
+  if (ColorMin == ColorMax) {
+    ColorMin /= 10.0;
+    ColorMax *= 10.0;
+  }
+}
+
+void TPseudoSection::StoreExtent(const SectionExtent& e) {
+  XMin = e.XMin;
+  XMax = e.XMax;
+  YMin = e.YMin;
+  YMax = e.YMax;
+  XRange = XMax - XMin;
+  YRange = YMax - YMin;
+  MetaScaleX = MetaWidth / XRange;
+  MetaScaleY = MetaHeight / YRange;
+}
+
+void TPseudoSection::Triangulate(bool rebuild) {
+  const int n = PointCount - 1;
+  if (PointCount > 3) {
+    const SectionExtent ext = VertexExtent(Vertices, n, false);
+    ApplyColorLimits(false);
+    if (rebuild) {
+      StoreExtent(ext);
+      TriangleCount = DelaunayTriangulate(Vertices, n, ext, Triangles);
+      BuildAdjacency(Triangles, TriangleCount);
+      TrimView view;
+      view.mode = TrimMode;
+      const QRect plot = PlotRect();
+      view.width = plot.isEmpty() ? width() : plot.width();
+      view.height = plot.isEmpty() ? height() : plot.height();
+      TrimBoundary(Triangles, Vertices, TriangleCount, ext, view);
+    }
+  }
+  FillGridPointSeries();
+}
+
+void TPseudoSection::TriangulateGrid(int nx, int ny) {
+  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny + 1 > PointCount) return;
+  PointCount = nx * ny + 1;
+  ApplyColorLimits(true);
+  StoreExtent(VertexExtent(Vertices, PointCount - 1, false));
+  TriangleCount = BuildGridTriangles(Triangles, nx, ny);
+  for (int i = 1; i < PointCount; ++i) Vertices[i].Value = NudgeOffLevels(Levels, Vertices[i].Value, true);
+  FillGridPointSeries();
+}
+
+void TPseudoSection::FillGridPointSeries() {
+  GridPointSeries->Clear();
+  GridPointSeries->SetActive(DrawGrid);
+  GridPointSeries->Marks.Visible = DrawGrid;
+  for (int i = 1; i < PointCount; ++i)
+    GridPointSeries->AddXY(Vertices[i].DisplayX, Vertices[i].DisplayY,
+                           QString::fromStdString(Vertices[i].Label));
+}
+
+// --- levels ---
+
+void TPseudoSection::ComputeLevels() {
+  if (NumLevels <= 0 || (TriangleCount == 0 && !PointsOnly) || PointCount < 3) return;
+  if (static_cast<int>(Levels.size()) != NumLevels) LevelsFixed = false;
+  if (!(UseUserLimits && LevelsFixed)) Levels = MakeLevels(NumLevels, ColorMin, ColorMax, LogScale);
+  Levels.resize(NumLevels);
+  FillColors.resize(NumLevels + 1);
+  IsoColors.resize(NumLevels);
+  if (!LevelsFixed) {
+    LevelVisible.assign(NumLevels, 1);
+    FillColors = FillPalette.GetContinuousColorTable(NumLevels);
+    IsoColors = IsolinePalette.GetContinuousColorTable(NumLevels - 1);
+    IsoColors.resize(NumLevels);
+  }
+  for (int i = 1; i < PointCount; ++i) Vertices[i].Value = NudgeOffLevels(Levels, Vertices[i].Value, false);
+}
+
+int TPseudoSection::ValueToColor(double value) const {
+  if (FillColors.empty()) return 0;
+  const int band = ValueBand(Levels, value);
+  return FillColors[std::min<size_t>(band, FillColors.size() - 1)];
+}
+
+double TPseudoSection::ValueToTexCoord(double v) const {
+  double t = LogScale ? std::log(ColorMax / v) / std::log(ColorMax / ColorMin)
+                      : (ColorMax - v) / (ColorMax - ColorMin);
+  if (!(t >= 0.01)) t = 0.01;  // also a value that gives no number
+  if (t > 0.99) t = 0.99;
+  return t;
+}
+
+// --- the pictures ---
+
+void TPseudoSection::ClearPicture() {
+  ContourMetafile = QPicture();
+  SmoothImage = QImage();
+  smoothDirty_ = true;
+}
+
+void TPseudoSection::DrawContours() {
+  ContourMetafile = QPicture();
+  if (PointCount < 3) return;
+  QPainter painter(&ContourMetafile);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  PictureSink sink(painter, *this);
+  if (!SmoothMode)
+    for (int t = 1; t <= TriangleCount; ++t)
+      if (!Triangles[t].Hidden) FillTriangleBands(Vertices, Triangles, t, Levels, FillColors, sink);
+  if (LinesVisible) {
+    if (IsolineLabelsVisible && !PointsOnly) {
+      std::fill(LabelPlacementKey, LabelPlacementKey + 4, -1);
+      MakeIsolineColorsDistinct(IsoColors, FillColors, LevelVisible);
+    }
+    const bool useFlags = LevelVisible.size() == Levels.size();
+    for (size_t k = 0; k < Levels.size() && k < IsoColors.size(); ++k) {
+      if (useFlags && !LevelVisible[k]) continue;
+      for (const IsolinePath& line : TraceIsolines(Vertices, Triangles, TriangleCount, Levels[k]))
+        sink.DrawPolyline(SmoothPolyline(line.points, line.closed), IsoColors[k]);
+    }
+  }
+  painter.end();
+}
+
+double TPseudoSection::WorkingCoordinate(const ChartAxis& axis, double s) {
+  if (!axis.Logarithmic()) return s;
+  if (axis.Mapping().mode == AxisMapping::SignedLog) return axis.Mapping().Transform(s);
+  return std::log10(s);
+}
+
+void TPseudoSection::UpdateExtent() {
+  if (PointCount < 4) return;
+  StoreExtent(VertexExtent(Vertices, PointCount - 1, false));
+}
+
+void TPseudoSection::RenderImage() {
+  if (PointCount < 4) return;
+  inRender_ = true;
+  const SectionExtent stored = VertexExtent(Vertices, PointCount - 1, true);
+  if (ImageSeries->Count() == 2) {
+    ImageSeries->SetXValue(0, stored.XMin);
+    ImageSeries->SetYValue(0, stored.YMin);
+    ImageSeries->SetXValue(1, stored.XMax);
+    ImageSeries->SetYValue(1, stored.YMax);
+  } else {
+    ImageSeries->Clear();
+    ImageSeries->AddXY(stored.XMin, stored.YMin);
+    ImageSeries->AddXY(stored.XMax, stored.YMax);
+  }
+  LeftAxis().AdjustRange();
+  BottomAxis().AdjustRange();
+  for (int i = 1; i < PointCount; ++i) {
+    Vertices[i].X = WorkingCoordinate(BottomAxis(), Vertices[i].DisplayX);
+    Vertices[i].Y = WorkingCoordinate(LeftAxis(), Vertices[i].DisplayY);
+  }
+  UpdateExtent();
+  smoothDirty_ = true;
+  DrawContours();
+  inRender_ = false;
+  Repaint();
+}
+
+void TPseudoSection::RenderWithStationMarks() {
+  RenderImage();
+  DrawStationMarks(HighlightedStation);
+}
+
+void TPseudoSection::ResetImage() {
+  smoothDirty_ = true;
+  RenderImage();
+}
+
+QRect TPseudoSection::ImageRect() const {
+  if (ImageSeries->Count() < 2) return {};
+  const ChartAxis& bottom = AxisOf(AxisSide::Bottom);
+  const ChartAxis& left = AxisOf(AxisSide::Left);
+  const int x0 = static_cast<int>(std::nearbyint(bottom.ValueToPosition(ImageSeries->XValue(0))));
+  const int y0 = static_cast<int>(std::nearbyint(left.ValueToPosition(ImageSeries->YValue(0))));
+  const int x1 = static_cast<int>(std::nearbyint(bottom.ValueToPosition(ImageSeries->XValue(1))));
+  const int y1 = static_cast<int>(std::nearbyint(left.ValueToPosition(ImageSeries->YValue(1))));
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void TPseudoSection::RenderSmoothFrame() {
+  const QRect r = ImageRect().normalized();
+  const int w = r.width(), h = r.height();
+  if (w <= 0 || h <= 0 || w > 20000 || h > 20000) {
+    SmoothImage = QImage();
+    return;
+  }
+  SmoothImage = QImage(w, h, QImage::Format_ARGB32);
+  SmoothImage.fill(Qt::transparent);
+  // The palette as 1024 texels, the colour of the highest value first.
+  arofintM texels = FillPalette.GetColorTable(1023);
+  std::reverse(texels.begin(), texels.end());
+  std::vector<QRgb> rgb(texels.size());
+  for (size_t i = 0; i < texels.size(); ++i)
+    rgb[i] = qRgb(texels[i] & 255, (texels[i] >> 8) & 255, (texels[i] >> 16) & 255);
+  const int texelCount = static_cast<int>(rgb.size());
+  const ChartAxis& bottom = AxisOf(AxisSide::Bottom);
+  const ChartAxis& left = AxisOf(AxisSide::Left);
+  for (int t = 1; t <= TriangleCount; ++t) {
+    const dTriangle& T = Triangles[t];
+    if (T.Hidden) continue;
+    double px[3], py[3], tc[3];
+    for (int k = 0; k < 3; ++k) {
+      const dVertex3d& v = Vertices[T.V[k]];
+      px[k] = bottom.ValueToPosition(v.DisplayX) - r.left();
+      py[k] = left.ValueToPosition(v.DisplayY) - r.top();
+      tc[k] = ValueToTexCoord(v.Value);
+    }
+    if (std::nearbyint(py[0]) == std::nearbyint(py[1]) && std::nearbyint(py[1]) == std::nearbyint(py[2]))
+      continue;
+    const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+    if (area == 0.0 || !std::isfinite(area)) continue;
+    const int xa = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
+    const int xb = std::min(w - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
+    const int ya = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
+    const int yb = std::min(h - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+    for (int y = ya; y <= yb; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(SmoothImage.scanLine(y));
+      const double cy = y + 0.5;
+      for (int x = xa; x <= xb; ++x) {
+        const double cx = x + 0.5;
+        const double w0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
+        const double w1 = ((px[2] - cx) * (py[0] - cy) - (px[0] - cx) * (py[2] - cy)) / area;
+        const double w2 = 1.0 - w0 - w1;
+        constexpr double eps = -1e-9;
+        if (w0 < eps || w1 < eps || w2 < eps) continue;
+        const double tex = w0 * tc[0] + w1 * tc[1] + w2 * tc[2];
+        const int idx = std::clamp(static_cast<int>(tex * texelCount), 0, texelCount - 1);
+        line[x] = rgb[idx];
+      }
+    }
+  }
+  smoothDirty_ = false;
+  smoothRect_ = ImageRect();
+}
+
+void TPseudoSection::DrawImage(QPainter& painter) {
+  // The station marks ride the top edge of the (inverted) time axis.
+  const double top = LeftAxis().Mapping().minimum;
+  if (StationMarkSeries->Count() > 0 && StationMarkSeries->YValue(0) != top) {
+    // Already painting: no further repaint request.
+    const bool locked = ChartRepaintLocked;
+    ChartRepaintLocked = true;
+    for (int i = 0; i < StationMarkSeries->Count(); ++i) StationMarkSeries->SetYValue(i, top);
+    ChartRepaintLocked = locked;
+  }
+  if (!ImageVisible || PointCount < 4 || ImageSeries->Count() < 2) return;
+  const QRect r = ImageRect();
+  painter.setClipRect(PlotRect());
+  if (SmoothMode) {
+    if (smoothDirty_ || r != smoothRect_) RenderSmoothFrame();
+    if (!SmoothImage.isNull()) painter.drawImage(r.normalized().topLeft(), SmoothImage);
+  }
+  if (ContourMetafile.isNull() || XRange <= 0.0 || YRange <= 0.0) return;
+  painter.setTransform(PictureTransform(r), true);
+  painter.drawPicture(0, 0, ContourMetafile);
+}
+
+QTransform TPseudoSection::PictureTransform(const QRect& r) const {
+  QTransform m;
+  m.translate(r.left(), r.top());
+  m.scale(static_cast<double>(r.right() - r.left()) / MetaWidth,
+          static_cast<double>(r.bottom() - r.top()) / MetaHeight);
+  return m;
+}
+
+void TPseudoSection::PlaceIsolineLabels(QPainter& painter) {
+  const QRect r = ImageRect();
+  const QRect plot = PlotRect();
+  const int left = std::max(std::min(r.left(), r.right()), plot.left());
+  const int top = std::max(std::min(r.top(), r.bottom()), plot.top());
+  const int right = std::min(std::max(r.left(), r.right()), plot.right());
+  const int bottom = std::min(std::max(r.top(), r.bottom()), plot.bottom());
+  const int key[4] = {std::abs(r.left() - r.right()), std::abs(r.top() - r.bottom()), r.left(), r.top()};
+  if (!std::equal(key, key + 4, LabelPlacementKey)) {
+    IsoLabels.clear();
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w >= 10 && h >= 10 && !ContourMetafile.isNull()) {
+      // The picture as it shows on the screen, without smoothing, so that
+      // every isoline pixel has its line's colour exactly.
+      QImage bitmap(w, h, QImage::Format_RGB32);
+      bitmap.fill(Qt::white);
+      QPainter p(&bitmap);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.translate(-left, -top);
+      p.setTransform(PictureTransform(r), true);
+      p.drawPicture(0, 0, ContourMetafile);
+      p.end();
+      const std::vector<LabelledLevel> selected =
+          SelectLabelledLevels(Levels, IsoColors, LevelVisible, LogScale);
+      std::vector<int> map(static_cast<size_t>(w) * h, -1);
+      for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const int c = ChartRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+          for (size_t k = 0; k < selected.size(); ++k)
+            if (selected[k].color == c) {
+              map[static_cast<size_t>(y) * w + x] = static_cast<int>(k);
+              break;
+            }
+        }
+      }
+      QFont font("Arial");
+      font.setPointSize(6);
+      const QFontMetrics fm(font);
+      std::vector<LabelRequest> requests;
+      for (const LabelledLevel& l : selected) {
+        const QString text = QString::fromStdString(l.text);
+        requests.push_back({l.color, l.text,
+                            static_cast<int>(std::nearbyint(1.5 * fm.horizontalAdvance(text))),
+                            static_cast<int>(std::nearbyint(1.5 * fm.height()))});
+      }
+      IsoLabels = PlaceLabels(map, w, h, requests);
+    }
+    std::copy(key, key + 4, LabelPlacementKey);
+  }
+  DrawIsolineLabels(painter, left, top);
+}
+
+void TPseudoSection::DrawIsolineLabels(QPainter& painter, int left, int top) {
+  if (IsoLabels.empty()) return;
+  painter.save();
+  QFont font("Arial");
+  font.setPointSize(6);
+  painter.setFont(font);
+  const QFontMetrics fm(font);
+  const int w1 = fm.horizontalAdvance("1");
+  for (bool vertical : {false, true})
+    for (const tmet& l : IsoLabels) {
+      if (l.Vertical != vertical) continue;
+      const QString text = QString::fromStdString(l.Text);
+      const int x = left + l.X, y = top + l.Y;
+      const int g = w1 + fm.horizontalAdvance(text) / 2, h = fm.height() / 2;
+      painter.save();
+      painter.translate(x, y);
+      if (vertical) painter.rotate(-90);
+      painter.setBrush(Qt::white);
+      painter.setPen(ToQColor(l.Color));
+      painter.drawRoundedRect(QRect(-g, -h, 2 * g, 2 * h), g / 2.0, h / 2.0);
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(-g, -h, 2 * g, 2 * h), Qt::AlignCenter, text);
+      painter.restore();
+    }
+  painter.restore();
+}
+
+// --- colour bar and station marks ---
+
+void TPseudoSection::AfterDraw(QPainter& painter) {
+  if (PointCount < 4) return;
+  const QRect plot = PlotRect();
+  if (ColorBarVisible) DrawColorBar(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+  if (IsolineLabelsVisible && LinesVisible && !PointsOnly && ImageVisible) PlaceIsolineLabels(painter);
+}
+
+void TPseudoSection::DrawColorBar(QPainter& painter, int x, int top, int height, int width) {
+  if (FillColors.empty()) return;
+  painter.save();
+  painter.setFont(AxisFont.ToQFont());
+  const int h = painter.fontMetrics().height();
+  const int b = static_cast<int>(FillColors.size());
+  const int count = static_cast<int>(Levels.size());
+  const arofintM& table = FillPalette.ColorTable;
+  const int c = static_cast<int>(table.size());
+  double previousBottom = -10.0;
+  for (int i = 0; i < b; ++i) {
+    const double u = top + static_cast<double>(i) * height / b;
+    const double v = top + static_cast<double>(i + 1) * height / b;
+    if (SmoothMode && c > 0) {
+      for (int j = static_cast<int>(std::nearbyint(u)); j < static_cast<int>(std::nearbyint(v)); ++j) {
+        const double k = std::min(std::max(c - static_cast<double>(j - top) / height * c, 0.0), c - 1.0);
+        painter.setPen(ToQColor(table[static_cast<int>(std::nearbyint(k))]));
+        painter.drawLine(x, j, x + width, j);
+      }
+    } else {
+      const int y0 = static_cast<int>(std::nearbyint(u)), y1 = static_cast<int>(std::nearbyint(v));
+      painter.fillRect(QRect(x, y0, width + 1, y1 - y0), ToQColor(FillColors[b - 1 - i]));
+    }
+    if (i >= 1 && count - i >= 0 && count - i < count) {
+      const int yi = static_cast<int>(std::nearbyint(u));
+      painter.setPen(ToQColor(count - i < static_cast<int>(IsoColors.size()) ? IsoColors[count - i] : 0));
+      painter.drawLine(x + width, yi, x + width + 3, yi);
+      if (u - h / 2.0 >= previousBottom) {
+        painter.setPen(Qt::black);
+        const QString text = QString::fromStdString(LevelToStr(count - i, Levels, 1.0));
+        painter.drawText(QPoint(x + width + 6, static_cast<int>(std::nearbyint(u - h / 2.0)) +
+                                                   painter.fontMetrics().ascent()),
+                         text);
+        previousBottom = u + h / 2.0;
+      }
+    }
+  }
+  QString caption;
+  if (UseColorBarCaption)
+    caption = ColorBarCaption;
+  else if (DataIndex >= 0 && DataIndex < static_cast<int>(DataKindLabels.size()))
+    caption = QString::fromStdString(DataKindLabels[DataIndex]);
+  if (!caption.isEmpty()) {
+    painter.setPen(Qt::black);
+    DrawHtmlText(painter, x, static_cast<int>(std::nearbyint(top - h - 3.0)), caption);
+  }
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(x, top, width, height));
+  painter.restore();
+}
+
+void TPseudoSection::DrawStationMarks(int highlight) {
+  if (PointCount < 3) return;
+  StationMarkSeries->Clear();
+  const StationArray& stations = Project.Profile.Stations;
+  if (StationMarks.size() != stations.size()) return;
+  for (size_t i = 0; i < StationMarks.size(); ++i)
+    StationMarkSeries->AddXY(StationMarks[i].Re, StationMarks[i].Im,
+                             QString::fromStdString(StationLabel(stations[i].Title)), kColorBlack);
+  if (highlight >= 0 && highlight < StationMarkSeries->Count()) {
+    StationMarkSeries->SetValueColor(highlight, ChartRgb(255, 0, 0));
+    HighlightedStation = highlight;
+  }
+  Repaint();
+}
+
+// --- export ---
+
+bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message) const {
+  std::string text = "X Y  Z\r\n";
+  const double offset = VerticalOffset(), factor = VerticalFactor();
+  for (int i = 1; i < PointCount; ++i) {
+    const dVertex3d& v = Vertices[i];
+    text += FloatToStr23(v.X) + " " + FloatToStr23((v.Y + offset) * factor) + " " + FloatToStr23(v.Value) +
+            "\r\n";
+  }
+  return WriteFileAtomically(fileName, text, message);
+}
+
+// --- settings ---
+
+namespace {
+
+FontRecord ToFontRecord(const ChartFont& f) {
+  FontRecord r;
+  r.Charset = f.Charset;
+  r.Color = f.Color;
+  r.Height = f.Height;
+  r.Size = f.Size;
+  r.PixelsPerInch = f.PixelsPerInch;
+  r.Pitch = f.Pitch;
+  r.Bold = f.Bold;
+  r.Italic = f.Italic;
+  r.Underline = f.Underline;
+  r.StrikeOut = f.StrikeOut;
+  r.Name = f.Name;
+  return r;
+}
+
+void FromFontRecord(const FontRecord& r, ChartFont& f) {
+  f.Charset = r.Charset;
+  f.Color = r.Color;
+  f.Height = r.Height;
+  f.Size = r.Size;
+  f.PixelsPerInch = r.PixelsPerInch;
+  f.Pitch = r.Pitch;
+  f.Bold = r.Bold;
+  f.Italic = r.Italic;
+  f.Underline = r.Underline;
+  f.StrikeOut = r.StrikeOut;
+  f.Name = r.Name;
+}
+
+}  // namespace
+
+void TPseudoSection::SaveSettings(const std::string& given) {
+  if (!SettingsStore) return;
+  if (given.empty()) {
+    if (DataIndex == -1) return;
+    // The correlation map's section is never stored.
+    if (parent() && parent()->objectName().contains("Cor")) return;
+  }
+  const std::string section =
+      given.empty() ? "PS" + std::to_string(ProgramStyle) + std::to_string(DataIndex) : given;
+  ChartSettingsStore& st = *SettingsStore;
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  st.WriteString(section, "pal", FillPalette.ToText());
+  st.WriteString(section, "ipal", IsolinePalette.ToText());
+  st.WriteString(section, "Numlevels", std::to_string(NumLevels));
+  st.WriteString(section, "drawgrid", flag(DrawGrid));
+  st.WriteString(section, "MarginLeft", std::to_string(marginPixels_[0]));
+  st.WriteString(section, "MarginRight", std::to_string(marginPixels_[1]));
+  st.WriteString(section, "MarginTop", std::to_string(marginPixels_[2]));
+  st.WriteString(section, "MarginBottom", std::to_string(marginPixels_[3]));
+  st.WriteString(section, "CBVisible", flag(ColorBarVisible));
+  st.WriteString(section, "JoinedLevelScale", flag(JoinedLevelScale));
+  st.WriteString(section, "LinesVisible", flag(LinesVisible));
+  st.WriteString(section, "drlabiso", flag(IsolineLabelsVisible));
+  st.WriteString(section, "smoothmode", flag(SmoothMode));
+  st.WriteString(section, "axisfont", FontToStr(ToFontRecord(AxisFont)));
+  SaveAxesSettings(st, section + "_ps");
+  SaveSeriesStyle(st, section + "_ps_grid", GridPointSeries);
+  SaveSeriesStyle(st, section + "_ps_st", StationMarkSeries);
+}
+
+void TPseudoSection::LoadSettings(const std::string& given) {
+  if (!SettingsStore || SettingsStore->IgnoreStoredStyles()) return;
+  if (given.empty() && DataIndex == -1) return;
+  const std::string section =
+      given.empty() ? "PS" + std::to_string(ProgramStyle) + std::to_string(DataIndex) : given;
+  ChartSettingsStore& st = *SettingsStore;
+  const std::string missing = "\x01";
+  auto text = [&](const char* key) { return st.ReadString(section, key, missing); };
+  // A missing or unreadable key keeps the current value.
+  // Counts and sizes outside what the settings dialogs allow are refused.
+  auto readInt = [&](const char* key, int& target, int lowest, int highest) {
+    const std::string t = text(key);
+    if (t == missing) return;
+    const double v = StrToFloatOrMissing(t, false, 0, 0);
+    if (v != MissingValue && v == std::floor(v) && v >= lowest && v <= highest) target = static_cast<int>(v);
+  };
+  auto readBool = [&](const char* key, bool& target) {
+    const std::string t = text(key);
+    if (t == "1" || t == "true" || t == "True" || t == "TRUE") target = true;
+    if (t == "0" || t == "false" || t == "False" || t == "FALSE") target = false;
+  };
+  if (const std::string t = text("pal"); t != missing) FillPalette.FromText(t);
+  if (const std::string t = text("ipal"); t != missing) IsolinePalette.FromText(t);
+  readInt("Numlevels", NumLevels, 1, 1000);
+  readBool("drawgrid", DrawGrid);
+  int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
+  readInt("MarginLeft", margins[0], 0, 2000);
+  readInt("MarginRight", margins[1], 0, 2000);
+  readInt("MarginTop", margins[2], 0, 2000);
+  readInt("MarginBottom", margins[3], 0, 2000);
+  SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
+  readBool("CBVisible", ColorBarVisible);
+  readBool("JoinedLevelScale", JoinedLevelScale);
+  readBool("LinesVisible", LinesVisible);
+  readBool("drlabiso", IsolineLabelsVisible);
+  readBool("smoothmode", SmoothMode);
+  if (const std::string t = text("axisfont"); t != missing)
+    FromFontRecord(StrToFont(t, ToFontRecord(AxisFont)), AxisFont);
+  LoadAxesSettings(st, section + "_ps");
+  LeftAxis().TitleAngle = 0;
+  BottomAxis().TitleAngle = 0;
+  LoadSeriesStyle(st, section + "_ps_grid", GridPointSeries);
+  LoadSeriesStyle(st, section + "_ps_st", StationMarkSeries);
+}

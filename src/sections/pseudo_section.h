@@ -1,0 +1,178 @@
+#pragma once
+// TPseudoSection: the contoured colour image of a value known at scattered
+// points (x, y) over the two axes of a chart. The points are triangulated,
+// the value range is cut into contour levels and the image is drawn either as
+// flat filled bands with isolines or as a smooth image interpolated inside
+// every triangle with the isolines laid over it. A colour bar stands right of
+// the plot and the station marks ride its top edge.
+//
+// Calling order of every client: PointCount = 1 (clears the points),
+// AddPoint per point, Triangulate(true) or TriangulateGrid(nx, ny),
+// ComputeLevels, DrawContours, RenderImage or RenderWithStationMarks.
+
+#include <QImage>
+#include <QPicture>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "chartkit/chart.h"
+#include "core/arrays.h"
+#include "core/missing_value.h"
+#include "sections/grad_palette.h"
+#include "sections/isobands.h"
+#include "sections/isoline_labels.h"
+#include "sections/triangulation.h"
+
+class ChartSettingsStore;
+
+class TPseudoSection : public Chart {
+  Q_OBJECT
+
+ public:
+  explicit TPseudoSection(QWidget* parent = nullptr);
+  ~TPseudoSection() override;
+
+  // --- points and triangles ---
+  adVertex3d Vertices;   // 1 .. PointCount - 1; three spare slots after the last
+  int PointCount = 1;    // number of points + 1; set to 1 to clear the points
+  adTriangle Triangles;  // 1 .. TriangleCount
+  int TriangleCount = 0;
+  int TrimMode = -1;  // -1 none, 0 linear, 1 and 2 non-linear vertical scale
+  double XMin = 0.0, XMax = 0.0, YMin = 0.0, YMax = 0.0;  // extent of the working coordinates
+  double XRange = 0.0, YRange = 0.0;
+  int MetaWidth = 100000, MetaHeight = 100000;  // size of the contour picture
+  double MetaScaleX = 1.0, MetaScaleY = 1.0;    // picture units per working unit
+
+  // --- display switches ---
+  bool SmoothMode = false;  // interpolated image instead of flat bands
+  bool PointsOnly = false;  // points without triangles: no isoline labels
+  bool DrawGrid = false;    // the data points are shown
+  bool ColorBarVisible = true;
+  bool LinesVisible = true;  // isolines drawn
+  bool IsolineLabelsVisible = false;
+  bool LogScale = false;  // logarithmic colour scale
+  bool UseColorBarCaption = false;
+  QString ColorBarCaption;   // tagged text above the colour bar
+  bool ImageVisible = true;  // the image is shown (switched off around a fill)
+  bool JoinedLevelScale = false;
+  ChartFont AxisFont;  // font of the colour-bar labels
+
+  // --- binding ---
+  int DataIndex = -1;  // data kind shown; -1 unbound
+  int Channel = 0;
+  int CurveMode = 0;
+  int ShownChannel = 0;
+  int HighlightedStation = 0;
+  arofcomplexM StationMarks;  // one (x, y) place per station of the current line
+
+  // --- colour limits and levels ---
+  int NumLevels = 10;
+  arofdoubleM Levels;   // ascending
+  arofintM FillColors;  // NumLevels + 1, band below Levels[k] and the one above the last
+  arofintM IsoColors;   // NumLevels
+  arofboolM LevelVisible;
+  bool LevelsFixed = false;  // levels and colours edited by the user are kept
+  double ColorMin = 0.0, ColorMax = 0.0;
+  double UserMin = MissingValue, UserMax = MissingValue;
+  double AutoMin = 0.0, AutoMax = 0.0;
+  bool UseUserLimits = false;
+  TGradPalette FillPalette;
+  TGradPalette IsolinePalette;
+
+  // --- isoline labels ---
+  std::vector<tmet> IsoLabels;                  // placed labels, in pixels of the visible image
+  int LabelPlacementKey[4] = {-1, -1, -1, -1};  // width, height, left, top of the image at placement
+
+  // --- the pictures ---
+  QPicture ContourMetafile;  // bands and isolines in MetaWidth x MetaHeight units
+  QImage SmoothImage;        // the smooth image over the image rectangle
+
+  // Mouse position: (sender, modifiers, x, y in pixels), after the read-out
+  // MouseReadout is renewed.
+  std::function<void(TPseudoSection*, Qt::KeyboardModifiers, int, int)> OnMouseMoveData;
+  double MouseX = 0.0, MouseY = 0.0;  // data coordinates under the mouse
+  QString MouseReadout;
+
+  // Vertical display offset and factor: the left axis shows (y + offset) * factor.
+  double VerticalOffset() const;
+  double VerticalFactor() const;
+  void SetVerticalDisplay(double offset, double factor);
+  // The value text unit shown above the colour bar.
+  void SetValueUnit(const QString& unit);
+  // Margins around the plot in pixels (the colour bar stands in the right one).
+  void SetMarginPixels(int left, int right, int top, int bottom);
+
+  // --- settings ---
+  // Where SaveSettings and LoadSettings keep the chart's settings; none: nothing is kept.
+  ChartSettingsStore* SettingsStore = nullptr;
+  // Section "PS" + ProgramStyle + DataIndex unless one is given. An unbound
+  // chart (DataIndex -1) keeps nothing without a section given.
+  void SaveSettings(const std::string& section = std::string());
+  void LoadSettings(const std::string& section = std::string());
+
+  // --- operations ---
+  // Appends a point; true when the slot held other coordinates before.
+  bool AddPoint(double x, double y, double value, bool columnEnd);
+  // With rebuild and at least 3 points: Delaunay triangulation, links and
+  // trimming; without, only the range and the colour limits are renewed.
+  void Triangulate(bool rebuild);
+  // nx * ny points added column by column: two triangles per grid cell.
+  void TriangulateGrid(int nx, int ny);
+  // The automatic range (2 % and 98 % quantiles of the values).
+  void ComputeAutoRange();
+  // NumLevels levels between the colour limits, their colours, and vertex
+  // values moved off the levels.
+  void ComputeLevels();
+  // The fill colour of the band that holds a value.
+  int ValueToColor(double value) const;
+  // Redraws the contour picture: bands (flat mode) and isolines.
+  void DrawContours();
+  // Lays the image out over the points' rectangle and renders it.
+  void RenderImage();
+  void RenderWithStationMarks();
+  void DrawStationMarks(int highlight);
+  // Rebuilds the smooth image for the current size, then RenderImage.
+  void ResetImage();
+  // Empties the pictures.
+  void ClearPicture();
+  // Texture coordinate (0.01 .. 0.99, 0 at ColorMax) of a value in smooth mode.
+  double ValueToTexCoord(double value) const;
+  // "X Y  Z" and per vertex x, (y + offset) * factor, value.
+  bool SaveXYZ(const std::string& fileName, std::string* message = nullptr) const;
+
+  // Pixel rectangle of the image in the last layout (may be flipped).
+  QRect ImageRect() const;
+  // Working coordinate of a stored coordinate on an axis.
+  static double WorkingCoordinate(const ChartAxis& axis, double stored);
+
+  // Internal steps, public for the tests.
+  void UpdateExtent();
+  void DrawColorBar(QPainter& painter, int x, int top, int height, int width);
+  void RenderSmoothFrame();
+  // Places the isoline labels when the image rectangle changed, then draws them.
+  void PlaceIsolineLabels(QPainter& painter);
+
+  ChartSeries* ImageSeries = nullptr;        // two points: the corners of the image
+  ChartSeries* StationMarkSeries = nullptr;  // one mark per station
+  ChartSeries* GridPointSeries = nullptr;    // the data points
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void ApplyColorLimits(bool gridRule);
+  void StoreExtent(const SectionExtent& extent);
+  void FillGridPointSeries();
+  void DrawImage(QPainter& painter);
+  void AfterDraw(QPainter& painter);
+  void ApplyPixelMargins();
+  void DrawIsolineLabels(QPainter& painter, int left, int top);
+  // Picture units onto the image rectangle r, flipped as the axes are.
+  QTransform PictureTransform(const QRect& r) const;
+  const ChartAxis& AxisOf(AxisSide side) const { return const_cast<TPseudoSection*>(this)->Axis(side); }
+  int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
+  bool smoothDirty_ = true;
+  QRect smoothRect_;
+  bool inRender_ = false;
+};
