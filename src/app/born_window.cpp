@@ -27,13 +27,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/atomic_file.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/prompt.h"
 #include "inversion/born_inversion.h"
 #include "inversion/born_line.h"
+#include "sections/pseudo_section.h"
 
 namespace {
 
@@ -61,104 +61,6 @@ QRectF ItemRect(const QRect& page, const double (&m)[4]) {
 }
 
 }  // namespace
-
-TBornSectionView::TBornSectionView(QWidget* parent, const QString& title, bool timeAxis)
-    : QWidget(parent), title_(title), timeAxis_(timeAxis) {
-  setMouseTracking(true);
-  setMinimumSize(200, 120);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-}
-
-void TBornSectionView::Clear() {
-  points_.clear();
-  update();
-}
-
-void TBornSectionView::Fill(const std::vector<BornSectionPoint>& points, int) {
-  points_ = points;
-  update();
-}
-
-int TBornSectionView::PointCount() const { return static_cast<int>(points_.size()); }
-
-namespace {
-
-// The vertical value as shown: time as it is, depth turned into elevation.
-double Displayed(double y, bool timeAxis) { return timeAxis ? y : -y; }
-
-struct SectionFrame {
-  QRectF plot;
-  double x0 = 0, x1 = 1, y0 = 0, y1 = 1, v0 = 0, v1 = 1;  // y and v as drawn (log where logarithmic)
-  bool logY = false;
-  double Y(double y) const { return logY ? std::log10(y) : y; }
-};
-
-SectionFrame FrameOf(const std::vector<BornSectionPoint>& pts, bool timeAxis, const QRectF& area) {
-  SectionFrame f;
-  f.plot = area.adjusted(60, 24, -12, -28);
-  f.logY = timeAxis;
-  bool first = true;
-  for (const BornSectionPoint& p : pts) {
-    if (p.Value <= 0 || (timeAxis && p.Y <= 0)) continue;
-    const double y = f.Y(Displayed(p.Y, timeAxis)), v = std::log10(p.Value);
-    if (first) {
-      f.x0 = f.x1 = p.X;
-      f.y0 = f.y1 = y;
-      f.v0 = f.v1 = v;
-      first = false;
-    }
-    f.x0 = std::min(f.x0, p.X), f.x1 = std::max(f.x1, p.X);
-    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
-    f.v0 = std::min(f.v0, v), f.v1 = std::max(f.v1, v);
-  }
-  if (f.x1 <= f.x0) f.x0 -= 1, f.x1 += 1;
-  if (f.y1 <= f.y0) f.y0 -= 1, f.y1 += 1;
-  if (f.v1 <= f.v0) f.v1 = f.v0 + 1;
-  return f;
-}
-
-}  // namespace
-
-void TBornSectionView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-  painter.setPen(Qt::black);
-  painter.drawText(QRectF(0, 2, width(), 20), Qt::AlignHCenter | Qt::AlignTop, title_);
-  const SectionFrame f = FrameOf(points_, timeAxis_, QRectF(rect()));
-  painter.drawRect(f.plot);
-  painter.drawText(QRectF(2, f.plot.top(), 56, 20), Qt::AlignLeft, timeAxis_ ? "t,s" : "z,m");
-  const double w = f.plot.width(), h = f.plot.height();
-  // Time grows downwards; elevation upwards.
-  for (const BornSectionPoint& p : points_) {
-    if (p.Value <= 0 || (timeAxis_ && p.Y <= 0)) continue;
-    const double u = (p.X - f.x0) / (f.x1 - f.x0), y = f.Y(Displayed(p.Y, timeAxis_));
-    const double v = timeAxis_ ? (y - f.y0) / (f.y1 - f.y0) : (f.y1 - y) / (f.y1 - f.y0);
-    const double c = (std::log10(p.Value) - f.v0) / (f.v1 - f.v0);
-    painter.fillRect(QRectF(f.plot.left() + u * w - 3, f.plot.top() + v * h - 3, 6, 6),
-                     QColor::fromHsvF(0.7 * (1.0 - c), 0.9, 0.9));
-  }
-}
-
-void TBornSectionView::mouseMoveEvent(QMouseEvent* event) {
-  const SectionFrame f = FrameOf(points_, timeAxis_, QRectF(rect()));
-  const QPointF p = event->position();
-  const double u = (p.x() - f.plot.left()) / f.plot.width(), v = (p.y() - f.plot.top()) / f.plot.height();
-  const double y = timeAxis_ ? f.y0 + v * (f.y1 - f.y0) : f.y1 - v * (f.y1 - f.y0);
-  emit PositionChanged(f.x0 + u * (f.x1 - f.x0), f.logY ? std::pow(10.0, y) : y);
-}
-
-QPixmap TBornSectionView::Picture() { return grab(); }
-
-bool TBornSectionView::SaveXYZ(const std::string& fileName) const {
-  std::string out = "X Y  Z\n";
-  for (const BornSectionPoint& p : points_)
-    out += FloatToStr23(p.X) + " " + FloatToStr23(Displayed(p.Y, timeAxis_)) + " " + FloatToStr23(p.Value) +
-           "\n";
-  return WriteFileAtomically(fileName, out);
-}
 
 Tfrmlset::Tfrmlset(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName("frmlset");
@@ -206,15 +108,32 @@ Tbrnappr::Tbrnappr(QWidget* parent) : QDialog(parent), rng_(std::random_device{}
   layout->addWidget(top);
 
   auto* split = new QSplitter(Qt::Vertical, this);
-  PseudoSection1 = new TBornSectionView(split, "Apparent resistivity pseudosection", true);
-  PseudoSection2 = new TBornSectionView(split, "Resistivity contour section", false);
+  PseudoSection1 = new TPseudoSection(split);
+  PseudoSection2 = new TPseudoSection(split);
   PseudoSection1->setObjectName("PseudoSection1");
   PseudoSection2->setObjectName("PseudoSection2");
-  split->addWidget(PseudoSection1);
-  split->addWidget(PseudoSection2);
+  // Both sections are the window's own: nothing of them goes to the settings file.
+  const std::pair<TPseudoSection*, const char*> titles[] = {
+      {PseudoSection1, "Apparent resistivity pseudosection"},
+      {PseudoSection2, "Resistivity contour section"}};
+  for (const auto& [section, title] : titles) {
+    section->DataIndex = -1;
+    section->NumLevels = 16;
+    section->Title.Text = title;
+    section->Title.Visible = true;
+    section->OnMouseMoveData = [this](TPseudoSection* sender, Qt::KeyboardModifiers, int, int) {
+      ShowPosition(sender);
+    };
+    split->addWidget(section);
+  }
+  PseudoSection1->LeftAxis().SetLogarithmic(true);
+  PseudoSection1->LeftAxis().TitleCaption = "t,s";
+  // Points are stored with y = depth - elevation and shown as elevation.
+  PseudoSection2->LeftAxis().SetLogarithmic(false);
+  PseudoSection2->LeftAxis().TitleCaption = "z,m";
+  PseudoSection2->SetVerticalDisplay(0.0, -1.0);
+  PseudoSection2->LinesVisible = false;
   layout->addWidget(split, 1);
-  for (TBornSectionView* s : {PseudoSection1, PseudoSection2})
-    connect(s, &TBornSectionView::PositionChanged, this, &Tbrnappr::ShowPosition);
 
   dfsStatusBar1 = new QStatusBar(this);
   StatusText = new QLabel(dfsStatusBar1);
@@ -261,8 +180,13 @@ Tbrnappr::~Tbrnappr() = default;
 void Tbrnappr::showEvent(QShowEvent* event) {
   ResetBornModule(Project);
   BornBusy = false;
-  PseudoSection1->Clear();
-  PseudoSection2->Clear();
+  for (TPseudoSection* section : {PseudoSection1, PseudoSection2}) {
+    section->PointCount = 1;
+    section->TriangleCount = 0;
+    section->ClearPicture();
+    section->ImageVisible = false;
+    section->Repaint();
+  }
   QDialog::showEvent(event);
 }
 
@@ -303,9 +227,10 @@ void Tbrnappr::ShowOptionsMenu(const QPoint& globalPos) {
   PopupMenu1->popup(globalPos);
 }
 
-void Tbrnappr::ShowPosition(double x, double y) {
+void Tbrnappr::ShowPosition(TPseudoSection* section) {
+  const double y = section->LeftAxis().DisplayValue(section->MouseY);
   StatusText->setText(
-      QString::fromStdString(FloatToStrFixed(x, 1, true) + " " + FloatToStrFixed(y, 1, true)));
+      QString::fromStdString(FloatToStrFixed(section->MouseX, 1, true) + " " + FloatToStrFixed(y, 1, true)));
 }
 
 void Tbrnappr::Run() {
@@ -325,8 +250,27 @@ void Tbrnappr::Run() {
 }
 
 void Tbrnappr::FillSections() {
-  PseudoSection1->Fill(BornAppResSectionPoints(Project), 0);
-  PseudoSection2->Fill(BornResistivitySectionPoints(), BornResistivityColumnSize());
+  arofcomplexM marks;
+  for (const StationData& s : Project.Profile.Stations) marks.push_back({s.Position, 1.0});
+  auto fill = [&marks](TPseudoSection* section, const std::vector<BornSectionPoint>& points, int columnSize) {
+    section->PointCount = 1;
+    section->LogScale = true;
+    section->ImageVisible = false;
+    section->StationMarks = marks;
+    for (const BornSectionPoint& p : points) section->AddPoint(p.X, p.Y, p.Value, false);
+    if (columnSize > 0)
+      section->TriangulateGrid(static_cast<int>(points.size()) / columnSize, columnSize);
+    else
+      section->Triangulate(true);
+    section->ImageVisible = true;
+    section->ComputeLevels();
+    section->DrawContours();
+    section->RenderWithStationMarks();
+  };
+  fill(PseudoSection1, BornAppResSectionPoints(Project), 0);
+  fill(PseudoSection2, BornResistivitySectionPoints(), BornResistivityColumnSize());
+  PseudoSection1->RenderImage();
+  PseudoSection2->RenderImage();
 }
 
 void Tbrnappr::BuildIn() { BuildInBornModels(Project); }
@@ -392,12 +336,12 @@ QString Tbrnappr::ExportTo(const QString& fileName, int filterIndex) {
 
 void Tbrnappr::PaintSections(QPainter& painter, const QRect& page) {
   // Neither section keeps its proportions: each fills its page item.
-  const std::pair<TBornSectionView*, const double(*)[4]> items[] = {{PseudoSection1, &kAppResItem},
-                                                                    {PseudoSection2, &kResistivityItem}};
+  const std::pair<TPseudoSection*, const double(*)[4]> items[] = {{PseudoSection1, &kAppResItem},
+                                                                  {PseudoSection2, &kResistivityItem}};
   for (const auto& [section, margins] : items) {
     const QRectF target = ItemRect(page, *margins);
-    const QPixmap picture = section->Picture();
-    painter.drawPixmap(target, picture, QRectF(picture.rect()));
+    const QImage picture = section->ToImage(target.size().toSize());
+    painter.drawImage(target, picture);
   }
 }
 

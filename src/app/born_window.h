@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
 #include <QString>
-#include <QWidget>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,37 +18,7 @@ class QSlider;
 class QSpinBox;
 class QStatusBar;
 class QToolButton;
-
-// One pane of the Born window: a contoured section of values over position
-// and time or depth. The sections are filled, rendered, written as XYZ text
-// and report the data position under the mouse.
-class TBornSectionView : public QWidget {
-  Q_OBJECT
- public:
-  // timeAxis: logarithmic vertical axis "t,s"; else linear "z,m" shown downwards.
-  TBornSectionView(QWidget* parent, const QString& title, bool timeAxis);
-  // No points, no triangles, no picture.
-  void Clear();
-  // columnSize > 0: the points form a regular grid, columnSize per column.
-  void Fill(const std::vector<BornSectionPoint>& points, int columnSize);
-  int PointCount() const;
-  // "X Y  Z" and a line per point (the displayed vertical value).
-  bool SaveXYZ(const std::string& fileName) const;
-  // The picture as it is shown.
-  QPixmap Picture();
-
- signals:
-  void PositionChanged(double x, double y);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-
- private:
-  QString title_;
-  bool timeAxis_;
-  std::vector<BornSectionPoint> points_;
-};
+class TPseudoSection;
 
 // "1D model": the layer grid of the Born inversion. It has no buttons;
 // closing it applies the values (the caller reads them back).
@@ -73,14 +41,14 @@ class Tbrnappr : public QDialog {
   explicit Tbrnappr(QWidget* parent = nullptr);
   ~Tbrnappr() override;
 
-  QToolButton* SpeedButton1;         // run; other mouse buttons: options menu
-  QToolButton* SpeedButton4;         // layers settings
-  QToolButton* SpeedButton5;         // print preview
-  QToolButton* SpeedButton3;         // export
-  QToolButton* SpeedButton2;         // build in
-  QSlider* TrackBar1;                // smoothness of the solution
-  TBornSectionView* PseudoSection1;  // apparent resistivity against time
-  TBornSectionView* PseudoSection2;  // resistivity against depth
+  QToolButton* SpeedButton1;       // run; other mouse buttons: options menu
+  QToolButton* SpeedButton4;       // layers settings
+  QToolButton* SpeedButton5;       // print preview
+  QToolButton* SpeedButton3;       // export
+  QToolButton* SpeedButton2;       // build in
+  QSlider* TrackBar1;              // smoothness of the solution
+  TPseudoSection* PseudoSection1;  // apparent resistivity against time
+  TPseudoSection* PseudoSection2;  // resistivity against depth
   QStatusBar* dfsStatusBar1;
   QLabel* StatusText;
   QProgressBar* Gauge;
@@ -110,8 +78,8 @@ class Tbrnappr : public QDialog {
   void PaintSections(QPainter& painter, const QRect& page);
   // Options menu for a mouse button other than the left one.
   void ShowOptionsMenu(const QPoint& globalPos);
-  // Status text for a data position of either section.
-  void ShowPosition(double x, double y);
+  // Status text for the mouse position over a section.
+  void ShowPosition(TPseudoSection* section);
 
  protected:
   void showEvent(QShowEvent* event) override;

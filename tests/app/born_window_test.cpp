@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "inversion/born_inversion.h"
 #include "inversion/born_line.h"
 #include "inversion/inversion_fixture.h"
+#include "sections/pseudo_section.h"
 
 namespace {
 
@@ -67,10 +69,10 @@ class BornWindowTest : public ::testing::Test {
 TEST_F(BornWindowTest, RunFillsBothSectionsAndExportsEveryFormat) {
   Tbrnappr w;
   w.show();
-  EXPECT_EQ(w.PseudoSection1->PointCount(), 0);
+  EXPECT_EQ(w.PseudoSection1->PointCount - 1, 0);
   w.Run();
-  EXPECT_EQ(w.PseudoSection1->PointCount(), 3 * 10);
-  EXPECT_EQ(w.PseudoSection2->PointCount(), 3 * (2 * 8 + 2));
+  EXPECT_EQ(w.PseudoSection1->PointCount - 1, 3 * 10);
+  EXPECT_EQ(w.PseudoSection2->PointCount - 1, 3 * (2 * 8 + 2));
   EXPECT_EQ(w.Gauge->value(), 0);
   struct Case {
     int filter;
@@ -87,12 +89,20 @@ TEST_F(BornWindowTest, RunFillsBothSectionsAndExportsEveryFormat) {
     EXPECT_EQ(name.toStdString(), dir_.File(c.written));
     texts.push_back(dir_.Read(c.written));
     const std::string& text = texts.back();
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine) << c.filter;
+    EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), c.firstLine) << c.filter;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << c.filter;
   }
   // The resistivity file shows elevations: the deepest point of the first
   // station lies BornMaxDepth below its elevation of 100 m.
   EXPECT_NE(texts[1].find(" 0.00000000000000E+0000 -2.00000000000000E+0002 "), std::string::npos);
+  // The status shows the position under the mouse, the depth as elevation.
+  TPseudoSection& depth = *w.PseudoSection2;
+  const int px = depth.BottomAxis().CalcPosValue(50.0), py = depth.LeftAxis().CalcPosValue(150.0);
+  QTest::mouseMove(&depth, QPoint(px, py));
+  const QStringList status = w.StatusText->text().split(' ');
+  ASSERT_EQ(status.size(), 2);
+  EXPECT_NEAR(status[0].toDouble(), 50.0, 2.0);
+  EXPECT_NEAR(status[1].toDouble(), -150.0, 3.0);
   w.BuildIn();
   EXPECT_EQ(Project.Profile.Stations[2].Params[0].size(), 8u);
   EXPECT_FALSE(Project.Profile.Stations[2].ResponseValid);
@@ -109,7 +119,7 @@ TEST_F(BornWindowTest, RightButtonOpensTheOptionsAndNeverRuns) {
   EXPECT_TRUE(w.Controlledflatness1->isChecked());
   w.PopupMenu1->close();
   EXPECT_TRUE(BornStationModels.empty() || BornBoundaries.empty());
-  EXPECT_EQ(w.PseudoSection2->PointCount(), 0);
+  EXPECT_EQ(w.PseudoSection2->PointCount - 1, 0);
   // Flatness off hides the smoothness bar.
   w.Controlledflatness1->trigger();
   EXPECT_FALSE(BornControlledFlatness);
