@@ -219,6 +219,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
   }
+  progress_ = std::make_unique<QtProgressObserver>([this](int panel, const std::string& text) {
+    if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
+  });
+  InstallProgress(progress_.get());
 
   // 1. The web address is read before anything can save the settings, so a
   // save never writes an empty one over it.
@@ -316,6 +320,7 @@ TMainForm::~TMainForm() {
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallPrompt(nullptr);
+  InstallProgress(nullptr);
 }
 
 void TMainForm::ReadFirstSettings() {

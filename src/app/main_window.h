@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qt_progress.h"
 #include "core/recent_files.h"
 #include "core/settings.h"
 
@@ -157,6 +158,7 @@ class TMainForm : public QMainWindow {
   MainWindowSettingsState settingsState_;
   std::unique_ptr<TFileMenuOpens> recent_;
   std::unique_ptr<QtPrompt> prompt_;
+  std::unique_ptr<QtProgressObserver> progress_;
   TSetupWindow* setup_ = nullptr;
   QDockWidget* setupDock_ = nullptr;
   QDockWidget* vesDock_ = nullptr;

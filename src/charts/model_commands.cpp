@@ -71,7 +71,7 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   RunCurrent->setChecked(true);
   RunRangeMenu->addSeparator();
   Pseudo2D = RunRangeMenu->addAction("Pseudo 2D");
-  connect(Pseudo2D, &QAction::triggered, this, [this] { Engine().InvertPseudo2D(project_); });
+  connect(Pseudo2D, &QAction::triggered, this, [this] { RunPseudo2D(); });
   RunInversion->setMenu(RunRangeMenu);
 
   PasteRangeMenu = new QMenu(window);
@@ -212,6 +212,17 @@ void ModelCommands::Run() {
     Engine().InvertStationRange(project_, project_.CurrentStation, 0, false);
     QApplication::beep();
   }
+  SetRunning(false);
+  InversionInProgress = false;
+}
+
+// The line inversion runs like "Run inversion": commands off but Stop, the
+// window kept from closing.
+void ModelCommands::RunPseudo2D() {
+  if (running_ || StationCount(project_) == 0) return;
+  InversionInProgress = true;
+  SetRunning(true);
+  Engine().InvertPseudo2D(project_);
   SetRunning(false);
   InversionInProgress = false;
 }

@@ -71,6 +71,7 @@ class ModelCommands : public QObject {
   // Command bodies (the actions call these; tests too).
   void Run();
   void RunOneIteration();
+  void RunPseudo2D();
   void Paste(int Range);             // 0 current, 1 to end, -1 to start
   void SetSmoothnessNorm(int Item);  // 0 L0, 1 L1, 2 L2
   void AskLinearizationWindow();

@@ -295,3 +295,57 @@ TEST_F(StationViewTest, EveryNativeOpenFilterOpensTheExampleLine) {
 }
 
 }  // namespace
+
+// A line run on the window thread still hears Esc: the key, posted as a user
+// would type it, arrives while the run lets window messages through, and the
+// stations after the one being inverted keep their models. A mouse press on
+// the station chart meanwhile is held back from the chart.
+TEST_F(StationViewTest, EscStopsALineRunAndChartInputWaits) {
+  TMainForm& w = OpenExample();
+  ASSERT_GE(Project.Profile.Stations.size(), 4u);
+  Project.CurrentStation = 0;
+  const StationData last = Project.Profile.Stations.back();
+  int chartPresses = 0;
+  struct PressCounter : QObject {
+    int* count;
+    explicit PressCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) ++*count;
+      return false;
+    }
+  } counter(&chartPresses);
+  StationChart().installEventFilter(&counter);
+  bool posted = false;
+  // The first status report of the run posts the key and the press.
+  QTimer::singleShot(0, [&] {
+    posted = true;
+    QCoreApplication::postEvent(&StationChart(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(50, 50),
+                                                                 StationChart().mapToGlobal(QPointF(50, 50)),
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  });
+  w.Commands()->RunToEnd->trigger();
+  w.Action("abcToolbarButton4")->trigger();
+  EXPECT_TRUE(posted);
+  EXPECT_EQ(chartPresses, 0);
+  EXPECT_EQ(Project.Profile.Stations.back().Params[0], last.Params[0]);
+  EXPECT_FALSE(InversionInProgress);
+  EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+  StationChart().removeEventFilter(&counter);
+}
+
+// "Pseudo 2D" runs like "Run inversion": the commands are off while it runs
+// and come back afterwards.
+TEST_F(StationViewTest, PseudoTwoDRunsWithTheCommandsOff) {
+  TMainForm& w = OpenExample();
+  bool offDuringRun = false, inProgress = false;
+  Engine().InvertPseudo2D = [&](po&) {
+    offDuringRun = !w.Action("Savefile1")->isEnabled() && !w.Commands()->RunInversion->isEnabled();
+    inProgress = InversionInProgress;
+  };
+  w.Commands()->Pseudo2D->trigger();
+  EXPECT_TRUE(offDuringRun);
+  EXPECT_TRUE(inProgress);
+  EXPECT_FALSE(InversionInProgress);
+  EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+}
