@@ -1,7 +1,6 @@
 #include "app/born_window.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
