@@ -113,6 +113,13 @@ class TMainForm : public QMainWindow {
   void LoadBoundariesCommand();
   // The boundaries file after its dialog.
   void LoadBoundariesChosen(const QString& fileName);
+  // "Create start model from boundaries" of the boundaries tool window:
+  // Mode 0 the boundaries' geometry, 1 a new geometry, 2 the current one.
+  // True when there were boundaries and the models were rebuilt.
+  bool StartModelFromBoundaries(int Mode);
+  // The boundaries tool window (hidden until boundary editing is switched on).
+  QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
+  QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
 
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
@@ -147,6 +154,9 @@ class TMainForm : public QMainWindow {
   std::map<QString, QMenu*> menus_;
   std::vector<QAction*> recentActions_;
   QToolBar* toolBar_ = nullptr;
+  QToolBar* boundariesTools_ = nullptr;
+  QMenu* popupMenu3_ = nullptr;
+  QAction* smoothHorizontally_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;

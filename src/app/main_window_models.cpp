@@ -3,8 +3,10 @@
 // menu, the boundaries file and the buffer window.
 
 #include <QAction>
+#include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
+#include <QToolBar>
 
 #include "app/main_window.h"
 #include "app/setup_window.h"
@@ -21,6 +23,7 @@
 #include "inversion/boundary_start_model.h"
 #include "inversion/start_model.h"
 #include "inversion/start_model_average.h"
+#include "inversion/view_inputs.h"
 
 namespace {
 void BuildAutoStartModel(StationData& s) {
@@ -41,6 +44,32 @@ void TMainForm::ConnectStartModelCommands() {
   on("forBfield1", [this] { ToggleForBField(); });
   on("Loadboundaries1", [this] { LoadBoundariesCommand(); });
   connect(Menu("Digitalfilter1"), &QMenu::aboutToShow, this, [this] { UpdateDigitalFilterMenu(); });
+
+  // The boundaries tool window: its start-model button opens the geometry
+  // menu on any mouse button.
+  boundariesTools_ = new QToolBar(this);
+  boundariesTools_->setObjectName("abcToolWindow3");
+  addToolBar(Qt::LeftToolBarArea, boundariesTools_);
+  boundariesTools_->hide();
+  popupMenu3_ = new QMenu(this);
+  popupMenu3_->setObjectName("PopupMenu3");
+  const char* geometries[] = {"Boundaries geometry", "New geometry", "Current geometry"};
+  for (int mode = 0; mode < 3; ++mode)
+    connect(popupMenu3_->addAction(geometries[mode]), &QAction::triggered, this,
+            [this, mode] { StartModelFromBoundaries(mode); });
+  popupMenu3_->addSeparator();
+  smoothHorizontally_ = popupMenu3_->addAction("Smooth horizontally");
+  smoothHorizontally_->setCheckable(true);
+  smoothHorizontally_->setChecked(true);
+  auto* create = new QAction("Create start model from boundaries", this);
+  create->setObjectName("abcToolbarButton18");
+  create->setToolTip("Create start model from boundaries");
+  connect(create, &QAction::triggered, this, [this] { popupMenu3_->popup(QCursor::pos()); });
+  boundariesTools_->addAction(create);
+}
+
+bool TMainForm::StartModelFromBoundaries(int Mode) {
+  return ModelFromBoundaries(Mode, smoothHorizontally_->isChecked(), ChartInputs.Boundaries, Project);
 }
 
 void TMainForm::UpdateDigitalFilterMenu() {

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 
@@ -20,6 +21,7 @@
 #include "core/missing_value.h"
 #include "core/prompt.h"
 #include "forward/station_response.h"
+#include "inversion/view_inputs.h"
 
 namespace {
 
@@ -347,6 +349,35 @@ TEST_F(StartModelCommandsTest, BoundariesFileBuildsTheLineModelsOnlyWithSurveyLi
   w.LoadBoundariesChosen(QString::fromStdString(dir_.File("b.txt")));
   EXPECT_EQ(Project.Profile.Stations[1].Thickness, (arofdoubleM{10, 15}));
   EXPECT_FALSE(Project.Profile.Stations[1].ResponseValid);
+}
+
+// The geometry menu of the boundaries tool window rebuilds the models on the
+// drawn boundaries; without boundaries it changes nothing.
+TEST_F(StartModelCommandsTest, BoundaryGeometryMenuBuildsModelsOnTheDrawnBoundaries) {
+  TwoStations();
+  Project.Profile.Stations[0].Position = 0;
+  Project.Profile.Stations[1].Position = 100;
+  TMainForm& w = Start();
+  ASSERT_NE(w.BoundariesToolWindow(), nullptr);
+  EXPECT_FALSE(w.BoundariesToolWindow()->isVisible());
+  QMenu* menu = w.BoundariesStartModelMenu();
+  ASSERT_EQ(menu->actions().size(), 5);
+  EXPECT_TRUE(menu->actions()[4]->isChecked());  // "Smooth horizontally" starts on
+  const arofdoubleM before = Project.Profile.Stations[1].Depth;
+  ChartInputs.Boundaries.clear();
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(Project.Profile.Stations[1].Depth, before);
+  ChartInputs.Boundaries = {{{-50, 15}, {150, 15}}};
+  menu->actions()[0]->trigger();  // "Boundaries geometry"
+  // The boundary lies at 15 in section depth; station 1's top is at 5.
+  const double thickness[] = {15.0, 10.0};
+  for (int i = 0; i < 2; ++i) {
+    const StationData& s = Project.Profile.Stations[i];
+    ASSERT_EQ(s.Thickness.size(), 1u) << i;
+    EXPECT_DOUBLE_EQ(s.Thickness[0], thickness[i]) << i;
+    EXPECT_FALSE(s.ResponseValid) << i;
+  }
+  ChartInputs.Boundaries.clear();
 }
 }  // namespace
 
