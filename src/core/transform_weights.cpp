@@ -11,6 +11,16 @@ namespace {
 
 // Module caches, alive for the whole run.
 araroffloatM g_hankelInverse[2];  // order 0 and order 1, N x N
+// What each inverse was made for besides its size: the cut of its singular
+// values (coarser for time-domain order 0), the number of fitted samples and
+// the span of the nodes (the basis matrix depends on the ratio Max / Min).
+struct HankelInverseKey {
+  double rel = 0.0;
+  int count = -1;
+  long double ratio = 0.0L;
+  bool operator==(const HankelInverseKey&) const = default;
+};
+HankelInverseKey g_hankelKey[2];
 araroffloatM g_cosineInverse;
 araroffloatM g_sineInverse;
 arofdoubleM g_fourierNodes;
@@ -78,6 +88,7 @@ araroffloatM PseudoInverseExtended(const araroffloatM& a, double rel) {
 void ClearHankelBasisCache() {
   g_hankelInverse[0].clear();
   g_hankelInverse[1].clear();
+  g_hankelKey[0] = g_hankelKey[1] = HankelInverseKey{};
 }
 
 void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min, long double Max,
@@ -93,13 +104,14 @@ void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min,
   Nodes = LogSpacedNodes(n, Min, Max);
 
   araroffloatM& p = g_hankelInverse[kind];
-  if (static_cast<int>(p.size()) != n) {
+  // The order-0 fit of time-domain data tolerates a coarser cut.
+  const HankelInverseKey key{(kind == 0 && TimeDomain) ? 1e-10 : 1e-12, count, Max / Min};
+  if (static_cast<int>(p.size()) != n || !(g_hankelKey[kind] == key)) {
     araroffloatM m(n, aroffloatM(n, 0.0L));
     for (int b = 0; b < n; ++b)
       for (int s = 0; s < count; ++s) m[b][s] = HankelBasis(kind, Nodes[s], Nodes[b]);
-    // The order-0 fit of time-domain data tolerates a coarser cut.
-    const double rel = (kind == 0 && TimeDomain) ? 1e-10 : 1e-12;
-    p = PseudoInverseExtended(m, rel);
+    p = PseudoInverseExtended(m, key.rel);
+    g_hankelKey[kind] = key;
   }
 
   Weights.assign(Offsets.size(), arofdoubleM(n, 0.0));

@@ -12,8 +12,9 @@
 // Weights[r][s] so that sum over s of Weights[r][s] F(Nodes[s]) approximates
 // the integral over lambda from 0 to infinity of F(lambda) J_Kind(lambda Offsets[r]).
 // Nodes: NodeCount wavenumbers log-spaced from Min to Max, computed anew at every
-// call. The pseudo-inverse of each order is cached and reused while its size
-// equals NodeCount (whatever Min, Max or TimeDomain are). Count is the number of
+// call. The pseudo-inverse of each order is cached and reused while it was made
+// for the same NodeCount, Count, ratio Max / Min and singular-value cut (the
+// cut of the order-0 fit is coarser while TimeDomain is set). Count is the number of
 // fitted samples; callers pass Count = NodeCount (a smaller Count leaves the
 // nodes above it out of the fit). NodeCount below 2 or a non-positive Min or
 // Max gives empty nodes and empty weight rows.

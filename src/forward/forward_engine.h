@@ -98,11 +98,13 @@ class ForwardEngine {
 
  private:
   // Hankel weights for one node set: FilterLength nodes between Min and Max.
-  // Keyed by all three, so that a station with another node range or a new
-  // filter length never reads weights made for other nodes.
+  // Keyed by all three and the domain (the time-domain fit cuts more
+  // coarsely), so that a station with another node range, a new filter length
+  // or the other domain never reads weights made for other nodes or fits.
   struct HankelSet {
     int N = 0;
     double Min = 0, Max = 0;
+    bool TimeDomain = false;
     arofdoubleM Nodes;
     arofdoubleM Offsets;
     ararofdoubleM J0, J1;

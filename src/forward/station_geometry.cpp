@@ -76,7 +76,7 @@ void ForwardEngine::RestoreTransmitter(multireceiver& Setup, int r) {
 
 const ForwardEngine::HankelSet* ForwardEngine::FindSet(int n, double mn, double mx) const {
   for (const auto& s : hankelSets_)
-    if (s.N == n && s.Min == mn && s.Max == mx) return &s;
+    if (s.N == n && s.Min == mn && s.Max == mx && s.TimeDomain == TimeDomain) return &s;
   return nullptr;
 }
 
@@ -142,6 +142,7 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
     s.N = n;
     s.Min = mn;
     s.Max = mx;
+    s.TimeDomain = TimeDomain;
     hankelSets_.push_back(std::move(s));
     activeSet_ = static_cast<int>(hankelSets_.size()) - 1;
   }

@@ -109,26 +109,41 @@ TEST_F(HankelWeights, ReproduceLipschitzIntegrals) {
 // The order-0 pseudo-inverse is cut at 1e-10 in time-domain mode and at 1e-12
 // otherwise; that makes the cache visible: a cached inverse keeps the cut it
 // was built with until it is cleared or the node count changes.
-TEST_F(HankelWeights, CachedPseudoInverseIsReusedUntilClearedOrResized) {
+TEST_F(HankelWeights, CachedPseudoInverseServesOnlyTheFitItWasMadeFor) {
+  // Every call must give what a call on an empty cache gives: the cached
+  // pseudo-inverse may not leak the time-domain cut into a frequency-domain
+  // fit, nor one node count or node span into another.
   const arofdoubleM offsets{3.0, 30.0};
   arofdoubleM nodes;
-  ararofdoubleM timeDomainCut, reused, frequencyCut, afterResize, otherSize;
-  TimeDomain = true;
-  HankelTransformWeights(0, 100, 100, kMinNode, kMaxNode, offsets, nodes, timeDomainCut);
-  TimeDomain = false;
-  HankelTransformWeights(0, 100, 100, kMinNode, kMaxNode, offsets, nodes, reused);
-  EXPECT_EQ(reused, timeDomainCut);
+  auto fresh = [&](bool timeDomain, int n, long double max) {
+    ClearHankelBasisCache();
+    TimeDomain = timeDomain;
+    ararofdoubleM w;
+    HankelTransformWeights(0, n, n, kMinNode, max, offsets, nodes, w);
+    return w;
+  };
+  const ararofdoubleM timeCut = fresh(true, 100, kMaxNode), frequencyCut = fresh(false, 100, kMaxNode),
+                      otherSize = fresh(true, 120, kMaxNode), otherSpan = fresh(true, 100, kMaxNode * 100);
+  EXPECT_NE(frequencyCut, timeCut);
+  EXPECT_NE(otherSpan, timeCut);
 
   ClearHankelBasisCache();
-  HankelTransformWeights(0, 100, 100, kMinNode, kMaxNode, offsets, nodes, frequencyCut);
-  EXPECT_NE(frequencyCut, timeDomainCut);
-
-  TimeDomain = true;
-  HankelTransformWeights(0, 120, 120, kMinNode, kMaxNode, offsets, nodes, otherSize);
-  EXPECT_EQ(nodes.size(), 120u);
-  EXPECT_EQ(otherSize[0].size(), 120u);
-  HankelTransformWeights(0, 100, 100, kMinNode, kMaxNode, offsets, nodes, afterResize);
-  EXPECT_EQ(afterResize, timeDomainCut);
+  struct Step {
+    bool timeDomain;
+    int n;
+    long double max;
+    const ararofdoubleM* expected;
+  } steps[] = {
+      {true, 100, kMaxNode, &timeCut},       {false, 100, kMaxNode, &frequencyCut},
+      {true, 100, kMaxNode, &timeCut},       {true, 120, kMaxNode, &otherSize},
+      {true, 100, kMaxNode * 100, &otherSpan}, {true, 100, kMaxNode, &timeCut},
+  };
+  for (const Step& s : steps) {
+    TimeDomain = s.timeDomain;
+    ararofdoubleM w;
+    HankelTransformWeights(0, s.n, s.n, kMinNode, s.max, offsets, nodes, w);
+    EXPECT_EQ(w, *s.expected) << s.timeDomain << " " << s.n << " " << static_cast<double>(s.max);
+  }
 }
 
 TEST_F(HankelWeights, InvalidNodeRangeGivesEmptyWeights) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/transform_weights.h"
 #include "forward/forward_setups.h"
 
 namespace {
@@ -85,6 +86,47 @@ TEST_F(ForwardCacheTest, StationWithAnotherNodeRangeLeavesEarlierStationsUnchang
     EXPECT_EQ(after[k].Re, before[k].Re);
     EXPECT_EQ(after[k].Im, before[k].Im);
   }
+}
+
+TEST_F(ForwardCacheTest, FrequencyDomainAfterTimeDomainUsesItsOwnHankelWeights) {
+  // The time-domain fit of the order-0 transform cuts its singular values
+  // more coarsely; those weights must not serve a later frequency-domain
+  // response, neither from this engine's node sets nor from the shared
+  // pseudo-inverse of the same size.
+  arofdoubleM periods;
+  for (int i = 0; i < 16; ++i) periods.push_back(1.0 / std::pow(1e5, i / 15.0));
+  auto fdResponse = [&](ForwardEngine& e) {
+    TimeDomain = false;
+    multireceiver s = VmdHzSetup(200, false);
+    return Respond(e, s, periods);
+  };
+  ClearHankelBasisCache();
+  ForwardEngine clean;
+  const auto reference = fdResponse(clean);
+  ClearHankelBasisCache();
+  TimeDomain = true;
+  multireceiver loop = SquareLoop(50, true);
+  Respond(engine, loop, {1e-4, 1e-3});
+  ForwardEngine other;
+  const auto sameEngine = fdResponse(engine);
+  const auto otherEngine = fdResponse(other);
+  for (size_t k = 0; k < periods.size(); ++k) {
+    SCOPED_TRACE(periods[k]);
+    EXPECT_EQ(sameEngine[k].Re, reference[k].Re);
+    EXPECT_EQ(sameEngine[k].Im, reference[k].Im);
+    EXPECT_EQ(otherEngine[k].Re, reference[k].Re);
+    EXPECT_EQ(otherEngine[k].Im, reference[k].Im);
+  }
+  // And back: the time-domain response is unchanged by the detour.
+  TimeDomain = true;
+  multireceiver again = SquareLoop(50, true);
+  ForwardEngine td;
+  ClearHankelBasisCache();
+  const auto tdReference = Respond(td, again, {1e-4, 1e-3});
+  multireceiver loop2 = SquareLoop(50, true);
+  const auto tdAfter = Respond(engine, loop2, {1e-4, 1e-3});
+  EXPECT_EQ(tdAfter[0].Re, tdReference[0].Re);
+  EXPECT_EQ(tdAfter[1].Re, tdReference[1].Re);
 }
 
 TEST_F(ForwardCacheTest, FilterLengthChangeAndClearedCachesGiveFreshWeights) {
