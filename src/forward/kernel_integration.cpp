@@ -126,7 +126,7 @@ void ForwardEngine::RunKernelChunk(int chunk) {
   const size_t last = std::min(first + chunkSize_, static_cast<size_t>(N) * media_.size());
   if (!withDerivatives_) {
     // Runs of nodes of one frequency go through the batched recursion.
-    constexpr int kBatch = 16;
+    constexpr int kBatch = 32;
     cplx Z[kBatch], W[kBatch];
     for (size_t item = first; item < last;) {
       const size_t b = item / N;

@@ -1,6 +1,9 @@
 #include "forward/layered_kernel.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "forward/forward_constants.h"
@@ -31,30 +34,148 @@ inline cplx Inv(cplx b) {
   return cplx(b.real() * inv, -b.imag() * inv);
 }
 
-// Principal square root: w = sqrt((|z| + |Re z|) / 2) has no cancellation.
-inline cplx Sqrt(cplx z) {
-  const double x = z.real(), y = z.imag();
+// The scalar pieces below work on plain doubles so that the batched recursion
+// can run them over whole rows of nodes (the compiler turns those loops into
+// vector instructions) and the single-node recursion gives the same bits.
+
+// Principal square root of x + iy: w = sqrt((|z| + |x|) / 2) has no
+// cancellation. Written without branches so that a row of nodes vectorizes.
+inline void SqrtParts(double x, double y, double& re, double& im) {
   const double m = std::sqrt(x * x + y * y);
-  if (m == 0.0) return cplx(0.0, 0.0);
   const double w = std::sqrt(0.5 * (m + std::abs(x)));
-  if (x >= 0.0) return cplx(w, y / (2.0 * w));
-  return cplx(std::abs(y) / (2.0 * w), y >= 0.0 ? w : -w);
+  const double q = y / (2.0 * w);  // not a number for m = 0, selected away
+  const double r = x >= 0.0 ? w : std::abs(q);
+  const double i = x >= 0.0 ? q : (y >= 0.0 ? w : -w);
+  re = m == 0.0 ? 0.0 : r;
+  im = m == 0.0 ? 0.0 : i;
 }
 
-// e = exp(-2x) for Re x >= 0. Beyond Re x = 20 it is below the rounding of
-// 1 + e, so it is taken as 0 without calling the exponential.
+inline cplx Sqrt(cplx z) {
+  double re, im;
+  SqrtParts(z.real(), z.imag(), re, im);
+  return cplx(re, im);
+}
+
+// exp(a) (cos b + i sin b) for the decay factors. The exponential and the
+// sine and cosine are our own polynomials (correct to about one unit in the
+// last place) so that they vectorize; library calls cannot. Phases beyond
+// kPolyPhaseLimit, where the three-part reduction by pi/2 loses digits, go to
+// the library in a second pass (ExpImNeedsLibrary).
+constexpr double kPolyPhaseLimit = 1e5;
+constexpr double kRoundShifter = 0x1.8p52;  // adding it rounds to an integer
+
+inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+inline double FromBits(std::uint64_t v) { return std::bit_cast<double>(v); }
+
+// exp(a) for -50 <= a <= 700: a = k ln2 + r, |r| <= ln2 / 2, Taylor to r^13.
+inline double ExpPoly(double a) {
+  const double t = a * 1.4426950408889634 + kRoundShifter;
+  const double k = t - kRoundShifter;
+  const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+  double p = 1.0 / 6227020800.0;
+  p = p * r + 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  // t holds 2^51 + k in its low mantissa bits: k + 1023 shifted into the
+  // exponent field is 2^k.
+  return p * FromBits((Bits(t) + 1023) << 52);
+}
+
+// sin b and cos b for |b| <= kPolyPhaseLimit: b = q pi/2 + r, |r| <= pi/4,
+// with pi/2 in three parts of 33 bits (exact products for |q| < 2^20).
+inline void SinCosPoly(double b, double& sn, double& cs) {
+  const double t = b * 0.63661977236758134308 + kRoundShifter;
+  const double q = t - kRoundShifter;
+  const double r = ((b - q * 1.57079632673412561417e+00) - q * 6.07710050630396597660e-11) -
+                   q * 2.02226624871116645580e-21;
+  const double z = r * r;
+  const double sp =
+      -1.66666666666666324348e-01 +
+      z * (8.33333333332248946124e-03 +
+           z * (-1.98412698298579493134e-04 +
+                z * (2.75573137070700676789e-06 +
+                     z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
+  const double s = r + r * z * sp;
+  const double cp =
+      4.16666666666666019037e-02 +
+      z * (-1.38888888888741095749e-03 +
+           z * (2.48015872894767294178e-05 +
+                z * (-2.75573143513906633035e-07 +
+                     z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11))));
+  const double hz = 0.5 * z;
+  const double w = 1.0 - hz;
+  const double c = w + (((1.0 - w) - hz) + z * z * cp);
+  // Quadrant n = q mod 4 from the low bits of t: odd quadrants swap sine and
+  // cosine, the sign bits follow bit 1 of n (sine) and of n + 1 (cosine).
+  const std::uint64_t n = Bits(t);
+  const std::uint64_t swap = std::uint64_t{0} - (n & 1);
+  const std::uint64_t sBits = (Bits(c) & swap) | (Bits(s) & ~swap);
+  const std::uint64_t cBits = (Bits(s) & swap) | (Bits(c) & ~swap);
+  sn = FromBits(sBits ^ ((n & 2) << 62));
+  cs = FromBits(cBits ^ (((n + 1) & 2) << 62));
+}
+
+// e = exp(-2x) for Re x >= 0, as (re, im). Beyond Re x = 20 it is below the
+// rounding of 1 + e and taken as 0.
+inline void DecayParts(double xr, double xi, double& er, double& ei) {
+  const double a = -2.0 * xr, b = -2.0 * xi;
+  const double lo = a < -50.0 ? -50.0 : a;
+  const double mag = ExpPoly(lo > 700.0 ? 700.0 : lo);
+  double sn, cs;
+  SinCosPoly(b, sn, cs);
+  const double re = mag * cs, im = mag * sn;  // both formed, then selected
+  er = a < -40.0 ? 0.0 : re;
+  ei = a < -40.0 ? 0.0 : im;
+}
+
+inline bool DecayNeedsLibrary(double xr, double xi) {
+  return -2.0 * xr >= -40.0 && std::abs(-2.0 * xi) > kPolyPhaseLimit;
+}
+
+inline void DecayLibrary(double xr, double xi, double& er, double& ei) {
+  const double mag = std::exp(-2.0 * xr);
+  er = mag * std::cos(-2.0 * xi);
+  ei = mag * std::sin(-2.0 * xi);
+}
+
 inline cplx DecayFactor(cplx x) {
-  const double re = -2.0 * x.real();
-  if (re < -40.0) return cplx(0.0, 0.0);
-  const double mag = std::exp(re);
-  const double im = -2.0 * x.imag();
-  return cplx(mag * std::cos(im), mag * std::sin(im));
+  double er, ei;
+  if (DecayNeedsLibrary(x.real(), x.imag()))
+    DecayLibrary(x.real(), x.imag(), er, ei);
+  else
+    DecayParts(x.real(), x.imag(), er, ei);
+  return cplx(er, ei);
 }
 
-// Y = N (Yb + N T) / (N + Yb T) with T = (1 - e) / (1 + e), in one division.
+// Y = N (Yb p + N m) / (N p + Yb m), p = 1 + e, m = 1 - e, on parts.
+inline void RecursionParts(double ybr, double ybi, double nr, double ni, double er, double ei, double& yr,
+                           double& yi) {
+  const double pr = 1.0 + er, mr = 1.0 - er;  // p and m share the imaginary part +-ei
+  const double numR = (ybr * pr - ybi * ei) + (nr * mr + ni * ei);
+  const double numI = (ybr * ei + ybi * pr) + (ni * mr - nr * ei);
+  const double denR = (nr * pr - ni * ei) + (ybr * mr + ybi * ei);
+  const double denI = (nr * ei + ni * pr) + (ybi * mr - ybr * ei);
+  const double inv = 1.0 / (denR * denR + denI * denI);
+  const double qr = (numR * denR + numI * denI) * inv;
+  const double qi = (numI * denR - numR * denI) * inv;
+  yr = nr * qr - ni * qi;
+  yi = nr * qi + ni * qr;
+}
+
 inline cplx RecursionValue(cplx yb, cplx n, cplx e) {
-  const cplx p = 1.0 + e, m = 1.0 - e;
-  return n * Div(yb * p + n * m, n * p + yb * m);
+  double yr, yi;
+  RecursionParts(yb.real(), yb.imag(), n.real(), n.imag(), e.real(), e.imag(), yr, yi);
+  return cplx(yr, yi);
 }
 
 // tanh(x) and 1 - tanh(x)^2 from e = exp(-2x).
@@ -225,35 +346,82 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   if (withW) deriv->dWdRho[last] *= pw;
 }
 
+namespace {
+
+// Scratch of the batched recursion: rows of count doubles, one per layer and
+// part; it only grows.
+thread_local std::vector<double> batchScratch;
+
+}  // namespace
+
 void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
                           cplx* Z, cplx* W) {
   const int n = medium.Layers();
+  if (n == 0 || count <= 0) return;
   const int last = n - 1;
-  const size_t need = static_cast<size_t>(2 * n) * count;
-  if (chainScratch.size() < need) chainScratch.resize(need);
-  cplx* us = chainScratch.data();  // [j * count + i]
-  cplx* es = us + static_cast<size_t>(n) * count;
-  // Independent work first, loop by loop, so that the square roots,
-  // divisions and exponentials of different nodes overlap.
+  const size_t row = static_cast<size_t>(count);
+  // Rows: u (re, im) per layer, e (re, im) per interface, Z and W (re, im).
+  const size_t need = row * (4 * static_cast<size_t>(n) + 4);
+  if (batchScratch.size() < need) batchScratch.resize(need);
+  double* ur = batchScratch.data();
+  double* ui = ur + row * n;
+  double* er = ui + row * n;
+  double* ei = er + row * n;
+  double* zr = ei + row * n;
+  double* zi = zr + row;
+  double* wr = zi + row;
+  double* wi = wr + row;
+  // Each loop runs over the nodes of one layer with no dependence between
+  // nodes, so the square roots, divisions and polynomials go two at a time.
   for (int j = 0; j < n; ++j) {
-    const cplx z = medium.z[j + 1];
-    for (int i = 0; i < count; ++i) us[j * count + i] = Sqrt(lambda[i] * lambda[i] + z);
+    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+    double* a = ur + j * row;
+    double* b = ui + j * row;
+    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
   }
   for (int j = 0; j < last; ++j) {
     const double h = medium.thickness[j];
-    for (int i = 0; i < count; ++i) es[j * count + i] = DecayFactor(us[j * count + i] * h);
+    const double* a = ur + j * row;
+    const double* b = ui + j * row;
+    double* c = er + j * row;
+    double* d = ei + j * row;
+    for (int i = 0; i < count; ++i) {
+      double x, y;  // through locals: a select stored straight to memory does not vectorize
+      DecayParts(a[i] * h, b[i] * h, x, y);
+      c[i] = x;
+      d[i] = y;
+    }
+    for (int i = 0; i < count; ++i)
+      if (DecayNeedsLibrary(a[i] * h, b[i] * h)) DecayLibrary(a[i] * h, b[i] * h, c[i], d[i]);
+  }
+  {
+    const double invMu = medium.invMu[last];
+    const double rr = medium.rhoOmega[last].real(), ri = medium.rhoOmega[last].imag();
+    const double* a = ur + last * row;
+    const double* b = ui + last * row;
+    for (int i = 0; i < count; ++i) {
+      zr[i] = a[i] * invMu;
+      zi[i] = b[i] * invMu;
+      const double xr = rr * a[i] - ri * b[i], xi = rr * b[i] + ri * a[i];
+      wr[i] = needGalvanic ? xr : 0.0;
+      wi[i] = needGalvanic ? xi : 0.0;
+    }
+  }
+  for (int j = last - 1; j >= 0; --j) {
+    const double invMu = medium.invMu[j];
+    const double* a = ur + j * row;
+    const double* b = ui + j * row;
+    const double* c = er + j * row;
+    const double* d = ei + j * row;
+    for (int i = 0; i < count; ++i)
+      RecursionParts(zr[i], zi[i], a[i] * invMu, b[i] * invMu, c[i], d[i], zr[i], zi[i]);
+    if (!needGalvanic) continue;
+    const double rr = medium.rhoOmega[j].real(), ri = medium.rhoOmega[j].imag();
+    for (int i = 0; i < count; ++i)
+      RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
   }
   for (int i = 0; i < count; ++i) {
-    const cplx u = us[last * count + i];
-    cplx z = u * medium.invMu[last];
-    cplx w = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
-    for (int j = last - 1; j >= 0; --j) {
-      const cplx uj = us[j * count + i];
-      const cplx e = es[j * count + i];
-      z = RecursionValue(z, uj * medium.invMu[j], e);
-      if (needGalvanic) w = RecursionValue(w, medium.rhoOmega[j] * uj, e);
-    }
-    Z[i] = z;
-    W[i] = w;
+    Z[i] = cplx(zr[i], zi[i]);
+    W[i] = cplx(wr[i], wi[i]);
   }
 }

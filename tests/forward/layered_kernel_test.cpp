@@ -69,6 +69,44 @@ TEST(LayeredKernel, MatchesTextbookAdmittanceIncludingPermeabilityAndDisplacemen
   EXPECT_NEAR(Z.real(), std::sqrt(1.0 - 4.0 / 9.0), 1e-6);
 }
 
+TEST(LayeredKernel, BatchEqualsSingleNodeAndTextbookOverTheWholeNodeRange) {
+  // The batch runs its own sine, cosine and exponential over rows of nodes:
+  // it must give the single-node values bit for bit, and both the textbook
+  // admittance, over every node range, frequency and kind of layer
+  // (phases in every quadrant, decays near the cut-off, and a long phase in
+  // a thick low-loss layer that goes to the library).
+  struct Case {
+    const char* name;
+    double omega;
+    arofdoubleM rho, mu, h;
+  };
+  const Case cases[] = {
+      {"three layers, 1 Hz", 2 * std::numbers::pi, {100, 10, 1000}, {1, 1, 1}, {30, 50}},
+      {"three layers, 10 kHz", 2 * std::numbers::pi * 1e4, {100, 10, 1000}, {1, 1, 1}, {30, 50}},
+      {"thin conductive layers", 1e5, {1, 0.1, 5, 0.5, 200}, {1, 1, 2, 1, 1}, {0.5, 2, 0.1, 7}},
+      {"low frequency", 1e-6, {300, 30}, {1, 1}, {100}},
+      {"thick low-loss layer at 160 MHz", 1e9, {1e6, 10}, {1, 1}, {1e5}},
+      {"phase of 10^8 radians in an insulator", 1e9, {1e12, 1}, {1, 1}, {1e7}},
+  };
+  arofdoubleM lambdas;
+  for (int k = 0; k <= 120; ++k) lambdas.push_back(1e-8 * std::pow(10.0, 12.0 * k / 120));
+  for (const auto& c : cases) {
+    const KernelMedium m = Medium(c.omega, c.rho, c.mu, c.h);
+    for (bool galvanic : {false, true}) {
+      std::vector<cplx> Z(lambdas.size()), W(lambdas.size());
+      KernelRecursionBatch(m, lambdas.data(), static_cast<int>(lambdas.size()), galvanic, Z.data(), W.data());
+      for (size_t k = 0; k < lambdas.size(); ++k) {
+        cplx z, w;
+        KernelRecursion(m, lambdas[k], galvanic, z, w, nullptr);
+        ASSERT_EQ(Z[k], z) << c.name << " lambda " << lambdas[k];
+        ASSERT_EQ(W[k], w) << c.name << " lambda " << lambdas[k];
+        const cplx ref = ReferenceAdmittance(c.omega, c.rho, c.mu, c.h, lambdas[k]);
+        ASSERT_LT(std::abs(z - ref) / std::abs(ref), 1e-12) << c.name << " lambda " << lambdas[k];
+      }
+    }
+  }
+}
+
 TEST(LayeredKernel, HalfSpaceReflectionCoefficientAndTmValue) {
   // r_TE = (mu lambda - u) / (mu lambda + u) for a magnetic half-space.
   const double omega = 2 * std::numbers::pi * 50, rho = 30, mu = 2, lambda = 0.01;
