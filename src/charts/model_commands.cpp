@@ -54,11 +54,10 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
     if (StationCount(project_) > 0) UndoStep(project_, 1);
   });
   Stop = Make(this, "Stop", "Stop the running computation", [] { StopRequested = true; });
-  GlobalSearch = Make(this, "Global search", "", [] {});
-  GlobalSearch->setEnabled(false);  // the global search is not part of this program yet
   InversionOptions15D = Make(this, "1.5D", "1.5D inversion options", [this] { Show15DOptions(window_); });
 
   RunRangeMenu = new QMenu(window);
+  RunRangeMenu->setObjectName("PopupMenu1");
   RunCurrent = RunRangeMenu->addAction("Current");
   RunToEnd = RunRangeMenu->addAction("To end");
   RunToStart = RunRangeMenu->addAction("To start");
@@ -75,6 +74,7 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   RunInversion->setMenu(RunRangeMenu);
 
   PasteRangeMenu = new QMenu(window);
+  PasteRangeMenu->setObjectName("PopupMenu2");
   PasteToEnd = Make(this, "To end", "", [this] { Paste(1); });
   PasteToStart = Make(this, "To start", "", [this] { Paste(-1); });
   UnfixedOnly = Make(this, "Unfixed only", "", [this] { MenuChecks.UnfixedOnly = UnfixedOnly->isChecked(); });
@@ -148,7 +148,6 @@ std::vector<QAction*> ModelCommands::AllActions() const {
                              OneIteration,
                              Undo,
                              Redo,
-                             GlobalSearch,
                              InversionOptions15D,
                              RunCurrent,
                              RunToEnd,

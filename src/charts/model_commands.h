@@ -37,7 +37,6 @@ class ModelCommands : public QObject {
   QAction* Undo;
   QAction* Redo;
   QAction* Stop;
-  QAction* GlobalSearch;
   QAction* InversionOptions15D;
   // Run range: one of Current / To end / To start is checked.
   QAction* RunCurrent;

@@ -261,7 +261,7 @@ TEST_F(StationViewTest, SettingsSubmenusShowTheCurrentChoices) {
   EXPECT_FALSE(w.Action("L01")->isChecked());
   EXPECT_TRUE(w.Action("N180points1")->isChecked());
   EXPECT_FALSE(w.Action("N1001")->isChecked());
-  EXPECT_EQ(w.Action("First3iterations1")->text(),
+  EXPECT_EQ(w.Action("Numbofiter1")->text(),
             QString("First %1 iterations").arg(LinearizationIterations));
 }
 
