@@ -1,6 +1,7 @@
 #include "charts/three_window.h"
 
-#include <QInputDialog>
+#include <QCursor>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/globals.h"
+#include "core/station_data.h"
 
 std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
                                         "ModelCurves plot", "ProfilePlot"};
@@ -33,7 +35,7 @@ class SplitterBar : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!(e->buttons() & Qt::LeftButton)) return;
     const QPoint p = mapToParent(e->position().toPoint());
-    window_->SplitterMoved(index_, window_->Orientation == 1 ? p.y() : p.x());
+    window_->SplitterMoved(index_, window_->Orientation == 1 ? p.y() - window_->PaneArea().top() : p.x());
   }
 
  private:
@@ -41,12 +43,59 @@ class SplitterBar : public QWidget {
   int index_;
 };
 
+constexpr int kCaptionBarHeight = 20;
+// Popup items that are not a pane.
+constexpr int kTargetNone = -1;
+constexpr int kTargetStationCount = -2;
+constexpr int kTargetCurveCount = -3;
+
+QToolButton* CaptionButton(QWidget* bar, Qt::ArrowType arrow, const QString& hint) {
+  auto* b = new QToolButton(bar);
+  b->setArrowType(arrow);
+  b->setToolTip(hint);
+  b->setStatusTip(hint);
+  b->setAutoRaise(true);
+  b->setFixedSize(kCaptionBarHeight - 2, kCaptionBarHeight - 2);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+// The k-th kind of a kind list that is in use (not -1); -1 when there is none.
+int NthKindInUse(const std::array<int, 2>& kinds, int k) {
+  for (int kind : kinds)
+    if (kind >= 0 && k-- == 0) return kind;
+  return -1;
+}
+
+QString KindName(int kind) {
+  return kind >= 0 && kind < static_cast<int>(DataKindNames.size())
+             ? QString::fromStdString(DataKindNames[kind]) + " "
+             : QString();
+}
+
+QString ParamName(int param) {
+  return param >= 0 && param < static_cast<int>(ParamNames.size()) ? QString(ParamNames[param]) + " " : QString();
+}
+
 }  // namespace
 
 TThreeWindow::TThreeWindow(po& project, QWidget* parent) : QWidget(parent), project_(project) {
   Orientation = -1;
   VisibleCount = -1;
   setFocusPolicy(Qt::StrongFocus);
+  CaptionBar = new QWidget(this);
+  auto* row = new QHBoxLayout(CaptionBar);
+  row->setContentsMargins(0, 1, 2, 1);
+  row->setSpacing(1);
+  row->addStretch(1);
+  OptionsButton = CaptionButton(CaptionBar, Qt::DownArrow, "Options");
+  PreviousButton = CaptionButton(CaptionBar, Qt::LeftArrow, "Previous");
+  NextButton = CaptionButton(CaptionBar, Qt::RightArrow, "Next");
+  for (QToolButton* b : {OptionsButton, PreviousButton, NextButton}) row->addWidget(b);
+  connect(OptionsButton, &QToolButton::clicked, this, [this] { ShowOptions(); });
+  connect(NextButton, &QToolButton::clicked, this, [this] { NextStation(); });
+  connect(PreviousButton, &QToolButton::clicked, this, [this] { PreviousStation(); });
+  CaptionBar->setGeometry(0, 0, width(), kCaptionBarHeight);
 }
 
 TThreeWindow::~TThreeWindow() {
@@ -102,9 +151,15 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
   ArrangePanes(orientation);
 }
 
+QRect TThreeWindow::PaneArea() const {
+  const int top = CaptionBar ? CaptionBar->height() : 0;
+  return QRect(0, top, width(), std::max(0, height() - top));
+}
+
 int TThreeWindow::UsableExtent() const {
   const int splitters = std::max(0, static_cast<int>(Panels.size()) - 1);
-  return (Orientation == 1 ? height() : width()) - 3 * splitters;
+  const QRect area = PaneArea();
+  return (Orientation == 1 ? area.height() : area.width()) - 3 * splitters;
 }
 
 void TThreeWindow::ArrangePanes(int a) {
@@ -118,27 +173,36 @@ void TThreeWindow::ApplyPaneSizes() {
   std::vector<int> vis;
   for (size_t j = 0; j < Panels.size(); ++j)
     if (PaneVisible[j]) vis.push_back(static_cast<int>(j));
-  const int U = UsableExtent();
-  const int across = Orientation == 1 ? width() : height();
+  const QRect area = PaneArea();
+  const int top = area.top();
+  const int across = Orientation == 1 ? area.width() : area.height();
+  // A single visible pane fills the whole pane area.
+  const int U = vis.size() == 1 ? (Orientation == 1 ? area.height() : area.width()) : UsableExtent();
   int start = 0;
   for (size_t v = 0; v < vis.size(); ++v) {
     const int end = v + 1 == vis.size() ? U : static_cast<int>(std::nearbyint(U * PanePercents[v] / 100.0));
     const int j = vis[v];
     const int off = 3 * static_cast<int>(v);
     const int len = std::max(0, end - start);
-    QRect r = Orientation == 1 ? QRect(0, start + off, across, len) : QRect(start + off, 0, len, across);
+    QRect r = Orientation == 1 ? QRect(0, top + start + off, across, len) : QRect(start + off, top, len, across);
     Panels[j]->setGeometry(r);
     Charts[j]->setGeometry(0, 0, r.width(), r.height());
     if (v + 1 < vis.size() && v < Splitters.size()) {
       QWidget* s = Splitters[v];
-      s->setGeometry(Orientation == 1 ? QRect(0, end + off, across, 3) : QRect(end + off, 0, 3, across));
+      s->setGeometry(Orientation == 1 ? QRect(0, top + end + off, across, 3) : QRect(end + off, top, 3, across));
       s->raise();
     }
     start = end;
   }
 }
 
-void TThreeWindow::resizeEvent(QResizeEvent*) { ApplyPaneSizes(); }
+void TThreeWindow::resizeEvent(QResizeEvent*) {
+  if (CaptionBar) {
+    CaptionBar->setGeometry(0, 0, width(), kCaptionBarHeight);
+    CaptionBar->raise();
+  }
+  ApplyPaneSizes();
+}
 
 void TThreeWindow::SplitterMoved(int Index, int Position) {
   if (Index < 0 || Index >= static_cast<int>(PanePercents.size())) return;
@@ -170,27 +234,55 @@ void TThreeWindow::keyPressEvent(QKeyEvent* e) {
 QMenu* TThreeWindow::OptionsMenu() {
   if (!options_) options_ = new QMenu(this);
   options_->clear();
-  optionTargets_.clear();
   options_->addAction("Change orientation", this, [this] { PaneSettingsClick(0); });
   options_->addSeparator();
-  optionTargets_ = {-1, -1};
-  bool firstStation = true, hasStation = false;
+  optionTargets_ = {kTargetNone, kTargetNone};
+  auto add = [this](const QString& caption, int target, bool enabled) {
+    const int index = static_cast<int>(optionTargets_.size());
+    QAction* a = options_->addAction(caption, this, [this, index] { PaneSettingsClick(index); });
+    a->setEnabled(enabled);
+    optionTargets_.push_back(target);
+  };
+  // One entry per pane (the linked curve plots and station charts share one).
+  // The chart settings dialog is not part of this program yet, and the
+  // sections and plots not either: their entries are there, disabled.
+  int pseudo = 0, profile = 0;
+  bool curves = false, stations = false;
   for (size_t j = 0; j < PaneKinds.size(); ++j) {
-    if (PaneKinds[j] == PaneStationChart) {
-      hasStation = true;
-      if (!firstStation) continue;
-      firstStation = false;
-      options_->addAction(PaneKindNames[3] + " setup");
-      optionTargets_.push_back(static_cast<int>(j));
+    const int pane = static_cast<int>(j);
+    switch (PaneKinds[j]) {
+      case PanePseudoSection:
+        add(KindName(NthKindInUse(PseudoSectionKinds, pseudo++)) + PaneKindNames[0] + " setup", pane, false);
+        break;
+      case PaneModelSection:
+        add(ParamName(LayoutSectionParams[0]) + PaneKindNames[1] + " setup", pane, false);
+        break;
+      case PaneProfile:
+        add(KindName(NthKindInUse(ProfileChartKinds, profile++)) + PaneKindNames[4] + " setup", pane, false);
+        break;
+      case PaneCurvePlot:
+        if (!curves) add(PaneKindNames[2] + " setup", pane, false);
+        curves = true;
+        break;
+      case PaneStationChart:
+        if (!stations) add(PaneKindNames[3] + " setup", pane, false);
+        stations = true;
+        break;
+      default:
+        break;
     }
   }
-  if (hasStation) {
-    const int index = static_cast<int>(optionTargets_.size());
-    options_->addAction("Set " + PaneKindNames[3] + " number", this,
-                        [this, index] { PaneSettingsClick(index); });
-    optionTargets_.push_back(-2);
-  }
+  if (curves) add("Set " + PaneKindNames[2] + " number", kTargetCurveCount, true);
+  if (stations) add("Set " + PaneKindNames[3] + " number", kTargetStationCount, true);
   return options_;
+}
+
+void TThreeWindow::ShowOptions() {
+  QMenu* m = OptionsMenu();
+  if (PopupMenu)
+    PopupMenu(m, QCursor::pos());
+  else
+    m->popup(QCursor::pos());
 }
 
 void TThreeWindow::PaneSettingsClick(int Index) {
@@ -198,23 +290,36 @@ void TThreeWindow::PaneSettingsClick(int Index) {
     ArrangePanes(Orientation != 0 ? 0 : 1);
     return;
   }
-  if (Index < 0 || Index >= static_cast<int>(optionTargets_.size()) || optionTargets_[Index] != -2) return;
+  if (optionTargets_.empty()) OptionsMenu();
+  if (Index < 0 || Index >= static_cast<int>(optionTargets_.size())) return;
+  const int target = optionTargets_[Index];
+  if (target == kTargetStationCount)
+    AskLinkedCount(PaneStationChart);
+  else if (target == kTargetCurveCount)
+    AskLinkedCount(PaneCurvePlot);
+}
+
+void TThreeWindow::AskLinkedCount(int PaneKind) {
+  const bool station = PaneKind == PaneStationChart;
   int others = 0;
-  for (int k : PaneKinds) others += k != PaneStationChart ? 1 : 0;
+  for (int k : PaneKinds) others += k != PaneKind ? 1 : 0;
   const int m = std::min(3 - others, static_cast<int>(project_.Profile.Stations.size()));
   if (m < 1) return;
-  const int answer = AskStationChartCount(m, project_.ModelChartCount);
-  if (answer < 1 || answer == project_.ModelChartCount) return;
+  const int current = station ? project_.ModelChartCount : project_.CurvePlotCount;
+  const int answer = AskLinkedChartCount(PaneKindNames[station ? 3 : 2].toStdString(), m, current);
+  if (answer < 1 || answer == current) return;
   int d = 0;
   for (size_t j = 0; j < PaneKinds.size(); ++j)
-    if (PaneKinds[j] == PaneStationChart) PaneVisible[j] = d++ < answer;
+    if (PaneKinds[j] == PaneKind) PaneVisible[j] = d++ < answer;
   ResetPaneSizes();
-  SetStationChartCount(project_, answer);
-  if (project_.ModelCharts[0]) project_.ModelCharts[0]->SyncLinkedCharts();
+  if (station) {
+    SetStationChartCount(project_, answer);
+    if (project_.ModelCharts[0]) project_.ModelCharts[0]->SyncLinkedCharts();
+  } else {
+    SetCurvePlotCount(project_, answer);
+  }
 }
 
-void TThreeWindow::NextStation() { CurrentViews().ShowStation(project_, project_.CurrentStation + 1, false); }
+void TThreeWindow::NextStation() { ShowStation(project_, project_.CurrentStation + 1, false); }
 
-void TThreeWindow::PreviousStation() {
-  CurrentViews().ShowStation(project_, project_.CurrentStation - 1, false);
-}
+void TThreeWindow::PreviousStation() { ShowStation(project_, project_.CurrentStation - 1, false); }

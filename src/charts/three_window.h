@@ -2,10 +2,14 @@
 // The multi-pane chart window: one to three panes side by side or stacked,
 // each holding one chart, with 3-pixel splitters between them and pane sizes
 // kept as percentages so that they survive resizing. Pane kinds whose charts
-// are not part of this view yet stay empty panels.
+// are not part of this view yet stay empty panels. A slim bar along the top
+// carries the window's three buttons ("Options", "Previous", "Next"), which
+// an MDI frame cannot hold in its own caption; the panes share the rest.
 
 #include <QMenu>
+#include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "core/project_state.h"
@@ -44,18 +48,28 @@ class TThreeWindow : public QWidget {
   void ArrangePanes(int Orientation);
   void ResetPaneSizes();
   void ApplyPaneSizes();
+  // Position: where splitter Index now lies, from the start of the pane area.
   void SplitterMoved(int Index, int Position);
-  // Usable extent: client width or height less 3 pixels per splitter.
+  // Usable extent: width or height of the pane area less 3 pixels per splitter.
   int UsableExtent() const;
+  // The part of the window the panes share (below the button bar).
+  QRect PaneArea() const;
   TModelChart* StationChart(int Pane) const;
-  // The options popup (filled; shown through PopupMenu when set).
+  // The options popup, filled for the window's panes (item 0 "Change
+  // orientation", 1 the separator, then the pane entries and the counts).
   QMenu* OptionsMenu();
+  // The "Options" button: fills the popup and opens it at the mouse cursor
+  // (through PopupMenu when set, so that tests can run the items).
+  void ShowOptions();
   void PaneSettingsClick(int Index);
   // The caption buttons "Next" and "Previous".
   void NextStation();
   void PreviousStation();
-  // Asks for a number of linked station charts; the prompt is given for tests.
   std::function<void(QMenu*, QPoint)> PopupMenu;
+  QWidget* CaptionBar = nullptr;
+  QToolButton* OptionsButton = nullptr;
+  QToolButton* PreviousButton = nullptr;
+  QToolButton* NextButton = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -65,5 +79,7 @@ class TThreeWindow : public QWidget {
   void EqualPercents();
   po& project_;
   QMenu* options_ = nullptr;
-  std::vector<int> optionTargets_;  // pane index, or -2 the station-chart count
+  // Per popup item: a pane index, kTargetNone, or one of the two counts.
+  std::vector<int> optionTargets_;
+  void AskLinkedCount(int PaneKind);
 };

@@ -102,17 +102,19 @@ void ShowMtPlot(po& P, int Station) {
   if (!c || !c->isVisible() || c->SeriesCount() < 4 || Station < 0 ||
       Station >= static_cast<int>(P.Profile.Stations.size()))
     return;
-  c->LeftAxis().EqualScale = c->BottomAxis().EqualScale = false;
+  c->LeftAxis().EqualScale = c->BottomAxis().EqualScale = BiLogEqualScale;
   for (int i = 0; i < 4; ++i) c->Series(i)->Clear();
   double rs = 0, ps = 0;
   int rn = 0, pn = 0;
+  // Resistivity and phase are taken each on its own: a record may carry only one of them.
   for (const MtRecord& r : P.Profile.Stations[Station].Mt) {
-    if (!Present(r.RhoObserved)) continue;
-    c->Series(0)->AddXY(r.Period, r.RhoObserved);
-    if (Present(r.RhoCalc)) {
-      c->Series(1)->AddXY(r.Period, r.RhoCalc);
-      rs += std::fabs(r.RhoCalc - r.RhoObserved) / std::max({std::fabs(r.RhoObserved), r.RhoCalc, 1e-10});
-      ++rn;
+    if (Present(r.RhoObserved)) {
+      c->Series(0)->AddXY(r.Period, r.RhoObserved);
+      if (Present(r.RhoCalc)) {
+        c->Series(1)->AddXY(r.Period, r.RhoCalc);
+        rs += std::fabs(r.RhoCalc - r.RhoObserved) / std::max({std::fabs(r.RhoObserved), r.RhoCalc, 1e-10});
+        ++rn;
+      }
     }
     if (Present(r.PhaseObserved)) {
       c->Series(2)->AddXY(r.Period, r.PhaseObserved);
@@ -125,7 +127,8 @@ void ShowMtPlot(po& P, int Station) {
     }
   }
   std::string title;
-  if (rn > 0) title = "Err%= " + ErrText(rs, rn);
+  // Without a resistivity pair its error shows as missing ("*") before the phase error.
+  if (rn > 0 || pn > 0) title = "Err%= " + (rn > 0 ? ErrText(rs, rn) : std::string("*"));
   if (pn > 0) title.append("/").append(ErrText(ps, pn));
   c->Title.Text = QString::fromStdString(title);
   for (int i = 0; i < 4; ++i) c->Series(i)->ShowInLegend = c->Series(i)->Count() > 0;

@@ -32,6 +32,50 @@ void SetTitleColor(TModelChart& c, bool active) {
   c.Title.Font.Color = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
 }
 
+// The frequency-domain apparent resistivities of the chart's station on the
+// left value axis: observed from AppResData, calculated from AppResCalc (only
+// where the observed value of kind 0 is there). The series are always cleared
+// first, so that a chart moved to a station without such values never keeps
+// the curves of the station it showed before.
+void FillAppResSeries(po& P, TModelChart& c, bool calculated) {
+  auto& series = calculated ? c.AppResCalculatedSeries : c.AppResObservedSeries;
+  for (ChartSeries* s : series)
+    if (s) s->Clear();
+  const int k = ModelChartDataKinds[0];
+  if (!TimeDomain && k >= 0 && c.Station >= 0 && c.Station < StationCount(P)) {
+    const StationData& st = P.Profile.Stations[c.Station];
+    const ararofdoubleM& values = calculated ? st.AppResCalc : st.AppResData;
+    if (st.AppResFilter > 999 && !values.empty()) {
+      const auto& times = P.Profile.Times;
+      const int R = std::min({static_cast<int>(series.size()), static_cast<int>(st.Data[k].size()),
+                              static_cast<int>(values.size())});
+      for (int r = 0; r < R; ++r) {
+        if (!series[r]) continue;
+        const int C = std::min(values[r].size(), times.size());
+        for (int t = 0; t < C; ++t) {
+          const double v = values[r][t];
+          if (v == 0.0 || v == MissingValue) continue;
+          if (calculated) {
+            const auto& obs = st.Data[0];
+            if (r >= static_cast<int>(obs.size()) || t >= static_cast<int>(obs[r].size()) ||
+                obs[r][t] == MissingValue)
+              continue;
+          }
+          series[r]->AddXY(times[t], v);
+        }
+      }
+    }
+  }
+  for (size_t r = 0; r < series.size(); ++r) {
+    ChartSeries* s = series[r];
+    if (!s) continue;
+    s->ShowInLegend = s->Count() > 0 && !(calculated && c.JoinedLegend);
+    // With the joined legend the calculated curve follows its observed one.
+    if (calculated && c.JoinedLegend && r < c.AppResObservedSeries.size() && c.AppResObservedSeries[r])
+      s->SetActive(c.AppResObservedSeries[r]->Active());
+  }
+}
+
 }  // namespace
 
 std::string ModelTableCaptionText(double Misfit) { return "Model table Err=" + MisfitText(Misfit) + "%"; }
@@ -54,8 +98,8 @@ void ShowStation(po& P, int N, bool Force) {
   if (P.ActiveCurvePlot < 0) P.ActiveCurvePlot = 0;
   const int count = ChartCount(P);
   if (count > 0) P.ActiveModelChart = std::min(P.ActiveModelChart, count - 1);
+  if (P.CurvePlotCount > 0) P.ActiveCurvePlot = std::min(P.ActiveCurvePlot, P.CurvePlotCount - 1);
   bool redraw = Force;
-  ShowVesPlot(P, N);
   if (count > 0 && P.ModelCharts[0]) {
     TModelChart* first = P.ModelCharts[0];
     TModelChart* last = P.ModelCharts[count - 1];
@@ -72,6 +116,9 @@ void ShowStation(po& P, int N, bool Force) {
         if (P.ModelCharts[i]->Station == N) P.ActiveModelChart = i;
     }
     ForVisibleCharts(P, [&](TModelChart& c, int i) { SetTitleColor(c, i == P.ActiveModelChart); });
+  }
+  ShowVesPlot(P, N);
+  if (count > 0 && P.ModelCharts[0]) {
     if (redraw) {
       ForVisibleCharts(P, [&](TModelChart& c, int) {
         // A station index beyond the last (fewer stations than charts) shows nothing.
@@ -83,9 +130,11 @@ void ShowStation(po& P, int N, bool Force) {
           const int k = ModelChartDataKinds[l];
           if (k < 0) continue;
           c.FillObservedCurves(k);
+          if (l == 0) FillAppResSeries(P, c, false);
           StationData& s = P.Profile.Stations[c.Station];
           if (!s.ResponseValid) Engine().StationForwardResponse(P, c.Station);
           c.FillCalculatedCurves(k, true);
+          if (l == 0) FillAppResSeries(P, c, true);
         }
       });
       TModelChart& f = *P.ModelCharts[0];
@@ -114,8 +163,9 @@ void ShowStation(po& P, int N, bool Force) {
 }
 
 void SetupViewsForLine(po& P) {
-  P.CurrentLayer = 0;
-  P.TableRow = 0;
+  // No layer edit yet on the new line: no layer cursor until one happens.
+  P.CurrentLayer = -1;
+  P.TableRow = -1;
   if (!P.ModelTable) {
     BuildWindowLayout(P, ProgramStyle);
     return;  // the layout ends with this procedure itself
@@ -124,6 +174,7 @@ void SetupViewsForLine(po& P) {
   for (TModelChart* c : P.ModelCharts)
     if (c) c->SetProfileData();
   if (P.ModelChartCount != 0) SetStationChartCount(P, P.ModelChartCount);
+  if (P.CurvePlotCount != 0) SetCurvePlotCount(P, P.CurvePlotCount);
   P.CurrentStation = 0;
   P.ActiveCurvePlot = 0;
   P.ActiveModelChart = 0;
@@ -147,8 +198,12 @@ void RefreshSections(po& P) { RefreshCurves(P); }
 void RedrawCalculatedCurves(po& P, int N) {
   ForVisibleCharts(P, [&](TModelChart& c, int) {
     if (c.Station != N) return;
-    for (int k : ModelChartDataKinds)
-      if (k >= 0) c.FillCalculatedCurves(k, false);
+    for (int l = 0; l < 2; ++l) {
+      const int k = ModelChartDataKinds[l];
+      if (k < 0) continue;
+      c.FillCalculatedCurves(k, false);
+      if (l == 0) FillAppResSeries(P, c, true);
+    }
   });
   ShowVesPlot(P, N);
 }

@@ -39,8 +39,18 @@ int StateOf(QWidget* w) {
   return s & Qt::WindowMaximized ? 2 : s & Qt::WindowMinimized ? 1 : 0;
 }
 
+// Only a real change of the minimised / maximised state is applied, and the
+// other state flags (the active frame) are kept: an MDI frame told to become
+// "normal" when it already is jumps back to a stale restore geometry.
 void SetState(QWidget* w, int s) {
-  Outer(w)->setWindowState(s == 2 ? Qt::WindowMaximized : s == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+  if (StateOf(w) == s) return;
+  QWidget* o = Outer(w);
+  Qt::WindowStates st = o->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (s == 2)
+    st |= Qt::WindowMaximized;
+  else if (s == 1)
+    st |= Qt::WindowMinimized;
+  o->setWindowState(st);
 }
 
 void SetBounds(QWidget* w, int l, int t, int wd, int h) {
@@ -60,11 +70,12 @@ void SetModelTableWindowCaption(const std::string& text) {
   if (ModelTableForm) ModelTableForm->SetCaption(QString::fromStdString(text));
 }
 
-int AskStationChartCount(int Max, int Current) {
+int AskStationChartCount(int Max, int Current) { return AskLinkedChartCount("ModelCurves plot", Max, Current); }
+
+int AskLinkedChartCount(const std::string& KindName, int Max, int Current) {
   while (true) {
-    const auto a =
-        CurrentPrompt().InputText("Choose new ModelCurves plot number",
-                                  "Enter value from 1 to " + std::to_string(Max), std::to_string(Current));
+    const auto a = CurrentPrompt().InputText("Choose new " + KindName + " number",
+                                             "Enter value from 1 to " + std::to_string(Max), std::to_string(Current));
     if (!a) return Current;
     const double v = StrToFloatOrMissing(*a, false, 0, 0);
     if (v == MissingValue) continue;
@@ -128,6 +139,9 @@ bool LoadWindowLayout() {
     const int number = ini.ReadInteger(sec, StyleKey(k + "Number"), w->VisibleCount);
     // A count outside 1..3 can only come from a hand-edited file: taken as absent.
     if (number >= 1 && number <= 3) w->VisibleCount = number;
+    // Before its panes exist a window cannot be arranged; the stored
+    // orientation is then what its panes are built with.
+    w->Orientation = ini.ReadInteger(sec, StyleKey(k + "orientation"), w->Orientation);
   }
   return true;
 }
@@ -284,6 +298,20 @@ void BuildWindowLayout(po& P, int Style) {
   P.CurrentStation = -1;
   SetupViewsForLine(P);
   if (host) host->SetMainWindowEnabled(true);
+}
+
+void SetCurvePlotCount(po& P, int Count) {
+  const int n = static_cast<int>(P.Profile.Stations.size());
+  if (n == 0) return;
+  Count = std::clamp(std::min(Count, n), 1, 3);
+  P.CurvePlotCount = Count;
+  // The curve plots themselves are not part of this view yet: their panes
+  // follow the count, and the active plot stays among the visible ones.
+  if (P.ActiveCurvePlot + 1 > Count) {
+    const int target = Count + P.CurrentStation - (P.ActiveCurvePlot + 1);
+    P.ActiveCurvePlot = Count - 1;
+    ShowStation(P, std::clamp(target, 0, n - 1), false);
+  }
 }
 
 void SetStationChartCount(po& P, int Count) {

@@ -34,6 +34,8 @@ void TileWindows(int Mode);
 void SaveWindowLayout();
 bool LoadWindowLayout();
 void SetStationChartCount(po& P, int Count);
+// The number of linked curve plots (1..3, at most the number of stations).
+void SetCurvePlotCount(po& P, int Count);
 // The "Default" command: the active style built again with the charts'
 // built-in settings (the stored geometry of the style still applies).
 void RebuildDefaultLayout(po& P);
@@ -44,5 +46,7 @@ void SetModelTableWindowCaption(const std::string& text);
 // Asks for the number of linked station charts (1..Max) through the prompt;
 // repeats until the answer is in range; returns Current when cancelled.
 int AskStationChartCount(int Max, int Current);
+// The same for any kind of linked chart ("ModelCurves plot", "MultiCurves plot").
+int AskLinkedChartCount(const std::string& KindName, int Max, int Current);
 // The sub-window (frame) holding a layout window, or null.
 QMdiSubWindow* FrameOf(QWidget* w);

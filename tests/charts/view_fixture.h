@@ -4,8 +4,10 @@
 // of its own.
 
 #include <QImage>
+#include <QWidget>
 #include <cmath>
 
+#include "chartkit/chart.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
 #include "core/project_state.h"
@@ -69,6 +71,30 @@ class ViewFixture {
   }
   TempFolder folder;
   po P;
+};
+
+// Binds one station chart (and the model table, when given) to the project
+// as the only linked chart, showing the first station once ShowStation runs.
+template <class ChartT, class TableT>
+void BindOneStationChart(po& P, ChartT& chart, TableT* table, QSize size) {
+  chart.resize(size);
+  P.ModelCharts[0] = &chart;
+  P.ModelChartCount = 1;
+  P.ModelTable = table;
+  chart.SetProfileData();
+  chart.Station = 0;
+}
+
+// A shown host of the given size for one of the main window's tool plots.
+struct ToolPlotHost {
+  template <class Create>
+  explicit ToolPlotHost(Create create) {
+    host.resize(300, 200);
+    plot = create(&host);
+    host.show();
+  }
+  QWidget host;
+  Chart* plot = nullptr;
 };
 
 inline bool IsReddish(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
