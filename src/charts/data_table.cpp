@@ -185,7 +185,6 @@ void TDataTable::ResizeGrid() {
   if (!s) return;
   const int L = static_cast<int>(s->Params[0].size());
   if (columnCount() != ParamCount + 3) setColumnCount(ParamCount + 3);
-  setColumnWidth(0, 20);
   if (rowCount() != L + 1) {
     setRowCount(L + 1);
     SetCell(ParamCount + 1, L, QString());
@@ -569,14 +568,14 @@ bool TDataTable::viewportEvent(QEvent* e) {
 
 void TDataTable::mousePressEvent(QMouseEvent* e) {
   const QModelIndex idx = indexAt(e->position().toPoint());
-  if (e->button() == Qt::LeftButton) {
-    sizingColumn_ = SizingColumnAt(e->position().toPoint());
-    if (sizingColumn_ >= 0) return;  // the header row sizes the columns
-  }
   PopupMode = -1;
   if (idx.isValid()) {
     ClickedCol = idx.column();
     ClickedRow = idx.row();
+  }
+  if (e->button() == Qt::LeftButton) {
+    sizingColumn_ = SizingColumnAt(e->position().toPoint());
+    if (sizingColumn_ >= 0) return;  // the header row sizes the columns
   }
   if ((e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) && idx.isValid()) {
     if (PreparePopup(idx.column(), idx.row())) {

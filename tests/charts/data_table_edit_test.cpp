@@ -281,6 +281,18 @@ TEST(ModelTablePopup, EachCommandIsOneUndoStepAndTableAndChartAgree) {
   EXPECT_DOUBLE_EQ(rig.S().Params[0][2], 2000.0);  // moved into its new range
   EXPECT_DOUBLE_EQ(rig.chart.ModelSeries[0]->YValue(2), 2000.0);
   EXPECT_EQ(rig.table.item(3, 1)->text(), "2000");
+  // A range the operation refuses (lower above upper) leaves the station alone.
+  const StationData before = rig.S();
+  ASSERT_TRUE(rig.table.PreparePopup(1, 2));
+  rig.table.LimitsDialogHook = [](TOKBottomDlg& d) {
+    d.Pages->setCurrentIndex(0);
+    d.Minimum->setText("30");
+    d.Maximum->setText("20");
+    d.accept();
+  };
+  rig.table.Popup->actions()[2]->trigger();
+  EXPECT_EQ(rig.S().ParamLimits[0], before.ParamLimits[0]);
+  EXPECT_EQ(rig.S().Params[0], before.Params[0]);
   undo = rig.P.Undo.Position;
   rig.table.DoubleClickCell(1, 3);
   EXPECT_TRUE(rig.S().ParamFixed[0][2]);
