@@ -78,6 +78,16 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, 
   QApplication::sendEvent(w, &e);
 }
 
+// Answers the limits dialog on its "Range" page.
+std::function<void(TOKBottomDlg&)> RangeAnswer(const char* lo, const char* hi) {
+  return [lo, hi](TOKBottomDlg& d) {
+    d.Pages->setCurrentIndex(0);
+    d.Minimum->setText(lo);
+    d.Maximum->setText(hi);
+    d.accept();
+  };
+}
+
 TEST(ModelTableLayout, OneLayerStationShowsTheSurfaceAndNoEditableGeometry) {
   TableWindowRig rig;
   StationData& s = rig.S();
@@ -269,12 +279,7 @@ TEST(ModelTablePopup, EachCommandIsOneUndoStepAndTableAndChartAgree) {
   // The user range of one cell, and a lock by double click.
   int undo = rig.P.Undo.Position;
   ASSERT_TRUE(rig.table.PreparePopup(1, 3));
-  rig.table.LimitsDialogHook = [](TOKBottomDlg& d) {
-    d.Pages->setCurrentIndex(0);
-    d.Minimum->setText("2000");
-    d.Maximum->setText("3000");
-    d.accept();
-  };
+  rig.table.LimitsDialogHook = RangeAnswer("2000", "3000");
   rig.table.Popup->actions()[2]->trigger();
   EXPECT_EQ(rig.P.Undo.Position, undo + 1);
   EXPECT_DOUBLE_EQ(rig.S().ParamLimits[0][2].Re, 2000.0);
@@ -284,12 +289,7 @@ TEST(ModelTablePopup, EachCommandIsOneUndoStepAndTableAndChartAgree) {
   // A range the operation refuses (lower above upper) leaves the station alone.
   const StationData before = rig.S();
   ASSERT_TRUE(rig.table.PreparePopup(1, 2));
-  rig.table.LimitsDialogHook = [](TOKBottomDlg& d) {
-    d.Pages->setCurrentIndex(0);
-    d.Minimum->setText("30");
-    d.Maximum->setText("20");
-    d.accept();
-  };
+  rig.table.LimitsDialogHook = RangeAnswer("30", "20");
   rig.table.Popup->actions()[2]->trigger();
   EXPECT_EQ(rig.S().ParamLimits[0], before.ParamLimits[0]);
   EXPECT_EQ(rig.S().Params[0], before.Params[0]);
