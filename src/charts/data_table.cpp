@@ -23,8 +23,6 @@
 
 namespace {
 
-QColor Bgr(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
-
 // Draws the body cells in the colours of their inversion state and hands
 // typed text to the table's validation instead of storing it directly.
 class TableDelegate : public QStyledItemDelegate {
@@ -32,6 +30,14 @@ class TableDelegate : public QStyledItemDelegate {
   explicit TableDelegate(TDataTable* t) : QStyledItemDelegate(t), table_(t) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+
+  // The table sees the keys of a cell editor first, so that a command letter
+  // runs its command instead of being typed into the cell.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override {
+    QWidget* e = QStyledItemDelegate::createEditor(parent, opt, idx);
+    if (e) e->installEventFilter(table_);
+    return e;
+  }
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& idx) const override {
     auto* e = qobject_cast<QLineEdit*>(editor);
@@ -50,6 +56,7 @@ TDataTable::TDataTable(po& project, QWidget* parent) : QTableWidget(parent), pro
   Colors.LoadSettings();
   ShowLimits = true;
   Popup = new QMenu(this);
+  Popup->setToolTipsVisible(true);
   for (int i = 0; i < 14; ++i) {
     QAction* a = Popup->addAction(QString());
     connect(a, &QAction::triggered, this, [this, i] { PopupClick(i); });
@@ -62,7 +69,10 @@ TDataTable::TDataTable(po& project, QWidget* parent) : QTableWidget(parent), pro
   for (int i = 11; i < 14; ++i) Popup->actions()[i]->setVisible(false);
   Ready = false;
   setItemDelegate(new TableDelegate(this));
+  horizontalHeader()->setMinimumSectionSize(5);
   horizontalHeader()->setDefaultSectionSize(55);
+  // Rows take the cell height of the colour set, however low it is set.
+  verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setVisible(false);
   horizontalHeader()->setVisible(false);
   setShowGrid(true);
@@ -82,8 +92,18 @@ TDataTable::TDataTable(po& project, QWidget* parent) : QTableWidget(parent), pro
       Colors.FromText(ini.ReadString("table", "colors", Colors.ToText()));
     }
   }
-  connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
-    if (!Ready) return;
+  connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int prevRow, int prevCol) {
+    if (!Ready || revertingCell_) return;
+    if (!CellSelectable(col, row)) {
+      // Headers, layer numbers, the surface depth and the half-space's
+      // thickness cannot be selected: the current cell stays where it was.
+      if (CellSelectable(prevCol, prevRow)) {
+        revertingCell_ = true;
+        setCurrentCell(prevRow, prevCol);
+        revertingCell_ = false;
+      }
+      return;
+    }
     LastCol = col;
     LastRow = row;
     FollowLayer(row);
@@ -121,12 +141,24 @@ double TDataTable::ToAbsoluteDepth(double x) const {
 }
 
 void TDataTable::SetProfileData() {
-  // The command keys work wherever the focus is in the window holding the table.
-  if (QWidget* w = window()) w->installEventFilter(this);
+  // The stations are read through the one project state (held by reference),
+  // so there is nothing to copy here. The command keys work wherever the
+  // focus is in the "Model table" window, but only there: a key typed in
+  // another window never edits the model.
+  QWidget* host = parentWidget();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (qobject_cast<TTableForm*>(w)) {
+      host = w;
+      break;
+    }
+  if (!host) return;
+  host->installEventFilter(this);
+  for (QWidget* w : host->findChildren<QWidget*>())
+    if (w != this && !isAncestorOf(w) && !qobject_cast<QMenu*>(w)) w->installEventFilter(this);
 }
 
 bool TDataTable::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && o != this) {
+  if (e->type() == QEvent::KeyPress && o != this && !qobject_cast<QMenu*>(o)) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (CommandKey(k->key() == Qt::Key_Escape ? 27 : k->text().isEmpty() ? 0 : k->text()[0].unicode()))
       return true;
@@ -153,7 +185,6 @@ void TDataTable::ResizeGrid() {
   if (!s) return;
   const int L = static_cast<int>(s->Params[0].size());
   if (columnCount() != ParamCount + 3) setColumnCount(ParamCount + 3);
-  setColumnWidth(0, 20);
   if (rowCount() != L + 1) {
     setRowCount(L + 1);
     SetCell(ParamCount + 1, L, QString());
@@ -171,7 +202,14 @@ void TDataTable::SetCell(int col, int row, const QString& text) {
   if (CellSelectable(col, row)) f |= Qt::ItemIsSelectable | Qt::ItemIsEditable;
   it->setFlags(f);
   if (row == 0 || col == 0) it->setTextAlignment(Qt::AlignCenter);
+  it->setToolTip(HintAt(col, row));
   it->setText(text);
+}
+
+QString TDataTable::HintAt(int Col, int Row) {
+  if (Col == 0) return "Click right button to select row options";
+  if (Row == 0) return "Click right button to select column options";
+  return "Click right button to cell options";
 }
 
 QString TDataTable::CellText(int Col, int Row) const {
@@ -290,14 +328,32 @@ bool TDataTable::EditCell(int Col, int Row, const QString& Text) {
       copy[layer] = group == 2 ? ToAbsoluteDepth(typed) : typed;
   }
   const EditMode mode = group == 0 ? WChangeParam : group == 1 ? WChangeThickness : WChangeDepth;
-  const int field = group == 0 ? kind : 0;
-  ModelEdited = true;
-  if (OnChangeLayerParameter) OnChangeLayerParameter(Station, field, mode, layer, copy);
-  EditLayerValue(project_, Station, field, mode, layer, copy);
+  // Reported even when the value did not change: the views then show the
+  // stored value again.
+  ReportLayerEdit(Station, group == 0 ? kind : 0, copy, layer, mode);
   s = Shown();
   if (!s) return false;
+  const arofdoubleM& stored = group == 0 ? s->Params[kind] : group == 1 ? s->Thickness : s->Depth;
+  if (layer >= static_cast<int>(stored.size()) || stored[layer] == MissingValue) return false;
   SetCell(Col, Row, CellText(Col, Row));
   return true;
+}
+
+void TDataTable::ReportLayerEdit(int StationIndex, int Field, arofdoubleM& NewValues, int Layer,
+                                 EditMode Mode) {
+  ModelEdited = true;
+  if (OnChangeLayerParameter) OnChangeLayerParameter(StationIndex, Field, Mode, Layer, NewValues);
+  EditLayerValue(project_, StationIndex, Field, Mode, Layer, NewValues);
+}
+
+int TDataTable::IsTableCellFixed(int StationIndex, int Col, int Row) const {
+  const auto& st = project_.Profile.Stations;
+  if (StationIndex < 0 || StationIndex >= static_cast<int>(st.size())) return -1;
+  const StationData& s = st[StationIndex];
+  int kind, group, layer;
+  if (!TableCellModelTarget(s, Col, Row, kind, group, layer)) return -1;
+  const arofboolM& f = group == 0 ? s.ParamFixed[kind] : group == 1 ? s.ThicknessFixed : s.DepthFixed;
+  return layer < static_cast<int>(f.size()) && f[layer] ? 1 : 0;
 }
 
 bool TDataTable::CommandKey(int Key) {
@@ -332,6 +388,7 @@ bool TDataTable::CommandKey(int Key) {
       return false;
   }
   Engine().ModelEditCommand(project_, command, false);
+  // The table reads the stations of the project itself: nothing to refresh.
   KeyCommandDone = true;
   return true;
 }
@@ -343,13 +400,16 @@ void TDataTable::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDataTable::DoubleClickCell(int Col, int Row) {
-  StationData* s = Shown();
-  if (!s || project_.CurrentStation < 0) return;
-  int kind, group, layer;
-  if (!TableCellModelTarget(*s, Col, Row, kind, group, layer)) return;
-  const arofboolM& f = group == 0 ? s->ParamFixed[kind] : group == 1 ? s->ThicknessFixed : s->DepthFixed;
-  const bool fixed = layer < static_cast<int>(f.size()) && f[layer];
+  const int fixed = IsTableCellFixed(project_.CurrentStation, Col, Row);
+  if (fixed < 0) return;
   Engine().ApplyTableEdit(project_, project_.CurrentStation, fixed ? 2 : 1, Col, Row, false, false, 0, 0);
+  // No cell editor stays open after a lock or a release.
+  if (state() == QAbstractItemView::EditingState) {
+    if (QWidget* e = indexWidget(currentIndex())) {
+      commitData(e);
+      closeEditor(e, QAbstractItemDelegate::NoHint);
+    }
+  }
   viewport()->update();
 }
 
@@ -378,12 +438,29 @@ bool TDataTable::PreparePopup(int Col, int Row) {
   static const char* col[11] = {
       "Lock col", "Free col", "User limits col", "Default limits col", "Default values col", "-",
       "Lock >>>", "Free >>>", "User limits >>>", "Default limits >>>", "Default values >>>"};
+  static const char* cellHints[5] = {
+      "Lock clicked layer parameter", "Unlock clicked layer parameter",
+      "Set user-defined limits for clicked layer parameter", "Set default limits for clicked layer parameter",
+      "Set default values for clicked layer parameter"};
+  static const char* rowHints[5] = {"Lock all parameters of clicked layer",
+                                    "Unlock all parameters of clicked layer", "",
+                                    "Set default limits(from table) for all parameters of clicked layer",
+                                    "Set default values(from table) for all parameters of clicked layer"};
+  static const char* colHints[5] = {"Lock all layers parameters of this type",
+                                    "Unlock all layers parameters of this type",
+                                    "Set user-defined limits for all layers parameters of this type",
+                                    "Set default limits for all layers parameters of this type",
+                                    "Set default values for all layers parameters of this type"};
   const char** names = PopupMode == 0 ? cell : PopupMode == 1 ? row : col;
+  const char** hints = PopupMode == 0 ? cellHints : PopupMode == 1 ? rowHints : colHints;
   const auto acts = Popup->actions();
   for (int i = 0; i < 11; ++i) {
     acts[i]->setText(names[i]);
     acts[i]->setSeparator(i == 5);
     acts[i]->setVisible(names[i][0] != 0);
+    if (i == 5) continue;
+    const QString hint = hints[i % 6];
+    acts[i]->setToolTip(i < 5 || hint.isEmpty() ? hint : hint + "(current station and all next)");
   }
   const bool depth = Col == ParamCount + 2;
   if (depth && PopupMode == 0)
@@ -449,12 +526,56 @@ void TDataTable::PopupClick(int Item) {
   }
 }
 
+int TDataTable::SizingColumnAt(const QPoint& p) const {
+  if (rowCount() < 1 || p.y() < rowViewportPosition(0) || p.y() >= rowViewportPosition(0) + rowHeight(0))
+    return -1;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int right = columnViewportPosition(c) + columnWidth(c);
+    if (std::abs(p.x() - right) <= 3) return c;
+  }
+  return -1;
+}
+
+void TDataTable::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (sizingColumn_ >= 0) {
+    setColumnWidth(sizingColumn_, std::max(5, p.x() - columnViewportPosition(sizingColumn_)));
+    return;
+  }
+  if (SizingColumnAt(p) >= 0)
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+  QTableWidget::mouseMoveEvent(e);
+}
+
+void TDataTable::mouseReleaseEvent(QMouseEvent* e) {
+  if (sizingColumn_ >= 0) {
+    sizingColumn_ = -1;
+    return;
+  }
+  QTableWidget::mouseReleaseEvent(e);
+}
+
+bool TDataTable::viewportEvent(QEvent* e) {
+  // The row height follows the colour set whenever the table is drawn, so a
+  // height chosen in the "Table colors" dialog shows at the next repaint.
+  if (e->type() == QEvent::Paint && Ready && verticalHeader()->defaultSectionSize() != Colors.CellHeight &&
+      Colors.CellHeight > 0)
+    verticalHeader()->setDefaultSectionSize(Colors.CellHeight);
+  return QTableWidget::viewportEvent(e);
+}
+
 void TDataTable::mousePressEvent(QMouseEvent* e) {
   const QModelIndex idx = indexAt(e->position().toPoint());
   PopupMode = -1;
   if (idx.isValid()) {
     ClickedCol = idx.column();
     ClickedRow = idx.row();
+  }
+  if (e->button() == Qt::LeftButton) {
+    sizingColumn_ = SizingColumnAt(e->position().toPoint());
+    if (sizingColumn_ >= 0) return;  // the header row sizes the columns
   }
   if ((e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) && idx.isValid()) {
     if (PreparePopup(idx.column(), idx.row())) {
@@ -481,9 +602,10 @@ void TableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QM
     return;
   }
   const Ttablecolors& c = t->Colors;
-  QFont font(QString::fromStdString(c.CellFont.Name), c.CellFont.Size);
+  const QFont font = CellQFont(c.CellFont);
+  const QColor fontColor = FontTextColor(c.CellFont);
   p->save();
-  p->fillRect(opt.rect, Bgr(c.FreeColor));
+  p->fillRect(opt.rect, BgrColor(c.FreeColor));
   if (text.isEmpty()) {
     p->restore();
     return;
@@ -492,41 +614,41 @@ void TableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QM
   bool fixed = false;
   if (!t->CellState(col, row, lower, upper, value, fixed)) {
     p->setFont(font);
+    p->setPen(fontColor);
     p->drawText(opt.rect, Qt::AlignCenter, text);
     p->restore();
     return;
   }
   const bool free = lower == 0 && upper == 0 && !fixed;
   const int back = free ? c.FreeColor : fixed ? c.LockColor : c.RangeColor;
-  p->fillRect(opt.rect, Bgr(back));
-  p->setPen(Qt::black);
+  p->fillRect(opt.rect, BgrColor(back));
+  // The grid's current cell is outlined in the active colour, whether or not
+  // the table has the focus.
+  p->setPen(idx == t->currentIndex() ? BgrColor(c.ActiveColor) : QColor(Qt::black));
   p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
-  if (opt.state & QStyle::State_HasFocus) {
-    p->setPen(Bgr(c.ActiveColor));
-    p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
-  }
   if (!free && !fixed && t->ShowLimits) {
-    QFont small = font;
-    small.setPointSize(std::max(1, font.pointSize() - 2));
+    FontRecord smaller = c.CellFont;
+    smaller.Size = std::max(1, smaller.Size - 2);
+    const QFont small = CellQFont(smaller);
     p->setFont(small);
     const int digits = std::max(1, t->Precision + 1);
     const QRect r = opt.rect.adjusted(0, 0, -3, 0);
-    p->setPen(Bgr(c.MaxColor));
+    p->setPen(BgrColor(c.MaxColor));
     p->drawText(r, Qt::AlignRight | Qt::AlignTop, QString::fromStdString(FloatToStrGeneral(upper, digits)));
-    p->setPen(Bgr(c.MinColor));
+    p->setPen(BgrColor(c.MinColor));
     p->drawText(r, Qt::AlignRight | Qt::AlignBottom,
                 QString::fromStdString(FloatToStrGeneral(lower, digits)));
     p->setFont(font);
-    QColor textColor = Qt::black;
+    QColor textColor = fontColor;
     if (std::fabs(value - lower) / (std::max(value, lower) + 1e-30) * 100 < 0.1)
-      textColor = Bgr(c.MinColor);
+      textColor = BgrColor(c.MinColor);
     else if (std::fabs(value - upper) / (std::max(value, upper) + 1e-30) * 100 < 0.1)
-      textColor = Bgr(c.MaxColor);
+      textColor = BgrColor(c.MaxColor);
     p->setPen(textColor);
     p->drawText(opt.rect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
   } else {
     p->setFont(font);
-    p->setPen(Qt::black);
+    p->setPen(fontColor);
     p->drawText(opt.rect, Qt::AlignCenter, text);
   }
   p->restore();
@@ -591,7 +713,7 @@ void TTableForm::contextMenuEvent(QContextMenuEvent* e) {
       DataTable1->RebuildTableLayout();
     }
   } else if (chosen == options) {
-    EditTableColors(DataTable1->Colors, this);
+    ShowTableColorsDialog(DataTable1->Colors, this);
     DataTable1->viewport()->update();
   }
 }

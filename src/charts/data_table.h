@@ -46,8 +46,17 @@ class TDataTable : public QTableWidget {
   // The cell text of a station value (relative depth for the depth column).
   QString CellText(int Col, int Row) const;
   bool CellSelectable(int Col, int Row) const;
+  // The hint shown over a cell: row options over the layer numbers, column
+  // options over the header row, cell options elsewhere.
+  static QString HintAt(int Col, int Row);
   // Validation of a typed entry; returns false when it is refused.
   bool EditCell(int Col, int Row, const QString& Text);
+  // Marks the model edited and hands the edit to the views (EditLayerValue),
+  // after the OnChangeLayerParameter event when one is assigned.
+  void ReportLayerEdit(int StationIndex, int Field, arofdoubleM& NewValues, int Layer, EditMode Mode);
+  // The fixed flag (0 or 1) of a single value, thickness or depth cell of
+  // the station; -1 for every other cell.
+  int IsTableCellFixed(int StationIndex, int Col, int Row) const;
   // Command keys; true when the key was handled (swallowed).
   bool CommandKey(int Key);
   void DoubleClickCell(int Col, int Row);
@@ -70,6 +79,9 @@ class TDataTable : public QTableWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
@@ -77,6 +89,11 @@ class TDataTable : public QTableWidget {
   // from FirstStation on; false when cancelled or refused.
   bool RunLimitsDialog(int FirstStation, bool AllFollowing);
   void FollowLayer(int Row);
+  // The column whose right edge lies within a few pixels of the point in
+  // the header row (-1 none): the header row is where columns are sized.
+  int SizingColumnAt(const QPoint& p) const;
+  int sizingColumn_ = -1;
+  bool revertingCell_ = false;
   void SetCell(int col, int row, const QString& text);
   StationData* Shown() const;
   po& project_;

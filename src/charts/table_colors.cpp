@@ -1,13 +1,13 @@
 #include "charts/table_colors.h"
 
 #include <QColorDialog>
-#include <QDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "charts/view_state.h"
 #include "core/ini_file.h"
@@ -23,10 +23,47 @@ bool StrictInt(const std::string& w, int& out) {
   return true;
 }
 
-QColor FromBgr(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
-int ToBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+// The font dialog works in points; the record's point size goes in as it is.
+QFont DialogFont(const FontRecord& r) {
+  QFont f(QString::fromStdString(r.Name));
+  f.setPointSize(std::max(1, r.Size));
+  f.setBold(r.Bold);
+  f.setItalic(r.Italic);
+  f.setUnderline(r.Underline);
+  f.setStrikeOut(r.StrikeOut);
+  return f;
+}
 
 }  // namespace
+
+QColor BgrColor(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
+int BgrNumber(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+
+QFont CellQFont(const FontRecord& r) {
+  QFont f = DialogFont(r);
+  // Points at 96 dots per inch, so that the table looks alike on every screen.
+  f.setPixelSize(std::max(1, static_cast<int>(std::nearbyint(r.Size * 96.0 / 72.0))));
+  return f;
+}
+
+FontRecord CellFontRecord(const QFont& f, FontRecord base) {
+  base.Name = f.family().toStdString();
+  const int points = f.pointSize() > 0 ? f.pointSize()
+                     : f.pixelSize() > 0
+                         ? static_cast<int>(std::nearbyint(f.pixelSize() * 72.0 / 96.0))
+                         : base.Size;
+  base.SetSize(points);
+  base.Bold = f.bold();
+  base.Italic = f.italic();
+  base.Underline = f.underline();
+  base.StrikeOut = f.strikeOut();
+  return base;
+}
+
+QColor FontTextColor(const FontRecord& font) {
+  if (font.Color < 0) return Qt::black;  // a system colour: the window text
+  return BgrColor(font.Color);
+}
 
 void Ttablecolors::SetDefaults() {
   LockColor = 0x808080;
@@ -71,77 +108,113 @@ void Ttablecolors::LoadSettings() {
   FromText(ini.ReadString("TSUparams", "data", ToText()));
 }
 
-bool EditTableColors(Ttablecolors& colors, QWidget* parent) {
-  QDialog d(parent);
-  d.setWindowTitle("Table colors");
-  auto* g = new QGridLayout(&d);
-  struct Row {
-    const char* label;
-    const char* hint;
-    int* field;
-  } rows[6] = {{" Lock", "Color for locked parameter", &colors.LockColor},
-               {" Range", "Color for  parameter in range", &colors.RangeColor},
-               {" Free", "Color for free to change parameter", &colors.FreeColor},
-               {" Min", "color for parameter has reached min limit value", &colors.MinColor},
-               {" Max", "color for parameter has reached max limit value", &colors.MaxColor},
-               {" Active", "Color for active parameter", &colors.ActiveColor}};
-  int picked[6];
-  QPushButton* buttons[6];
-  auto paint = [](QPushButton* b, int c) { b->setStyleSheet("background:" + FromBgr(c).name()); };
-  for (int i = 0; i < 6; ++i) {
-    picked[i] = *rows[i].field;
-    g->addWidget(new QLabel(rows[i].label), i, 0);
-    buttons[i] = new QPushButton;
-    buttons[i]->setToolTip(rows[i].hint);
-    paint(buttons[i], picked[i]);
-    QObject::connect(buttons[i], &QPushButton::clicked, &d, [&, i] {
-      const QColor c = QColorDialog::getColor(FromBgr(picked[i]), &d);
-      if (c.isValid()) {
-        picked[i] = ToBgr(c);
-        paint(buttons[i], picked[i]);
-      }
-    });
-    g->addWidget(buttons[i], i, 1);
+TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {
+  setMinimumWidth(60);
+  connect(this, &QPushButton::clicked, this, [this] {
+    const QColor c = QColorDialog::getColor(BgrColor(color_), this);
+    if (c.isValid()) SetColor(BgrNumber(c));
+  });
+}
+
+void TColorButton::SetColor(int bgr) {
+  color_ = bgr;
+  setStyleSheet("background:" + BgrColor(bgr).name());
+}
+
+TtblcolSetfrm::TtblcolSetfrm(Ttablecolors& colors, QWidget* parent) : QDialog(parent), Colors(colors) {
+  setWindowTitle("Table colors");
+  setWindowFlag(Qt::Tool);
+  auto* g = new QGridLayout(this);
+  abcSuperLabel5 = new QLabel(" Lock", this);
+  abcSuperLabel1 = new QLabel(" Range", this);
+  abcSuperLabel2 = new QLabel(" Free", this);
+  abcSuperLabel3 = new QLabel(" Min", this);
+  abcSuperLabel4 = new QLabel(" Max", this);
+  abcSuperLabel6 = new QLabel(" Active", this);
+  abcSuperLabel7 = new QLabel(" Font", this);
+  abcSuperLabel8 = new QLabel(" Cell height", this);
+  abcColorComboBox1 = new TColorButton(this);
+  abcColorComboBox2 = new TColorButton(this);
+  abcColorComboBox3 = new TColorButton(this);
+  abcColorComboBox4 = new TColorButton(this);
+  abcColorComboBox5 = new TColorButton(this);
+  abcColorComboBox6 = new TColorButton(this);
+  abcColorComboBox1->setToolTip("Color for locked parameter");
+  abcColorComboBox2->setToolTip("Color for  parameter in range");
+  abcColorComboBox3->setToolTip("Color for free to change parameter");
+  abcColorComboBox4->setToolTip("color for parameter has reached min limit value");
+  abcColorComboBox5->setToolTip("color for parameter has reached max limit value");
+  abcColorComboBox6->setToolTip("Color for active parameter");
+  Button1 = new QPushButton("ABC", this);
+  Button1->setToolTip("Font settings ");
+  SpinEdit1 = new QSpinBox(this);
+  SpinEdit1->setRange(5, 50);
+  SpinEdit1->setToolTip("Height of cells in pixels");
+  FontDialog1 = new QFontDialog(this);
+  abcPicBtn1 = new QPushButton("Ok", this);
+  abcPicBtn2 = new QPushButton("Default", this);
+  const std::pair<QLabel*, QWidget*> rows[] = {
+      {abcSuperLabel5, abcColorComboBox1}, {abcSuperLabel1, abcColorComboBox2},
+      {abcSuperLabel2, abcColorComboBox3}, {abcSuperLabel3, abcColorComboBox4},
+      {abcSuperLabel4, abcColorComboBox5}, {abcSuperLabel6, abcColorComboBox6},
+      {abcSuperLabel7, Button1},           {abcSuperLabel8, SpinEdit1}};
+  int r = 0;
+  for (const auto& [label, field] : rows) {
+    g->addWidget(label, r, 0);
+    g->addWidget(field, r++, 1);
   }
-  g->addWidget(new QLabel(" Font"), 6, 0);
-  auto* fontButton = new QPushButton("ABC");
-  fontButton->setToolTip("Font settings ");
-  QFont font(QString::fromStdString(colors.CellFont.Name), colors.CellFont.Size);
-  fontButton->setFont(font);
-  QObject::connect(fontButton, &QPushButton::clicked, &d, [&] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, font, &d);
-    if (ok) font = f;
-    fontButton->setFont(font);
-  });
-  g->addWidget(fontButton, 6, 1);
-  g->addWidget(new QLabel(" Cell height"), 7, 0);
-  auto* height = new QSpinBox;
-  height->setRange(5, 50);
-  height->setValue(colors.CellHeight);
-  height->setToolTip("Height of cells in pixels");
-  g->addWidget(height, 7, 1);
-  auto* ok = new QPushButton("Ok");
-  auto* def = new QPushButton("Default");
-  g->addWidget(ok, 8, 0);
-  g->addWidget(def, 8, 1);
-  QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-  QObject::connect(def, &QPushButton::clicked, &d, [&] {
-    colors.SetDefaults();
-    for (int i = 0; i < 6; ++i) {
-      picked[i] = *rows[i].field;
-      paint(buttons[i], picked[i]);
-    }
-    height->setValue(colors.CellHeight);
-    font = QFont(QString::fromStdString(colors.CellFont.Name), colors.CellFont.Size);
-    fontButton->setFont(font);
-  });
-  if (d.exec() != QDialog::Accepted) return false;
-  for (int i = 0; i < 6; ++i) *rows[i].field = picked[i];
-  colors.CellFont.Name = font.family().toStdString();
-  colors.CellFont.SetSize(font.pointSize() > 0 ? font.pointSize() : colors.CellFont.Size);
-  colors.CellFont.Bold = font.bold();
-  colors.CellFont.Italic = font.italic();
-  colors.CellHeight = height->value();
-  return true;
+  g->addWidget(abcPicBtn1, r, 0);
+  g->addWidget(abcPicBtn2, r, 1);
+  connect(abcPicBtn1, &QPushButton::clicked, this, &TtblcolSetfrm::abcPicBtn1Click);
+  connect(abcPicBtn2, &QPushButton::clicked, this, &TtblcolSetfrm::abcPicBtn2Click);
+  connect(Button1, &QPushButton::clicked, this, &TtblcolSetfrm::Button1Click);
+}
+
+void TtblcolSetfrm::LoadFromColors() {
+  abcColorComboBox1->SetColor(Colors.LockColor);
+  abcColorComboBox2->SetColor(Colors.RangeColor);
+  abcColorComboBox3->SetColor(Colors.FreeColor);
+  abcColorComboBox4->SetColor(Colors.MinColor);
+  abcColorComboBox5->SetColor(Colors.MaxColor);
+  abcColorComboBox6->SetColor(Colors.ActiveColor);
+  Button1->setFont(DialogFont(Colors.CellFont));
+  FontDialog1->setCurrentFont(DialogFont(Colors.CellFont));
+  SpinEdit1->setValue(Colors.CellHeight);
+}
+
+void TtblcolSetfrm::StoreToColors() {
+  Colors.LockColor = abcColorComboBox1->Color();
+  Colors.RangeColor = abcColorComboBox2->Color();
+  Colors.FreeColor = abcColorComboBox3->Color();
+  Colors.MinColor = abcColorComboBox4->Color();
+  Colors.MaxColor = abcColorComboBox5->Color();
+  Colors.ActiveColor = abcColorComboBox6->Color();
+  // Through the text form, as the stored settings go: what the text does not
+  // carry keeps the object's own value.
+  Colors.CellFont = StrToFont(FontToStr(CellFontRecord(FontDialog1->currentFont(), Colors.CellFont)),
+                              Colors.CellFont);
+  Colors.CellHeight = SpinEdit1->value();
+}
+
+void TtblcolSetfrm::abcPicBtn1Click() {
+  StoreToColors();
+  accept();
+}
+
+void TtblcolSetfrm::abcPicBtn2Click() {
+  Colors.SetDefaults();
+  LoadFromColors();
+}
+
+void TtblcolSetfrm::Button1Click() {
+  const QFont start = DialogFont(Colors.CellFont);
+  FontDialog1->setCurrentFont(start);
+  if (FontDialog1->exec() != QDialog::Accepted) FontDialog1->setCurrentFont(start);
+  Button1->setFont(FontDialog1->currentFont());
+}
+
+void ShowTableColorsDialog(Ttablecolors& colors, QWidget* parent) {
+  TtblcolSetfrm d(colors, parent);
+  d.LoadFromColors();
+  d.exec();
 }
