@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/model_chart.h"
+#include "chartkit/chart_text.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
@@ -583,20 +584,12 @@ void TModelChart::ScaleAxis(int Group) {
 }
 
 void TModelChart::CopyChartLook(TModelChart& Source, TModelChart& Target) {
-  for (auto side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom}) {
-    ChartAxis& s = Source.Axis(side);
-    ChartAxis& t = Target.Axis(side);
-    t.LabelsFont = s.LabelsFont;
-    t.TitleFont = s.TitleFont;
-    t.Grid = s.Grid;
-    t.Visible = s.Visible;
-    t.SetLogarithmic(s.Logarithmic());
-  }
+  // The whole look travels as the kit's axis and series texts, so a format or
+  // font set on one chart of the window reaches the others.
+  for (auto side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom})
+    CopyAxisSettings(Source.Axis(side), Target.Axis(side));
   auto copy = [](ChartSeries* s, ChartSeries* t) {
-    if (!s || !t) return;
-    t->Pen = s->Pen;
-    t->Pointer = s->Pointer;
-    t->SeriesColor = s->SeriesColor;
+    if (s && t) CopySeriesStyle(s, t);
   };
   for (int j = 0; j < 2; ++j) {
     for (size_t k = 0; k < Source.ObservedSeries[j].size() && k < Target.ObservedSeries[j].size(); ++k) {

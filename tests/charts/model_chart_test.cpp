@@ -445,6 +445,33 @@ TEST(StationChart, PrintPreviewOpensFromTheChartMenu) {
   EXPECT_EQ(previews, 1);
 }
 
+TEST(StationChart, LinkedChartsTakeTheLookOfTheChartWhoseMenuWasUsed) {
+  ViewFixture f(4);
+  TModelChart a(f.P), b(f.P);
+  f.P.ModelCharts = {&a, &b, nullptr};
+  f.P.ModelChartCount = 2;
+  a.LinkedCharts = {&b, nullptr};
+  b.LinkedCharts = {&a, nullptr};
+  for (TModelChart* m : {&a, &b}) m->SetProfileData();
+  a.Station = 0, b.Station = 1;
+  ShowStation(f.P, 0, true);
+  a.LeftAxis().TickLength = 9;
+  a.LeftAxis().LabelsFont.Size = 14;
+  a.ObservedSeries[1][0]->Pen.Width = 4;
+  a.ObservedSeries[1][0]->Marks.Visible = false;
+  a.ModelSeries[0]->Pointer.Visible = false;
+  a.Legend.Visible = true;
+  a.OnAxisMenuAction(a.LeftAxis());  // what the kit fires after an axis menu command
+  EXPECT_EQ(b.LeftAxis().TickLength, 9);
+  EXPECT_EQ(b.LeftAxis().LabelsFont.Size, 14);
+  EXPECT_EQ(b.ObservedSeries[1][0]->Pen.Width, 4);
+  EXPECT_FALSE(b.ObservedSeries[1][0]->Marks.Visible);
+  EXPECT_FALSE(b.ModelSeries[0]->Pointer.Visible);
+  EXPECT_TRUE(b.Legend.Visible);
+  EXPECT_EQ(b.Title.Text, "St2");  // each chart keeps its own station
+  f.P.ModelCharts = {};
+}
+
 // ---- mouse edits ----
 
 TEST(StationChart, HitTestPrefersTheNearerOfAHorizontalAndAVerticalStep) {
@@ -580,11 +607,13 @@ TEST(BoreholeColumn, BelongsToTheNearestStationOfItsLine) {
   EXPECT_TRUE(rig.chart.BoreholeStrip().isEmpty());
   struct Case {
     double position;
-    int line;
+    int line, currentLine;
     bool shown;
-  } cases[] = {{0.0, -1, true}, {5.0, -1, true} /* halfway: the first station of the two */,
-               {15.0, -1, false}, {0.0, 0, true} /* the current line */, {0.0, 3, false}};
+  } cases[] = {{0.0, -1, 0, true},  {5.0, -1, 0, true} /* halfway: the first station of the two */,
+               {15.0, -1, 0, false}, {0.0, 0, 0, true} /* the current line */,
+               {0.0, 3, 0, false},  {0.0, -1, 3, true} /* every line */};
   for (const Case& c : cases) {
+    rig.P.Profile.CurrentLine = c.currentLine;
     Boreholes = {TwoLayers()};
     Boreholes[0].Position = c.position;
     Boreholes[0].LineIndex = c.line;
