@@ -17,6 +17,7 @@
 #include "core/ini_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/services.h"
 #include "core/undo.h"
 
 namespace {
@@ -432,6 +433,101 @@ TEST(StationChart, HoverTextsNameThePointAndTheLayerUnderTheMouse) {
   const QPoint deep(rig.chart.PlotRect().right() - 4, rig.chart.LeftAxis().CalcPosValue(1000.0));
   rig.chart.ChartMouseMove({}, deep.x(), deep.y());
   EXPECT_EQ(rig.chart.MarksTipAt(deep), "par= 1000");
+}
+
+TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
+  ChartRig rig;
+  rig.S().Calc[1][0][0] = MissingValue;  // not drawn, not counted
+  rig.chart.FillCalculatedCurves(1);
+  ChartSeries* s = rig.chart.CalculatedSeries[1][0];
+  ASSERT_EQ(s->Count(), 9);
+  // Every drawn value is 1.1 times the observed one: |d - 1.1 d| / 1.1 d.
+  EXPECT_EQ(s->Label(0).toStdString(), FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true));
+  EXPECT_DOUBLE_EQ(s->XValue(0), rig.P.Profile.Times[1]);
+}
+
+TEST(StationChart, StoredOptionsAreReadUnlessStoredSettingsAreIgnored) {
+  ViewFixture f;
+  IniFile ini(SettingsFile());
+  ASSERT_TRUE(ini.Load());
+  const std::string section = "MCoptions" + std::to_string(ProgramStyle);
+  ini.WriteInteger(section, "LabelStyle", 7);
+  ini.WriteBool(section, "jleg", true);
+  ASSERT_TRUE(ini.UpdateFile());
+  for (const bool ignore : {false, true}) {
+    IgnoreStoredSettings = ignore;
+    TModelChart chart(f.P);
+    chart.PaneIndex = 1;  // keeps the file as it is when torn down
+    EXPECT_EQ(chart.LabelStyle, ignore ? 2 : 7);
+    EXPECT_EQ(chart.JoinedLegend, !ignore);
+  }
+  IgnoreStoredSettings = false;
+}
+
+TEST(StationChart, RightPressOutsideThePlotOpensTheChartMenuWithItsChecks) {
+  ChartRig rig;
+  QMenu* opened = nullptr;
+  rig.chart.PopupMenu = [&](QMenu* m, QPoint) { opened = m; };
+  rig.chart.Legend.Visible = true;
+  const QPoint outside(rig.chart.PlotRect().left() - 5, rig.chart.PlotRect().bottom() + 5);
+  rig.chart.ChartMouseMove({}, outside.x(), outside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, outside.x(), outside.y());
+  ASSERT_EQ(opened, rig.chart.ChartMenu);
+  const auto items = rig.chart.ChartMenu->actions();
+  EXPECT_TRUE(items[1]->isChecked());   // legend shown
+  EXPECT_FALSE(items[2]->isChecked());  // not joined
+  EXPECT_TRUE(items[5]->isChecked());   // left axis: resistivity
+  EXPECT_FALSE(items[11]->isChecked());
+  // Inside the plot, away from the stairs, a right press opens nothing.
+  opened = nullptr;
+  const QPoint inside = rig.ModelPixel(std::sqrt(20.0 * 60.0), 300.0);
+  rig.chart.ChartMouseMove({}, inside.x(), inside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, inside.x(), inside.y());
+  EXPECT_EQ(opened, nullptr);
+  // With Shift the press belongs to the settings gesture.
+  rig.chart.ChartMouseMove({}, outside.x(), outside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, Qt::ShiftModifier, outside.x(), outside.y());
+  EXPECT_EQ(opened, nullptr);
+}
+
+TEST(StationChart, RightPressOnAStepOpensTheLayerMenuForThatLayer) {
+  ChartRig rig;
+  QMenu* opened = nullptr;
+  rig.chart.PopupMenu = [&](QMenu* m, QPoint) { opened = m; };
+  std::vector<int> commands;
+  Engine().ModelEditCommand = [&](po&, int command, bool range) {
+    EXPECT_FALSE(range);
+    commands.push_back(command);
+  };
+  const QPoint on = rig.ModelPixel(std::sqrt(60.0 * 200.0), 1000.0);  // the half-space step
+  rig.chart.ChartMouseMove({}, on.x(), on.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, on.x(), on.y());
+  ASSERT_EQ(opened, rig.chart.LayerMenu);
+  EXPECT_EQ(rig.P.CurrentLayer, 2);
+  EXPECT_EQ(rig.chart.DragMode, 0);  // a menu, not a drag
+  // The cursor sits in the middle of the chosen layer.
+  EXPECT_DOUBLE_EQ(rig.chart.CursorSeries->YValue(0), 1000.0);
+  EXPECT_GT(rig.chart.CursorSeries->XValue(0), 60.0);
+  for (QAction* a : rig.chart.LayerMenu->actions()) a->trigger();
+  EXPECT_EQ(commands, (std::vector<int>{2, 3, 4}));  // split, delete, merge
+}
+
+TEST(StationChart, TitleClickMakesTheChartsStationCurrent) {
+  ViewFixture f(4);
+  TModelChart a(f.P), b(f.P);
+  f.P.ModelCharts = {&a, &b, nullptr};
+  f.P.ModelChartCount = 2;
+  for (TModelChart* m : {&a, &b}) m->SetProfileData();
+  a.Station = 0, b.Station = 1;
+  QtViewServices views;
+  InstallViews(&views);
+  ShowStation(f.P, 0, true);
+  b.TitleClick();
+  EXPECT_EQ(f.P.CurrentStation, 1);
+  EXPECT_EQ(f.P.ActiveModelChart, 1);
+  EXPECT_EQ(a.Station, 0);  // both stations stay in view
+  InstallViews(nullptr);
+  f.P.ModelCharts = {};
 }
 
 TEST(StationChart, PrintPreviewOpensFromTheChartMenu) {
