@@ -446,6 +446,32 @@ TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
   EXPECT_DOUBLE_EQ(s->XValue(0), rig.P.Profile.Times[1]);
 }
 
+TEST(StationChart, ConductivityMeterValuesAreShownAsApparentConductivity) {
+  // Frequency-domain loop data of modes 98 (both kinds) and 99 (the first
+  // kind): the chart shows pi mu0 r^2 / (2 v t) with r the coil spacing.
+  struct Case {
+    int mode, kind;
+    bool transformed;
+  } cases[] = {{98, 0, true}, {98, 1, true}, {99, 0, true}, {99, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    ChartRig rig(3, 1, [&](po& p) {
+      TimeDomain = false;
+      StationData& s = p.Profile.Stations[0];
+      s.Setup.Mode = c.mode;
+      s.Setup.TxGeometry = {{1, 1}};
+      s.Setup.Receivers.resize(1);
+      s.Setup.Receivers[0].RxGeometry = {{4, 5}};  // 5 m from the transmitter
+    });
+    rig.chart.FillObservedCurves(c.kind);
+    ChartSeries* s = rig.chart.ObservedSeries[c.kind][0];
+    const double v = rig.S().Data[c.kind][0][3], t = rig.P.Profile.Times[3];
+    const double mu0 = 4e-7 * M_PI;
+    const double expected = c.transformed ? M_PI * mu0 * 25.0 / (2.0 * v * t) : v;
+    EXPECT_NEAR(s->YValue(3), expected, 1e-12 * std::fabs(expected)) << c.mode << " kind " << c.kind;
+  }
+  TimeDomain = true;
+}
+
 TEST(StationChart, StoredOptionsAreReadUnlessStoredSettingsAreIgnored) {
   ViewFixture f;
   IniFile ini(SettingsFile());
