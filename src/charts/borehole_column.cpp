@@ -29,6 +29,14 @@ Qt::BrushStyle BrushStyleFor(int f) {
   return dense[(std::max(9, f) - 9) % 7];
 }
 
+// True when the column drawn from Copy no longer shows Source (the borehole
+// list was edited or replaced under the same index).
+bool DrawnDiffers(const carotagedata& Copy, const carotagedata& Source) {
+  return Copy.Kind != Source.Kind || Copy.LogPoints != Source.LogPoints || Copy.PlotPoints != Source.PlotPoints ||
+         Copy.LayerColor != Source.LayerColor || Copy.LayerPattern != Source.LayerPattern ||
+         Copy.CurveColor != Source.CurveColor || Copy.Caption != Source.Caption;
+}
+
 double Interp(double d, double d0, double d1, double v0, double v1) {
   return d1 == d0 ? v0 : v0 + (v1 - v0) * (d - d0) / (d1 - d0);
 }
@@ -57,7 +65,7 @@ bool TModelChart::FindNearBorehole() {
     BoreholeOn = true;
     // The first borehole at the station stays shown; switching between two on
     // every repaint would make the column flicker.
-    if (b == ShownBorehole) return false;
+    if (b == ShownBorehole && !DrawnDiffers(BoreholeCopy, h)) return false;
     BoreholeCopy = h;
     ShownBorehole = b;
     return true;
@@ -78,7 +86,7 @@ QRect TModelChart::BoreholeStrip() const {
   const int x0 = std::max(plot.left(), axis.CalcPosValue(first));
   const int x1 = std::min(plot.right(), axis.CalcPosValue(last));
   if (x1 <= x0) return {};
-  return QRect(x0, plot.bottom() - 20, x1 - x0, 20);
+  return QRect(x0, plot.bottom() - 19, x1 - x0, 20);
 }
 
 void TModelChart::DrawBoreholeColumn(QPainter& p) {
@@ -90,6 +98,9 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
   p.fillRect(r, Qt::white);
   if (h.Kind == 2) {
     int previous = -1000;
+    // Fill code 8 sets no brush of its own: the column is filled solid in the
+    // colour the column before it used (white at the start).
+    QColor lastColor = Qt::white;
     for (int x = 0; x < r.width(); ++x) {
       const double d = axis.CalcPosPoint(r.left() + x) - 0.01;
       int k = -1;
@@ -112,9 +123,12 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
       if (f == -1) {
         p.setPen(Qt::black);
         p.drawLine(col.topLeft(), col.bottomLeft());
+      } else if (f == 8) {
+        p.fillRect(col, lastColor);
       } else {
         p.fillRect(col, Qt::white);
         p.fillRect(col, QBrush(FromBgr(c), BrushStyleFor(f)));
+        lastColor = FromBgr(c);
       }
       if (previous != -1000 && f != previous) {
         p.setPen(Qt::black);

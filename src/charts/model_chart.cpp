@@ -1,6 +1,9 @@
 #include "charts/model_chart.h"
 
 #include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -83,7 +86,7 @@ std::string ReceiverSeriesTitle(const po& P, bool Observed, int i) {
 TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_(project) {
   JoinedLegend = false;
   ShowWeights = true;
-  LeftAxis().EqualScale = TopAxis().EqualScale = false;
+  LeftAxis().EqualScale = TopAxis().EqualScale = BiLogEqualScale;
   for (auto side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom}) {
     Axis(side).LabelsSeparation = 50;
     Axis(side).RoundToLabelStep = true;
@@ -156,8 +159,8 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mc");
   RightAxis().UseSavedRange = true;
   TopAxis().TitleCaption = QString::fromUtf8(TimeAxisLabel);
-  RightAxis().SetLogarithmic(TimeDomain ? true : RightAxis().Logarithmic());
-  if (TimeDomain) RightAxis().SetLogarithmic(true);
+  // Decay voltages span decades; frequency-domain components change sign.
+  RightAxis().SetLogarithmic(TimeDomain);
 }
 
 TModelChart::~TModelChart() {
@@ -337,6 +340,12 @@ void TModelChart::RebuildReceiverSeries(int axis, int kind, int receivers) {
         (k == 0 ? AppResObservedSeries : AppResCalculatedSeries)[i] = a;
       }
     }
+    // A joined legend (also one restored from the settings) ties the new
+    // curves as the menu ties the old ones.
+    if (JoinedLegend) {
+      obs[i]->LinkedSeries = calc[i];
+      if (axis == 0) AppResObservedSeries[i]->LinkedSeries = AppResCalculatedSeries[i];
+    }
   }
 }
 
@@ -398,11 +407,18 @@ void TModelChart::SetStation(int N) {
       created = true;
     }
   }
-  for (int j = 0; j < 2; ++j)
+  for (int j = 0; j < 2; ++j) {
+    // A chart that was hidden when its axis' parameter was switched off still
+    // holds the stairs of the old parameter; they would be drawn stale.
+    if (ModelChartParams[j] < 0 && ModelSeries[j]) {
+      RemoveSeries(ModelSeries[j]);
+      ModelSeries[j] = nullptr;
+    }
     if (ModelChartParams[j] >= 0 && !ModelSeries[j]) {
       CreateModelSeries(j);
       created = true;
     }
+  }
   if (created || !CursorSeries) CreateCursorSeries();
   CursorSeries->Clear();
 }
@@ -603,6 +619,45 @@ QString TModelChart::MarksTipText(ChartSeries& series, int index) {
     return Q(t);
   }
   return Q(FloatToStrFixed(series.XValue(index), 0, true) + " " + FloatToStrGeneral(series.YValue(index), 3));
+}
+
+QString TModelChart::MarksTipAt(QPoint p) {
+  const ChartPart part = PartAt(p);
+  if (part.kind != ChartPart::Series || !part.series || part.index < 0) return {};
+  return MarksTipText(*part.series, part.index);
+}
+
+void TModelChart::mouseMoveEvent(QMouseEvent* e) {
+  // The kit's own move handling runs ChartMouseMove and then sets the cursor
+  // for the parts it knows; the model's edit cursor is put back over it.
+  Chart::mouseMoveEvent(e);
+  if (!HasProfile) return;
+  if (DragMode != 0)
+    SetEditCursor(DragKind);
+  else if (HitKind >= 0)
+    SetEditCursor(HitKind);
+  if (HintText().contains("Shift")) return;  // the axis hint has the tooltip
+  const QPoint p = e->position().toPoint();
+  const QString text = MarksTipAt(p);
+  if (text == MarksTip) return;
+  MarksTip = text;
+  if (text.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(mapToGlobal(p), text, this);
+}
+
+void TModelChart::PrintPreview() {
+  if (PrintPreviewHook) {
+    PrintPreviewHook(*this);
+    return;
+  }
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle("Print preview");
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { Print(*target); });
+  preview.exec();
 }
 
 void TModelChart::mouseReleaseEvent(QMouseEvent* e) {

@@ -71,6 +71,9 @@ class TModelChart : public Chart {
   void SaveSettings();
   void LoadSettings();
   QString MarksTipText(ChartSeries& series, int index);
+  // Hover text of the point under the pixel (empty where there is none).
+  QString MarksTipAt(QPoint p);
+  QString MarksTip;  // the hover text shown last
 
   // ---- borehole column ----
   bool FindNearBorehole();
@@ -99,6 +102,10 @@ class TModelChart : public Chart {
 
   // Popups open through this hook so that tests can run the items directly.
   std::function<void(QMenu*, QPoint)> PopupMenu;
+  // The print preview of the chart menu; the dialog opens through this hook
+  // when it is set (tests), else as a modal preview window.
+  std::function<void(TModelChart&)> PrintPreviewHook;
+  void PrintPreview();
 
   // Depth at the plot's left and right edge (1e-10 / 1e10 before a layout).
   double LeftEdgeDepth() const;
@@ -106,6 +113,7 @@ class TModelChart : public Chart {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
   void BuildMenus();

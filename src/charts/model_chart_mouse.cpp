@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/model_chart.h"
+#include "chartkit/chart_text.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
@@ -75,7 +76,9 @@ void TModelChart::BuildMenus() {
   AddItem(ChartMenu, "Joined legend", "Use same legend check box for observed and calculated data", [this] {
     ChartMenuClick(2);
   })->setCheckable(true);
-  AddItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); });
+  // The chart settings dialog is not part of this build yet; the item stays
+  // in its place, disabled, like the main window's items of missing windows.
+  AddItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); })->setEnabled(false);
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
     AddItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] {
@@ -147,7 +150,14 @@ void TModelChart::ChartMouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
   } else if (ModelChartDataKinds[0] >= 0) {
     MouseDepth = TopAxis().CalcPosPoint(X);
     MouseLeftValue = LeftAxis().CalcPosPoint(Y);
+  } else if (rightParam) {
+    MouseDepth = BottomAxis().CalcPosPoint(X);
+  } else if (ModelChartDataKinds[1] >= 0) {
+    MouseDepth = TopAxis().CalcPosPoint(X);
   }
+  // Boundaries move to the depth under the pointer even where the read-out
+  // shows the time (no parameter on the left axis).
+  const double depth = BottomAxis().CalcPosPoint(X);
   if (rightParam || ModelChartDataKinds[1] >= 0) MouseRightValue = RightAxis().CalcPosPoint(Y);
   StatusText = FloatToStrFixed(MouseDepth, 0, true);
   if (ModelChartDataKinds[0] >= 0 || ModelChartParams[0] >= 0)
@@ -191,11 +201,11 @@ void TModelChart::ChartMouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
       }
     } else if (DragMode == 2 && L >= 1 && L - 1 < static_cast<int>(st.Thickness.size())) {
       arofdoubleM values = st.Thickness;
-      values[L - 1] = MouseDepth - (st.Depth[L - 1] - st.TopDepth);
+      values[L - 1] = depth - (st.Depth[L - 1] - st.TopDepth);
       ReportLayerEdit(Station, DragParam, WChangeThickness, L - 1, values);
     } else if (DragMode == 3 && L >= 1 && L < static_cast<int>(st.Depth.size())) {
       arofdoubleM values = st.Depth;
-      values[L] = MouseDepth + st.TopDepth;
+      values[L] = depth + st.TopDepth;
       ReportLayerEdit(Station, DragParam, WChangeDepth, L, values);
     }
   }
@@ -396,6 +406,10 @@ void TModelChart::ShowChartMenu(QPoint global) {
 void TModelChart::ChartMenuClick(int Item) {
   auto& charts = project_.ModelCharts;
   const int count = std::max(0, std::min(project_.ModelChartCount, 3));
+  if (Item == 0) {
+    PrintPreview();
+    return;
+  }
   if (Item == 1) {
     const bool show = !Legend.Visible;
     for (int i = 0; i < count; ++i)
@@ -435,6 +449,13 @@ void TModelChart::ChartMenuClick(int Item) {
     if (i == ModelChartParams[1] || i == ModelChartParams[0]) return;
     ModelChartParams[0] = i;
     if (ModelChartDataKinds[0] < 0) ModelChartAxisScale[0] = ParamLinearScale[i] ? 1 : 0;
+    // A left axis that showed no parameter has no stairs yet: make them, as
+    // the right axis does, or the choice would draw nothing.
+    if (!ModelSeries[0]) {
+      SetStation(Station);
+      for (TModelChart* l : LinkedCharts)
+        if (l && l->isVisible()) l->SetStation(l->Station);
+    }
     if (ModelSeries[0])
       ModelSeries[0]->Title = QString::fromStdString(SymbolFontText(ParamShortNames[i], ParamFonts[i]));
     changed = true;
@@ -563,20 +584,12 @@ void TModelChart::ScaleAxis(int Group) {
 }
 
 void TModelChart::CopyChartLook(TModelChart& Source, TModelChart& Target) {
-  for (auto side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom}) {
-    ChartAxis& s = Source.Axis(side);
-    ChartAxis& t = Target.Axis(side);
-    t.LabelsFont = s.LabelsFont;
-    t.TitleFont = s.TitleFont;
-    t.Grid = s.Grid;
-    t.Visible = s.Visible;
-    t.SetLogarithmic(s.Logarithmic());
-  }
+  // The whole look travels as the kit's axis and series texts, so a format or
+  // font set on one chart of the window reaches the others.
+  for (auto side : {AxisSide::Left, AxisSide::Right, AxisSide::Top, AxisSide::Bottom})
+    CopyAxisSettings(Source.Axis(side), Target.Axis(side));
   auto copy = [](ChartSeries* s, ChartSeries* t) {
-    if (!s || !t) return;
-    t->Pen = s->Pen;
-    t->Pointer = s->Pointer;
-    t->SeriesColor = s->SeriesColor;
+    if (s && t) CopySeriesStyle(s, t);
   };
   for (int j = 0; j < 2; ++j) {
     for (size_t k = 0; k < Source.ObservedSeries[j].size() && k < Target.ObservedSeries[j].size(); ++k) {

@@ -2,24 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "charts/data_table.h"
 #include "charts/ves_mt_plots.h"
 #include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "core/ini_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/services.h"
 #include "core/undo.h"
 
 namespace {
 
 // A station chart bound to the fixture's project, laid out at its own size.
 struct ChartRig : ViewFixture {
-  explicit ChartRig(int stations = 3, int receivers = 1) : ViewFixture(stations, receivers), chart(P) {
+  // Setup runs on the fresh project and view globals before the chart is made.
+  explicit ChartRig(int stations = 3, int receivers = 1, const std::function<void(po&)>& setup = {})
+      : ViewFixture(stations, receivers), chart(Prepared(P, setup)) {
     chart.resize(783, 324);
     P.ModelCharts[0] = &chart;
     P.ModelChartCount = 1;
@@ -29,6 +36,10 @@ struct ChartRig : ViewFixture {
     Layout();
   }
   ~ChartRig() { P.ModelCharts[0] = nullptr; }
+  static po& Prepared(po& p, const std::function<void(po&)>& setup) {
+    if (setup) setup(p);
+    return p;
+  }
   QImage Layout() {
     QImage img = chart.ToImage(chart.size());
     // The stairs reach the plot edges, known only after a layout.
@@ -300,6 +311,495 @@ TEST(VesPlot, EachMnGroupIsItsOwnCurveAndTheTitleShowsTheMisfit) {
   EXPECT_EQ(c->Series(1)->ValueColor(1), kColorNone);
   EXPECT_EQ(c->Title.Text.toStdString(), "Err%= " + FloatToStrFixed(10.0 / 110 * 100, 0, true));
   VesPlotChart = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- curves, stairs, menus and settings ----
+
+TEST(StationChart, AParameterTheStationDoesNotUseIsNeitherDrawnNorOffered) {
+  ChartRig rig;
+  rig.S().ParamActive[0] = false;
+  rig.chart.DrawModel(0, true);
+  EXPECT_EQ(rig.chart.ModelSeries[0]->Count(), 0);
+  rig.chart.PopupMenu = [](QMenu*, QPoint) {};
+  rig.chart.MouseDepth = -1.0;  // the read-out lies outside the axes
+  rig.S().ParamActive[1] = true;
+  rig.chart.ShowChartMenu({});
+  const auto items = rig.chart.ChartMenu->actions();
+  EXPECT_FALSE(items[5]->isEnabled());
+  EXPECT_FALSE(items[11]->isEnabled());
+  EXPECT_TRUE(items[6]->isEnabled());
+  EXPECT_TRUE(items[12]->isEnabled());
+}
+
+TEST(StationChart, StairsRunFarOutUntilTheChartHasASize) {
+  ViewFixture f;
+  TModelChart chart(f.P);
+  chart.SetProfileData();
+  chart.SetStation(0);
+  chart.DrawModel(0, true);
+  ChartSeries* s = chart.ModelSeries[0];
+  ASSERT_EQ(s->Count(), 4);
+  EXPECT_EQ(s->XValue(0), 1e-10);
+  EXPECT_EQ(s->XValue(3), 1e10);
+  EXPECT_EQ(s->XValue(1), 20.0);
+  EXPECT_EQ(s->YValue(3), 1000.0);  // the half-space closes the stairs
+  chart.resize(600, 300);
+  chart.ScaleAxis(0);
+  chart.ToImage(chart.size());
+  chart.DrawModel(0, false);
+  EXPECT_GT(s->XValue(0), 1e-10);
+  EXPECT_LT(s->XValue(0), 20.0);
+  EXPECT_GT(s->XValue(3), 60.0);
+  EXPECT_LT(s->XValue(3), 1e10);
+}
+
+TEST(StationChart, OnlyThePaneZeroChartStoresItsSettingsWhenTornDown) {
+  ViewFixture f;
+  const std::string options = "MCoptions" + std::to_string(ProgramStyle);
+  const std::string axes = std::to_string(ProgramStyle) + "_mc_axes";
+  const std::string stairs = std::to_string(ProgramStyle) + "MC_ms_0_serie";
+  const std::string curve = std::to_string(ProgramStyle) + "MC_os1_0_serie";
+  auto tearDown = [&](int pane) {
+    TModelChart c(f.P);
+    c.PaneIndex = pane;
+    c.LabelStyle = 5;
+    c.JoinedLegend = true;
+    c.SetProfileData();
+    c.SetStation(0);
+  };
+  IniFile ini(SettingsFile());
+  tearDown(1);
+  ASSERT_TRUE(ini.Load());
+  for (const std::string& section : {options, axes, stairs, curve}) EXPECT_FALSE(ini.SectionExists(section));
+  tearDown(0);
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.ReadInteger(options, "LabelStyle", 0), 5);
+  EXPECT_TRUE(ini.ReadBool(options, "jleg", false));
+  for (const std::string& section : {axes, stairs, curve}) EXPECT_TRUE(ini.SectionExists(section)) << section;
+}
+
+TEST(StationChart, AJoinedLegendTiesTheCurvesOfANewReceiverLayout) {
+  ChartRig rig;
+  rig.chart.JoinedLegend = true;  // as restored from the settings
+  rig.P.Profile.Stations[1] = MakeStation(2, "Two", 10.0);
+  ShowStation(rig.P, 1, false);
+  ASSERT_EQ(rig.chart.ObservedSeries[1].size(), 2u);
+  ChartSeries* calc = rig.chart.CalculatedSeries[1][1];
+  EXPECT_FALSE(calc->ShowInLegend);
+  rig.chart.ToggleSeries(*rig.chart.ObservedSeries[1][1]);
+  EXPECT_FALSE(calc->Active());  // one check box for both curves of the receiver
+  EXPECT_TRUE(rig.chart.CalculatedSeries[1][0]->Active());
+}
+
+TEST(StationChart, AxisScalesFollowTheDomainAndTheEqualScaleSwitch) {
+  struct Case {
+    bool timeDomain, equalScale;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    ViewFixture f;
+    TimeDomain = c.timeDomain;
+    BiLogEqualScale = c.equalScale;
+    TModelChart chart(f.P);
+    EXPECT_EQ(chart.RightAxis().Logarithmic(), c.timeDomain);
+    EXPECT_EQ(chart.LeftAxis().EqualScale, c.equalScale);
+    EXPECT_EQ(chart.TopAxis().EqualScale, c.equalScale);
+    EXPECT_FALSE(chart.BottomAxis().EqualScale);
+  }
+  BiLogEqualScale = false;
+  TimeDomain = true;
+}
+
+TEST(StationChart, HoverTextsNameThePointAndTheLayerUnderTheMouse) {
+  ChartRig rig(3, 1, [](po&) { ModelChartDataKinds = {-1, 1}; });
+  for (double& v : rig.S().Calc[1][0]) v = MissingValue;
+  rig.chart.FillCalculatedCurves(1);
+  rig.Layout();
+  const double t = rig.P.Profile.Times[2], v = rig.S().Data[1][0][2];
+  const QPoint q(rig.chart.TopAxis().CalcPosValue(t), rig.chart.RightAxis().CalcPosValue(v));
+  EXPECT_EQ(rig.chart.MarksTipAt(q).toStdString(), FloatToStrFixed(t, 0, true) + " " + FloatToStrGeneral(v, 3));
+  // Over a step the text names the layer; the kit's own cursor handling does
+  // not take the edit cursor away.
+  const QPoint on = rig.ModelPixel(std::sqrt(20.0 * 60.0), 10.0);
+  QMouseEvent move(QEvent::MouseMove, QPointF(on), QPointF(rig.chart.mapToGlobal(on)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&rig.chart, &move);
+  EXPECT_EQ(rig.chart.MarksTip, "par= 10  H= 40");
+  EXPECT_EQ(rig.chart.cursor().shape(), Qt::SizeVerCursor);
+  // The half-space has no thickness.
+  const QPoint deep(rig.chart.PlotRect().right() - 4, rig.chart.LeftAxis().CalcPosValue(1000.0));
+  rig.chart.ChartMouseMove({}, deep.x(), deep.y());
+  EXPECT_EQ(rig.chart.MarksTipAt(deep), "par= 1000");
+}
+
+TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
+  ChartRig rig;
+  rig.S().Calc[1][0][0] = MissingValue;  // not drawn, not counted
+  rig.chart.FillCalculatedCurves(1);
+  ChartSeries* s = rig.chart.CalculatedSeries[1][0];
+  ASSERT_EQ(s->Count(), 9);
+  // Every drawn value is 1.1 times the observed one: |d - 1.1 d| / 1.1 d.
+  EXPECT_EQ(s->Label(0).toStdString(), FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true));
+  EXPECT_DOUBLE_EQ(s->XValue(0), rig.P.Profile.Times[1]);
+}
+
+TEST(StationChart, ConductivityMeterValuesAreShownAsApparentConductivity) {
+  // Frequency-domain loop data of modes 98 (both kinds) and 99 (the first
+  // kind): the chart shows pi mu0 r^2 / (2 v t) with r the coil spacing.
+  struct Case {
+    int mode, kind;
+    bool transformed;
+  } cases[] = {{98, 0, true}, {98, 1, true}, {99, 0, true}, {99, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    ChartRig rig(3, 1, [&](po& p) {
+      TimeDomain = false;
+      StationData& s = p.Profile.Stations[0];
+      s.Setup.Mode = c.mode;
+      s.Setup.TxGeometry = {{1, 1}};
+      s.Setup.Receivers.resize(1);
+      s.Setup.Receivers[0].RxGeometry = {{4, 5}};  // 5 m from the transmitter
+    });
+    rig.chart.FillObservedCurves(c.kind);
+    ChartSeries* s = rig.chart.ObservedSeries[c.kind][0];
+    const double v = rig.S().Data[c.kind][0][3], t = rig.P.Profile.Times[3];
+    const double mu0 = 4e-7 * M_PI;
+    const double expected = c.transformed ? M_PI * mu0 * 25.0 / (2.0 * v * t) : v;
+    EXPECT_NEAR(s->YValue(3), expected, 1e-12 * std::fabs(expected)) << c.mode << " kind " << c.kind;
+  }
+  TimeDomain = true;
+}
+
+TEST(StationChart, StoredOptionsAreReadUnlessStoredSettingsAreIgnored) {
+  ViewFixture f;
+  IniFile ini(SettingsFile());
+  ASSERT_TRUE(ini.Load());
+  const std::string section = "MCoptions" + std::to_string(ProgramStyle);
+  ini.WriteInteger(section, "LabelStyle", 7);
+  ini.WriteBool(section, "jleg", true);
+  ASSERT_TRUE(ini.UpdateFile());
+  for (const bool ignore : {false, true}) {
+    IgnoreStoredSettings = ignore;
+    TModelChart chart(f.P);
+    chart.PaneIndex = 1;  // keeps the file as it is when torn down
+    EXPECT_EQ(chart.LabelStyle, ignore ? 2 : 7);
+    EXPECT_EQ(chart.JoinedLegend, !ignore);
+  }
+  IgnoreStoredSettings = false;
+}
+
+TEST(StationChart, RightPressOutsideThePlotOpensTheChartMenuWithItsChecks) {
+  ChartRig rig;
+  QMenu* opened = nullptr;
+  rig.chart.PopupMenu = [&](QMenu* m, QPoint) { opened = m; };
+  rig.chart.Legend.Visible = true;
+  const QPoint outside(rig.chart.PlotRect().left() - 5, rig.chart.PlotRect().bottom() + 5);
+  rig.chart.ChartMouseMove({}, outside.x(), outside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, outside.x(), outside.y());
+  ASSERT_EQ(opened, rig.chart.ChartMenu);
+  const auto items = rig.chart.ChartMenu->actions();
+  EXPECT_TRUE(items[1]->isChecked());   // legend shown
+  EXPECT_FALSE(items[2]->isChecked());  // not joined
+  EXPECT_TRUE(items[5]->isChecked());   // left axis: resistivity
+  EXPECT_FALSE(items[11]->isChecked());
+  // Inside the plot, away from the stairs, a right press opens nothing.
+  opened = nullptr;
+  const QPoint inside = rig.ModelPixel(std::sqrt(20.0 * 60.0), 300.0);
+  rig.chart.ChartMouseMove({}, inside.x(), inside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, inside.x(), inside.y());
+  EXPECT_EQ(opened, nullptr);
+  // With Shift the press belongs to the settings gesture.
+  rig.chart.ChartMouseMove({}, outside.x(), outside.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, Qt::ShiftModifier, outside.x(), outside.y());
+  EXPECT_EQ(opened, nullptr);
+}
+
+TEST(StationChart, RightPressOnAStepOpensTheLayerMenuForThatLayer) {
+  ChartRig rig;
+  QMenu* opened = nullptr;
+  rig.chart.PopupMenu = [&](QMenu* m, QPoint) { opened = m; };
+  std::vector<int> commands;
+  Engine().ModelEditCommand = [&](po&, int command, bool range) {
+    EXPECT_FALSE(range);
+    commands.push_back(command);
+  };
+  const QPoint on = rig.ModelPixel(std::sqrt(60.0 * 200.0), 1000.0);  // the half-space step
+  rig.chart.ChartMouseMove({}, on.x(), on.y());
+  rig.chart.ChartMouseDown(Qt::RightButton, {}, on.x(), on.y());
+  ASSERT_EQ(opened, rig.chart.LayerMenu);
+  EXPECT_EQ(rig.P.CurrentLayer, 2);
+  EXPECT_EQ(rig.chart.DragMode, 0);  // a menu, not a drag
+  // The cursor sits in the middle of the chosen layer.
+  EXPECT_DOUBLE_EQ(rig.chart.CursorSeries->YValue(0), 1000.0);
+  EXPECT_GT(rig.chart.CursorSeries->XValue(0), 60.0);
+  for (QAction* a : rig.chart.LayerMenu->actions()) a->trigger();
+  EXPECT_EQ(commands, (std::vector<int>{2, 3, 4}));  // split, delete, merge
+}
+
+TEST(StationChart, TitleClickMakesTheChartsStationCurrent) {
+  ViewFixture f(4);
+  TModelChart a(f.P), b(f.P);
+  f.P.ModelCharts = {&a, &b, nullptr};
+  f.P.ModelChartCount = 2;
+  for (TModelChart* m : {&a, &b}) m->SetProfileData();
+  a.Station = 0, b.Station = 1;
+  QtViewServices views;
+  InstallViews(&views);
+  ShowStation(f.P, 0, true);
+  b.TitleClick();
+  EXPECT_EQ(f.P.CurrentStation, 1);
+  EXPECT_EQ(f.P.ActiveModelChart, 1);
+  EXPECT_EQ(a.Station, 0);  // both stations stay in view
+  InstallViews(nullptr);
+  f.P.ModelCharts = {};
+}
+
+TEST(StationChart, PrintPreviewOpensFromTheChartMenu) {
+  ChartRig rig;
+  int previews = 0;
+  rig.chart.PrintPreviewHook = [&](TModelChart& c) {
+    EXPECT_EQ(&c, &rig.chart);
+    ++previews;
+  };
+  rig.chart.ChartMenu->actions()[0]->trigger();
+  EXPECT_EQ(previews, 1);
+}
+
+TEST(StationChart, LinkedChartsTakeTheLookOfTheChartWhoseMenuWasUsed) {
+  ViewFixture f(4);
+  TModelChart a(f.P), b(f.P);
+  f.P.ModelCharts = {&a, &b, nullptr};
+  f.P.ModelChartCount = 2;
+  a.LinkedCharts = {&b, nullptr};
+  b.LinkedCharts = {&a, nullptr};
+  for (TModelChart* m : {&a, &b}) m->SetProfileData();
+  a.Station = 0, b.Station = 1;
+  ShowStation(f.P, 0, true);
+  a.LeftAxis().TickLength = 9;
+  a.LeftAxis().LabelsFont.Size = 14;
+  a.ObservedSeries[1][0]->Pen.Width = 4;
+  a.ObservedSeries[1][0]->Marks.Visible = false;
+  a.ModelSeries[0]->Pointer.Visible = false;
+  a.Legend.Visible = true;
+  a.OnAxisMenuAction(a.LeftAxis());  // what the kit fires after an axis menu command
+  EXPECT_EQ(b.LeftAxis().TickLength, 9);
+  EXPECT_EQ(b.LeftAxis().LabelsFont.Size, 14);
+  EXPECT_EQ(b.ObservedSeries[1][0]->Pen.Width, 4);
+  EXPECT_FALSE(b.ObservedSeries[1][0]->Marks.Visible);
+  EXPECT_FALSE(b.ModelSeries[0]->Pointer.Visible);
+  EXPECT_TRUE(b.Legend.Visible);
+  EXPECT_EQ(b.Title.Text, "St2");  // each chart keeps its own station
+  f.P.ModelCharts = {};
+}
+
+// ---- mouse edits ----
+
+TEST(StationChart, HitTestPrefersTheNearerOfAHorizontalAndAVerticalStep) {
+  ChartRig rig;
+  // The corner of the boundary at 20 m with the first layer's value 100.
+  const int x = rig.chart.BottomAxis().CalcPosValue(20.0);
+  const int y = rig.chart.LeftAxis().CalcPosValue(100.0);
+  struct Case {
+    int dx, dy, layer, kind;
+  } cases[] = {{-1, 2, 1, 1}, {-2, 1, 0, 0}};
+  for (const Case& c : cases) {
+    int layer, kind, param;
+    rig.chart.HitTestModel(x + c.dx, y + c.dy, layer, kind, param);
+    EXPECT_EQ(layer, c.layer) << c.dx << "," << c.dy;
+    EXPECT_EQ(kind, c.kind) << c.dx << "," << c.dy;
+  }
+}
+
+TEST(StationChart, CtrlValueDragShiftsTheLayersBelowOnALinearAxis) {
+  ChartRig rig(3, 1, [](po& p) {
+    ModelChartDataKinds = {-1, 1};
+    ModelChartAxisScale[0] = 1;
+    for (StationData& s : p.Profile.Stations) s.Params[0] = {3.0, 5.0, 9.0};
+  });
+  ASSERT_FALSE(rig.chart.LeftAxis().Logarithmic());
+  const double x = std::sqrt(20.0 * 60.0);
+  const QPoint from = rig.ModelPixel(x, 5.0), to = rig.ModelPixel(x, 7.0);
+  const double v = rig.chart.LeftAxis().CalcPosPoint(to.y());
+  Drag(rig, from, to, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_NEAR(rig.S().Params[0][1], v, 1e-9);
+  EXPECT_NEAR(rig.S().Params[0][2], 9.0 + v - 5.0, 1e-9);
+  EXPECT_DOUBLE_EQ(rig.S().Params[0][0], 3.0);
+}
+
+TEST(StationChart, BoundaryDragOnTheRightStairsFollowsTheDepthAxis) {
+  // No parameter on the left: the read-out shows the time, the drag the depth.
+  ChartRig rig(3, 1, [](po&) {
+    ModelChartParams = {-1, 0};
+    ModelChartDataKinds = {0, -1};
+  });
+  ASSERT_NE(rig.chart.ModelSeries[1], nullptr);
+  const int y = rig.chart.RightAxis().CalcPosValue(40.0);
+  const QPoint from(rig.chart.BottomAxis().CalcPosValue(20.0), y);
+  const QPoint to(rig.chart.BottomAxis().CalcPosValue(30.0), y);
+  const double expected = rig.chart.BottomAxis().CalcPosPoint(to.x());
+  Drag(rig, from, to, Qt::LeftButton);
+  EXPECT_NEAR(rig.S().Depth[1], expected, 1e-9);
+  EXPECT_DOUBLE_EQ(rig.S().Depth[2], 60.0);
+}
+
+TEST(StationChart, ChoosingALeftParameterWhereNoneWasShownDrawsItsStairs) {
+  ChartRig rig(3, 1, [](po&) { ModelChartParams = {-1, -1}; });
+  EXPECT_EQ(rig.chart.ModelSeries[0], nullptr);
+  rig.chart.ChartMenuClick(5);
+  EXPECT_EQ(ModelChartParams[0], 0);
+  ASSERT_NE(rig.chart.ModelSeries[0], nullptr);
+  EXPECT_EQ(rig.chart.ModelSeries[0]->Count(), 4);
+}
+
+TEST(StationChart, ChoosingTheShownRightParameterAgainRemovesItsStairsFromEveryChart) {
+  ViewFixture f(6);
+  for (StationData& s : f.P.Profile.Stations) s.ParamActive[1] = true;
+  QWidget host;
+  host.resize(900, 300);
+  TModelChart a(f.P, &host), b(f.P, &host), c(f.P, &host);
+  f.P.ModelCharts = {&a, &b, &c};
+  f.P.ModelChartCount = 3;
+  a.LinkedCharts = {&b, &c};
+  b.LinkedCharts = {&a, &c};
+  c.LinkedCharts = {&a, &b};
+  for (TModelChart* m : f.P.ModelCharts) m->SetProfileData();
+  a.Station = 0, b.Station = 1, c.Station = 2;
+  ShowStation(f.P, 0, true);
+  host.show();
+  a.ChartMenuClick(12);  // right axis: the second parameter
+  ASSERT_EQ(ModelChartParams[1], 1);
+  for (TModelChart* m : f.P.ModelCharts) ASSERT_NE(m->ModelSeries[1], nullptr);
+  c.hide();  // a pane out of use keeps its chart
+  a.ChartMenuClick(12);
+  EXPECT_EQ(ModelChartParams[1], -1);
+  EXPECT_EQ(a.ModelSeries[1], nullptr);
+  EXPECT_EQ(b.ModelSeries[1], nullptr);
+  // The hidden chart draws no stale stairs once it shows stations again.
+  ShowStation(f.P, 5, false);
+  EXPECT_EQ(c.ModelSeries[1], nullptr);
+  f.P.ModelCharts = {};
+}
+
+TEST(StationChart, AnAllZeroParameterOnALinearRightAxisSpansZeroToAHalf) {
+  ChartRig rig(3, 1, [](po& p) {
+    ModelChartDataKinds = {0, -1};
+    for (StationData& s : p.Profile.Stations) s.ParamActive[1] = true;
+  });
+  rig.chart.ChartMenuClick(12);  // the second parameter, linear by default
+  EXPECT_FALSE(rig.chart.RightAxis().Logarithmic());
+  EXPECT_EQ(rig.chart.RightAxis().SavedMinimum, 0.0);
+  EXPECT_EQ(rig.chart.RightAxis().SavedMaximum, 0.5);
+  rig.Layout();
+  EXPECT_LE(rig.chart.RightAxis().Mapping().minimum, 0.0);
+  EXPECT_GE(rig.chart.RightAxis().Mapping().maximum, 0.5);
+  EXPECT_LT(rig.chart.RightAxis().Mapping().maximum, 1.0);
+}
+
+// ---- borehole column ----
+
+carotagedata Column(arofcomplexM points, arofintM colours, arofintM fills) {
+  carotagedata h;
+  h.Kind = 2;
+  h.Position = 0.0;
+  h.LineIndex = -1;
+  h.LogPoints = std::move(points);
+  h.LayerColor = std::move(colours);
+  h.LayerPattern = std::move(fills);
+  return h;
+}
+
+constexpr int kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;  // 0x00BBGGRR
+
+carotagedata TwoLayers() { return Column({{0, 0}, {30, 0}, {30, 0}, {80, 0}}, {kRed, kRed, kBlue, kBlue}, {0, 0, 0, 0}); }
+
+bool IsBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+// A row of the strip below the model stairs' lowest line.
+int StripRow(ChartRig& rig, const QRect& strip) {
+  const int stairs = rig.chart.LeftAxis().CalcPosValue(rig.chart.LeftAxis().Minimum);
+  return (std::max(stairs, strip.top()) + 1 + strip.bottom()) / 2;
+}
+
+TEST(BoreholeColumn, BelongsToTheNearestStationOfItsLine) {
+  ChartRig rig;  // stations at 0, 10 and 20 m; the chart shows the first
+  Boreholes.clear();
+  rig.chart.ToImage(rig.chart.size());
+  EXPECT_TRUE(rig.chart.BoreholeStrip().isEmpty());
+  struct Case {
+    double position;
+    int line, currentLine;
+    bool shown;
+  } cases[] = {{0.0, -1, 0, true},  {5.0, -1, 0, true} /* halfway: the first station of the two */,
+               {15.0, -1, 0, false}, {0.0, 0, 0, true} /* the current line */,
+               {0.0, 3, 0, false},  {0.0, -1, 3, true} /* every line */};
+  for (const Case& c : cases) {
+    rig.P.Profile.CurrentLine = c.currentLine;
+    Boreholes = {TwoLayers()};
+    Boreholes[0].Position = c.position;
+    Boreholes[0].LineIndex = c.line;
+    rig.chart.ToImage(rig.chart.size());
+    EXPECT_EQ(!rig.chart.BoreholeStrip().isEmpty(), c.shown) << c.position << " line " << c.line;
+  }
+  Boreholes.clear();
+}
+
+TEST(BoreholeColumn, OfTwoBoreholesAtTheStationTheFirstStaysShown) {
+  ChartRig rig;
+  Boreholes = {TwoLayers(), TwoLayers()};
+  Boreholes[1].LayerColor = {kGreen, kGreen, kGreen, kGreen};
+  for (int repaint = 0; repaint < 3; ++repaint) {
+    const QImage img = rig.chart.ToImage(rig.chart.size());
+    const QRect strip = rig.chart.BoreholeStrip();
+    ASSERT_FALSE(strip.isEmpty());
+    EXPECT_EQ(rig.chart.ShownBorehole, 0);
+    EXPECT_TRUE(IsReddish(img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), StripRow(rig, strip))));
+  }
+  Boreholes.clear();
+}
+
+TEST(BoreholeColumn, ResizingDrawsTheColumnAtTheNewSize) {
+  ChartRig rig;
+  Boreholes = {TwoLayers()};
+  rig.chart.ToImage(rig.chart.size());
+  const QRect before = rig.chart.BoreholeStrip();
+  rig.chart.resize(500, 260);
+  const QImage img = rig.chart.ToImage(rig.chart.size());
+  const QRect after = rig.chart.BoreholeStrip();
+  ASSERT_FALSE(after.isEmpty());
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.height(), 20);
+  EXPECT_EQ(after.bottom(), rig.chart.PlotRect().bottom());
+  const int y = StripRow(rig, after);
+  EXPECT_TRUE(IsReddish(img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), y)));
+  EXPECT_TRUE(IsBluish(img.pixel(rig.chart.BottomAxis().CalcPosValue(45.0), y)));
+  Boreholes.clear();
+}
+
+TEST(BoreholeColumn, BoundaryLinesMarkChangesOfFillNotOfColour) {
+  ChartRig rig(3, 1, [](po&) { ModelChartDataKinds = {0, -1}; });
+  // Red to green at 30 m with the same fill, green to hatched blue at 45 m.
+  Boreholes = {Column({{0, 0}, {30, 0}, {30, 0}, {45, 0}, {45, 0}, {80, 0}},
+                      {kRed, kRed, kGreen, kGreen, kBlue, kBlue}, {0, 0, 0, 0, 2, 2})};
+  const QImage img = rig.chart.ToImage(rig.chart.size());
+  const QRect strip = rig.chart.BoreholeStrip();
+  ASSERT_FALSE(strip.isEmpty());
+  const int y = StripRow(rig, strip);
+  auto blackNear = [&](double depth) {
+    const int x = rig.chart.BottomAxis().CalcPosValue(depth);
+    for (int dx = -2; dx <= 2; ++dx)
+      if (IsBlack(img.pixel(x + dx, y))) return true;
+    return false;
+  };
+  EXPECT_FALSE(blackNear(30.0));
+  EXPECT_TRUE(blackNear(45.0));
+  // Fill code 8 keeps the colour of the column drawn before it. (The list
+  // entry is replaced under the same index: the column follows it.)
+  Boreholes = {Column({{0, 0}, {30, 0}, {30, 0}, {80, 0}}, {kRed, kRed, kBlue, kBlue}, {0, 0, 8, 8})};
+  const QImage kept = rig.chart.ToImage(rig.chart.size());
+  EXPECT_TRUE(IsReddish(kept.pixel(rig.chart.BottomAxis().CalcPosValue(45.0), y)));
+  Boreholes.clear();
 }
 
 }  // namespace
