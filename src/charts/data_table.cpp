@@ -271,6 +271,10 @@ void TDataTable::RebuildTableLayout() {
   SetCell(ParamCount + 2, 0, QString::fromUtf8(LayerGeometryShortNames[1]));
   const int L = static_cast<int>(s->Params[0].size());
   for (int r = 1; r <= L; ++r) SetCell(0, r, QString::number(r));
+  // The layer numbers stay readable: from ten layers on they need more than
+  // the narrow start width, and an elided "..." would hide which layer a row is.
+  const int numberWidth = fontMetrics().horizontalAdvance(QString::number(L)) + 8;
+  if (columnWidth(0) < numberWidth) setColumnWidth(0, numberWidth);
   for (int k = 0; k < ParamCount; ++k) FillColumn(k, false);
   FillColumn(0, true);
   viewport()->update();

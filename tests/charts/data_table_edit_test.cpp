@@ -19,6 +19,7 @@
 #include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
 #include "core/ini_file.h"
+#include "core/layer_primitives.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "inversion/layer_values.h"
@@ -108,6 +109,22 @@ TEST(ModelTableLayout, OneLayerStationShowsTheSurfaceAndNoEditableGeometry) {
   }
   EXPECT_EQ(rig.P.Undo.Position, undo);
   EXPECT_TRUE(rig.table.CellSelectable(1, 1));
+}
+
+TEST(ModelTableLayout, TwoDigitLayerNumbersFitTheirColumn) {
+  TableWindowRig rig;
+  const int narrow = rig.table.columnWidth(0);
+  StationData& s = rig.S();
+  SetLayerCount(s, 12);
+  ShowStation(rig.P, 0, true);
+  ASSERT_EQ(rig.table.item(12, 0)->text(), "12");
+  // The item view keeps a few pixels of margin on each side of the text.
+  EXPECT_GE(rig.table.columnWidth(0), rig.table.fontMetrics().horizontalAdvance("12") + 8);
+  // Back on a station with few layers the column keeps its width.
+  const int wide = rig.table.columnWidth(0);
+  ShowStation(rig.P, 1, true);
+  EXPECT_EQ(rig.table.columnWidth(0), wide);
+  EXPECT_GE(wide, narrow);
 }
 
 TEST(ModelTableLayout, ColumnsFollowTheCountOfActiveKindsOnly) {
