@@ -124,10 +124,11 @@ void ForwardEngine::RunKernelChunk(int chunk) {
   const int nh = std::max(0, n - 1);
   const size_t first = static_cast<size_t>(chunk) * chunkSize_;
   const size_t last = std::min(first + chunkSize_, static_cast<size_t>(N) * media_.size());
+  // Runs of up to kBatch nodes of one frequency go through the batched
+  // recursions together.
+  constexpr int kBatch = 32;
+  cplx Z[kBatch], W[kBatch];
   if (!withDerivatives_) {
-    // Runs of nodes of one frequency go through the batched recursion.
-    constexpr int kBatch = 32;
-    cplx Z[kBatch], W[kBatch];
     for (size_t item = first; item < last;) {
       const size_t b = item / N;
       const int k0 = static_cast<int>(item % N);
@@ -150,50 +151,55 @@ void ForwardEngine::RunKernelChunk(int chunk) {
     }
     return;
   }
-  if (nodeScratch.size() < static_cast<size_t>(4 * n)) nodeScratch.resize(4 * n);
-  for (size_t item = first; item < last; ++item) {
+  // The derivative outputs of a batch are [layer * count + node].
+  if (nodeScratch.size() < static_cast<size_t>(4 * n * kBatch)) nodeScratch.resize(4 * n * kBatch);
+  for (size_t item = first; item < last;) {
     const size_t b = item / N;
-    const int k = static_cast<int>(item % N);
+    const int k0 = static_cast<int>(item % N);
+    const int count = static_cast<int>(
+        std::min<size_t>({static_cast<size_t>(kBatch), last - item, static_cast<size_t>(N - k0)}));
     const KernelMedium& m = media_[b];
-    const double l = lam[k];
-    const double a = attenuation_[k];
-    cplx Z, W;
     KernelDerivativeOut out;
-    if (withDerivatives_) {
-      out.dZdRho = nodeScratch.data();
-      out.dWdRho = needGalvanic_ ? out.dZdRho + n : nullptr;
-      if (thicknessDerivatives_ && n > 1) {
-        out.dZdH = out.dZdRho + 2 * n;
-        out.dWdH = needGalvanic_ ? out.dZdRho + 3 * n : nullptr;
-      }
+    out.dZdRho = nodeScratch.data();
+    out.dWdRho = needGalvanic_ ? out.dZdRho + n * count : nullptr;
+    if (thicknessDerivatives_ && n > 1) {
+      out.dZdH = out.dZdRho + 2 * n * count;
+      out.dWdH = needGalvanic_ ? out.dZdRho + 3 * n * count : nullptr;
     }
-    KernelRecursion(m, l, needGalvanic_, Z, W, withDerivatives_ ? &out : nullptr);
-    const cplx lz = l + Z;
-    const double invNorm = 1.0 / (lz.real() * lz.real() + lz.imag() * lz.imag());
-    const cplx inv(lz.real() * invNorm, -lz.imag() * invNorm);
-    const size_t at = b * N + k;
-    nodeK_[at] = (l - Z) * inv * (0.5 * a);
-    nodeW_[at] = needGalvanic_ ? W : cplx();
-    nodeG_[at] = needGalvanic_ ? W - m.iOmegaMu0 * inv : cplx();
-    if (!withDerivatives_) continue;
-    const cplx inv2 = inv * inv;
-    const cplx dKdZ = -l * inv2 * a;
-    const cplx dGdZ = m.iOmegaMu0 * inv2;
-    // dK = dK/dZ dZ, dW, dG = dW + i omega mu0 dZ / (lambda + Z)^2 of every
-    // layer (count n) or thickness (count n - 1), node-contiguous.
-    auto store = [&](int count, const cplx* dZ, const cplx* dW, std::vector<cplx>& K, std::vector<cplx>& Wd,
-                     std::vector<cplx>& G) {
-      for (int j = 0; j < count; ++j) {
-        const size_t d = (b * count + j) * N + k;
-        K[d] = dKdZ * dZ[j];
-        if (needGalvanic_) {
-          Wd[d] = dW[j];
-          G[d] = dW[j] + dGdZ * dZ[j];
+    KernelRecursionBatchDerivatives(m, lam.data() + k0, count, needGalvanic_, Z, W, out);
+    for (int i = 0; i < count; ++i) {
+      const int k = k0 + i;
+      const double l = lam[k];
+      const double a = attenuation_[k];
+      const cplx lz = l + Z[i];
+      const double invNorm = 1.0 / (lz.real() * lz.real() + lz.imag() * lz.imag());
+      const cplx inv(lz.real() * invNorm, -lz.imag() * invNorm);
+      const size_t at = b * N + k;
+      nodeK_[at] = (l - Z[i]) * inv * (0.5 * a);
+      nodeW_[at] = needGalvanic_ ? W[i] : cplx();
+      nodeG_[at] = needGalvanic_ ? W[i] - m.iOmegaMu0 * inv : cplx();
+      const cplx inv2 = inv * inv;
+      const cplx dKdZ = -l * inv2 * a;
+      const cplx dGdZ = m.iOmegaMu0 * inv2;
+      // dK = dK/dZ dZ, dW, dG = dW + i omega mu0 dZ / (lambda + Z)^2 of every
+      // layer (count n) or thickness (count n - 1), node-contiguous.
+      auto store = [&](int layers, const cplx* dZ, const cplx* dW, std::vector<cplx>& K, std::vector<cplx>& Wd,
+                       std::vector<cplx>& G) {
+        for (int j = 0; j < layers; ++j) {
+          const size_t d = (b * layers + j) * N + k;
+          const cplx dz = dZ[j * count + i];
+          K[d] = dKdZ * dz;
+          if (needGalvanic_) {
+            const cplx dw = dW[j * count + i];
+            Wd[d] = dw;
+            G[d] = dw + dGdZ * dz;
+          }
         }
-      }
-    };
-    store(n, out.dZdRho, out.dWdRho, derivK_, derivW_, derivG_);
-    if (out.dZdH != nullptr) store(nh, out.dZdH, out.dWdH, derivKh_, derivWh_, derivGh_);
+      };
+      store(n, out.dZdRho, out.dWdRho, derivK_, derivW_, derivG_);
+      if (out.dZdH != nullptr) store(nh, out.dZdH, out.dWdH, derivKh_, derivWh_, derivGh_);
+    }
+    item += count;
   }
 }
 

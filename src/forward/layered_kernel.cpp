@@ -21,19 +21,6 @@ cplx ImaginaryPower(double x, double c) {
 
 double PermeabilityOf(const arofdoubleM& mu, int j) { return j < static_cast<int>(mu.size()) ? mu[j] : 1.0; }
 
-// a / b with one real division; the kernel's values stay far from the range
-// where |b|^2 would overflow or underflow.
-inline cplx Div(cplx a, cplx b) {
-  const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
-  return cplx((a.real() * b.real() + a.imag() * b.imag()) * inv,
-              (a.imag() * b.real() - a.real() * b.imag()) * inv);
-}
-
-inline cplx Inv(cplx b) {
-  const double inv = 1.0 / (b.real() * b.real() + b.imag() * b.imag());
-  return cplx(b.real() * inv, -b.imag() * inv);
-}
-
 // The scalar pieces below work on plain doubles so that the batched recursion
 // can run them over whole rows of nodes (the compiler turns those loops into
 // vector instructions) and the single-node recursion gives the same bits.
@@ -178,34 +165,8 @@ inline cplx RecursionValue(cplx yb, cplx n, cplx e) {
   return cplx(yr, yi);
 }
 
-// tanh(x) and 1 - tanh(x)^2 from e = exp(-2x).
-inline void TanhSech2(cplx x, cplx& t, cplx& s) {
-  const cplx e = DecayFactor(x);
-  const cplx inv = Inv(1.0 + e);
-  t = (1.0 - e) * inv;
-  s = 4.0 * e * inv * inv;
-}
-
-// One step of the upward recursion Y = N (Yb + N T) / (N + Yb T) and its
-// partials with respect to the value below (Yb), the layer admittance N and
-// T = tanh(u h); s = 1 - T^2.
-struct StepPartials {
-  cplx value, dBelow, dN, dT;
-};
-
-inline StepPartials RecursionStep(cplx yb, cplx n, cplx t, cplx s) {
-  const cplx invD = Inv(n + yb * t);
-  const cplx invD2 = invD * invD;
-  StepPartials p;
-  p.value = n * (yb + n * t) * invD;
-  p.dBelow = n * n * s * invD2;
-  p.dT = n * (n * n - yb * yb) * invD2;
-  p.dN = t * (yb * yb + n * n + 2.0 * n * yb * t) * invD2;
-  return p;
-}
-
-// Scratch of the derivative chain, one per computing thread; it only grows, so
-// the recursion allocates nothing once warmed up.
+// Scratch of the single-node recursion, one per computing thread; it only
+// grows, so the recursion allocates nothing once warmed up.
 thread_local std::vector<cplx> chainScratch;
 
 }  // namespace
@@ -270,80 +231,29 @@ cplx VerticalWavenumber(const KernelMedium& medium, int m, double lambda) {
 
 void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
                      const KernelDerivativeOut* deriv) {
+  if (deriv != nullptr) {
+    // One node is a batch of one: the same code gives the same bits.
+    KernelRecursionBatchDerivatives(medium, &lambda, 1, needGalvanic, &Z, &W, *deriv);
+    return;
+  }
   const int n = medium.Layers();
   const double l2 = lambda * lambda;
   const int last = n - 1;
-  cplx u = Sqrt(l2 + medium.z[n]);
+  const cplx u = Sqrt(l2 + medium.z[n]);
   Z = u * medium.invMu[last];
   W = needGalvanic ? medium.rhoOmega[last] * u : cplx(0.0, 0.0);
-
-  if (deriv == nullptr) {
-    // The layers' wavenumbers and decay factors do not depend on each other:
-    // forming them all first lets the processor overlap their square roots
-    // and exponentials; the recursion proper is the short serial part.
-    if (static_cast<int>(chainScratch.size()) < 2 * n) chainScratch.resize(2 * n);
-    cplx* us = chainScratch.data();
-    cplx* es = us + n;
-    for (int j = 0; j < n - 1; ++j) us[j] = Sqrt(l2 + medium.z[j + 1]);
-    for (int j = 0; j < n - 1; ++j) es[j] = DecayFactor(us[j] * medium.thickness[j]);
-    for (int j = n - 2; j >= 0; --j) {
-      Z = RecursionValue(Z, us[j] * medium.invMu[j], es[j]);
-      if (needGalvanic) W = RecursionValue(W, medium.rhoOmega[j] * us[j], es[j]);
-    }
-    return;
-  }
-
-  // Bottom-up: each step's own partials go straight into the outputs, the
-  // derivative with respect to the value below into the chain scratch; a
-  // top-down pass then multiplies each by the product of the chain above it.
+  // The layers' wavenumbers and decay factors do not depend on each other:
+  // forming them all first lets the processor overlap their square roots
+  // and exponentials; the recursion proper is the short serial part.
   if (static_cast<int>(chainScratch.size()) < 2 * n) chainScratch.resize(2 * n);
-  cplx* chainZ = chainScratch.data();
-  cplx* chainW = chainZ + n;
-  const bool withH = deriv->dZdH != nullptr;
-  const bool withW = needGalvanic && deriv->dWdRho != nullptr;
-  {
-    const cplx du = Div(medium.dzdRho[last], 2.0 * u);
-    deriv->dZdRho[last] = du * medium.invMu[last];
-    if (withW) deriv->dWdRho[last] = u + medium.rhoOmega[last] * du;
-  }
+  cplx* us = chainScratch.data();
+  cplx* es = us + n;
+  for (int j = 0; j < n - 1; ++j) us[j] = Sqrt(l2 + medium.z[j + 1]);
+  for (int j = 0; j < n - 1; ++j) es[j] = DecayFactor(us[j] * medium.thickness[j]);
   for (int j = n - 2; j >= 0; --j) {
-    u = Sqrt(l2 + medium.z[j + 1]);
-    const double h = medium.thickness[j];
-    cplx t, s;
-    TanhSech2(u * h, t, s);
-    const cplx du = Div(medium.dzdRho[j], 2.0 * u);
-    const cplx dTdRho = h * s * du;
-    const double invMu = medium.invMu[j];
-    const StepPartials pz = RecursionStep(Z, u * invMu, t, s);
-    Z = pz.value;
-    chainZ[j] = pz.dBelow;
-    deriv->dZdRho[j] = pz.dN * (du * invMu) + pz.dT * dTdRho;
-    if (withH) deriv->dZdH[j] = pz.dT * u * s;
-    if (withW) {
-      const cplx rho = medium.rhoOmega[j];
-      const StepPartials pw = RecursionStep(W, rho * u, t, s);
-      W = pw.value;
-      chainW[j] = pw.dBelow;
-      deriv->dWdRho[j] = pw.dN * (u + rho * du) + pw.dT * dTdRho;
-      if (withH && deriv->dWdH != nullptr) deriv->dWdH[j] = pw.dT * u * s;
-    } else if (needGalvanic) {
-      const cplx nw = medium.rhoOmega[j] * u;
-      W = nw * Div(W + nw * t, nw + W * t);
-    }
+    Z = RecursionValue(Z, us[j] * medium.invMu[j], es[j]);
+    if (needGalvanic) W = RecursionValue(W, medium.rhoOmega[j] * us[j], es[j]);
   }
-  cplx pz(1.0, 0.0), pw(1.0, 0.0);
-  for (int j = 0; j < last; ++j) {
-    deriv->dZdRho[j] *= pz;
-    if (withH) deriv->dZdH[j] *= pz;
-    pz *= chainZ[j];
-    if (withW) {
-      deriv->dWdRho[j] *= pw;
-      if (withH && deriv->dWdH != nullptr) deriv->dWdH[j] *= pw;
-      pw *= chainW[j];
-    }
-  }
-  deriv->dZdRho[last] *= pz;
-  if (withW) deriv->dWdRho[last] *= pw;
 }
 
 namespace {
@@ -420,6 +330,216 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
     for (int i = 0; i < count; ++i)
       RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
   }
+  for (int i = 0; i < count; ++i) {
+    Z[i] = cplx(zr[i], zi[i]);
+    W[i] = cplx(wr[i], wi[i]);
+  }
+}
+
+namespace {
+
+// Complex values of the batched derivative recursion as two plain doubles:
+// the compiler keeps them in registers and runs a row of nodes in vector
+// instructions.
+struct C2 {
+  double r, i;
+};
+inline C2 operator+(C2 a, C2 b) { return {a.r + b.r, a.i + b.i}; }
+inline C2 operator-(C2 a, C2 b) { return {a.r - b.r, a.i - b.i}; }
+inline C2 operator*(C2 a, C2 b) { return {a.r * b.r - a.i * b.i, a.r * b.i + a.i * b.r}; }
+inline C2 operator*(double s, C2 a) { return {s * a.r, s * a.i}; }
+inline C2 Inv2(C2 b) {
+  const double inv = 1.0 / (b.r * b.r + b.i * b.i);
+  return {b.r * inv, -b.i * inv};
+}
+inline C2 Div2(C2 a, C2 b) {
+  const double inv = 1.0 / (b.r * b.r + b.i * b.i);
+  return {(a.r * b.r + a.i * b.i) * inv, (a.i * b.r - a.r * b.i) * inv};
+}
+inline C2 ToC2(cplx v) { return {v.real(), v.imag()}; }
+inline cplx ToCplx(C2 v) { return {v.r, v.i}; }
+
+// Rows of count values, one per quantity and layer; they only grow.
+thread_local std::vector<double> derivativeScratch;
+
+// The step Y = N (Yb + N T) / (N + Yb T) and its partials with respect to the
+// value below, N and T; s = 1 - T^2.
+struct StepParts {
+  C2 value, dBelow, dN, dT;
+};
+inline StepParts Step(C2 yb, C2 n, C2 t, C2 s) {
+  const C2 invD = Inv2(n + yb * t);
+  const C2 invD2 = invD * invD;
+  const C2 nn = n * n, yy = yb * yb;
+  return {n * (yb + n * t) * invD, nn * s * invD2, t * (yy + nn + (2.0 * n) * yb * t) * invD2,
+          n * (nn - yy) * invD2};
+}
+
+}  // namespace
+
+void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* lambda, int count,
+                                     bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out) {
+  const int n = medium.Layers();
+  if (n == 0 || count <= 0) return;
+  const int last = n - 1;
+  const size_t row = static_cast<size_t>(count);
+  const bool withH = out.dZdH != nullptr;
+  const bool withW = needGalvanic && out.dWdRho != nullptr;
+  const bool withWH = withW && withH && out.dWdH != nullptr;
+  // Rows of count doubles. Per node: u, e, t, s, du, dT/drho of the current
+  // layer and the running Z, W and chain products; per layer and node: the
+  // own partials of Z and W (rho and thickness) and their chain factors.
+  // Every loop over the nodes is free of branches and touches only its own
+  // node's entries of distinct rows ("ivdep": too many rows for the
+  // compiler's own overlap checks), so it runs in vector instructions.
+  enum { U, E = U + 2, T = E + 2, S = T + 2, DU = S + 2, DT = DU + 2, ZV = DT + 2, WV = ZV + 2, PZ = WV + 2,
+         PW = PZ + 2, NodeRows = PW + 2 };
+  enum { DZ = 0, DZH = DZ + 2, CZ = DZH + 2, DW = CZ + 2, DWH = DW + 2, CW = DWH + 2, LayerRows = CW + 2 };
+  const size_t need = row * (NodeRows + LayerRows * static_cast<size_t>(n));
+  if (derivativeScratch.size() < need) derivativeScratch.resize(need);
+  double* base = derivativeScratch.data();
+  auto nodeRow = [&](int q) { return base + q * row; };
+  auto layerRow = [&](int j, int q) { return base + (NodeRows + static_cast<size_t>(j) * LayerRows + q) * row; };
+  double *ur = nodeRow(U), *ui = ur + row, *er = nodeRow(E), *ei = er + row;
+  double *tr = nodeRow(T), *ti = tr + row, *sr = nodeRow(S), *si = sr + row;
+  double *dur = nodeRow(DU), *dui = dur + row, *dtr = nodeRow(DT), *dti = dtr + row;
+  double *zr = nodeRow(ZV), *zi = zr + row, *wr = nodeRow(WV), *wi = wr + row;
+  double *pzr = nodeRow(PZ), *pzi = pzr + row, *pwr = nodeRow(PW), *pwi = pwr + row;
+
+  {
+    const double zx = medium.z[n].real(), zy = medium.z[n].imag();
+    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
+    const double invMu = medium.invMu[last];
+    // Copies in locals: a value read through the medium inside a loop would
+    // have to be read again after every store and keeps the loop scalar.
+    const double rhoR = medium.rhoOmega[last].real(), rhoI = medium.rhoOmega[last].imag();
+    const double dzR = medium.dzdRho[last].real(), dzI = medium.dzdRho[last].imag();
+    const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
+    const double g = needGalvanic ? 1.0 : 0.0;
+    double *dzr = layerRow(last, DZ), *dzi = dzr + row, *dwr = layerRow(last, DW), *dwi = dwr + row;
+    #pragma GCC ivdep
+    for (int i = 0; i < count; ++i) {
+      const C2 u{ur[i], ui[i]};
+      const C2 du = Div2(dz, 2.0 * u);
+      zr[i] = u.r * invMu;
+      zi[i] = u.i * invMu;
+      const C2 w = g * (rho * u);
+      wr[i] = w.r;
+      wi[i] = w.i;
+      const C2 dZ = invMu * du, dW = u + rho * du;
+      dzr[i] = dZ.r;
+      dzi[i] = dZ.i;
+      dwr[i] = dW.r;
+      dwi[i] = dW.i;
+    }
+  }
+  // Bottom-up: each step's own partials and its partial with respect to the
+  // value below are kept per layer; a top-down pass then multiplies each by
+  // the product of the chain above it.
+  for (int j = last - 1; j >= 0; --j) {
+    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+    const double h = medium.thickness[j];
+    #pragma GCC ivdep
+    for (int i = 0; i < count; ++i) {
+      SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
+      double x, y;
+      DecayParts(ur[i] * h, ui[i] * h, x, y);
+      er[i] = x;
+      ei[i] = y;
+    }
+    for (int i = 0; i < count; ++i)
+      if (DecayNeedsLibrary(ur[i] * h, ui[i] * h)) DecayLibrary(ur[i] * h, ui[i] * h, er[i], ei[i]);
+    const double invMu = medium.invMu[j];
+    const double rhoR = medium.rhoOmega[j].real(), rhoI = medium.rhoOmega[j].imag();
+    const double dzR = medium.dzdRho[j].real(), dzI = medium.dzdRho[j].imag();
+    const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
+    #pragma GCC ivdep
+    for (int i = 0; i < count; ++i) {
+      const C2 u{ur[i], ui[i]}, e{er[i], ei[i]};
+      const C2 inv = Inv2(C2{1.0 + e.r, e.i});
+      const C2 t = C2{1.0 - e.r, -e.i} * inv;
+      const C2 s = (4.0 * e) * inv * inv;
+      const C2 du = Div2(dz, 2.0 * u);
+      const C2 dTdRho = (h * s) * du;
+      tr[i] = t.r;
+      ti[i] = t.i;
+      sr[i] = s.r;
+      si[i] = s.i;
+      dur[i] = du.r;
+      dui[i] = du.i;
+      dtr[i] = dTdRho.r;
+      dti[i] = dTdRho.i;
+    }
+    // One step of the TE value (N = u / mu) or of the TM value (N = rho u):
+    // the value rows advance, the own partials and the chain factor of layer
+    // j are kept. admittance(u) is N, dAdmittance(u, du) its derivative.
+    auto stepRows = [&](double* vr, double* vi, int dq, int hq, int cq, auto admittance, auto dAdmittance) {
+      double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi = hr + row;
+      double *cr = layerRow(j, cq), *ci = cr + row;
+      #pragma GCC ivdep
+      for (int i = 0; i < count; ++i) {
+        const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]}, s{sr[i], si[i]};
+        const StepParts p = Step(C2{vr[i], vi[i]}, admittance(u), t, s);
+        vr[i] = p.value.r;
+        vi[i] = p.value.i;
+        cr[i] = p.dBelow.r;
+        ci[i] = p.dBelow.i;
+        const C2 d = p.dN * dAdmittance(u, C2{dur[i], dui[i]}) + p.dT * C2{dtr[i], dti[i]};
+        const C2 dH = p.dT * u * s;
+        dr[i] = d.r;
+        di[i] = d.i;
+        hr[i] = dH.r;
+        hi[i] = dH.i;
+      }
+    };
+    stepRows(
+        zr, zi, DZ, DZH, CZ, [&](C2 u) { return invMu * u; }, [&](C2, C2 du) { return invMu * du; });
+    if (withW) {
+      stepRows(
+          wr, wi, DW, DWH, CW, [&](C2 u) { return rho * u; }, [&](C2 u, C2 du) { return u + rho * du; });
+    } else if (needGalvanic) {
+      #pragma GCC ivdep
+      for (int i = 0; i < count; ++i) {
+        const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]};
+        const C2 nw = rho * u, wv{wr[i], wi[i]};
+        const C2 v = nw * Div2(wv + nw * t, nw + wv * t);
+        wr[i] = v.r;
+        wi[i] = v.i;
+      }
+    }
+  }
+  // Top-down: the running products of the chain factors above each layer.
+  #pragma GCC ivdep
+  for (int i = 0; i < count; ++i) {
+    pzr[i] = pwr[i] = 1.0;
+    pzi[i] = pwi[i] = 0.0;
+  }
+  auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) {
+    const double *vr = layerRow(j, q), *vi = vr + row;
+    for (int i = 0; i < count; ++i) target[j * row + i] = ToCplx(C2{vr[i], vi[i]} * C2{pr[i], pi[i]});
+  };
+  auto advance = [&](int j, int q, double* pr, double* pi) {
+    const double *cr = layerRow(j, q), *ci = cr + row;
+    #pragma GCC ivdep
+    for (int i = 0; i < count; ++i) {
+      const C2 v = C2{pr[i], pi[i]} * C2{cr[i], ci[i]};
+      pr[i] = v.r;
+      pi[i] = v.i;
+    }
+  };
+  for (int j = 0; j < last; ++j) {
+    scaled(out.dZdRho, j, DZ, pzr, pzi);
+    if (withH) scaled(out.dZdH, j, DZH, pzr, pzi);
+    advance(j, CZ, pzr, pzi);
+    if (withW) {
+      scaled(out.dWdRho, j, DW, pwr, pwi);
+      if (withWH) scaled(out.dWdH, j, DWH, pwr, pwi);
+      advance(j, CW, pwr, pwi);
+    }
+  }
+  scaled(out.dZdRho, last, DZ, pzr, pzi);
+  if (withW) scaled(out.dWdRho, last, DW, pwr, pwi);
+  #pragma GCC ivdep
   for (int i = 0; i < count; ++i) {
     Z[i] = cplx(zr[i], zi[i]);
     W[i] = cplx(wr[i], wi[i]);

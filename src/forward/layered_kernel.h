@@ -62,6 +62,12 @@ struct KernelDerivativeOut {
 void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
                      const KernelDerivativeOut* deriv);
 
+// The same with derivatives for count wavenumbers at once; the outputs of out
+// are laid out [layer * count + node]. KernelRecursion with derivatives is
+// this for one node.
+void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* lambda, int count,
+                                     bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out);
+
 // The same without derivatives for count wavenumbers at once; the values are
 // those of KernelRecursion, bit for bit.
 void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,

@@ -107,6 +107,45 @@ TEST(LayeredKernel, BatchEqualsSingleNodeAndTextbookOverTheWholeNodeRange) {
   }
 }
 
+TEST(LayeredKernel, BatchedDerivativesEqualThoseOfSingleNodes) {
+  // A row of nodes must give each node what it gets alone, for every
+  // combination of outputs the modeller asks for.
+  const KernelMedium m = Medium(2 * std::numbers::pi * 300, {100, 10, 1000, 30}, {1, 2, 1, 1}, {30, 50, 5});
+  const int n = 4;
+  arofdoubleM lambdas;
+  for (int k = 0; k < 37; ++k) lambdas.push_back(1e-6 * std::pow(10.0, 8.0 * k / 36));
+  const int count = static_cast<int>(lambdas.size());
+  for (bool galvanic : {false, true})
+    for (bool thickness : {false, true}) {
+      std::vector<cplx> dz(n * count), dw(n * count), dzh(n * count), dwh(n * count), Z(count), W(count);
+      KernelDerivativeOut rows{dz.data(), galvanic ? dw.data() : nullptr, thickness ? dzh.data() : nullptr,
+                               thickness && galvanic ? dwh.data() : nullptr};
+      KernelRecursionBatchDerivatives(m, lambdas.data(), count, galvanic, Z.data(), W.data(), rows);
+      for (int i = 0; i < count; ++i) {
+        std::vector<cplx> a(n), b(n), c(n), d(n);
+        KernelDerivativeOut one{a.data(), galvanic ? b.data() : nullptr, thickness ? c.data() : nullptr,
+                                thickness && galvanic ? d.data() : nullptr};
+        cplx z, w;
+        KernelRecursion(m, lambdas[i], galvanic, z, w, &one);
+        SCOPED_TRACE(testing::Message() << "galvanic " << galvanic << " thickness " << thickness << " node " << i);
+        ASSERT_EQ(Z[i], z);
+        ASSERT_EQ(W[i], w);
+        for (int j = 0; j < n; ++j) {
+          EXPECT_EQ(dz[j * count + i], a[j]) << j;
+          if (galvanic) {
+            EXPECT_EQ(dw[j * count + i], b[j]) << j;
+          }
+          if (thickness && j < n - 1) {
+            EXPECT_EQ(dzh[j * count + i], c[j]) << j;
+          }
+          if (thickness && galvanic && j < n - 1) {
+            EXPECT_EQ(dwh[j * count + i], d[j]) << j;
+          }
+        }
+      }
+    }
+}
+
 TEST(LayeredKernel, HalfSpaceReflectionCoefficientAndTmValue) {
   // r_TE = (mu lambda - u) / (mu lambda + u) for a magnetic half-space.
   const double omega = 2 * std::numbers::pi * 50, rho = 30, mu = 2, lambda = 0.01;
