@@ -258,6 +258,23 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
 
 namespace {
 
+// The decay factors exp(-2 u h) of a row of nodes; phases too long for the
+// polynomials are redone by the library.
+void DecayRow(const double* ur, const double* ui, double h, int count, double* er, double* ei) {
+  for (int i = 0; i < count; ++i) {
+    double x, y;  // through locals: a select stored straight to memory does not vectorize
+    DecayParts(ur[i] * h, ui[i] * h, x, y);
+    er[i] = x;
+    ei[i] = y;
+  }
+  for (int i = 0; i < count; ++i)
+    if (DecayNeedsLibrary(ur[i] * h, ui[i] * h)) DecayLibrary(ur[i] * h, ui[i] * h, er[i], ei[i]);
+}
+
+}  // namespace
+
+namespace {
+
 // Scratch of the batched recursion: rows of count doubles, one per layer and
 // part; it only grows.
 thread_local std::vector<double> batchScratch;
@@ -290,19 +307,7 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
     for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
   }
   for (int j = 0; j < last; ++j) {
-    const double h = medium.thickness[j];
-    const double* a = ur + j * row;
-    const double* b = ui + j * row;
-    double* c = er + j * row;
-    double* d = ei + j * row;
-    for (int i = 0; i < count; ++i) {
-      double x, y;  // through locals: a select stored straight to memory does not vectorize
-      DecayParts(a[i] * h, b[i] * h, x, y);
-      c[i] = x;
-      d[i] = y;
-    }
-    for (int i = 0; i < count; ++i)
-      if (DecayNeedsLibrary(a[i] * h, b[i] * h)) DecayLibrary(a[i] * h, b[i] * h, c[i], d[i]);
+    DecayRow(ur + j * row, ui + j * row, medium.thickness[j], count, er + j * row, ei + j * row);
   }
   {
     const double invMu = medium.invMu[last];
@@ -439,16 +444,8 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
   for (int j = last - 1; j >= 0; --j) {
     const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
     const double h = medium.thickness[j];
-    #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
-      SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
-      double x, y;
-      DecayParts(ur[i] * h, ui[i] * h, x, y);
-      er[i] = x;
-      ei[i] = y;
-    }
-    for (int i = 0; i < count; ++i)
-      if (DecayNeedsLibrary(ur[i] * h, ui[i] * h)) DecayLibrary(ur[i] * h, ui[i] * h, er[i], ei[i]);
+    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
+    DecayRow(ur, ui, h, count, er, ei);
     const double invMu = medium.invMu[j];
     const double rhoR = medium.rhoOmega[j].real(), rhoI = medium.rhoOmega[j].imag();
     const double dzR = medium.dzdRho[j].real(), dzI = medium.dzdRho[j].imag();
