@@ -110,6 +110,7 @@ class TMainForm : public QMainWindow {
   void CalculateAppResFilterWaterTable();
   // "for B-field": toggles the check and recomputes the apparent resistivities.
   void ToggleForBField();
+  void ToggleDisplayAppResInFD();
   void LoadBoundariesCommand();
   // The boundaries file after its dialog.
   void LoadBoundariesChosen(const QString& fileName);

@@ -12,6 +12,7 @@
 #include "app/setup_window.h"
 #include "charts/buffer_models_window.h"
 #include "charts/start_model_window.h"
+#include "charts/view_state.h"
 #include "core/ares_filter.h"
 #include "core/globals.h"
 #include "core/project_state.h"
@@ -42,6 +43,7 @@ void TMainForm::ConnectStartModelCommands() {
   on("rustappresistivity1", [this] { CalculateAppResFilter(); });
   on("Calculateappresfilterwatertable1", [this] { CalculateAppResFilterWaterTable(); });
   on("forBfield1", [this] { ToggleForBField(); });
+  on("DisplayappresinFD1", [this] { ToggleDisplayAppResInFD(); });
   on("Loadboundaries1", [this] { LoadBoundariesCommand(); });
   connect(Menu("Digitalfilter1"), &QMenu::aboutToShow, this, [this] { UpdateDigitalFilterMenu(); });
 
@@ -188,6 +190,22 @@ void TMainForm::ToggleForBField() {
     s.ComponentUsed[0] = true;
   }
   if (lines) RefreshLineCopies(Project.Profile);
+  CurrentViews().RefreshCurves(Project);
+}
+
+void TMainForm::ToggleDisplayAppResInFD() {
+  DisplayAppResInFD = Action("DisplayappresinFD1")->isChecked();
+  if (!TimeDomain) {
+    ProfileData& prof = Project.Profile;
+    for (StationArray* set : {&prof.Stations, &prof.AllStations}) {
+      // Without lines the two sets are one array.
+      if (set == &prof.AllStations && prof.Stations.SharesWith(prof.AllStations)) continue;
+      for (StationData& s : *set) {
+        RecalcAppRes(true, s, Project);
+        RecalcAppRes(false, s, Project);
+      }
+    }
+  }
   CurrentViews().RefreshCurves(Project);
 }
 

@@ -6,12 +6,14 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/globals.h"
 #include "core/station_data.h"
+#include "sections/pseudo_section.h"
 
 std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
                                         "ModelCurves plot", "ProfilePlot"};
@@ -60,18 +62,26 @@ QToolButton* CaptionButton(QWidget* bar, Qt::ArrowType arrow, const QString& hin
   return b;
 }
 
-// The k-th kind of a kind list that is in use (not -1); -1 when there is none.
-int NthKindInUse(const std::array<int, 2>& kinds, int k) {
-  for (int kind : kinds)
-    if (kind >= 0 && k-- == 0) return kind;
-  return -1;
-}
-
 QString KindName(int kind) {
   return kind >= 0 && kind < static_cast<int>(DataKindNames.size())
              ? QString::fromStdString(DataKindNames[kind]) + " "
              : QString();
 }
+
+// The program's settings store as it is at every call: the settings file
+// may change while a chart lives (a chart keeps this one for its whole life).
+class ProgramStoreRelay : public ChartSettingsStore {
+ public:
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) override {
+    return ProgramChartStore().ReadString(section, key, def);
+  }
+  void WriteString(const std::string& section, const std::string& key, const std::string& value) override {
+    ProgramChartStore().WriteString(section, key, value);
+  }
+  bool IgnoreStoredStyles() const override { return ProgramChartStore().IgnoreStoredStyles(); }
+};
+
+ProgramStoreRelay programStoreRelay;
 
 QString ParamName(int param) {
   return param >= 0 && param < static_cast<int>(ParamNames.size()) ? QString(ParamNames[param]) + " " : QString();
@@ -107,6 +117,11 @@ TModelChart* TThreeWindow::StationChart(int Pane) const {
   return qobject_cast<TModelChart*>(Charts[Pane]);
 }
 
+TPseudoSection* TThreeWindow::PseudoSection(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TPseudoSection*>(Charts[Pane]);
+}
+
 void TThreeWindow::EqualPercents() {
   int v = 0;
   for (bool b : PaneVisible) v += b ? 1 : 0;
@@ -140,8 +155,17 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
       c->PaneIndex = j;
       c->OnStatusText = [](TModelChart& m) { CurrentMainWindow().SetStatusText(1, m.StatusText); };
       chart = c;
+    } else if (Kinds[j] == PanePseudoSection) {
+      auto* c = new TPseudoSection(panel);
+      c->LineProject = &project_;
+      c->SettingsStore = &programStoreRelay;
+      // The read-out of the data coordinates under the mouse.
+      c->OnMouseMoveData = [](TPseudoSection* s, Qt::KeyboardModifiers, int, int) {
+        CurrentMainWindow().SetStatusText(1, s->MouseReadout.toStdString());
+      };
+      chart = c;
     } else {
-      // Charts of this kind come with the sections and plots; the pane stays empty.
+      // Charts of this kind come with the model section and the plots; the pane stays empty.
       chart = new QWidget(panel);
     }
     chart->setVisible(PaneVisible[j]);
@@ -251,9 +275,14 @@ QMenu* TThreeWindow::OptionsMenu() {
   for (size_t j = 0; j < PaneKinds.size(); ++j) {
     const int pane = static_cast<int>(j);
     switch (PaneKinds[j]) {
-      case PanePseudoSection:
-        add(KindName(NthKindInUse(PseudoSectionKinds, pseudo++)) + PaneKindNames[0] + " setup", pane, false);
+      case PanePseudoSection: {
+        // The kind the chart shows once bound, else the kind its slot is for.
+        const TPseudoSection* section = PseudoSection(pane);
+        const int kind = NthKindInUse(PseudoSectionKinds, pseudo++);
+        add(KindName(section && section->DataIndex >= 0 ? section->DataIndex : kind) + PaneKindNames[0] + " setup",
+            pane, false);
         break;
+      }
       case PaneModelSection:
         add(ParamName(LayoutSectionParams[0]) + PaneKindNames[1] + " setup", pane, false);
         break;

@@ -1,8 +1,8 @@
 #pragma once
 // The multi-pane chart window: one to three panes side by side or stacked,
 // each holding one chart, with 3-pixel splitters between them and pane sizes
-// kept as percentages so that they survive resizing. Pane kinds whose charts
-// are not part of this view yet stay empty panels. A slim bar along the top
+// kept as percentages so that they survive resizing. The model-section pane
+// stays an empty panel: that chart is not part of the program yet. A slim bar along the top
 // carries the window's three buttons ("Options", "Previous", "Next"), which
 // an MDI frame cannot hold in its own caption; the panes share the rest.
 
@@ -15,6 +15,7 @@
 #include "core/project_state.h"
 
 class TModelChart;
+class TPseudoSection;
 
 enum PaneKind {
   PanePseudoSection = 0,
@@ -55,6 +56,7 @@ class TThreeWindow : public QWidget {
   // The part of the window the panes share (below the button bar).
   QRect PaneArea() const;
   TModelChart* StationChart(int Pane) const;
+  TPseudoSection* PseudoSection(int Pane) const;
   // The options popup, filled for the window's panes (item 0 "Change
   // orientation", 1 the separator, then the pane entries and the counts).
   QMenu* OptionsMenu();

@@ -8,11 +8,13 @@
 #include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
+#include "core/ares_filter.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/undo.h"
+#include "sections/pseudo_section.h"
 
 namespace {
 
@@ -76,6 +78,41 @@ void FillAppResSeries(po& P, TModelChart& c, bool calculated) {
   }
 }
 
+
+// Empties a section: no points, no triangles, no picture and no marks, so
+// that nothing of an earlier line stays on the screen.
+void EmptySection(TPseudoSection& s) {
+  s.PointCount = 1;
+  s.TriangleCount = 0;
+  s.StationMarks.clear();
+  s.StationMarkSeries->Clear();
+  s.GridPointSeries->Clear();
+  s.ImageSeries->Clear();
+  s.ClearPicture();
+  s.Repaint();
+}
+
+// Distance between a receiver's first point and the transmitter's first
+// point; missing when either is not there.
+double ReceiverDistance(const StationData& st, int r) {
+  const ABCDMNOParray& rx = st.Setup.Receivers;
+  if (r < 0 || r >= static_cast<int>(rx.size()) || rx[r].RxGeometry.empty() || st.Setup.TxGeometry.empty())
+    return MissingValue;
+  const Complex a = rx[r].RxGeometry[0], b = st.Setup.TxGeometry[0];
+  return std::hypot(a.Re - b.Re, a.Im - b.Im);
+}
+
+struct SectionPoint {
+  double x, y, value;
+  bool stationFirst;  // the first value taken from its station
+};
+
+// The apparent resistivity of a loop-type frequency-domain set-up from the
+// amplitude ratio v at period y0 and receiver distance d.
+double LoopAppRes(double v, double y0, double d) {
+  constexpr double mu0 = 4e-7 * 3.14159265358979323846;
+  return 1.0 / (y0 * v * 4.0 / 2.0 / 3.14159265358979323846 / mu0 / (d * d));
+}
 }  // namespace
 
 std::string ModelTableCaptionText(double Misfit) { return "Model table Err=" + MisfitText(Misfit) + "%"; }
@@ -117,6 +154,8 @@ void ShowStation(po& P, int N, bool Force) {
     }
     ForVisibleCharts(P, [&](TModelChart& c, int i) { SetTitleColor(c, i == P.ActiveModelChart); });
   }
+  for (TPseudoSection* section : P.PseudoSections)
+    if (section) section->DrawStationMarks(N);
   ShowVesPlot(P, N);
   if (count > 0 && P.ModelCharts[0]) {
     if (redraw) {
@@ -163,6 +202,8 @@ void ShowStation(po& P, int N, bool Force) {
 }
 
 void SetupViewsForLine(po& P) {
+  for (TPseudoSection* section : P.PseudoSections)
+    if (section) EmptySection(*section);
   // No layer edit yet on the new line: no layer cursor until one happens.
   P.CurrentLayer = -1;
   P.TableRow = -1;
@@ -180,12 +221,23 @@ void SetupViewsForLine(po& P) {
   P.ActiveModelChart = 0;
   for (int i = 0; i < 3; ++i)
     if (P.ModelCharts[i]) P.ModelCharts[i]->Station = i;
+  for (int k = 0; k < 2; ++k) {
+    const int kind = NthKindInUse(PseudoSectionKinds, k);
+    if (!P.PseudoSections[k] || kind < 0) continue;
+    P.PseudoSections[k]->DataIndex = kind;
+    P.PseudoSections[k]->LoadSettings();
+  }
+  if (StationCount(P) >= 2)
+    for (int kind : PseudoSectionKinds)
+      if (kind >= 0) FillPseudoSection(P, kind, 0, 0);
   P.CurrentStation = -1;
   ShowStation(P, 0, true);
 }
 
-void RefreshCurves(po& P) {
-  ShowStation(P, P.CurrentStation, true);
+namespace {
+
+// The observed curves of the station charts that show the current station.
+void RefillCurrentObservedCurves(po& P) {
   ForVisibleCharts(P, [&](TModelChart& c, int) {
     if (c.Station != P.CurrentStation) return;
     for (int k : ModelChartDataKinds)
@@ -193,7 +245,21 @@ void RefreshCurves(po& P) {
   });
 }
 
-void RefreshSections(po& P) { RefreshCurves(P); }
+}  // namespace
+
+void RefreshCurves(po& P) {
+  if (StationCount(P) >= 2)
+    for (int kind : PseudoSectionKinds)
+      if (kind >= 0) FillPseudoSection(P, kind, -1, 0);
+  ShowStation(P, P.CurrentStation, true);
+  RefillCurrentObservedCurves(P);
+}
+
+// The models changed, the data did not: the pseudo-sections stay as they are.
+void RefreshSections(po& P) {
+  ShowStation(P, P.CurrentStation, true);
+  RefillCurrentObservedCurves(P);
+}
 
 void RedrawCalculatedCurves(po& P, int N) {
   ForVisibleCharts(P, [&](TModelChart& c, int) {
@@ -217,6 +283,117 @@ void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly) {
       if (!ObservedOnly) c.FillCalculatedCurves(k, true);
     }
   });
+  if (ObservedOnly) return;
+  // A weight change alone leaves the sections as they are; changed values refill them.
+  for (int k = 0; k < 2; ++k) {
+    const int kind = NthKindInUse(PseudoSectionKinds, k);
+    if (P.PseudoSections[k] && kind >= 0 && (Kind == -1 || Kind == kind)) FillPseudoSection(P, kind, -1, 0);
+  }
+}
+
+void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
+  if (Kind < 0 || Kind > 1) return;
+  const auto& stations = P.Profile.Stations;
+  const arofdoubleM& times = P.Profile.Times;
+  const bool loopConversion = Kind == 0 && !TimeDomain && !stations.empty() &&
+                              (stations[0].Setup.Mode == 98 || stations[0].Setup.Mode == 99);
+  if (DataKindCurveMode[Kind] != 2) {
+    Receiver = 0;
+    Mode = DataKindCurveMode[Kind];
+  }
+  TPseudoSection* section = nullptr;
+  for (TPseudoSection* s : P.PseudoSections)
+    if (s && s->DataIndex == Kind) section = s;
+  if (!section) return;
+  TPseudoSection& s = *section;
+  s.TrimMode = 2;
+  if (Receiver == -1) Receiver = s.Channel;
+  const int oldCount = s.PointCount;
+  s.PointCount = 1;
+  s.StationMarks.clear();
+  s.Channel = Receiver;
+  s.ShownChannel = Receiver;
+  s.CurveMode = Mode;
+  s.ResetImage();
+  if (s.UserMax == MissingValue) s.LogScale = DataKindScale[Kind] == 0;
+
+  const bool appResEligible = !TimeDomain && !AresFilter.Responses.empty() && Kind == 0 && DisplayAppResInFD;
+  bool fromAppRes = appResEligible;
+  const bool timeLayout = times.size() >= 2 || P.Profile.ReceiverAbscissas.size() == 1;
+  std::vector<SectionPoint> points;
+  int receiverTotal = 0;
+  double lastPosition = -std::numeric_limits<double>::infinity();
+  for (const StationData& st : stations) {
+    s.StationMarks.push_back({st.Position, times.empty() ? 1.0 : times[0]});
+    // Along the line only: a station at or before the last one used adds no points.
+    if (!(st.Position > lastPosition)) continue;
+    lastPosition = st.Position;
+    if (fromAppRes && st.AppResData.empty()) fromAppRes = false;
+    const ararofdoubleM& rows = fromAppRes ? st.AppResData : st.Data[Kind];
+    const bool convert = loopConversion && !fromAppRes;
+    bool first = true;
+    auto take = [&](double y, double v, double y0, double d) {
+      if (v == MissingValue) return;
+      if (convert) v = LoopAppRes(v, y0, d);
+      // A value that gives no number (a receiver on its transmitter) has no place in the section.
+      if (!std::isfinite(v) || !std::isfinite(y)) return;
+      points.push_back({st.Position, y, v, first});
+      first = false;
+    };
+    if (timeLayout) {
+      if (Receiver < 0 || Receiver >= static_cast<int>(rows.size())) continue;
+      const arofdoubleM& values = rows[Receiver];
+      const double d = convert ? ReceiverDistance(st, Receiver) : 0.0;
+      if (convert && d == MissingValue) continue;
+      double lastTime = 0.0;
+      bool anyTime = false;
+      for (size_t t = 0; t < values.size() && t < times.size(); ++t) {
+        if (values[t] == MissingValue) continue;
+        // Repeated channels of several sweeps: one value per time.
+        if (anyTime && times[t] < 1.01 * lastTime) continue;
+        const size_t before = points.size();
+        take(times[t], values[t], times[t], d);
+        if (points.size() > before) {
+          lastTime = times[t];
+          anyTime = true;
+        }
+      }
+    } else {
+      receiverTotal += static_cast<int>(st.Data[0].size());
+      for (size_t r = 0; r < rows.size(); ++r) {
+        const double d = ReceiverDistance(st, static_cast<int>(r));
+        if (d == MissingValue) continue;
+        for (size_t t = 0; t < rows[r].size() && t < times.size(); ++t) take(d, rows[r][t], times[t], d);
+      }
+    }
+  }
+  if (!timeLayout) s.LeftAxis().TitleCaption = "chn";
+
+  // At most about 2000 points: every c-th value, and each station's first.
+  const int n = timeLayout ? static_cast<int>(points.size()) : receiverTotal;
+  const int c = n <= 2000 ? 1 : static_cast<int>(std::ceil(n / 2000.0));
+  bool moved = false;
+  int running = 0;
+  for (const SectionPoint& p : points) {
+    ++running;
+    if (p.stationFirst || running % c == 0) moved = s.AddPoint(p.x, p.y, p.value, false) || moved;
+  }
+  if (s.PointCount - 1 < 5) {
+    EmptySection(s);
+    s.ImageVisible = true;
+    return;
+  }
+  const bool rebuild = s.PointCount != oldCount || moved || s.TriangleCount == 0;
+  s.Triangulate(rebuild);
+  s.ComputeLevels();
+  s.DrawContours();
+  s.RenderWithStationMarks();
+  s.ImageVisible = true;
+  s.ResetImage();
+  if (appResEligible || loopConversion)
+    s.SetValueUnit("<font name=symbol>r<font name=arial size=-3>a");
+  else
+    s.UseColorBarCaption = false;
 }
 
 void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale) {

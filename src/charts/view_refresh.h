@@ -18,6 +18,10 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
 void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& NewValues);
 void RedrawCalculatedCurves(po& P, int N);
 void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly);
+// Refills the pseudo-section that shows data kind Kind from the current
+// line's stations; Receiver -1 keeps the section's receiver. With fewer than
+// five points the section is emptied.
+void FillPseudoSection(po& P, int Kind, int Receiver, int Mode);
 // Status panel 3 and the model table caption of the current station.
 void ShowMisfitTexts(po& P, int N);
 // "Model table Err=" + misfit text + "%".

@@ -16,6 +16,12 @@ std::array<int, 2> ProfileChartKinds = {-1, -1};
 std::array<bool, 2> ProfileChartEnabled = {false, false};
 std::array<int, 5> LayoutSectionParams = {0, -1, -1, -1, -1};
 
+int NthKindInUse(const std::array<int, 2>& kinds, int k) {
+  for (int kind : kinds)
+    if (kind >= 0 && k-- == 0) return kind;
+  return -1;
+}
+
 const std::array<std::uint32_t, 2> AxisCurveColors = {0xFF0000, 0x0000FF};
 
 bool ModelEdited = false;
@@ -25,6 +31,7 @@ bool InversionInProgress = false;
 bool IgnoreStoredSettings = false;
 bool IgnoreStoredStyles = false;
 bool LineSwitching = false;
+bool DisplayAppResInFD = true;
 
 namespace {
 
@@ -194,6 +201,7 @@ void ResetViewState() {
   IgnoreStoredStyles = false;
   HoldSettings = false;
   LineSwitching = false;
+  DisplayAppResInFD = true;
   responseCopies.clear();
   ResetViewEngine();
 }

@@ -23,6 +23,10 @@ extern std::array<int, 2> ProfileChartKinds;
 extern std::array<bool, 2> ProfileChartEnabled;
 extern std::array<int, 5> LayoutSectionParams;  // the model section's parameter slot of the layout
 
+// The k-th kind of a kind list that is in use (not -1); -1 when there is
+// none. The k-th chart of a sort shows the k-th kind in use of its list.
+int NthKindInUse(const std::array<int, 2>& kinds, int k);
+
 // After new data are installed: slots that name a parameter or data kind the
 // project does not have are emptied (-1), and the pseudo-section and profile
 // charts of a missing data kind are switched off.
@@ -40,6 +44,9 @@ extern bool IgnoreStoredSettings;
 extern bool IgnoreStoredStyles;
 extern bool HoldSettings;
 extern bool LineSwitching;
+// The main menu's "Display app.res in FD" check mark (on at start): the
+// pseudo-section of kind 0 shows the frequency-domain apparent resistivities.
+extern bool DisplayAppResInFD;
 
 // The engine operations the view calls. Each has a working default so that
 // the charts and the table run on their own: SetLayerValue stores a value

@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/station_data.h"
 #include "sections/levels.h"
@@ -137,6 +138,12 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
                                           FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
     if (OnMouseMoveData) OnMouseMoveData(this, mods, x, y);
   };
+  OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+    MouseDown(button, mods, x, y);
+  };
+  OnClickSeries = [this](ChartSeries& series, int index, Qt::MouseButton button) {
+    ClickSeries(series, index, button);
+  };
   // An axis that changes its scale changes the working coordinates.
   auto axisChanged = [this](ChartAxis&) {
     if (!inRender_) RenderImage();
@@ -196,7 +203,9 @@ bool TPseudoSection::AddPoint(double x, double y, double value, bool columnEnd) 
   // super-triangle of the triangulation.
   if (static_cast<int>(Vertices.size()) - 1 - 4 < k) Vertices.resize(Vertices.size() + 999);
   dVertex3d& v = Vertices[k];
-  const bool changed = v.X != x || v.Y != y;
+  // Compared with the stored coordinates: the working ones of an earlier
+  // fill are mapped for logarithmic axes and would always differ.
+  const bool changed = v.DisplayX != x || v.DisplayY != y;
   v.X = x;
   v.Y = y;
   v.Value = value;
@@ -638,7 +647,8 @@ void TPseudoSection::DrawColorBar(QPainter& painter, int x, int top, int height,
 void TPseudoSection::DrawStationMarks(int highlight) {
   if (PointCount < 3) return;
   StationMarkSeries->Clear();
-  const StationArray& stations = Project.Profile.Stations;
+  if (!LineProject) return;
+  const StationArray& stations = LineProject->Profile.Stations;
   if (StationMarks.size() != stations.size()) return;
   for (size_t i = 0; i < StationMarks.size(); ++i)
     StationMarkSeries->AddXY(StationMarks[i].Re, StationMarks[i].Im,
@@ -648,6 +658,50 @@ void TPseudoSection::DrawStationMarks(int highlight) {
     HighlightedStation = highlight;
   }
   Repaint();
+}
+
+// --- station picking ---
+
+int TPseudoSection::NearestStation(double x) const {
+  if (!LineProject) return -1;
+  const StationArray& stations = LineProject->Profile.Stations;
+  int best = -1;
+  double distance = 1e10;
+  for (size_t i = 0; i < stations.size(); ++i) {
+    const double d = std::fabs(stations[i].Position - x);
+    if (d < distance) {
+      distance = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+void TPseudoSection::ChangeStation(int index) {
+  if (OnChangeStation) OnChangeStation(index);
+  if (LineProject) CurrentViews().ShowStation(*LineProject, index, false);
+}
+
+void TPseudoSection::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+  if ((mods & Qt::ShiftModifier) || button != Qt::LeftButton || DataIndex < 0) return;
+  const int station = NearestStation(BottomAxis().CalcPosPoint(x));
+  const QRect plot = PlotRect();
+  if (station >= 0 && x > plot.left() && x < plot.right() && y > plot.top() && y < plot.bottom())
+    ChangeStation(station);
+}
+
+void TPseudoSection::ClickSeries(ChartSeries& series, int index, Qt::MouseButton button) {
+  if (button != Qt::LeftButton || index < 0 || !LineProject) return;
+  if (&series == StationMarkSeries) {
+    ChangeStation(index);
+  } else if (&series == GridPointSeries && index < series.Count()) {
+    const StationArray& stations = LineProject->Profile.Stations;
+    for (size_t i = 0; i < stations.size(); ++i)
+      if (stations[i].Position == series.XValue(index)) {
+        ChangeStation(static_cast<int>(i));
+        return;
+      }
+  }
 }
 
 // --- export ---

@@ -19,6 +19,7 @@
 #include "chartkit/chart.h"
 #include "core/arrays.h"
 #include "core/missing_value.h"
+#include "core/project_state.h"
 #include "sections/grad_palette.h"
 #include "sections/isobands.h"
 #include "sections/isoline_labels.h"
@@ -65,6 +66,11 @@ class TPseudoSection : public Chart {
   int ShownChannel = 0;
   int HighlightedStation = 0;
   arofcomplexM StationMarks;  // one (x, y) place per station of the current line
+  // The project whose current line the station marks and the station picks
+  // refer to (a chart window's own project; the program's one by default).
+  po* LineProject = &Project;
+  // Fired with a station index when the user picks a station on the chart.
+  TChangeStationEvent OnChangeStation;
 
   // --- colour limits and levels ---
   int NumLevels = 10;
@@ -132,6 +138,11 @@ class TPseudoSection : public Chart {
   void RenderImage();
   void RenderWithStationMarks();
   void DrawStationMarks(int highlight);
+  // OnChangeStation, then the views show the station (not forced).
+  void ChangeStation(int index);
+  // The station of the current line whose position lies nearest to x (the
+  // first on ties); -1 when the line has none.
+  int NearestStation(double x) const;
   // Rebuilds the smooth image for the current size, then RenderImage.
   void ResetImage();
   // Empties the pictures.
@@ -167,6 +178,8 @@ class TPseudoSection : public Chart {
   void DrawImage(QPainter& painter);
   void AfterDraw(QPainter& painter);
   void ApplyPixelMargins();
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+  void ClickSeries(ChartSeries& series, int index, Qt::MouseButton button);
   void DrawIsolineLabels(QPainter& painter, int left, int top);
   // Picture units onto the image rectangle r, flipped as the axes are.
   QTransform PictureTransform(const QRect& r) const;
