@@ -93,13 +93,16 @@ void EmptySection(TPseudoSection& s) {
 }
 
 // Distance between a receiver's first point and the transmitter's first
-// point; missing when either is not there.
+// point; missing when either is not there or they coincide: a receiver
+// without a separation has no place on the (logarithmic) receiver axis and
+// its loop-type apparent resistivity would come out as 0.
 double ReceiverDistance(const StationData& st, int r) {
   const ABCDMNOParray& rx = st.Setup.Receivers;
   if (r < 0 || r >= static_cast<int>(rx.size()) || rx[r].RxGeometry.empty() || st.Setup.TxGeometry.empty())
     return MissingValue;
   const Complex a = rx[r].RxGeometry[0], b = st.Setup.TxGeometry[0];
-  return std::hypot(a.Re - b.Re, a.Im - b.Im);
+  const double d = std::hypot(a.Re - b.Re, a.Im - b.Im);
+  return d > 0.0 ? d : MissingValue;
 }
 
 struct SectionPoint {
@@ -335,7 +338,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
     auto take = [&](double y, double v, double y0, double d) {
       if (v == MissingValue) return;
       if (convert) v = LoopAppRes(v, y0, d);
-      // A value that gives no number (a receiver on its transmitter) has no place in the section.
+      // A value that gives no number has no place in the section.
       if (!std::isfinite(v) || !std::isfinite(y)) return;
       points.push_back({st.Position, y, v, first});
       first = false;

@@ -8,6 +8,7 @@
 
 #include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
+#include "core/ares_filter.h"
 #include "core/missing_value.h"
 #include "sections/pseudo_section.h"
 
@@ -36,6 +37,35 @@ double PaintedShare(TPseudoSection& s) {
     for (int x = r.left(); x <= r.right(); ++x) painted += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
   return static_cast<double>(painted) / (r.width() * r.height());
 }
+
+// Frequency-domain data with the apparent-resistivity filter built.
+struct FrequencyRig : FillRig {
+  explicit FrequencyRig(int stations = 3) : FillRig(stations), savedFilter(AresFilter.Responses) {
+    TimeDomain = false;
+    AresFilter.Responses.assign(1, {});
+  }
+  ~FrequencyRig() {
+    AresFilter.Responses = savedFilter;
+    TimeDomain = true;
+  }
+  // Receiver r of station i at distance d from the transmitter at the origin.
+  void PlaceReceiver(int i, int r, double d) {
+    multireceiver& m = P.Profile.Stations[i].Setup;
+    m.TxGeometry = {Complex{0.0, 0.0}};
+    if (static_cast<int>(m.Receivers.size()) <= r) m.Receivers.resize(r + 1);
+    m.Receivers[r].RxGeometry = {Complex{d, 0.0}};
+  }
+  std::vector<arararofdoubleM> savedFilter;
+};
+
+// The value of the vertex at (x, y), missing when there is none.
+double ValueAt(const TPseudoSection& s, double x, double y) {
+  for (int i = 1; i < s.PointCount; ++i)
+    if (s.Vertices[i].DisplayX == x && s.Vertices[i].DisplayY == y) return s.Vertices[i].Value;
+  return MissingValue;
+}
+
+const char* const kAppResLabel = "<font name=symbol>r<font name=arial size=-3>a";
 
 }  // namespace
 
@@ -156,4 +186,70 @@ TEST(PseudoSectionFill, AnotherReceiverAndAnUnboundKindLeaveTheRestAlone) {
   FillPseudoSection(rig.P, 1, 0, 0);
   EXPECT_EQ(s.PointCount, count);
   EXPECT_EQ(s.DataIndex, 0);
+}
+
+TEST(PseudoSectionFill, FrequencyDomainApparentResistivitiesUntilAStationLacksThem) {
+  FrequencyRig rig(3);
+  auto& st = rig.P.Profile.Stations;
+  for (int i = 0; i < 3; ++i) st[i].AppResData.assign(1, arofdoubleM(10, 77.0 + 10 * i));
+  st[1].AppResData.clear();
+  const double t3 = rig.P.Profile.Times[3];
+  FillPseudoSection(rig.P, 0, 0, 0);
+  TPseudoSection& s = rig.section;
+  EXPECT_EQ(s.PointCount - 1, 30);
+  EXPECT_NEAR(ValueAt(s, 0.0, t3), 77.0, 1e-3);
+  // From the first station without them on, the data are taken.
+  EXPECT_NEAR(ValueAt(s, 10.0, t3), st[1].Data[0][0][3], 1e-3 * st[1].Data[0][0][3]);
+  EXPECT_NEAR(ValueAt(s, 20.0, t3), st[2].Data[0][0][3], 1e-3 * st[2].Data[0][0][3]);
+  EXPECT_TRUE(s.UseColorBarCaption);
+  EXPECT_EQ(s.ColorBarCaption.toStdString(), kAppResLabel);
+
+  // Without the menu's check mark the data are shown under the kind's own label.
+  DisplayAppResInFD = false;
+  FillPseudoSection(rig.P, 0, 0, 0);
+  EXPECT_NEAR(ValueAt(s, 0.0, t3), st[0].Data[0][0][3], 1e-3 * st[0].Data[0][0][3]);
+  EXPECT_FALSE(s.UseColorBarCaption);
+}
+
+TEST(PseudoSectionFill, LoopTypeAmplitudeRatiosBecomeApparentResistivities) {
+  FrequencyRig rig(3);
+  AresFilter.Responses.clear();  // no filter: the ratios themselves are converted
+  auto& st = rig.P.Profile.Stations;
+  st[0].Setup.Mode = 98;
+  rig.PlaceReceiver(0, 0, 100.0);
+  rig.PlaceReceiver(1, 0, 50.0);
+  rig.PlaceReceiver(2, 0, 0.0);  // a receiver on its transmitter gives no number
+  FillPseudoSection(rig.P, 0, 0, 0);
+  TPseudoSection& s = rig.section;
+  EXPECT_EQ(s.PointCount - 1, 20);
+  const double pi = 3.14159265358979323846, mu0 = 4e-7 * pi;
+  for (int i : {0, 1}) {
+    const double d = i == 0 ? 100.0 : 50.0, y0 = rig.P.Profile.Times[4], v = st[i].Data[0][0][4];
+    const double expected = 1.0 / (y0 * v * 4.0 / 2.0 / pi / mu0 / (d * d));
+    EXPECT_NEAR(ValueAt(s, 10.0 * i, y0), expected, 1e-4 * expected) << i;
+  }
+  for (int i = 1; i < s.PointCount; ++i) EXPECT_TRUE(std::isfinite(s.Vertices[i].Value));
+  EXPECT_EQ(s.ColorBarCaption.toStdString(), kAppResLabel);
+  EXPECT_TRUE(s.UseColorBarCaption);
+}
+
+TEST(PseudoSectionFill, OneFrequencyAndSeveralReceiversGiveAReceiverSection) {
+  FillRig rig(0);
+  for (int i = 0; i < 4; ++i) rig.P.Profile.Stations.push_back(MakeStation(3, std::to_string(i), 10.0 * i));
+  rig.P.Profile.Times.resize(1);
+  rig.P.Profile.ReceiverAbscissas = {10.0, 20.0, 40.0};
+  for (StationData& st : rig.P.Profile.Stations) {
+    st.Setup.TxGeometry = {Complex{0.0, 0.0}};
+    st.Setup.Receivers.resize(3);
+    for (int r = 0; r < 3; ++r) st.Setup.Receivers[r].RxGeometry = {Complex{0.0, 10.0 * (1 << r)}};
+  }
+  FillPseudoSection(rig.P, 0, 0, 0);
+  TPseudoSection& s = rig.section;
+  EXPECT_EQ(s.PointCount - 1, 12);
+  // Receiver r lies 10 * 2^r from the transmitter: that is its place down the section.
+  for (int r = 0; r < 3; ++r) {
+    const double v = rig.P.Profile.Stations[3].Data[0][r][0];
+    EXPECT_NEAR(ValueAt(s, 30.0, 10.0 * (1 << r)), v, 1e-4 * v) << r;
+  }
+  EXPECT_EQ(s.LeftAxis().TitleCaption.toStdString(), "chn");
 }
