@@ -9,8 +9,9 @@
 // wavenumber lambda, the surface values of a stack of Cole-Cole layers under an
 // air half-space (time dependence exp(+i omega t)).
 //
-// The hot loops work on std::complex<double>; the records that leave the
-// modeller use Complex.
+// The interfaces speak std::complex<double> (the records that leave the
+// modeller use Complex); inside, the batched recursions keep real and
+// imaginary parts in separate rows of nodes so that they vectorize.
 
 using cplx = std::complex<double>;
 
