@@ -124,6 +124,7 @@ const std::set<QString> kBuiltCommands = {
     "rustappresistivity1",
     "Calculateappresfilterwatertable1",
     "forBfield1",
+    "DisplayappresinFD1",
     "Loadboundaries1",
     "Open1",
 };

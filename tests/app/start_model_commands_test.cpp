@@ -17,6 +17,7 @@
 #include "chartkit/chart_series.h"
 #include "charts/buffer_models_window.h"
 #include "charts/start_model_window.h"
+#include "charts/view_state.h"
 #include "core/ares_filter.h"
 #include "core/missing_value.h"
 #include "core/prompt.h"
@@ -329,6 +330,20 @@ TEST_F(StartModelCommandsTest, ForBFieldTogglesAndRecomputesEveryStation) {
   }
   item->trigger();
   EXPECT_FALSE(MenuChecks.ForBField);
+}
+
+TEST_F(StartModelCommandsTest, DisplayAppResInFdIsAnEnabledSwitchThatStartsOn) {
+  LoopStations();
+  TMainForm& w = Start();
+  TimeDomain = false;
+  QAction* item = w.Action("DisplayappresinFD1");
+  ASSERT_TRUE(item->isCheckable());
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_TRUE(item->isChecked());
+  item->trigger();
+  EXPECT_FALSE(DisplayAppResInFD);
+  item->trigger();
+  EXPECT_TRUE(DisplayAppResInFD);
 }
 
 }  // namespace
