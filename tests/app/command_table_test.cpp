@@ -112,7 +112,7 @@ const Expected kItems[] = {
     {"rustappresistivity1", "Calculate app.res filter", nullptr, true, true},
     {"forBfield1", "for B-field", nullptr, true, true},
     {"Calculateappresfilterwatertable1", "Calculate app.res filter (water table)", nullptr, false, false},
-    {"DisplayappresinFD1", "Display app.res in FD", nullptr, false, true},
+    {"DisplayappresinFD1", "Display app.res in FD", nullptr, true, true},
     {"Standartroaformula1", "Standard resistivity formula", nullptr, false, false},
     {"VESdata1", "VES data", "Import and plot VES data  for joint inversion", true, true},
     {"MTdata1", "MT data", "Import and plot MT data  for joint inversion", true, true},
