@@ -9,6 +9,7 @@
 #include "core/station_misfit.h"
 #include "core/station_ops.h"
 #include "forward/app_res.h"
+#include "forward/forward_engine.h"
 #include "forward/mt_model.h"
 #include "forward/ves_model.h"
 
@@ -397,6 +398,17 @@ void StationVesResponse(StationData& Station) {
   if (Station.Ves.empty() || Station.Params[0].empty()) return;
   arofdoubleM work;
   VesForwardResponse(Station.Params[0], Station.Thickness, Station.Ves, work);
+}
+
+void StationSensitivities(StationData& SetupOwner, const StationData& Model, const po& P,
+                          arararofdoubleM& Sens) {
+  ararofdoubleM mask;
+  BuildComputeMask(SetupOwner.Setup.Mode, SetupOwner.Data[1], SetupOwner.Data[0], mask);
+  SensitivityRun = true;
+  ForwardResponseWithSensitivities(SetupOwner.Setup, mask, P.Profile.Times, P.Profile.Currents, Model.Params[0],
+                                   Model.Params[1], Model.Params[2], Model.Params[3], Model.Params[4],
+                                   Model.Thickness, Sens);
+  SensitivityRun = false;
 }
 
 void StationMtResponse(StationData& Station) {

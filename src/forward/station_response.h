@@ -20,6 +20,13 @@ void StationForwardResponse(StationData& Station, bool WithVesMt, bool WithMisfi
 // the set-up was never prepared.
 double DipolePrimaryField(const multireceiver& Setup, int Receiver);
 
+// The derivatives of SetupOwner's curves (its set-up, its observed channels)
+// for the layered model of Model, as the inversions read them: the channels
+// to compute follow the data mode, and the run counts as a sensitivity run
+// (only the kinds being inverted). Sens as ForwardResponseWithSensitivities.
+void StationSensitivities(StationData& SetupOwner, const StationData& Model, const po& P,
+                          arararofdoubleM& Sens);
+
 // VES / MT values of the station's model (nothing when it has no records).
 void StationVesResponse(StationData& Station);
 void StationMtResponse(StationData& Station);

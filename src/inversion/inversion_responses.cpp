@@ -148,14 +148,8 @@ void StationInversion::BuildJacobian() {
     WriteEntries(s);
     StationData& st = Cur();
     StationData& sd = stations[s];
-    ararofdoubleM mask;
-    BuildComputeMask(sd.Setup.Mode, sd.Data[1], sd.Data[0], mask);
     arararofdoubleM sens;
-    SensitivityRun = true;
-    ForwardResponseWithSensitivities(sd.Setup, mask, P.Profile.Times, P.Profile.Currents, st.Params[0],
-                                     st.Params[1], st.Params[2], st.Params[3], st.Params[4], st.Thickness,
-                                     sens);
-    SensitivityRun = false;
+    StationSensitivities(sd, st, P, sens);
     // By boundary depth: a boundary moves the thickness above and below it.
     auto toDepths = [](ararofdoubleM& rows) {
       for (size_t j = 0; j + 1 < rows.size(); ++j)

@@ -460,14 +460,8 @@ bool BuildQ2dJacobian(po& P) {
     ChartInputs.RunButtonImage ^= 1;
     PumpMessages();
     StationData& st = StationAt(P, s);
-    ararofdoubleM mask;
-    BuildComputeMask(st.Setup.Mode, st.Data[1], st.Data[0], mask);
     arararofdoubleM sens;
-    SensitivityRun = true;
-    ForwardResponseWithSensitivities(st.Setup, mask, P.Profile.Times, P.Profile.Currents, st.Params[0],
-                                     st.Params[1], st.Params[2], st.Params[3], st.Params[4], st.Thickness,
-                                     sens);
-    SensitivityRun = false;
+    StationSensitivities(st, st, P, sens);
     for (int k = 0; k < N; ++k)
       for (int d = first[s]; d < first[s + 1]; ++d) {
         const Q2dDataPoint& pt = Q2dData[d];

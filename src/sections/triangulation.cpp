@@ -351,14 +351,10 @@ void TrimBoundary(adTriangle& tri, const adVertex3d& v, int count, const Section
     for (size_t i = 0; i < listedNow; ++i) {
       const int t = list[i];
       if (tri[t].Hidden || !(dist[t] > median * factor) || prot[t] || !(ratio[t] < threshold)) continue;
+      unlink(t);
       for (int l = 0; l < 3; ++l) {
         const int nb = tri[t].N[l];
         if (nb == 0) continue;
-        for (int m = 0; m < 3; ++m)
-          if (tri[nb].N[m] == t) {
-            tri[nb].N[m] = 0;
-            tri[nb].E[m] = 255;
-          }
         if (!listed[nb]) {
           list.push_back(nb);
           listed[nb] = 1;

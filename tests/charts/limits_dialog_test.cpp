@@ -24,12 +24,7 @@ struct LimitsCall {
 
 struct LimitsRig : ViewFixture {
   LimitsRig() : chart(P), table(P) {
-    chart.resize(400, 300);
-    P.ModelCharts[0] = &chart;
-    P.ModelChartCount = 1;
-    P.ModelTable = &table;
-    chart.SetProfileData();
-    chart.Station = 0;
+    BindOneStationChart(P, chart, &table, QSize(400, 300));
     ShowStation(P, 0, true);
     // Record what the table asks of the limits operation.
     Engine().ApplyTableEdit = [this](po& p, int st, int op, int col, int row, bool all, bool percent,

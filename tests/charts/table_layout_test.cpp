@@ -22,12 +22,7 @@ namespace {
 
 struct TableRig : ViewFixture {
   TableRig() : chart(P), table(P) {
-    chart.resize(783, 324);
-    P.ModelCharts[0] = &chart;
-    P.ModelChartCount = 1;
-    P.ModelTable = &table;
-    chart.SetProfileData();
-    chart.Station = 0;
+    BindOneStationChart(P, chart, &table, QSize(783, 324));
     ShowStation(P, 0, true);
     chart.ToImage(chart.size());
     chart.DrawModel(0, false);
