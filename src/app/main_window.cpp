@@ -127,6 +127,11 @@ const std::set<QString> kBuiltCommands = {
     "DisplayappresinFD1",
     "Loadboundaries1",
     "Open1",
+    // Model exchange files and model smoothing.
+    "N1Dmodels1",
+    "LoadMOD1D2D1",
+    "Geosoftmodel1",
+    "Smoothmodel1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -291,6 +296,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
+  ConnectExchangeCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");

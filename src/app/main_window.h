@@ -122,6 +122,22 @@ class TMainForm : public QMainWindow {
   QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
   QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
 
+  // ---- model exchange files and model smoothing (main_window_exchange.cpp) ----
+  // "MOD1D file", "Build-in MOD1D/2D", "Geosoft model": nothing without
+  // survey lines (Geosoft: without stations); the *Chosen forms run after
+  // the dialog.
+  void ExportMod1DCommand();
+  bool ExportMod1DChosen(const QString& fileName);
+  void BuildInModelCommand();
+  void BuildInModelChosen(const QString& fileName);
+  void ExportGeosoftCommand();
+  bool ExportGeosoftChosen(const QString& fileName);
+  // "Smooth current model": the line's models averaged with their neighbours.
+  void SmoothCurrentModel();
+  // Opening "Invert&&apriori": "Invert re/im" only for frequency-domain data,
+  // the phase item named after the norm it sets.
+  void UpdateInverseSettingsMenu();
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -138,6 +154,7 @@ class TMainForm : public QMainWindow {
   void ConnectCommands();
   void ConnectModelCommands();
   void ConnectStartModelCommands();
+  void ConnectExchangeCommands();
   void UpdateDigitalFilterMenu();
   // Apparent resistivities of every station again, after a filter change.
   void RecalcAllAppRes(bool SetComponentUsed);

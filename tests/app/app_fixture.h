@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/globals.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
+#include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/temp_folder.h"
@@ -58,4 +62,32 @@ class AppTest : public ::testing::Test {
   TempFolder dir_;
   std::unique_ptr<TMainForm> window_;
   AppFileHandlers savedHandlers_;
+};
+
+// The example line copied into the test folder and opened as the Open
+// dialog does, in a shown main window, with few inversion iterations.
+class ExampleLineTest : public AppTest {
+ protected:
+  static std::string ExamplePath() { return std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf"; }
+  void SetUp() override {
+    AppTest::SetUp();
+    std::ifstream in(ExamplePath(), std::ios::binary);
+    dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    // Few iterations keep the runs short.
+    MaxIterations = 3;
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    InstallPrompt(nullptr);
+  }
+  TMainForm& OpenExampleWith(Prompt& prompt) {
+    TMainForm& w = StartWindow();
+    InstallPrompt(&prompt);
+    w.resize(1400, 900);
+    w.show();
+    w.Timer1Timer();
+    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+    QApplication::processEvents();
+    return w;
+  }
 };

@@ -38,11 +38,6 @@ class SilentPrompt : public Prompt {
   bool AskYesNo(const std::string&, bool) override { return true; }
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Pixel of point i of a series, from the axes the series is drawn against.
 QPoint PixelOf(Chart& chart, const ChartSeries& s, int i) {
   return {chart.Axis(s.HorizAxis).CalcPosValue(s.XValue(i)),
@@ -87,28 +82,9 @@ int PointsShown(TModelChart& chart, const QImage& img, const ChartSeries& s) {
   return shown;
 }
 
-class StationViewTest : public AppTest {
+class StationViewTest : public ExampleLineTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    dir_.Write("line1.tdf", ReadFile(kExample));
-    // Few iterations keep the runs short.
-    MaxIterations = 3;
-  }
-  void TearDown() override {
-    AppTest::TearDown();
-    InstallPrompt(nullptr);
-  }
-  TMainForm& OpenExample() {
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
-    return w;
-  }
+  TMainForm& OpenExample() { return OpenExampleWith(prompt_); }
   static TModelChart& StationChart() {
     TModelChart* c = Project.ModelCharts[0];
     EXPECT_NE(c, nullptr);
