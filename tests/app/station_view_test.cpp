@@ -25,6 +25,7 @@
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
+#include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
@@ -338,6 +339,14 @@ TEST_F(StationViewTest, TheInversionAndTheSplitReadTheStationChart) {
     for (const auto& row : ChartInputs.PointVisible[k])
       for (double v : row) shown += v == 1.0;
   EXPECT_GT(shown, 10);
+
+  // The "MT plot" hides its apparent resistivities: their data weigh nothing.
+  ASSERT_NE(MtPlotChart, nullptr);
+  ASSERT_GE(MtPlotChart->SeriesCount(), 3);
+  MtPlotChart->Series(0)->SetActive(false);
+  w.Action("abcToolbarButton1")->trigger();  // copy the model: any model command reads the windows
+  EXPECT_EQ(ChartInputs.MtSeriesVisible, (std::array<bool, 3>{false, true, true}));
+  MtPlotChart->Series(0)->SetActive(true);
 }
 
 // The right button opens the range menus of "Run inversion" and "Paste
