@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
@@ -459,6 +460,34 @@ TEST_F(StationViewTest, EscStopsALineRunAndChartInputWaits) {
   EXPECT_FALSE(InversionInProgress);
   EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
   StationChart().removeEventFilter(&counter);
+}
+
+// Esc typed to close a menu while a line run goes on closes the menu only:
+// the run carries on to the last station.
+TEST_F(StationViewTest, EscClosingAMenuDuringALineRunLetsTheRunGoOn) {
+  TMainForm& w = OpenExample();
+  MaxIterations = 1;
+  Project.CurrentStation = 0;
+  std::vector<double> misfits;
+  for (const StationData& s : Project.Profile.Stations) misfits.push_back(s.Misfit);
+  QMenu* menu = w.Menu("File1");
+  ASSERT_NE(menu, nullptr);
+  bool closedDuringRun = false;
+  QTimer::singleShot(0, [&] {
+    menu->popup(w.mapToGlobal(QPoint(10, 30)));
+    QApplication::processEvents();
+    if (!menu->isVisible()) return;
+    QTest::keyClick(menu, Qt::Key_Escape);
+    closedDuringRun = !menu->isVisible();
+  });
+  w.Commands()->RunToEnd->trigger();
+  w.Action("abcToolbarButton4")->trigger();
+  w.Commands()->RunCurrent->trigger();
+  EXPECT_TRUE(closedDuringRun);
+  EXPECT_FALSE(StopRequested.load());
+  int improved = 0;
+  for (size_t i = 0; i < Project.Profile.Stations.size(); ++i) improved += Project.Profile.Stations[i].Misfit < misfits[i];
+  EXPECT_GE(improved, static_cast<int>(Project.Profile.Stations.size()) - 1);
 }
 
 // "Pseudo 2D" runs like "Run inversion": the commands are off while it runs
