@@ -1,6 +1,7 @@
 #include <map>
 
 #include "import/import_reader.h"
+#include "import/instrument_readers.h"
 #include "import/native_layouts.h"
 
 namespace {
@@ -18,6 +19,8 @@ std::map<int, ImportReader> DefaultReaders() {
   r[2] = [](const ImportRequest& q, po& p, std::string& m) {
     return ReadProjectOrModelFile(q.FileName, p, true, &m);
   };
+  // Instrument formats, one entry per format code.
+  for (const InstrumentReader& e : InstrumentReaders()) r[e.Code] = e.Read;
   return r;
 }
 
