@@ -57,64 +57,116 @@ Basis BuildBasis(const arofdoubleM& x, int K) {
   return b;
 }
 
+// SolveLDL on a flat row-major m x m matrix (overwritten), for the inner loop
+// of the fit; d is work space of m entries.
+void SolveLDLFlat(double* a, int m, const double* g, double* x, double* d) {
+  for (int j = 0; j < m; ++j) {
+    double* aj = a + static_cast<size_t>(j) * m;
+    // aj[k] * D[k] for k < j, kept in d's upper part would alias: use x as scratch.
+    for (int k = 0; k < j; ++k) x[k] = aj[k] * d[k];
+    double dj = aj[j];
+    for (int k = 0; k < j; ++k) dj -= aj[k] * x[k];
+    d[j] = dj;
+    for (int i = j + 1; i < m; ++i) {
+      double* ai = a + static_cast<size_t>(i) * m;
+      double s = ai[j];
+      for (int k = 0; k < j; ++k) s -= ai[k] * x[k];
+      ai[j] = s / dj;
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const double* ai = a + static_cast<size_t>(i) * m;
+    double s = g[i];
+    for (int k = 0; k < i; ++k) s -= ai[k] * x[k];
+    x[i] = s;
+  }
+  for (int i = 0; i < m; ++i) x[i] /= d[i];
+  for (int i = m - 1; i >= 0; --i)
+    for (int k = i + 1; k < m; ++k) x[i] -= a[static_cast<size_t>(k) * m + i] * x[k];
+}
+
+// The roughness rows enter every iteration with fixed weights: their part of
+// the normal matrix, sum over the rows of W^2 b b^T, is made once per curve
+// (K x K; a fit with m coefficients uses its leading m x m block), and their
+// part of the gradient is that matrix times the coefficients.
+std::vector<double> RoughnessGram(const Basis& b, double lambda) {
+  const int n = b.n, K = b.K;
+  std::vector<double> G(static_cast<size_t>(K) * K, 0.0);
+  for (int i = 0; i + 2 < n; ++i) {
+    const double W = lambda * (1.0 + 3.0 * (b.u[i] + 0.9) / 1.8);
+    const double w2 = W * W;
+    const double* row = &b.B[static_cast<size_t>(n + i) * K];
+    for (int a = 0; a < K; ++a) {
+      const double ra = row[a] * w2;
+      double* Ga = &G[static_cast<size_t>(a) * K];
+      for (int q = a; q < K; ++q) Ga[q] += ra * row[q];
+    }
+  }
+  for (int a = 0; a < K; ++a)
+    for (int q = a + 1; q < K; ++q) G[static_cast<size_t>(q) * K + a] = G[static_cast<size_t>(a) * K + q];
+  return G;
+}
+
 // One damped, re-weighted fit with m coefficients; returns the misfit of the
 // best iterate and its data-row prediction in `fitted`.
-double PenalizedRobustFit(const Basis& b, int m, const arofdoubleM& y, const arofdoubleM* mask, double lambda,
-                          arofdoubleM& fitted) {
-  const int n = b.n, R = b.rows, K = b.K;
-  arofdoubleM W(R), target(R, 0.0);
+double PenalizedRobustFit(const Basis& b, const std::vector<double>& G, int m, const arofdoubleM& y,
+                          const arofdoubleM* mask, arofdoubleM& fitted) {
+  const int n = b.n, K = b.K;
+  arofdoubleM W(n), w(n), c(m, 0.0), p(n, 0.0), r(n), e(n), g(m), delta(m), work(m);
   for (int j = 0; j < n; ++j) {
     W[j] = 1.0;
     if (mask && j < static_cast<int>(mask->size()) && (*mask)[j] == 0.0) W[j] *= 0.01;
-    target[j] = y[j];
   }
-  for (int i = 0; i + 2 < n; ++i) W[n + i] = lambda * (1.0 + 3.0 * (b.u[i] + 0.9) / 1.8);
-  arofdoubleM w = W, c(m, 0.0), p(R, 0.0), r(R), e(n), g(m);
-  ararofdoubleM A(m, arofdoubleM(m));
+  w = W;
+  std::vector<double> A(static_cast<size_t>(m) * m);
   double best = 1e30, damping = 0.0, step1 = 0.0;
-  fitted.assign(y.begin(), y.end());
+  fitted.assign(y.begin(), y.begin() + n);
   auto predict = [&] {
-    for (int j = 0; j < R; ++j) {
+    for (int j = 0; j < n; ++j) {
       const double* row = &b.B[static_cast<size_t>(j) * K];
       double s = 0.0;
       for (int a = 0; a < m; ++a) s += c[a] * row[a];
       p[j] = s;
     }
   };
-  predict();
   for (int it = 1;; ++it) {
     double misfit = 0.0;
-    for (int j = 0; j < R; ++j) {
-      r[j] = (p[j] - target[j]) * w[j];
-      if (j < n) misfit += r[j] * r[j];
+    for (int j = 0; j < n; ++j) {
+      r[j] = (p[j] - y[j]) * w[j];
+      misfit += r[j] * r[j];
     }
     if (misfit < best) {
       best = misfit;
-      std::copy(p.begin(), p.begin() + n, fitted.begin());
+      std::copy(p.begin(), p.end(), fitted.begin());
     }
-    for (auto& row : A) std::fill(row.begin(), row.end(), 0.0);
-    std::fill(g.begin(), g.end(), 0.0);
-    for (int j = 0; j < R; ++j) {
-      const double* row = &b.B[static_cast<size_t>(j) * K];
+    for (int a = 0; a < m; ++a) {
+      const double* Ga = &G[static_cast<size_t>(a) * K];
+      double ga = 0.0;
+      for (int q = 0; q < m; ++q) ga += Ga[q] * c[q];
+      g[a] = ga;
+      std::copy(Ga, Ga + m, A.begin() + static_cast<size_t>(a) * m);
+    }
+    for (int j = 0; j < n; ++j) {
+      const double* __restrict row = &b.B[static_cast<size_t>(j) * K];
       const double w2 = w[j] * w[j], wr = w[j] * r[j];
       for (int a = 0; a < m; ++a) {
         const double ra = row[a] * w2;
         g[a] += row[a] * wr;
-        double* Aa = A[a].data();
+        double* __restrict Aa = &A[static_cast<size_t>(a) * m];
         for (int q = a; q < m; ++q) Aa[q] += ra * row[q];
       }
     }
     for (int a = 0; a < m; ++a)
-      for (int q = a + 1; q < m; ++q) A[q][a] = A[a][q];
+      for (int q = a + 1; q < m; ++q) A[static_cast<size_t>(q) * m + a] = A[static_cast<size_t>(a) * m + q];
     if (it == 1) {
       double s = 0.0;
       for (int a = 0; a < m; ++a)
-        if (A[a][a] != 0.0) s += std::log(A[a][a]);
+        if (A[static_cast<size_t>(a) * m + a] != 0.0) s += std::log(A[static_cast<size_t>(a) * m + a]);
       damping = 10.0 * std::exp(s / m);
     }
-    for (int a = 0; a < m; ++a) A[a][a] += damping;
+    for (int a = 0; a < m; ++a) A[static_cast<size_t>(a) * m + a] += damping;
     if (it < 20) damping /= 1.5;
-    const arofdoubleM delta = SolveLDL(A, g);
+    SolveLDLFlat(A.data(), m, g.data(), delta.data(), work.data());
     double step = 0.0;
     for (int a = 0; a < m; ++a) {
       c[a] -= delta[a];
@@ -271,25 +323,15 @@ arofdoubleM ResidualWeights(const arofdoubleM& e, double eps) {
 
 arofdoubleM SolveLDL(ararofdoubleM& a, const arofdoubleM& g) {
   const int m = static_cast<int>(g.size());
-  // a = L D L^T without pivoting: L below the diagonal, 1/D on it.
-  arofdoubleM D(m);
-  for (int j = 0; j < m; ++j) {
-    double d = a[j][j];
-    for (int k = 0; k < j; ++k) d -= a[j][k] * a[j][k] * D[k];
-    D[j] = d;
-    a[j][j] = 1.0 / d;
-    for (int i = j + 1; i < m; ++i) {
-      double s = a[i][j];
-      for (int k = 0; k < j; ++k) s -= a[i][k] * a[j][k] * D[k];
-      a[i][j] = s / d;
-    }
+  std::vector<double> flat(static_cast<size_t>(m) * m);
+  for (int i = 0; i < m; ++i) std::copy(a[i].begin(), a[i].begin() + m, flat.begin() + static_cast<size_t>(i) * m);
+  arofdoubleM x(m), d(m);
+  SolveLDLFlat(flat.data(), m, g.data(), x.data(), d.data());
+  // The factors replace the matrix: L below the diagonal, 1/D on it.
+  for (int i = 0; i < m; ++i) {
+    std::copy(flat.begin() + static_cast<size_t>(i) * m, flat.begin() + static_cast<size_t>(i + 1) * m, a[i].begin());
+    a[i][i] = 1.0 / d[i];
   }
-  arofdoubleM x(g);
-  for (int i = 0; i < m; ++i)
-    for (int k = 0; k < i; ++k) x[i] -= a[i][k] * x[k];
-  for (int i = 0; i < m; ++i) x[i] *= a[i][i];
-  for (int i = m - 1; i >= 0; --i)
-    for (int k = i + 1; k < m; ++k) x[i] -= a[k][i] * x[k];
   return x;
 }
 
@@ -393,10 +435,11 @@ arofdoubleM ChebyshevFit(const arofdoubleM& x, const arofdoubleM& y, const arofd
   if (!(*hi > *lo)) return y;
   const int K = std::max(4, std::min(35, n - 1));
   const Basis b = BuildBasis(arofdoubleM(x.begin(), x.begin() + n), K);
+  const std::vector<double> G = RoughnessGram(b, lambda);
   arofdoubleM best(y.begin(), y.begin() + n), fitted;
   double bestMisfit = 1e10;
   for (int m = std::max(1, K - 4); m <= K; ++m) {
-    const double misfit = PenalizedRobustFit(b, m, y, mask, lambda, fitted);
+    const double misfit = PenalizedRobustFit(b, G, m, y, mask, fitted);
     if (misfit < bestMisfit) {
       bestMisfit = misfit;
       best = fitted;
