@@ -32,6 +32,7 @@
 #include "app/born_window.h"
 #include "app/aux_charts.h"
 #include "app/command_table.h"
+#include "app/data_commands.h"
 #include "app/engine_binding.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
@@ -133,6 +134,18 @@ const std::set<QString> kBuiltCommands = {
     "LoadMOD1D2D1",
     "Geosoftmodel1",
     "Smoothmodel1",
+    // "Data operations".
+    "Denoisedata1",
+    "N2Dsmoothing1",
+    "N2Dsmoothing2",
+    "Setabsolutedata1",
+    "Multiplydatato11",
+    "Deepdenoising1",
+    "DDsetsweights1",
+    "Setnoiselevel1",
+    "Fixednoiselevel1",
+    "tooriginaldata1",
+    "Standartroaformula1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -298,6 +311,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectModelCommands();
   ConnectStartModelCommands();
   ConnectExchangeCommands();
+  ConnectDataProcessingCommands(*this);
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");

@@ -8,6 +8,8 @@
 
 #include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
+#include "charts/multi_curve_plot.h"
+#include "charts/profile_chart.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
@@ -117,6 +119,16 @@ TModelChart* TThreeWindow::StationChart(int Pane) const {
   return qobject_cast<TModelChart*>(Charts[Pane]);
 }
 
+TMultiCurvePlot* TThreeWindow::CurvePlot(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TMultiCurvePlot*>(Charts[Pane]);
+}
+
+TProfileChart* TThreeWindow::ProfileChart(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TProfileChart*>(Charts[Pane]);
+}
+
 TPseudoSection* TThreeWindow::PseudoSection(int Pane) const {
   if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
   return qobject_cast<TPseudoSection*>(Charts[Pane]);
@@ -164,8 +176,12 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
         CurrentMainWindow().SetStatusText(1, s->MouseReadout.toStdString());
       };
       chart = c;
+    } else if (Kinds[j] == PaneCurvePlot) {
+      chart = new TMultiCurvePlot(project_, panel);
+    } else if (Kinds[j] == PaneProfile) {
+      chart = new TProfileChart(project_, panel);
     } else {
-      // Charts of this kind come with the model section and the plots; the pane stays empty.
+      // Charts of this kind come with the model section; the pane stays empty.
       chart = new QWidget(panel);
     }
     chart->setVisible(PaneVisible[j]);

@@ -16,6 +16,8 @@
 
 class TModelChart;
 class TPseudoSection;
+class TMultiCurvePlot;
+class TProfileChart;
 
 enum PaneKind {
   PanePseudoSection = 0,
@@ -57,6 +59,8 @@ class TThreeWindow : public QWidget {
   QRect PaneArea() const;
   TModelChart* StationChart(int Pane) const;
   TPseudoSection* PseudoSection(int Pane) const;
+  TMultiCurvePlot* CurvePlot(int Pane) const;
+  TProfileChart* ProfileChart(int Pane) const;
   // The options popup, filled for the window's panes (item 0 "Change
   // orientation", 1 the separator, then the pane entries and the counts).
   QMenu* OptionsMenu();
