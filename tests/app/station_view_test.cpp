@@ -99,16 +99,7 @@ class StationViewTest : public AppTest {
     AppTest::TearDown();
     InstallPrompt(nullptr);
   }
-  TMainForm& OpenExample() {
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
-    return w;
-  }
+  TMainForm& OpenExample() { return OpenShown("line1.tdf", prompt_); }
   static TModelChart& StationChart() {
     TModelChart* c = Project.ModelCharts[0];
     EXPECT_NE(c, nullptr);
