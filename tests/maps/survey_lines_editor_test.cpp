@@ -14,7 +14,8 @@ ar3 TwoLinePoints() {
   for (int i = 0; i < 6; ++i) {
     for (double y : {0.0, 200.0}) {
       p3 p;
-      p.Name = "s" + std::to_string(pts.size());
+      p.Name = "s";
+      p.Name += std::to_string(pts.size());
       p.X = 50.0 * i;
       p.Y = y;
       pts.push_back(p);
@@ -143,7 +144,7 @@ TEST(SurveyLinesInstall, ImportedStationsOfTwoLinesBecomeTwoLines) {
   ASSERT_EQ(P.Profile.Stations.size(), 6u);
   EXPECT_EQ(P.Profile.CurrentLine, 0);
   for (size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(P.Profile.Stations[i].Title, "s" + std::to_string(2 * i));
+    EXPECT_EQ(P.Profile.Stations[i].Title, std::string("s").append(std::to_string(2 * i)));
     EXPECT_DOUBLE_EQ(P.Profile.Stations[i].Position, 50.0 * i);
   }
   SelectLine(1, false, P);
