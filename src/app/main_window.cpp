@@ -60,6 +60,8 @@
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
+#include "app/line_selection.h"
+#include "maps/ui/survey_lines_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,8 @@ const std::set<QString> kBuiltCommands = {
     "Editdata1",
     "Exit1",
     "Projectinformation1",
+    "Setlines1",
+    "ComboBox3",
     "Setup2",
     "RMSplot1",
     "Invertvisibledata1",
@@ -307,6 +311,14 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallViews(&views);
   gLayoutHost = std::make_unique<AppLayoutHost>(this);
   SetLayoutHost(gLayoutHost.get());
+  // The survey-lines editor serves the import and "Set lines survey".
+  surveyLines_ = new TFormsurv(this);
+  surveyLines_->HasStationCharts = [] { return Project.ModelChartCount > 0; };
+  InstallSurveyLines(surveyLines_);
+  ConnectLineSelector(this, lineSelector_, [this] { return Action("ComboBox3")->isVisible(); });
+  connect(Action("Setlines1"), &QAction::triggered, this, [this] {
+    if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
+  });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
@@ -341,6 +353,7 @@ TMainForm::~TMainForm() {
   gImportHooks.reset();
   InstallMainWindow(nullptr);
   gBridge.reset();
+  InstallSurveyLines(nullptr);
   InstallPrompt(nullptr);
   InstallProgress(nullptr);
 }

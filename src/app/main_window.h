@@ -29,6 +29,7 @@ class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
 class ModelCommands;
+class TFormsurv;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -57,6 +58,8 @@ class TMainForm : public QMainWindow {
   QDockWidget* VesPlotDock() const { return vesDock_; }
   QDockWidget* MtPlotDock() const { return mtDock_; }
   ModelCommands* Commands() const { return modelCommands_; }
+  TFormsurv* SurveyLines() const { return surveyLines_; }
+  QComboBox* LineSelector() const { return lineSelector_; }
   TFileMenuOpens& RecentFiles() { return *recent_; }
   const MainWindowSettingsState& SettingsState() const { return settingsState_; }
 
@@ -188,6 +191,7 @@ class TMainForm : public QMainWindow {
   QMenu* popupMenu3_ = nullptr;
   QAction* smoothHorizontally_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
+  TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;

@@ -60,7 +60,7 @@ const Expected kItems[] = {
     {"Setlines1", "Set lines survey",
      "In case of areal survey this option allow to set profile lines up, add | or remove some stations from "
      "profile lines, change coordinates.    |Show survey  on  map's background.",
-     false, true},
+     true, true},
     {"Planedata1", "Visualization of areal data", "Visualization of data and model's XY-slices in special window.",
      false, true},
     {"N3Dsections1", "3D fence diagram", "In this module user can plot several lines in 3D,    |build  XY cut or 3D grid.",
