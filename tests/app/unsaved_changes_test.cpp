@@ -148,6 +148,11 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirstAndCancelKeepsTheProject) 
   EXPECT_EQ(Project.Profile.Stations[1].Params[0][0], edited);
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdf]");
   EXPECT_TRUE(w.Timer1()->isActive());
+  // The same from the recent-files list.
+  prompt_.Answers = {std::nullopt};
+  EXPECT_FALSE(w.OpenRecent(QString::fromStdString(dir_.File("other.tdf"))));
+  ASSERT_EQ(prompt_.Questions.size(), 2u);
+  EXPECT_EQ(Project.Profile.Stations[1].Params[0][0], edited);
   // No: the other file replaces the edited project.
   prompt_.Answers = {false};
   EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("other.tdf"))}, 1));
