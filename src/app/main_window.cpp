@@ -175,6 +175,8 @@ class AppImportHooks : public ImportHooks {
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
     DropUnavailableViewKinds(Project.Profile);
+    // Data added to the open project are a change of it, not a file opened.
+    if (!ReplaceProject) form_->NoteDataAdded();
   }
 
  private:
@@ -598,6 +600,7 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
+  dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
   return FileHandlers().Import && FileHandlers().Import(code, file, files);
@@ -649,7 +652,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
   }
   StartAutosaveClock();
   return ok;
@@ -671,7 +674,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   openDialogFile_ = path;
   Project.Profile.FileName = file;
   EnableModelCommands();
-  MarkProjectSaved();
+  MarkProjectOpened();
   // The open project is saved automatically however it was opened.
   StartAutosaveClock();
   return true;
@@ -783,6 +786,10 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
 
 void TMainForm::MarkProjectSaved() { savedFingerprint_ = ProjectContentFingerprint(Project); }
 
+void TMainForm::MarkProjectOpened() {
+  if (!dataAdded_) MarkProjectSaved();
+}
+
 bool TMainForm::ProjectChanged() const {
   if (Project.Profile.AllStations.empty()) return false;
   return !savedFingerprint_ || *savedFingerprint_ != ProjectContentFingerprint(Project);
@@ -818,7 +825,7 @@ void TMainForm::Timer1Timer() {
     RebuildRecentMenu();
     SetCaptionFor(FileNameOnly(path));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
     StartAutosaveClock();
   }
   timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);
