@@ -143,12 +143,13 @@ TEST_F(MainWindowTest, OpenCommandRunsTheRulesAndUpdatesCaptionRecentAndTimer) {
   TMainForm& w = Start();
   w.Timer1Timer();
   const std::string a = MakeFile("a.tem"), b = MakeFile("b.tem");
-  // "Podbor data files" with a ".tem" file: two imports, the second with the list.
+  // "Podbor data files" with a ".tem" file: two imports, both with the list
+  // (the TEM-FAST48 reader takes every chosen file).
   EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(a), QString::fromStdString(b)}, 6));
   ASSERT_EQ(importer_.Calls.size(), 2u);
   EXPECT_EQ(importer_.Calls[0].first, 3);
   EXPECT_EQ(importer_.Calls[1].first, 5);
-  EXPECT_TRUE(importer_.Lists[0].empty());
+  EXPECT_EQ(importer_.Lists[0], (arofstrM{a, b}));
   EXPECT_EQ(importer_.Lists[1], (arofstrM{a, b}));
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [New project]");
   EXPECT_EQ(LastFileName, a);
