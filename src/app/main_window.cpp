@@ -197,6 +197,8 @@ class AppImportHooks : public ImportHooks {
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
     DropUnavailableViewKinds(Project.Profile);
+    // Data added to the open project are a change of it, not a file opened.
+    if (!ReplaceProject) form_->NoteDataAdded();
   }
 
  private:
@@ -631,6 +633,7 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
+  dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
   return FileHandlers().Import && FileHandlers().Import(code, file, files);
@@ -682,7 +685,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
   }
   StartAutosaveClock();
   return ok;
@@ -704,7 +707,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   openDialogFile_ = path;
   Project.Profile.FileName = file;
   EnableModelCommands();
-  MarkProjectSaved();
+  MarkProjectOpened();
   // The open project is saved automatically however it was opened.
   StartAutosaveClock();
   return true;
@@ -816,6 +819,10 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
 
 void TMainForm::MarkProjectSaved() { savedFingerprint_ = ProjectContentFingerprint(Project); }
 
+void TMainForm::MarkProjectOpened() {
+  if (!dataAdded_) MarkProjectSaved();
+}
+
 bool TMainForm::ProjectChanged() const {
   if (Project.Profile.AllStations.empty()) return false;
   return !savedFingerprint_ || *savedFingerprint_ != ProjectContentFingerprint(Project);
@@ -851,7 +858,7 @@ void TMainForm::Timer1Timer() {
     RebuildRecentMenu();
     SetCaptionFor(FileNameOnly(path));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
     StartAutosaveClock();
   }
   timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);

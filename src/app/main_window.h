@@ -98,6 +98,8 @@ class TMainForm : public QMainWindow {
   // Before the project is closed or replaced: when it changed, asks whether
   // to save it. False when the user cancels (or the save was not done).
   bool MaySetProjectAside();
+  // The last import added its data to the open project (the data hook tells).
+  void NoteDataAdded() { dataAdded_ = true; }
 
   // ---- timer ----
   void Timer1Timer();
@@ -178,6 +180,9 @@ class TMainForm : public QMainWindow {
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
   void MarkProjectSaved();
+  // After an open: a project read from a file is as saved, unless the data
+  // were added to the project that was open.
+  void MarkProjectOpened();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
   // Mouse buttons other than the left one on the undo, run and paste buttons.
   bool ModelButtonEvent(QWidget* button, QEvent* event);
@@ -224,4 +229,5 @@ class TMainForm : public QMainWindow {
   int saveDialogFilter_ = 1;
   // Fingerprint of the project as last opened or saved as a project.
   std::optional<std::size_t> savedFingerprint_;
+  bool dataAdded_ = false;
 };
