@@ -14,13 +14,17 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/undo.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
 int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
 
 int ChartCount(const po& P) { return std::clamp(P.ModelChartCount, 0, 3); }
+
+// The model section of the layout, when its parameter slot is in use.
+TModelSection* SectionInUse(po& P) { return LayoutSectionParams[0] >= 0 ? P.ModelSection : nullptr; }
 
 template <class F>
 void ForVisibleCharts(po& P, F f) {
@@ -157,6 +161,10 @@ void ShowStation(po& P, int N, bool Force) {
     }
     ForVisibleCharts(P, [&](TModelChart& c, int i) { SetTitleColor(c, i == P.ActiveModelChart); });
   }
+  if (TModelSection* m = SectionInUse(P)) {
+    m->SetMarkedStation(N);
+    m->HighlightStation(N);
+  }
   for (TPseudoSection* section : P.PseudoSections)
     if (section) section->DrawStationMarks(N);
   ShowVesPlot(P, N);
@@ -233,6 +241,25 @@ void SetupViewsForLine(po& P) {
   if (StationCount(P) >= 2)
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, 0, 0);
+  if (TModelSection* m = SectionInUse(P)) {
+    const int j = LayoutSectionParams[0];
+    if (!LineSwitching) {
+      m->LogScale = !ParamLinearScale[j];
+      m->ParamIndex = j;
+      const bool linked = m->LinkedPseudoSection() != -1;
+      m->JoinedLevelScale = linked && TimeDomain;
+      m->SharedMargins = linked;
+    }
+    m->ParamIndex = j;
+    m->LoadSettings();
+    if (HoldSettings) {
+      const int line = P.Profile.CurrentLine;
+      m->MaxDepth = line >= 0 && line < static_cast<int>(LineViewStates.size()) ? LineViewStates[line].Re
+                                                                                  : MissingValue;
+    }
+    m->SetProfileData(P.Profile);
+    m->SetMarkedStation(0);
+  }
   P.CurrentStation = -1;
   ShowStation(P, 0, true);
 }
@@ -262,6 +289,7 @@ void RefreshCurves(po& P) {
 void RefreshSections(po& P) {
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
+  if (TModelSection* m = SectionInUse(P)) m->DrawAllCells();
 }
 
 void RedrawCalculatedCurves(po& P, int N) {
@@ -417,6 +445,7 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
   }
   if (!changed && !Redraw) return;
   if (P.ModelTable && P.ModelTable->Station == N) P.ModelTable->RebuildTableLayout();
+  if (TModelSection* m = SectionInUse(P)) m->DrawStationColumn(N);
   ForVisibleCharts(P, [&](TModelChart& c, int i) {
     if (c.Station != N) return;
     for (int p : ModelChartParams)
@@ -465,6 +494,14 @@ void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM
         }
       }
       c->ShowLayerCursor(P.TableRow, P.CurrentLayer);
+    }
+    if (TModelSection* m = SectionInUse(P)) {
+      if (g > 0)
+        m->RedrawEditedCells(S, g, L);
+      else if (F == m->ParamIndex && EditLayersBelow)
+        m->DrawStationColumn(S);
+      else if (F == m->ParamIndex)
+        m->RedrawEditedCells(S, 0, L);
     }
   } else if (P.ModelTable) {
     P.ModelTable->RedrawEditedCells(F, g, L);
