@@ -42,6 +42,8 @@
 #include "app/project_info_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
+#include "sections/model_section_core.h"
+#include "sections/ui/model_section.h"
 #include "app/stations_positions_window.h"
 #include "chartkit/chart.h"
 #include "charts/model_commands.h"
@@ -441,6 +443,10 @@ void TMainForm::ConnectCommands() {
   on("Setabsolutedataonload1", [this](bool c) { MenuChecks.SetAbsoluteDataOnLoad = c; });
   on("Correctcoildirections1", [this](bool c) { MenuChecks.CorrectCoilDirections = c; });
   on("Linearphase1", [this] { LinearPhase = !LinearPhase; });
+  on("RMSplot1", [](bool c) {
+    TModelSection::PlotRmsColorbar = c;
+    if (Project.ModelSection) Project.ModelSection->Repaint();
+  });
   // Without chart windows the switch alone changes; the next layout reads it.
   on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
@@ -729,8 +735,11 @@ std::vector<int> TMainForm::OfferedSaveFormats() const {
         offered.push_back(i);
         break;
       case SaveTarget::SectionGrid:
+        offered.push_back(i);
+        break;
       case SaveTarget::SectionPicture:
-        break;  // need the model section of a window layout
+        if (Project.ModelSection && LayoutSectionParams[0] != -1) offered.push_back(i);
+        break;
     }
   }
   return offered;
@@ -808,7 +817,15 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       break;
     }
     case SaveTarget::SectionGrid:
+      ok = ExportModelSectionText(base + ".dat", Project.Profile, &message);
+      break;
     case SaveTarget::SectionPicture:
+      if (TModelSection* section = Project.ModelSection) {
+        // Named after the parameter shown: line.sec gives lineResistivity.sec and .bmp.
+        const std::string picture = base + ParamNames[std::clamp(section->ParamIndex, 0, ParamKindCount - 1)];
+        section->DrawAllCells();
+        ok = section->SaveSecImage(picture, &message);
+      }
       break;
   }
   if (!ok && !message.empty()) CurrentPrompt().ShowMessage(message);
