@@ -27,6 +27,8 @@ class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
+class Tlpfrm;
+struct typest;
 class ModelCommands;
 
 // The main window: the frame around the chart windows, with the menus and the
@@ -122,6 +124,20 @@ class TMainForm : public QMainWindow {
   QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
   QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
 
+  // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
+  // "Sounding settings": the station parameters dialog over the current station.
+  void StationSettings();
+  // After the dialog closed with "Close": the line's elevations and the views.
+  void StationSettingsClosed();
+  Tlpfrm* StationDialog() const { return stationDialog_; }
+  // "Load VES data", "Load MT data", "Load MDF data" after their open
+  // dialogs; true when soundings were placed.
+  bool LoadVesChosen(const QString& fileName);
+  bool LoadMtChosen(const QString& fileName);
+  bool LoadMdfChosen(const QString& fileName);
+  // "Remove VES data" / "Remove MT data" of the current station.
+  void RemoveAuxData(bool Ves);
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -138,6 +154,11 @@ class TMainForm : public QMainWindow {
   void ConnectCommands();
   void ConnectModelCommands();
   void ConnectStartModelCommands();
+  void ConnectStationCommands();
+  // The soundings shown in "Stations positions"; false when none is left.
+  bool ConfirmSoundings(std::vector<typest>& list);
+  void ShowAuxPlot(bool Ves);
+  bool LoadSoundingsChosen(const QString& fileName, bool Ves);
   void UpdateDigitalFilterMenu();
   // Apparent resistivities of every station again, after a filter change.
   void RecalcAllAppRes(bool SetComponentUsed);
@@ -179,6 +200,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QAction* hintAction_ = nullptr;

@@ -17,7 +17,7 @@
 
 #include "app/file_formats.h"
 #include "app/setup_window.h"
-#include "app_fixture.h"
+#include "example_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
+const std::string& kExample = kExampleLine;
 
 class SilentPrompt : public Prompt {
  public:
@@ -37,11 +37,6 @@ class SilentPrompt : public Prompt {
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string&, bool) override { return true; }
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Pixel of point i of a series, from the axes the series is drawn against.
 QPoint PixelOf(Chart& chart, const ChartSeries& s, int i) {
@@ -87,28 +82,14 @@ int PointsShown(TModelChart& chart, const QImage& img, const ChartSeries& s) {
   return shown;
 }
 
-class StationViewTest : public AppTest {
+class StationViewTest : public ExampleWindowTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    dir_.Write("line1.tdf", ReadFile(kExample));
+    ExampleWindowTest::SetUp();
     // Few iterations keep the runs short.
     MaxIterations = 3;
   }
-  void TearDown() override {
-    AppTest::TearDown();
-    InstallPrompt(nullptr);
-  }
-  TMainForm& OpenExample() {
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
-    return w;
-  }
+  TMainForm& OpenExample() { return ExampleWindowTest::OpenExample(prompt_); }
   static TModelChart& StationChart() {
     TModelChart* c = Project.ModelCharts[0];
     EXPECT_NE(c, nullptr);
