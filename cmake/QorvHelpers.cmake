@@ -57,7 +57,8 @@ function(qorv_gtest target)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   endif()
-  target_compile_definitions(${target} PRIVATE QORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${target} PRIVATE QORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+                             QORV_REALDATA_DIR="${QORV_REALDATA_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

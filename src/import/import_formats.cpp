@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/station_data.h"
+#include "import/reader_kit.h"
 
 const std::array<ImportFormat, 22> ImportFormats = {{
     {0, "Field data file", true, true},
@@ -70,19 +71,6 @@ std::string OpenDialogFilterText() {
   return text;
 }
 
-namespace {
-
-// The lower-cased extension with its dot ("" without one).
-std::string LowerExtension(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of("/\\");
-  const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = fileName.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
-
-}  // namespace
 
 std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileName) {
   // Filters that name one format alone pick it whatever the extension.
@@ -97,9 +85,10 @@ std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileN
   for (const ByFilter& r : kByFilter)
     if (FilterIndex == r.Filter) out.push_back({r.Code, true});
 
-  const std::string ext = LowerExtension(FileName);
+  const std::string ext = ReaderExtension(FileName);
   const bool temFilter = FilterIndex == 7 || FilterIndex == 8 || FilterIndex == 9 || FilterIndex == 13;
-  if (ext == ".tem" && !temFilter) out.push_back({3, false});
+  // The TEM-FAST48 reader takes every chosen file.
+  if (ext == ".tem" && !temFilter) out.push_back({3, true});
   if (ext == ".tqq") out.push_back({4, false});
   if (ext == ".avg") out.push_back({22, false});
   if (ext == ".r2") out.push_back({33, false});

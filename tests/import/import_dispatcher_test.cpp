@@ -103,7 +103,8 @@ TEST_F(DispatcherTest, AFailedReadLeavesTheProjectAsItWas) {
     prompt.messages.clear();
     EXPECT_FALSE(Import(3));
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_EQ(prompt.messages[0], "Error in data file");
+    // The text names the file the user chose.
+    EXPECT_EQ(prompt.messages[0], "Error in data file\ndata.file");
     EXPECT_EQ(fake.linesSeen, 0u);  // the reader's copy lost its lines...
     ASSERT_EQ(P.Profile.Stations.size(), 3u);
     EXPECT_EQ(P.Profile.Stations[0].Title, "old0");
@@ -226,7 +227,7 @@ TEST_F(DispatcherTest, R2FilesAreReadFromTheConvertedWorkFile) {
 
   InstallImportHooks(&hooks);  // no converter: the read fails
   EXPECT_FALSE(Import(33, {dir.Path("s.r2")}));
-  EXPECT_EQ(prompt.messages.back(), "Error in data file");
+  EXPECT_EQ(prompt.messages.back(), "Error in data file\n" + dir.Path("s.r2"));
 }
 
 TEST_F(DispatcherTest, TimeDomainStartSettingsFromTheApparentResistivities) {
@@ -251,9 +252,9 @@ TEST(OpenDialogRules, FilterAndExtensionPickTheCodes) {
     std::vector<OpenImport> imports;
   } cases[] = {
       {1, "x.TDP", {{1, false}}},        {3, "x.tdp", {{2, false}}},   {9, "x.tem", {{19, true}}},
-      {6, "x.txt", {{5, true}}},         {6, "x.tdf", {{0, true}}},    {6, "x.tem", {{3, false}, {5, true}}},
+      {6, "x.txt", {{5, true}}},         {6, "x.tdf", {{0, true}}},    {6, "x.tem", {{3, true}, {5, true}}},
       {1, "dir.v2/x.r2", {{33, false}}}, {1, "x.usf", {{17, false}}},  {1, "x.avg", {{22, false}}},
-      {5, "x.tqq", {{4, false}}},        {13, "x.fem", {{136, true}}}, {1, "x.unknown", {}},
+      {5, "x.tqq", {{4, false}}},        {4, "x.TEM", {{3, true}}},        {13, "x.fem", {{136, true}}}, {1, "x.unknown", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenImportsFor(c.filter, c.file), c.imports) << c.filter << c.file;
 }

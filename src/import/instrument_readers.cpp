@@ -1,0 +1,22 @@
+#include "import/instrument_readers.h"
+
+#include "import/avg_reader.h"
+#include "import/loop_readers.h"
+#include "import/skytem_reader.h"
+#include "import/table_readers.h"
+#include "import/temfast_reader.h"
+
+const std::vector<InstrumentReader>& InstrumentReaders() {
+  static const std::vector<InstrumentReader> table = {
+      {3, ImportTemFast},   // TEM-FAST48 text exports
+      {4, ImportEra},       // ERA ".tqq"
+      {5, ImportPodbor},    // Podbor files
+      {6, ImportInterpex},  // Interpex TEM files
+      {18, ImportEmma},     // Emma TEM files
+      {22, ImportAvg},      // averaged soundings ".avg"
+      {133, ImportEquator}, // Equator database
+      {137, ImportOrg},     // ORG station table with ".prn" decays
+      {333, ImportSkyTem},  // SkyTEM column text
+  };
+  return table;
+}

@@ -1,0 +1,111 @@
+#include <cmath>
+
+#include "core/acquisition.h"
+#include "core/field_data_file.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/project_state.h"
+#include "import/loop_readers.h"
+#include "import/reader_conventions.h"
+#include "import/reader_kit.h"
+
+namespace {
+
+bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
+
+// A sweep from a line's current, ramp (us) and base frequency (Hz); returns
+// the current its values are divided by.
+double AddSweep(LineCursor& in, ABCDMNOPrecords& rx, const arofdoubleM& a) {
+  if (!(a[2] > 0) || !std::isfinite(a[2])) in.Refuse("a sweep has no base frequency");
+  ImportWaveform.Pulse = ImportWaveform.Pause = 1.0 / (4.0 * a[2]);
+  ImportWaveform.RampFront = a[1] / 1e6;
+  ImportWaveform.PulseType = PulseFinite;
+  timerecord sw;
+  CopyTimeRecord(ImportWaveform, sw);
+  rx.Sweeps.push_back(sw);
+  return a[0];
+}
+
+// One file, one station; false for a file without an array keyword.
+bool ReadInterpexFile(ReadSession& S, const std::string& name) {
+  const arofstrM lines = ReadLinesOrRefuse(S, name);
+  if (lines.empty()) return false;
+  const std::string first = LowerCase(lines[0]);
+  int kind = -1;
+  if (Has(first, "tlhz")) kind = 0;
+  if (Has(first, "clhz")) kind = 1;
+  if (Has(first, "cohz")) kind = 2;
+  if (kind < 0) return false;
+  LineCursor in(lines, name);
+  const arofdoubleM l1 = in.Numbers(3);
+  in.Skip(3);
+  ProfileData& prof = S.Profile;
+  StationData st = NewStation();
+  st.Position = static_cast<double>(prof.Stations.size() + 1);
+  st.TopDepth = l1[0];
+  st.X = l1[1];
+  st.Y = l1[2];
+  st.Title = ReaderFileName(name);
+  ABCDMNOPrecords& rx = st.Setup.Receivers[0];
+  double current = AddSweep(in, rx, in.Numbers(3));
+  const arofdoubleM l6 = in.Numbers(4);
+  multireceiver& su = st.Setup;
+  su.TxGeometry = CentredRectangle(0, 0, l6[0], l6[3]);
+  su.TxType = su.TxTypeSaved = TxLoop;
+  // Coincident loops measure the voltage of the transmitter loop itself, a
+  // time derivative like the other two arrays.
+  rx.DfDt = true;
+  if (kind == 2) {
+    rx.RxGeometry = su.TxGeometry;
+    rx.RxType = RxLoopHz;
+  } else {
+    const Complex r = kind == 0 ? Complex{l6[1], l6[2]} : Complex{0, 0};
+    rx.RxGeometry = {r, r};
+    rx.RxType = RxHz;
+  }
+  const std::string units = LowerCase(in.Next());
+  double factor = 1.0;
+  if (Has(units, "nv/m")) factor = 0.001;
+  if (Has(units, "uv/m")) factor = 1.0;
+  if (Has(units, "mv/m")) factor = 1000.0;
+  const bool perAmpere = Has(units, "/a");
+
+  prof.Stations.push_back(std::move(st));
+  StationData& added = prof.Stations.back();
+  ABCDMNOPrecords& arx = added.Setup.Receivers[0];
+  while (!in.AtEnd()) {
+    const arofdoubleM a = StrToFloatArray(in.Next(), 0);
+    if (a.size() >= 4) {
+      current = AddSweep(in, arx, a);
+    } else if (a.size() == 3) {
+      const double t = a[1] / 1000.0;
+      const double key = static_cast<double>(arx.Sweeps.size());
+      const int c = FindOrAddChannel(prof.Times, prof.Currents, t, key, 0.001);
+      if (c < 0) continue;
+      tttkrecord g;
+      g.Time = t;
+      g.Sweep = static_cast<int>(arx.Sweeps.size()) - 1;
+      g.Pulse = ImportWaveform.Pulse;
+      arx.Gates.push_back(g);
+      double v = a[2];
+      if (!perAmpere) v /= current;
+      if (!std::isfinite(v)) in.Refuse("a sweep's current is 0");
+      PutValue(S, added, 1, 0, static_cast<size_t>(c), v * factor);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+static bool ReadInterpex(const ImportRequest& Request, po& P, std::string& Message) {
+  ReadSession S = BeginRead(P, Request.Replace);
+  InitTimeRecord(ImportWaveform);
+  P.Profile.HasCurrents = true;
+  for (const std::string& name : Request.Files) ReadInterpexFile(S, name);
+  return FinishRead(S, Request.FileName, "Interpex sounding", Message);
+}
+
+bool ImportInterpex(const ImportRequest& Request, po& P, std::string& Message) {
+  return RefusalsAsFalse(Message, [&] { return ReadInterpex(Request, P, Message); });
+}

@@ -1,0 +1,229 @@
+#include "import/reader_kit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/project_state.h"
+#include "import/reader_conventions.h"
+
+ReadSession BeginRead(po& P, bool Replace) {
+  ProfileData& prof = P.Profile;
+  ReadSession s{prof};
+  if (prof.AllStations.empty() && prof.Stations.empty()) Replace = true;
+  if (Replace) {
+    prof.AllStations.clear();
+    prof.Stations = arStationData{};
+    prof.Stations.ShareWith(prof.AllStations);
+    prof.Times.clear();
+    prof.Currents.clear();
+    prof.Lines.clear();
+    ReplaceProject = true;
+  } else {
+    // A working copy of every station: the survey lines are set again after
+    // the read, and the old stations are padded to the new channel grid.
+    prof.Stations = arStationData(prof.AllStations.vec());
+    s.Adding = true;
+    s.OldStations = prof.Stations.size();
+    s.OldChannels = prof.Times.size();
+    ReplaceProject = false;
+  }
+  // Keys run parallel to the times from here on.
+  prof.Currents.resize(prof.Times.size(), 1.0);
+  return s;
+}
+
+size_t GridCellBudget(size_t InputBytes) {
+  // A cell costs some 80 bytes once installed (data, weights, calculated and
+  // original copies of both components). Real files need far fewer cells
+  // than bytes; the floor covers a few thousand stations of ordinary gates.
+  constexpr size_t kFloor = 1000000;
+  constexpr size_t kPerByte = 8;
+  if (InputBytes > (std::numeric_limits<size_t>::max() - kFloor) / kPerByte)
+    return std::numeric_limits<size_t>::max();
+  return kFloor + kPerByte * InputBytes;
+}
+
+void CheckGrid(size_t Stations, size_t Channels, size_t InputBytes) {
+  if (Stations == 0 || Channels == 0) return;
+  if (Channels > GridCellBudget(InputBytes) / Stations)
+    throw RefusedFile("the file holds more channels than its stations can take");
+}
+
+StationData NewStation(size_t Receivers) {
+  StationData st;
+  st.Setup.Receivers.assign(Receivers, ABCDMNOPrecords{});
+  for (int c = 0; c < 2; ++c) {
+    st.Data[c].assign(Receivers, {});
+    st.Calc[c].assign(Receivers, {});
+    st.Weights[c].assign(Receivers, {});
+    st.ComponentUsed[c] = true;
+  }
+  st.ParamActive[0] = true;
+  return st;
+}
+
+namespace {
+
+void Grow(ReadSession& S, StationData& St, size_t Row, size_t Ch) {
+  const size_t need = Ch + 1;
+  CheckGrid(std::max<size_t>(S.Profile.Stations.size(), 1), need, S.InputBytes);
+  for (int c = 0; c < 2; ++c) {
+    if (St.Data[c].size() <= Row) St.Data[c].resize(Row + 1);
+    if (St.Calc[c].size() <= Row) St.Calc[c].resize(Row + 1);
+    if (St.Weights[c].size() <= Row) St.Weights[c].resize(Row + 1);
+    if (St.Data[c][Row].size() < need) St.Data[c][Row].resize(need, MissingValue);
+    if (St.Calc[c][Row].size() < need) St.Calc[c][Row].resize(need, MissingValue);
+    if (St.Weights[c][Row].size() < need) St.Weights[c][Row].resize(need, 1.0);
+  }
+}
+
+}  // namespace
+
+void PutValue(ReadSession& S, StationData& St, int Comp, size_t Row, size_t Ch, double Value) {
+  Grow(S, St, Row, Ch);
+  St.Data[Comp][Row][Ch] = Value;
+}
+
+void PutWeight(ReadSession& S, StationData& St, int Comp, size_t Row, size_t Ch, double Weight) {
+  Grow(S, St, Row, Ch);
+  St.Weights[Comp][Row][Ch] = Weight;
+}
+
+void CompleteChannels(ReadSession& S) {
+  ProfileData& prof = S.Profile;
+  const size_t n = prof.Times.size();
+  CheckGrid(prof.Stations.size(), n, S.InputBytes);
+  prof.Currents.resize(n, 1.0);
+  for (size_t k = 0; k < prof.Stations.size(); ++k) {
+    StationData& st = prof.Stations[k];
+    const bool old = S.Adding && k < S.OldStations;
+    for (int c = 0; c < 2; ++c) {
+      // Every data row gets its weight and calculated rows.
+      if (st.Weights[c].size() < st.Data[c].size()) st.Weights[c].resize(st.Data[c].size());
+      if (st.Calc[c].size() < st.Data[c].size()) st.Calc[c].resize(st.Data[c].size());
+      for (size_t r = 0; r < st.Data[c].size(); ++r) {
+        arofdoubleM& d = st.Data[c][r];
+        arofdoubleM& w = st.Weights[c][r];
+        arofdoubleM& k2 = st.Calc[c][r];
+        // An old station's empty row (a receiver without data) stays empty.
+        if (old && d.empty()) continue;
+        const size_t keep = old ? std::min(S.OldChannels, n) : n;
+        d.resize(keep, MissingValue);
+        w.resize(keep, 1.0);
+        k2.resize(keep, MissingValue);
+        d.resize(n, MissingValue);
+        w.resize(n, 1.0);
+        k2.resize(n, MissingValue);
+      }
+    }
+    st.PseudoDepth.resize(n, 0.0);
+    st.ResponseValid = false;
+    st.Setup.Prepared = false;
+  }
+}
+
+bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& What, std::string& Message) {
+  if (S.Profile.Stations.size() <= S.OldStations) {
+    Message = FileName + ": no " + What + " found";
+    return false;
+  }
+  CompleteChannels(S);
+  return true;
+}
+
+arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(FileName, ec);
+  arofstrM lines;
+  if (ec || !ReadTextFileLines(FileName, lines)) throw RefusedFile("cannot read " + FileName);
+  Bytes += static_cast<size_t>(size);
+  return lines;
+}
+
+arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
+  return ReadLinesOrRefuse(FileName, S.InputBytes);
+}
+
+size_t CheckedCount(double Value, size_t Limit) {
+  if (!std::isfinite(Value) || Value < 0) throw RefusedFile("a count is not a number of items");
+  const double n = std::nearbyint(Value);
+  if (n > static_cast<double>(Limit)) throw RefusedFile("a count exceeds what the file holds");
+  return static_cast<size_t>(n);
+}
+
+int RoundedInt(double Value, int Otherwise) {
+  if (std::isnan(Value)) return Otherwise;
+  const double r = std::nearbyint(Value);
+  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
+
+std::string ReaderFileName(const std::string& Path) {
+  const size_t slash = Path.find_last_of("/\\");
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+std::string ReaderExtension(const std::string& Path) {
+  const size_t slash = Path.find_last_of("/\\");
+  const size_t dot = Path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return LowerCase(std::string_view(Path).substr(dot));
+}
+
+std::string BlankOut(std::string_view Text, std::string_view Chars) {
+  std::string out(Text);
+  for (char& c : out)
+    if (Chars.find(c) != std::string_view::npos) c = ' ';
+  return out;
+}
+
+arofcomplexM CentredRectangle(double Cx, double Cy, double SideX, double SideY) {
+  const Complex p0{Cx - SideX / 2, Cy - SideY / 2};
+  return {p0, {Cx + SideX / 2, Cy - SideY / 2}, {Cx + SideX / 2, Cy + SideY / 2}, {Cx - SideX / 2, Cy + SideY / 2}, p0};
+}
+
+std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std::string_view Extension) {
+  static std::atomic<unsigned> serial{0};
+  std::random_device rd;
+  std::error_code ec;
+  std::filesystem::create_directories(Folder, ec);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = std::string(Stem) + "_" + std::to_string(rd()) + "_" +
+                             std::to_string(serial.fetch_add(1)) + std::string(Extension);
+    const std::string path = (std::filesystem::path(Folder) / name).string();
+    // "x" opens only a file that does not exist yet, so no other writer shares it.
+    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
+      std::fclose(f);
+      return path;
+    }
+  }
+  throw RefusedFile("no work file can be made in " + Folder);
+}
+
+const std::string& LineCursor::Next() {
+  if (AtEnd()) Refuse("the file ends inside a block");
+  return lines_[next_++];
+}
+
+arofdoubleM LineCursor::Numbers(size_t Need) {
+  const size_t line = next_ + 1;
+  arofdoubleM v = StrToFloatArray(Next(), 0);
+  if (v.size() < Need) Refuse("line " + std::to_string(line) + " lacks its numbers");
+  return v;
+}
+
+void LineCursor::Skip(size_t N) {
+  if (N > Left()) Refuse("the file ends inside a block");
+  next_ += N;
+}
+
+void LineCursor::Refuse(const std::string& Why) const { throw RefusedFile(name_ + ": " + Why); }

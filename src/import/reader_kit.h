@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/arrays.h"
+#include "core/station_data.h"
+
+struct po;
+
+// The working steps the instrument readers share beyond the matching helpers:
+// starting a read that replaces or adds stations, growing a station's rows
+// as channels appear, completing every station to the final channel grid,
+// and the guards that keep a damaged or hostile file from asking for more
+// memory than its size can justify.
+
+// Thrown by a reader (and by the steps below) for a file it cannot take; the
+// reader turns it into a false result, and the dispatcher throws the copy of
+// the project away.
+struct RefusedFile : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs a reader's body; a refusal becomes a false result with its reason in
+// Message, so that no reader lets one escape.
+template <class Body>
+bool RefusalsAsFalse(std::string& Message, Body&& body) {
+  try {
+    return body();
+  } catch (const RefusedFile& e) {
+    Message = e.what();
+    return false;
+  }
+}
+
+// The stations a read works on and what it must remember to pad the stations
+// it found when adding.
+struct ReadSession {
+  ProfileData& Profile;
+  bool Adding = false;
+  size_t OldStations = 0;  // stations that were there before the read
+  size_t OldChannels = 0;  // channels that were there before the read
+  size_t InputBytes = 0;   // size of the files read, for the memory guard
+};
+
+// Replacing (Replace, or a project without stations): the stations, channel
+// times, keys and survey lines are emptied. Adding: the working set becomes a
+// copy of every station of the project and the old counts are remembered.
+// Sets ReplaceProject accordingly.
+ReadSession BeginRead(po& P, bool Replace);
+
+// The cells (stations x channels) a read may build for input of a size: a
+// generous floor plus a multiple of the bytes read.
+size_t GridCellBudget(size_t InputBytes);
+// Refuses (RefusedFile) a grid of Stations x Channels beyond the budget.
+void CheckGrid(size_t Stations, size_t Channels, size_t InputBytes);
+
+// A station with one receiver and one empty row per component (data, weights
+// and calculated curves), the component flags and the resistivity flag set.
+StationData NewStation(size_t Receivers = 1);
+
+// Writes a value into row Row of component Comp at channel Ch, growing the
+// station's rows of both components (data MissingValue, calculated curves
+// MissingValue, weights 1) as needed. The grid guard runs first.
+void PutValue(ReadSession& S, StationData& St, int Comp, size_t Row, size_t Ch, double Value);
+void PutWeight(ReadSession& S, StationData& St, int Comp, size_t Row, size_t Ch, double Weight);
+
+// Every station's rows of both components (and its pseudo-depths) get the
+// final channel count; the stations that were there before an adding read get
+// MissingValue and weight 1 in the new channels. Response flags are cleared.
+void CompleteChannels(ReadSession& S);
+
+// The end of a read: false with a message naming the file and what was
+// looked for when it found no station; else the stations are completed to
+// the channel grid.
+bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& What, std::string& Message);
+
+// The file's lines (CR LF accepted); refuses an unreadable file. Adds the
+// file's size to the session's input bytes.
+arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
+// The same without a session (single-file readers that size nothing).
+arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes);
+
+// A count read from a file, rounded; refused when it is not finite, negative
+// or larger than Limit (what the rest of the file can hold).
+size_t CheckedCount(double Value, size_t Limit);
+// The nearest integer of a number from a file, clamped to the int range
+// (NaN gives Otherwise).
+int RoundedInt(double Value, int Otherwise = 0);
+
+// The file's name without its folder.
+std::string ReaderFileName(const std::string& Path);
+// The lower-cased extension with its dot ("" without one).
+std::string ReaderExtension(const std::string& Path);
+// Copy of Text with every character of Chars replaced by a blank.
+std::string BlankOut(std::string_view Text, std::string_view Chars);
+
+// A closed axis-parallel rectangle centred on (Cx, Cy): four corners counter-
+// clockwise from the lower left and the first again.
+arofcomplexM CentredRectangle(double Cx, double Cy, double SideX, double SideY);
+
+// A name in Folder that no other file has, made by creating the file (empty)
+// with exclusive access; refused when none can be made.
+std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std::string_view Extension);
+
+// A cursor over the lines of one file for the readers whose layout fixes the
+// lines a block takes: running past the end, or a line without the numbers
+// the layout puts on it, refuses the file.
+class LineCursor {
+ public:
+  LineCursor(const arofstrM& Lines, std::string FileName, size_t Start = 0)
+      : lines_(Lines), name_(std::move(FileName)), next_(Start) {}
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  size_t Left() const { return AtEnd() ? 0 : lines_.size() - next_; }
+  size_t Index() const { return next_; }
+  // The next line; refuses when there is none.
+  const std::string& Next();
+  // The numbers of the next line; refuses when it has fewer than Need.
+  arofdoubleM Numbers(size_t Need);
+  // Passes over N lines; refuses when fewer are left.
+  void Skip(size_t N);
+  // Refuses with the file's name and a reason.
+  [[noreturn]] void Refuse(const std::string& Why) const;
+
+ private:
+  const arofstrM& lines_;
+  std::string name_;
+  size_t next_;
+};

@@ -1,0 +1,104 @@
+#include "import/skytem_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "reader_fixtures.h"
+
+namespace {
+
+
+class SkyTemTest : public ImportFixture {
+ protected:
+  bool Read(const std::string& file) {
+    ImportRequest q;
+    q.FormatCode = 333;
+    q.FileName = file;
+    q.Files = {file};
+    return ImportSkyTem(q, P, message);
+  }
+  std::string message;
+};
+
+TEST(SkyTemTokens, KeepPositionsAndDigits) {
+  const arofdoubleM v = ParseNumberTokens("1\tx  2,5 * -9.99e32");
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[1], MissingValue);
+  EXPECT_EQ(v[2], 2.5);
+  EXPECT_EQ(v[3], MissingValue);
+  EXPECT_EQ(v[4], -9.99e32);
+  EXPECT_EQ(KeepNumberCharacters("lm_z_g01[9.5]"), "      01 9.5 ");
+}
+
+TEST_F(SkyTemTest, RowsBecomeStationsOfTheBuiltInSystem) {
+  ASSERT_TRUE(Read(dir.File("f.xyz", kSkyTem))) << message;
+  const ProfileData& prof = P.Profile;
+  ASSERT_EQ(prof.Stations.size(), 2u);
+  ASSERT_EQ(prof.Times.size(), 45u);
+  EXPECT_DOUBLE_EQ(prof.Times[0], 20.915e-6);
+  EXPECT_DOUBLE_EQ(prof.Times[17], 376.415e-6);
+  EXPECT_DOUBLE_EQ(prof.Times[44], 13660.415e-6);
+  EXPECT_EQ(prof.Currents[16], 1.0);
+  EXPECT_EQ(prof.Currents[17], 2.0);
+  EXPECT_TRUE(prof.HasCurrents);
+
+  const StationData& a = prof.Stations[0];
+  EXPECT_EQ(a.X, 615963.6);  // token 2
+  EXPECT_EQ(a.Y, 6569873.8);
+  EXPECT_EQ(a.TopDepth, 13.2);
+  EXPECT_EQ(a.Z, 13.2);
+  EXPECT_EQ(a.Position, 0.0);
+  // A height written negative is the same height; the receiver is 2 m above.
+  EXPECT_EQ(a.Setup.TxElevation, 35.0);
+  EXPECT_EQ(a.Setup.RxElevation, 37.0);
+  EXPECT_EQ(prof.Stations[1].Setup.TxElevation, 40.0);
+  EXPECT_EQ(prof.Stations[1].Setup.RxElevation, 42.0);
+  // Low-moment gate 9 (token 6) is channel 0, high-moment gate 10 (token 7) channel 17.
+  EXPECT_NEAR(a.Data[1][0][0], 0.337, 1e-15);
+  EXPECT_EQ(a.Data[1][0][17], MissingValue);  // the dummy -9.99e32
+  EXPECT_EQ(prof.Stations[1].Data[1][0][0], MissingValue);  // "*"
+  EXPECT_NEAR(prof.Stations[1].Data[1][0][17], 0.674, 1e-15);
+  for (size_t k = 1; k < 45; ++k) {
+    if (k == 17) continue;
+    EXPECT_EQ(a.Data[1][0][k], MissingValue) << k;
+  }
+
+  EXPECT_EQ(a.Setup.TxType, TxLoop);
+  ASSERT_EQ(a.Setup.TxGeometry.size(), 9u);
+  EXPECT_EQ(a.Setup.TxGeometry[0], (Complex{-12.64, -2.13}));
+  EXPECT_EQ(a.Setup.TxGeometry[8], a.Setup.TxGeometry[0]);
+  const ABCDMNOPrecords& rx = a.Setup.Receivers[0];
+  EXPECT_EQ(rx.RxType, RxHz);
+  EXPECT_EQ(rx.RxGeometry[0], (Complex{-13.36, 0}));
+  ASSERT_EQ(rx.Sweeps.size(), 2u);
+  EXPECT_EQ(rx.Sweeps[0].PulseType, PulseUserDefined);
+  EXPECT_EQ(rx.Sweeps[0].UserShape.size(), 16u);
+  EXPECT_EQ(rx.Sweeps[1].UserShape.size(), 12u);
+  EXPECT_EQ(rx.Sweeps[1].UserShape[4], (Complex{0, 1}));
+  ASSERT_EQ(rx.Gates.size(), 45u);
+  EXPECT_EQ(rx.Gates[17].Sweep, 1);
+  EXPECT_EQ(rx.Gates[17].Pulse, 2.0);
+  EXPECT_DOUBLE_EQ(rx.Gates[17].Window, 5.57e-6);
+  EXPECT_EQ(rx.Gates[0].Sweep, 0);
+}
+
+TEST_F(SkyTemTest, AFileWithoutHeaderIsRefused) {
+  EXPECT_FALSE(Read(dir.File("f.xyz", Crlf({"1 2 3 4 5 6 7 8 9 10 11 12"}))));
+  EXPECT_FALSE(Read(dir.File("g.xyz", Crlf({"/ line height", "1 2"}))));
+  EXPECT_FALSE(Read(dir.Path("missing.xyz")));
+}
+
+TEST_F(SkyTemTest, RealExportReadsItsTwoSoundings) {
+  SKIP_WITHOUT_REALDATA();
+  // Its coordinates are named after their projection and its early gates are "*".
+  ASSERT_TRUE(ImportFiles(333, {RealData("skytem/2022.02.test.xyz")}));
+  ASSERT_EQ(P.Profile.AllStations.size(), 2u);
+  const StationData& a = P.Profile.AllStations[0];
+  EXPECT_EQ(a.X, 615963.6);
+  EXPECT_EQ(a.Y, 6569873.8);
+  EXPECT_EQ(a.Setup.TxElevation, 92.6);
+  int present = 0;
+  for (double v : a.Data[1][0]) present += v != MissingValue;
+  EXPECT_GT(present, 20);
+}
+
+}  // namespace
