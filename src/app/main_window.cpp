@@ -152,6 +152,17 @@ const std::set<QString> kBuiltCommands = {
     "Fixednoiselevel1",
     "tooriginaldata1",
     "Standartroaformula1",
+    // The station set-up dialog and the auxiliary soundings.
+    "Loopsconfiguration1",
+    "abcToolbarButton16",
+    "Invertreim1",
+    "LoadVESdata1",
+    "RemoveVESdata1",
+    "JointinversionVES1",
+    "LoadMTdata1",
+    "LoadMDFdata1",
+    "RemoveMTdata1",
+    "JointinversionMT1",
 };
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
@@ -328,6 +339,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectStartModelCommands();
   ConnectExchangeCommands();
   ConnectDataProcessingCommands(*this);
+  ConnectStationCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");

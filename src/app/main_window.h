@@ -28,6 +28,8 @@ class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
+class Tlpfrm;
+struct typest;
 class ModelCommands;
 class TFormsurv;
 
@@ -152,6 +154,20 @@ class TMainForm : public QMainWindow {
   // the phase item named after the norm it sets.
   void UpdateInverseSettingsMenu();
 
+  // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
+  // "Sounding settings": the station parameters dialog over the current station.
+  void StationSettings();
+  // After the dialog closed with "Close": the line's elevations and the views.
+  void StationSettingsClosed();
+  Tlpfrm* StationDialog() const { return stationDialog_; }
+  // "Load VES data", "Load MT data", "Load MDF data" after their open
+  // dialogs; true when soundings were placed.
+  bool LoadVesChosen(const QString& fileName);
+  bool LoadMtChosen(const QString& fileName);
+  bool LoadMdfChosen(const QString& fileName);
+  // "Remove VES data" / "Remove MT data" of the current station.
+  void RemoveAuxData(bool Ves);
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -169,6 +185,11 @@ class TMainForm : public QMainWindow {
   void ConnectModelCommands();
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
+  void ConnectStationCommands();
+  // The soundings shown in "Stations positions"; false when none is left.
+  bool ConfirmSoundings(std::vector<typest>& list);
+  void ShowAuxPlot(bool Ves);
+  bool LoadSoundingsChosen(const QString& fileName, bool Ves);
   void UpdateDigitalFilterMenu();
   // Apparent resistivities of every station again, after a filter change.
   void RecalcAllAppRes(bool SetComponentUsed);
@@ -217,6 +238,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QWidget* runButton_ = nullptr;
