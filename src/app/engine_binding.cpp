@@ -2,6 +2,7 @@
 
 #include <Qt>
 
+#include "charts/chart_inputs.h"
 #include "charts/view_state.h"
 #include "inversion/chart_keys.h"
 #include "inversion/inversion_drivers.h"
@@ -44,14 +45,22 @@ void BindInversionEngine() {
   e.SetLayerValue = [](po& P, int Station, int Kind, int Group, int Layer, double Value) {
     return ValidStation(P, Station) && SetLayerValue(P.Profile.Stations[Station], Kind, Group, Layer, Value);
   };
-  e.ModelEditCommand = [](po& P, int Command, bool Range) { ModelEditCommand(Command, Range, P); };
+  // The split and the inversions read the windows as they are now (depth
+  // axis, shown points): take that picture just before each command.
+  e.ModelEditCommand = [](po& P, int Command, bool Range) {
+    CaptureChartInputs(P);
+    ModelEditCommand(Command, Range, P);
+  };
   e.InvertOneStation = [](po& P, int Station) {
     if (!ValidStation(P, Station)) return;
+    CaptureChartInputs(P);
     StationData& s = P.Profile.Stations[Station];
     InvertOneStation(s, s, P);
   };
   e.InvertStationRange = [](po& P, int From, int To, bool Forward) {
-    if (ValidStation(P, From) && ValidStation(P, To)) InvertStationRange(From, To, Forward, P);
+    if (!ValidStation(P, From) || !ValidStation(P, To)) return;
+    CaptureChartInputs(P);
+    InvertStationRange(From, To, Forward, P);
   };
   e.InvertPseudo2D = [](po& P) { InvertPseudo2D(P); };
   // The table passes the upper limit before the lower one.
@@ -62,6 +71,7 @@ void BindInversionEngine() {
   e.HandleChartKey = [](po& P, int Key) {
     const int code = ChartKeyCode(Key);
     if (code == 0) return false;
+    CaptureChartInputs(P);
     HandleChartKey(code, P);
     return true;
   };

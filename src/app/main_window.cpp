@@ -37,6 +37,7 @@
 #include "app/file_handlers.h"
 #include "app/help_window.h"
 #include "app/info_window.h"
+#include "app/project_changes.h"
 #include "app/project_info_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
@@ -464,13 +465,14 @@ void TMainForm::ConnectModelCommands() {
         item->setText(target->text());
       }
     });
-  // The run and paste buttons open their range menus.
-  Action("abcToolbarButton4")->setMenu(m->RunRangeMenu);
-  Action("abcToolbarButton2")->setMenu(m->PasteRangeMenu);
   m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
-  // The undo button's other mouse buttons redo.
+  // The undo button's other mouse buttons redo; the right button opens the
+  // range menus of the run and paste buttons.
   undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
-  if (undoButton_) undoButton_->installEventFilter(this);
+  runButton_ = toolBar_->widgetForAction(Action("abcToolbarButton4"));
+  pasteButton_ = toolBar_->widgetForAction(Action("abcToolbarButton2"));
+  for (QWidget* button : {undoButton_, runButton_, pasteButton_})
+    if (button) button->installEventFilter(this);
 
   auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
   on("Standartstyle1", [] { TileWindows(1); });
@@ -624,6 +626,10 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     CurrentPrompt().ShowMessage("filename contains incorrect symbols");
     return false;
   }
+  if (!MaySetProjectAside()) {
+    StartAutosaveClock();
+    return false;
+  }
   const std::string file = files.first().toStdString();
   openDialogFile_ = files.first();
   StoreCurrentLine(Project);
@@ -643,6 +649,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
     EnableModelCommands();
+    MarkProjectSaved();
   }
   StartAutosaveClock();
   return ok;
@@ -655,6 +662,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   if (ext == ".tdf") code = 0;
   if (ext == ".tdp") code = 1;
   if (code < 0) return false;
+  if (!MaySetProjectAside()) return false;
   settingsState_.OpenDialogFilterIndex = 1;
   StoreCurrentLine(Project);
   if (!RunImport(code, file, {path})) return false;
@@ -663,6 +671,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   openDialogFile_ = path;
   Project.Profile.FileName = file;
   EnableModelCommands();
+  MarkProjectSaved();
   // The open project is saved automatically however it was opened.
   StartAutosaveClock();
   return true;
@@ -693,13 +702,13 @@ std::vector<int> TMainForm::OfferedSaveFormats() const {
 
 std::string TMainForm::ProposedSaveName() const { return WithoutExtension(Project.Profile.FileName); }
 
-void TMainForm::SaveCommand() {
-  if (!ProjectShown()) return;
+bool TMainForm::SaveCommand() {
+  if (!ProjectShown()) return false;
   StoreCurrentLine(Project);
   CurrentViews().CaptureViewSettings(Project);
   SaveLineDrawing(Project.Profile.CurrentLine, Project);
   const std::vector<int> offered = OfferedSaveFormats();
-  if (offered.empty()) return;
+  if (offered.empty()) return false;
   QStringList filters;
   for (int i : offered) {
     const DialogFilter& f = AllSaveFormats()[i].Filter;
@@ -710,9 +719,9 @@ void TMainForm::SaveCommand() {
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters[std::clamp(saveDialogFilter_, 1, static_cast<int>(filters.size())) - 1]);
   dialog.selectFile(QString::fromStdString(ProposedSaveName()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   saveDialogFilter_ = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
+  return SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
 }
 
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
@@ -725,24 +734,28 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   switch (format.Target) {
     case SaveTarget::ProjectWithData: {
       const std::string project = base + ".tdp", data = base + ".tdf";
-      ok = FileHandlers().SaveProject(project, true, &message);
-      if (!ok) break;
-      saveDialogFile_ = QString::fromStdString(project);
       // The field-data file the project was read from is the user's original:
       // replace it only when the user agrees.
       std::error_code ec;
       const bool original =
           !openedDataFile_.empty() && fs::exists(data, ec) && fs::equivalent(data, openedDataFile_, ec);
-      std::string written = project;
-      if (!original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false)) {
-        ok = WriteTdfFile(data, Project, true, &message);
-        if (ok) written = data;
+      const bool writeData =
+          !original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false);
+      // The data file beside the project is written first: the project stores
+      // its name, which must name a file that is there.
+      if (writeData && !WriteTdfFile(data, Project, true, &message)) break;
+      const std::string keptName = Project.Profile.FileName;
+      Project.Profile.FileName = data;
+      ok = FileHandlers().SaveProject(project, true, &message);
+      if (!ok) {
+        Project.Profile.FileName = keptName;
+        break;
       }
-      if (ok) {
-        LastFileName = written;
-        saveDialogFile_ = QString::fromStdString(written);
-        SetCaptionFor(FileNameOnly(written));
-      }
+      const std::string written = writeData ? data : project;
+      LastFileName = written;
+      saveDialogFile_ = QString::fromStdString(written);
+      SetCaptionFor(FileNameOnly(written));
+      MarkProjectSaved();
       break;
     }
     case SaveTarget::CalculatedAsData:
@@ -766,6 +779,22 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   return ok;
 }
 
+// ---- unsaved changes ----
+
+void TMainForm::MarkProjectSaved() { savedFingerprint_ = ProjectContentFingerprint(Project); }
+
+bool TMainForm::ProjectChanged() const {
+  if (Project.Profile.AllStations.empty()) return false;
+  return !savedFingerprint_ || *savedFingerprint_ != ProjectContentFingerprint(Project);
+}
+
+bool TMainForm::MaySetProjectAside() {
+  if (!ProjectChanged()) return true;
+  const std::optional<bool> save = CurrentPrompt().AskYesNoCancel("The project has changed. Save it?");
+  if (!save) return false;
+  return !*save || SaveCommand();
+}
+
 // ---- timer and autosave ----
 
 void TMainForm::Timer1Timer() {
@@ -774,6 +803,11 @@ void TMainForm::Timer1Timer() {
     timer1_->stop();
     const std::string path = CommandLinePath(arguments_);
     const std::string ext = LowerExtension(path);
+    std::error_code ec;
+    if (!path.empty() && !fs::exists(path, ec)) {
+      CurrentPrompt().ShowMessage("File not found - " + path);
+      return;
+    }
     if (ext != std::string(".") + FieldDataExt && ext != std::string(".") + ProjectExt) return;
     if (!FileExists(QString::fromStdString(path))) return;
     openDialogFile_ = QString::fromStdString(path);
@@ -784,6 +818,7 @@ void TMainForm::Timer1Timer() {
     RebuildRecentMenu();
     SetCaptionFor(FileNameOnly(path));
     EnableModelCommands();
+    MarkProjectSaved();
     StartAutosaveClock();
   }
   timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);
@@ -806,6 +841,32 @@ bool TMainForm::AutosaveNow() {
   if (name.empty()) return false;
   std::string message;
   return FileHandlers().SaveProject(name, true, &message);
+}
+
+// ---- the model toolbar's other mouse buttons ----
+
+bool TMainForm::ModelButtonEvent(QWidget* button, QEvent* event) {
+  // The window's own menu (toolbars and docks) must not open over these buttons.
+  if (event->type() == QEvent::ContextMenu) return true;
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+      event->type() != QEvent::MouseButtonDblClick)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() == Qt::LeftButton) return false;
+  // The other buttons act once, on release.
+  if (event->type() != QEvent::MouseButtonRelease || !button->isEnabled()) return true;
+  const QPoint at = mouse->globalPosition().toPoint();
+  if (button == undoButton_) {
+    modelCommands_->Redo->trigger();
+  } else if (button == runButton_) {
+    if (mouse->button() == Qt::RightButton) modelCommands_->RunRangeMenu->popup(at);
+  } else if (button == pasteButton_) {
+    if (mouse->button() == Qt::RightButton)
+      modelCommands_->PasteRangeMenu->popup(at);
+    else
+      modelCommands_->PasteModel->trigger();
+  }
+  return true;
 }
 
 // ---- windows and small commands ----
@@ -910,7 +971,7 @@ void TMainForm::SetComputationRunning(bool running) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (InversionInProgress || InversionBusy) {
+  if (InversionInProgress || InversionBusy || !MaySetProjectAside()) {
     event->ignore();
     return;
   }
@@ -927,11 +988,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == undoButton_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
-    if (undoButton_->isEnabled()) modelCommands_->Redo->trigger();
-    return true;
-  }
+  if (watched && (watched == undoButton_ || watched == runButton_ || watched == pasteButton_))
+    return ModelButtonEvent(static_cast<QWidget*>(watched), event);
   // A right click on a menu item shows its hint.
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);

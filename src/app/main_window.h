@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ class TMainForm : public QMainWindow {
   bool OpenChosenFiles(const QStringList& files, int filterIndex);
   // A recent-files entry was chosen.
   bool OpenRecent(const QString& path);
-  void SaveCommand();
+  // True when a file was written.
+  bool SaveCommand();
   // The save command after its dialog; the index counts the filters offered.
   bool SaveChosen(const QString& fileName, int filterIndex);
   // Save formats the dialog offers (those whose writers exist).
@@ -86,6 +88,13 @@ class TMainForm : public QMainWindow {
   void ClearSettingsAndRestart();
   void OpenManual();
   void EditDataFile();
+
+  // ---- unsaved changes ----
+  // The project differs from what was last opened or saved as a project.
+  bool ProjectChanged() const;
+  // Before the project is closed or replaced: when it changed, asks whether
+  // to save it. False when the user cancels (or the save was not done).
+  bool MaySetProjectAside();
 
   // ---- timer ----
   void Timer1Timer();
@@ -148,7 +157,10 @@ class TMainForm : public QMainWindow {
   void EnableModelCommands();
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
+  void MarkProjectSaved();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
+  // Mouse buttons other than the left one on the undo, run and paste buttons.
+  bool ModelButtonEvent(QWidget* button, QEvent* event);
 
   std::vector<std::string> arguments_;
   std::map<QString, QAction*> actions_;
@@ -181,10 +193,14 @@ class TMainForm : public QMainWindow {
   TRmsWindow* rmsWindow_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
+  QWidget* runButton_ = nullptr;
+  QWidget* pasteButton_ = nullptr;
   QAction* hintAction_ = nullptr;
   QString openDialogFile_;
   // The field-data file the project was read from (empty for a project file).
   std::string openedDataFile_;
   QString saveDialogFile_;
   int saveDialogFilter_ = 1;
+  // Fingerprint of the project as last opened or saved as a project.
+  std::optional<std::size_t> savedFingerprint_;
 };

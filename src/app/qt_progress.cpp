@@ -44,6 +44,8 @@ bool QtProgressObserver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc over an open menu closes the menu and nothing else.
+        if (QApplication::activePopupWidget()) return false;
         if (event->type() == QEvent::KeyPress) StopRequested = true;
         return true;
       }

@@ -459,8 +459,11 @@ bool TDataTable::PreparePopup(int Col, int Row) {
   const char** hints = PopupMode == 0 ? cellHints : PopupMode == 1 ? rowHints : colHints;
   const auto acts = Popup->actions();
   for (int i = 0; i < 11; ++i) {
-    acts[i]->setText(names[i]);
-    acts[i]->setSeparator(i == 5);
+    // The "-" of the item lists is a separator line; a separator with a text
+    // would show that text as a section heading.
+    const bool separator = i == 5;
+    acts[i]->setText(separator ? QString() : QString(names[i]));
+    acts[i]->setSeparator(separator);
     acts[i]->setVisible(names[i][0] != 0);
     if (i == 5) continue;
     const QString hint = hints[i % 6];
@@ -561,6 +564,18 @@ void TDataTable::mouseReleaseEvent(QMouseEvent* e) {
   QTableWidget::mouseReleaseEvent(e);
 }
 
+void TDataTable::contextMenuEvent(QContextMenuEvent* e) {
+  // The right button press over a cell has opened the table's own menu: the
+  // context-menu event that the same click raises must not reach the window,
+  // which would open its menu over the first one.
+  if (popupAtPress_) {
+    popupAtPress_ = false;
+    e->accept();
+    return;
+  }
+  e->ignore();
+}
+
 bool TDataTable::viewportEvent(QEvent* e) {
   // The row height follows the colour set whenever the table is drawn, so a
   // height chosen in the "Table colors" dialog shows at the next repaint.
@@ -573,6 +588,7 @@ bool TDataTable::viewportEvent(QEvent* e) {
 void TDataTable::mousePressEvent(QMouseEvent* e) {
   const QModelIndex idx = indexAt(e->position().toPoint());
   PopupMode = -1;
+  popupAtPress_ = false;
   if (idx.isValid()) {
     ClickedCol = idx.column();
     ClickedRow = idx.row();
@@ -583,6 +599,7 @@ void TDataTable::mousePressEvent(QMouseEvent* e) {
   }
   if ((e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) && idx.isValid()) {
     if (PreparePopup(idx.column(), idx.row())) {
+      popupAtPress_ = e->button() == Qt::RightButton;
       const QPoint g = viewport()->mapToGlobal(e->position().toPoint());
       if (PopupMenu)
         PopupMenu(Popup, g);

@@ -81,6 +81,7 @@ class TDataTable : public QTableWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -94,6 +95,8 @@ class TDataTable : public QTableWidget {
   int SizingColumnAt(const QPoint& p) const;
   int sizingColumn_ = -1;
   bool revertingCell_ = false;
+  // The last right button press opened the table's menu.
+  bool popupAtPress_ = false;
   void SetCell(int col, int row, const QString& text);
   StationData* Shown() const;
   po& project_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/chart_inputs.h"
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
 #include "charts/ves_mt_plots.h"
@@ -30,8 +31,14 @@ void ForVisibleCharts(po& P, F f) {
 
 std::string MisfitText(double m) { return m == MissingValue ? "*" : FloatToStrFixed(m, 0, true); }
 
+// The chart of the current station has a red title, the others a blue one.
+// A step that only moves the current station between the shown charts
+// redraws nothing else, so a chart whose colour changes asks for its repaint.
 void SetTitleColor(TModelChart& c, bool active) {
-  c.Title.Font.Color = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
+  const ChartColor colour = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
+  if (c.Title.Font.Color == colour) return;
+  c.Title.Font.Color = colour;
+  c.Repaint();
 }
 
 // The frequency-domain apparent resistivities of the chart's station on the
@@ -198,6 +205,9 @@ void ShowStation(po& P, int N, bool Force) {
       c.CursorSeries->SetActive(false);
   });
   UndoPush(P);
+  // A line inversion moves on through here: the next station's inversion
+  // reads the charts as they now show that station.
+  CaptureChartInputs(P);
   ShowMisfitTexts(P, N);
   std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
   CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +

@@ -17,6 +17,13 @@
 namespace {
 
 const char* const kReadError = "Error in data file";
+// The common time grid of one read holds at most this many channels.
+constexpr size_t kMaxChannels = 600;
+// Memory the curves of a read may take, in values: a fixed allowance plus so
+// many values per byte of the files read. A real file stays far below it; a
+// damaged one whose channel grid would explode is refused before it grows.
+constexpr size_t kBaseValues = size_t{1} << 20;
+constexpr size_t kValuesPerByte = 16;
 const char* const kPointsComment = "  !XY nodes of loop/line or center XY and dircos of dipoles";
 
 // ---------------------------------------------------------------- writing
@@ -181,8 +188,8 @@ std::string Lower(std::string s) {
 bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 int RoundToInt(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 2e9) return 0;
-  return static_cast<int>(std::nearbyint(v));
+  int r = 0;
+  return RoundToInt32(v, r) ? r : 0;
 }
 
 double Num(const arofdoubleM& a, size_t i, double otherwise = 0.0) { return i < a.size() ? a[i] : otherwise; }
@@ -301,14 +308,20 @@ void ReadSweepTiming(timerecord& sw, const std::string& text) {
 }
 
 // Thrown inside the reader only, for a file that cannot be read; the caller
-// turns it into a false result with the project untouched.
-struct BadFile {};
+// turns it into a false result with the project untouched. Line is the
+// 1-based line where the read stopped (0: not tied to a line).
+struct BadFile {
+  size_t line = 0;
+  std::string why;
+};
 
 // The lines of one file with a cursor; a line that one step reads and the
 // next step must see again is kept as `pending`.
 class LineSource {
  public:
-  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)), bytesAfter_(lines_.size() + 1) {
+    for (size_t i = lines_.size(); i-- > 0;) bytesAfter_[i] = bytesAfter_[i + 1] + lines_[i].size() + 1;
+  }
   bool AtEnd() const { return !pending_ && next_ >= lines_.size(); }
   std::optional<std::string> TryNext() {
     if (pending_) {
@@ -322,42 +335,41 @@ class LineSource {
   // A line the format requires: the end of the file here is a truncated file.
   std::string Next() {
     auto s = TryNext();
-    if (!s) throw BadFile{};
+    if (!s) Refuse("the file ends inside a station's block");
     return *s;
   }
   void Keep(std::string s) { pending_ = std::move(s); }
-  // Lines left, for checking counts before allocating.
+  // Lines and bytes left, for checking counts before allocating.
   size_t Remaining() const { return lines_.size() - next_ + (pending_ ? 1 : 0); }
+  size_t BytesLeft() const { return bytesAfter_[next_] + (pending_ ? pending_->size() + 1 : 0); }
+  size_t Bytes() const { return bytesAfter_[0]; }
+  // The line last handed out (1-based).
+  size_t LineNumber() const { return pending_ ? next_ : std::max<size_t>(next_, 1); }
+  [[noreturn]] void Refuse(std::string why) const { throw BadFile{LineNumber(), std::move(why)}; }
 
  private:
   std::vector<std::string> lines_;
+  std::vector<size_t> bytesAfter_;  // bytes of the lines from index i on, line ends included
   size_t next_ = 0;
   std::optional<std::string> pending_;
 };
 
 // Numbers of a required set-up line; fewer than `need` is a garbled file.
-arofdoubleM Numbers(const std::string& line, size_t need) {
+arofdoubleM Numbers(const LineSource& src, const std::string& line, size_t need) {
   arofdoubleM a = StrToFloatArray(line, 0);
-  if (a.size() < need) throw BadFile{};
+  if (a.size() < need) src.Refuse("too few numbers");
   return a;
 }
 
-// A count of records that each take at least `linesEach` further lines.
-size_t Count(double v, const LineSource& src, size_t linesEach) {
-  if (!std::isfinite(v) || v < 0) throw BadFile{};
+// A count of records that each take at least `linesEach` further lines and
+// `bytesEach` further bytes of the file.
+size_t Count(double v, const LineSource& src, size_t linesEach, size_t bytesEach) {
+  if (!std::isfinite(v) || v < 0) src.Refuse("a count that is no number of records");
   const double n = std::nearbyint(v);
-  if (n * static_cast<double>(linesEach) > static_cast<double>(src.Remaining())) throw BadFile{};
+  if (n * static_cast<double>(linesEach) > static_cast<double>(src.Remaining()) ||
+      n * static_cast<double>(bytesEach) > static_cast<double>(src.BytesLeft()))
+    src.Refuse("a count larger than the file can hold");
   return static_cast<size_t>(n);
-}
-
-void EnsureChannel(StationData& st, size_t rows, size_t ch) {
-  for (int c = 0; c < 2; ++c) {
-    for (size_t r = 0; r < rows; ++r) {
-      if (st.Data[c][r].size() <= ch) st.Data[c][r].resize(ch + 1, MissingValue);
-      if (st.Calc[c][r].size() <= ch) st.Calc[c][r].resize(ch + 1, MissingValue);
-      if (st.Weights[c][r].size() <= ch) st.Weights[c][r].resize(ch + 1, 1.0);
-    }
-  }
 }
 
 struct Columns {
@@ -410,11 +422,49 @@ struct ReadState {
   ProfileData& prof;
   bool timeDomain;
   bool bfield;
+  // Values the curves and copied gates of the read hold, and what they may.
+  size_t values = 0;
+  size_t budget = 0;
+  const LineSource* src = nullptr;
+
+  void Charge(size_t n) {
+    values += n;
+    if (values > budget) src->Refuse("its time channels would need far more memory than the file's size allows");
+  }
 };
 
-void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t rows,
-                   const Columns& col) {
+void EnsureChannel(ReadState& rs, StationData& st, size_t rows, size_t ch) {
+  for (int c = 0; c < 2; ++c) {
+    for (size_t r = 0; r < rows; ++r) {
+      if (st.Data[c][r].size() <= ch) {
+        rs.Charge(3 * (ch + 1 - st.Data[c][r].size()));
+        st.Data[c][r].resize(ch + 1, MissingValue);
+      }
+      if (st.Calc[c][r].size() <= ch) st.Calc[c][r].resize(ch + 1, MissingValue);
+      if (st.Weights[c][r].size() <= ch) st.Weights[c][r].resize(ch + 1, 1.0);
+    }
+  }
+}
+
+// FindOrAddChannel within the grid's limit.
+int Channel(ReadState& rs, double t, double key) {
+  const size_t before = rs.prof.Times.size();
+  const int ch = FindOrAddChannel(rs.prof.Times, rs.prof.Currents, t, key, 0.001);
+  if (rs.prof.Times.size() > before && rs.prof.Times.size() > kMaxChannels)
+    rs.src->Refuse("more than " + std::to_string(kMaxChannels) + " time channels");
+  return ch;
+}
+
+// Reads the data lines of receiver i. The count of points the file announces
+// is not what ends them; but a file that ends before that many lines came is
+// cut off inside the block.
+void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t rows, const Columns& col,
+                   double announced) {
   ABCDMNOPrecords& rx = st.Setup.Receivers[i];
+  size_t taken = 0;
+  const auto cutOff = [&] {
+    return src.AtEnd() && announced != MissingValue && static_cast<double>(taken) < announced;
+  };
   while (auto line = src.TryNext()) {
     const std::string low = Lower(*line);
     if (Has(low, "receiver") || Has(low, "extended") || Has(low, "title")) {
@@ -422,7 +472,12 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
       return;
     }
     const arofstrM words = StrToStrArrayNoEmpty(low, 0);
-    if (words.size() != col.words) return;  // ends this receiver's data; the line is dropped
+    if (words.size() != col.words) {
+      // Ends this receiver's data; the line is dropped.
+      if (cutOff()) src.Refuse("the file ends inside a station's block");
+      return;
+    }
+    ++taken;
     arofdoubleM v(words.size());
     for (size_t k = 0; k < words.size(); ++k) v[k] = StrToFloatOrMissing(words[k], false, 0, 0);
     auto value = [&](int c) { return c >= 0 ? v[static_cast<size_t>(c)] : MissingValue; };
@@ -432,7 +487,7 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
       const double s = col.sweep >= 0 ? value(col.sweep) : 1.0;
       const int sweep = s == MissingValue ? 1 : RoundToInt(s);
       const double t = raw / col.timeFactor;
-      const int ch = FindOrAddChannel(rs.prof.Times, rs.prof.Currents, t, sweep, 0.001);
+      const int ch = Channel(rs, t, sweep);
       if (ch < 0) continue;
       tttkrecord g;
       g.Time = t;
@@ -442,16 +497,16 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
       if (col.window >= 0) g.Window = value(col.window);
       rx.Gates.push_back(g);
       if (i >= rows) continue;
-      EnsureChannel(st, rows, static_cast<size_t>(ch));
+      EnsureChannel(rs, st, rows, static_cast<size_t>(ch));
       st.Weights[1][i][ch] = col.weight >= 0 ? value(col.weight) : 1.0;
       if (col.signal >= 0) {
         const double u = value(col.signal);
         st.Data[1][i][ch] = u == MissingValue ? u : u / col.signalFactor;
       }
     } else {
-      const int ch = FindOrAddChannel(rs.prof.Times, rs.prof.Currents, raw, 1, 0.001);
+      const int ch = Channel(rs, raw, 1);
       if (ch < 0 || i >= rows) continue;
-      EnsureChannel(st, rows, static_cast<size_t>(ch));
+      EnsureChannel(rs, st, rows, static_cast<size_t>(ch));
       if (col.phase >= 0) st.Data[1][i][ch] = value(col.phase);
       if (col.module >= 0) st.Data[0][i][ch] = value(col.module);
       if (col.moduleWeight >= 0) st.Weights[0][i][ch] = value(col.moduleWeight);
@@ -461,6 +516,7 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
         st.Weights[1][i][ch] = value(col.moduleWeight);
     }
   }
+  if (cutOff()) src.Refuse("the file ends inside a station's block");
 }
 
 void ReadReceiver(LineSource& src, ReadState& rs, StationData& st, size_t i, size_t D) {
@@ -472,32 +528,39 @@ void ReadReceiver(LineSource& src, ReadState& rs, StationData& st, size_t i, siz
     rx.TxType = su.TxType;
     line = Lower(src.Next());
     if (Has(line, "typesource")) {
-      rx.TxType = RoundToInt(Numbers(line, 1)[0]);
+      rx.TxType = RoundToInt(Numbers(src, line, 1)[0]);
       line = Lower(src.Next());
     }
     // A loop is written without its closing corner; the receiver's own type decides.
     if (rx.TxType == TxLoop && !rx.TxGeometry.empty()) rx.TxGeometry.push_back(rx.TxGeometry.front());
   }
-  rx.RxType = RoundToInt(Numbers(line, 1)[0]);
+  rx.RxType = RoundToInt(Numbers(src, line, 1)[0]);
   rx.DfDt = rx.RxType > 1 && !rs.bfield;
-  const arofdoubleM r4 = Numbers(src.Next(), 2);
+  const arofdoubleM r4 = Numbers(src, src.Next(), 2);
   su.RxElevation = Num(r4, 2);
   ReadReceiverPoints(rx, {r4[0], r4[1]}, Lower(src.Next()));
   if (i >= D) {
+    // Copies of receiver 0's gates and sweeps: a short line may stand for
+    // many values, so they count against the read's memory.
+    rs.Charge(4 * (su.Receivers[0].Gates.size() + su.Receivers[0].Sweeps.size()));
     rx.Gates = su.Receivers[0].Gates;
     rx.Sweeps = su.Receivers[0].Sweeps;
     return;
   }
-  const size_t sweeps = Count(Numbers(src.Next(), 1)[0], src, 2);
+  // A sweep takes two lines: its pulse type (a number and a line end) and its timing.
+  const size_t sweeps = Count(Numbers(src, src.Next(), 1)[0], src, 2, 3);
   rx.Sweeps.assign(sweeps, timerecord{});
   for (timerecord& sw : rx.Sweeps) {
     sw.Pulses = 0;  // not carried by the file
-    sw.PulseType = RoundToInt(Numbers(src.Next(), 1)[0]);
+    sw.PulseType = RoundToInt(Numbers(src, src.Next(), 1)[0]);
     ReadSweepTiming(sw, src.Next());
   }
-  src.Next();  // number of points: the data lines themselves decide
+  // The number of points: the data lines themselves decide, but a file that
+  // ends before that many is cut off.
+  const arofdoubleM points = StrToFloatArray(src.Next(), 0);
+  const double announced = points.empty() || !(points[0] >= 0) ? MissingValue : points[0];
   const Columns col = FindColumns(src.Next(), rs.timeDomain);
-  ReadDataLines(src, rs, st, i, st.Data[1].size(), col);
+  ReadDataLines(src, rs, st, i, st.Data[1].size(), col, announced);
 }
 
 std::string TitleFrom(const std::string& line) {
@@ -522,18 +585,20 @@ void ReadStation(LineSource& src, ReadState& rs) {
     st.TopLayer = StrToFloatArray(line, 0);
     line = src.Next();
   }
-  const arofdoubleM s2 = Numbers(line, 1);
+  const arofdoubleM s2 = Numbers(src, line, 1);
   st.Position = st.X = s2[0];
   st.Y = Num(s2, 1);
   st.TopDepth = Num(s2, 2);
   multireceiver& su = st.Setup;
-  su.TxTypeSaved = RoundToInt(Numbers(src.Next(), 1)[0]);
-  su.TxType = std::abs(su.TxTypeSaved);
-  const arofdoubleM s4 = Numbers(src.Next(), 2);
+  su.TxTypeSaved = RoundToInt(Numbers(src, src.Next(), 1)[0]);
+  su.TxType = su.TxTypeSaved < 0 ? -su.TxTypeSaved : su.TxTypeSaved;
+  const arofdoubleM s4 = Numbers(src, src.Next(), 2);
   su.TxElevation = Num(s4, 2);
   ReadTransmitter(su, {s4[0], s4[1]}, Lower(src.Next()));
-  const arofdoubleM s6 = Numbers(src.Next(), 1);
-  const size_t receivers = Count(s6[0], src, 3);
+  const arofdoubleM s6 = Numbers(src, src.Next(), 1);
+  // A receiver takes three lines: its type (a number), its centre (two
+  // numbers) and its points (possibly empty).
+  const size_t receivers = Count(s6[0], src, 3, 7);
   su.Mode = RoundToInt(Num(s6, 1));
   st.AppResFilter = 0;
   size_t D = receivers;
@@ -544,8 +609,13 @@ void ReadStation(LineSource& src, ReadState& rs) {
     st.Calc[c].assign(D, {});
     st.Weights[c].assign(D, {});
   }
-  su.Receivers.assign(receivers, ABCDMNOPrecords{});
-  for (size_t i = 0; i < receivers; ++i) ReadReceiver(src, rs, st, i, D);
+  // Receivers join as they are read, so a count the file does not keep to
+  // costs no more than what the file holds.
+  su.Receivers.reserve(std::min<size_t>(receivers, 64));
+  for (size_t i = 0; i < receivers; ++i) {
+    su.Receivers.emplace_back();
+    ReadReceiver(src, rs, st, i, D);
+  }
   st.ComponentUsed = {true, true};
   st.ParamActive[0] = true;
   rs.prof.Stations.push_back(std::move(st));
@@ -566,26 +636,45 @@ std::vector<std::string> FileLines(const std::string& name, bool& ok) {
   return lines;
 }
 
-// Reads one file into the new state; false for a file that is not a field-data file.
-bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain) {
+// Reads one file into the new state; false for a file that is not a
+// field-data file. Budget is what the curves of the read may take (in
+// values); it grows by this file's share.
+bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget) {
   bool opened = false;
   LineSource src(FileLines(name, opened));
-  if (!opened) return false;
+  if (!opened) throw BadFile{0, "the file cannot be read"};
   auto first = src.TryNext();
   if (!first) return false;
   const std::string l1 = Lower(*first);
   if (!Has(l1, "tem3")) return false;
   ReadState rs{prof, !Has(l1, "freq"), Has(l1, "bfield")};
+  rs.src = &src;
+  rs.budget = budget + kValuesPerByte * src.Bytes();
   timeDomain = rs.timeDomain;
   const arofdoubleM n = StrToFloatArray(src.Next(), 0);
   const long stations = n.empty() ? 0 : RoundToInt(n[0]);
   for (long k = 0; k < stations && !src.AtEnd(); ++k) ReadStation(src, rs);
+  budget = rs.budget;
   return true;
+}
+
+std::string ReadErrorText(const std::string& file, const BadFile& bad) {
+  std::string detail;
+  if (bad.line > 0) detail = "line " + std::to_string(bad.line);
+  if (!bad.why.empty()) detail += (detail.empty() ? "" : ": ") + bad.why;
+  return DataFileErrorText(file, detail);
 }
 
 void FitToChannels(arofdoubleM& row, size_t n, double fill) { row.resize(n, fill); }
 
 }  // namespace
+
+std::string DataFileErrorText(const std::string& FileName, const std::string& Detail) {
+  std::string text = kReadError;
+  if (!FileName.empty()) text += "\n" + FileName;
+  if (!Detail.empty()) text += (FileName.empty() ? "\n" : ", ") + Detail;
+  return text;
+}
 
 int FindOrAddChannel(arofdoubleM& Times, arofdoubleM& Keys, double Time, double Key, double Tol) {
   if (Time == MissingValue) return -1;
@@ -641,22 +730,36 @@ bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
 
   const arofstrM files = SelectedFiles.empty() ? arofstrM{FileName} : SelectedFiles;
   bool timeDomain = TimeDomain;
+  // The curves may take a fixed allowance and what each file's size allows
+  // on top of what the project already holds.
+  const auto valuesOf = [](const StationArray& set, size_t channels) {
+    size_t v = 0;
+    for (const StationData& st : set) v += 7 * channels * st.Data[1].size();
+    return v;
+  };
+  size_t budget = kBaseValues;
+  std::string current = files.empty() ? FileName : files[0];
   try {
     for (const std::string& name : files) {
-      if (!ReadOneFile(name, work, timeDomain)) {
-        if (Message) *Message = kReadError;
+      current = name;
+      if (!ReadOneFile(name, work, timeDomain, budget)) {
+        if (Message) *Message = DataFileErrorText(name, "line 1: no \"tem3\" signature");
         return false;
       }
     }
-  } catch (const BadFile&) {
-    if (Message) *Message = kReadError;
+    // Every station gets the whole grid below: refuse before it is allocated.
+    const size_t before = replace ? 0 : valuesOf(P.Profile.AllStations, oldChannels);
+    if (valuesOf(work.Stations, work.Times.size()) > before + budget)
+      throw BadFile{0, "its time channels would need far more memory than the file's size allows"};
+  } catch (const BadFile& bad) {
+    if (Message) *Message = ReadErrorText(current, bad);
     return false;
   } catch (const std::bad_alloc&) {
-    if (Message) *Message = kReadError;
+    if (Message) *Message = DataFileErrorText(current, "out of memory");
     return false;
   }
   if (work.Stations.empty()) {
-    if (Message) *Message = kReadError;
+    if (Message) *Message = DataFileErrorText(files.size() == 1 ? files[0] : FileName, "no station");
     return false;
   }
 

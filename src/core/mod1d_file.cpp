@@ -146,7 +146,14 @@ bool ExportMod1D(const std::string& FileName, po& P, std::string* Message) {
     for (auto& line : lines) {
       if (!Has(LowerText(line), "sounding_number")) continue;
       const arofdoubleM v = StrToFloatArray(LowerText(line), 0);
-      const long count = v.empty() ? n : static_cast<long>(std::nearbyint(v[0])) + n;
+      // A count that is no number of soundings (negative, fractional, beyond
+      // any file) cannot be raised: the file is refused rather than guessed at.
+      int old = 0;
+      if (!v.empty() && (!(v[0] >= 0 && v[0] <= 1e9) || !RoundToInt32(v[0], old) || old != v[0])) {
+        if (Message) *Message = "The \"sounding_number\" line of " + file + " holds no count of soundings";
+        return false;
+      }
+      const long count = static_cast<long>(old) + n;
       line = "sounding_number: " + std::to_string(count);
       appended = true;
       break;

@@ -94,15 +94,18 @@ bool ReadMod2DGrid(const std::string& FileName, Mod2DGrid& Grid, std::string* Me
       g.TopoGrid = StrToFloatArray(next, 0);
     }
   }
-  // Values last: each block has one line per cell column of the x grid.
+  // Values last: each block has one line per cell column of the x grid. The
+  // lines a block takes are its own: the search for the next block goes on
+  // after them, so every line is read once however many blocks a file holds.
   const size_t columns = g.XGrid.size() > 1 ? g.XGrid.size() - 1 : 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!has(lines[i], "paramvalues")) continue;
     const int p = ParameterIndex(StrToFloatArray(lines[i], 0), pc);
     if (p < 0) continue;
     g.Values[p].clear();
-    for (size_t c = 0; c < columns && i + 1 + c < lines.size(); ++c)
-      g.Values[p].push_back(StrToFloatArray(lines[i + 1 + c], 0));
+    size_t c = 0;
+    for (; c < columns && i + 1 + c < lines.size(); ++c) g.Values[p].push_back(StrToFloatArray(lines[i + 1 + c], 0));
+    i += c;
   }
   Grid = std::move(g);
   return true;

@@ -307,14 +307,27 @@ arofdoubleM StrToFloatArray(std::string_view text, int skip) { return FloatArray
 
 arofdoubleM StrToFloatArray2d(std::string_view text, int skip) { return FloatArrayCommon(text, skip, false); }
 
+bool RoundToInt32(double Value, int& Result) {
+  const double r = std::nearbyint(Value);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  Result = static_cast<int>(r);
+  return true;
+}
+
+int RoundClampedToInt32(double Value, int Fallback) {
+  if (Value != Value) return Fallback;
+  int r = 0;
+  if (RoundToInt32(Value, r)) return r;
+  return Value < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 arofintM StrToIntArray(std::string_view text, int skip) {
   arofintM result;
   for (double v : FloatArrayCommon(text, skip, false)) {
-    const double r = std::nearbyint(v);
     // A number outside the 32-bit range is no integer of the list; it is
     // dropped like any other token that does not convert.
-    if (r < -2147483648.0 || r > 2147483647.0) continue;
-    result.push_back(static_cast<int>(r));
+    int r = 0;
+    if (RoundToInt32(v, r)) result.push_back(r);
   }
   return result;
 }

@@ -25,6 +25,13 @@ bool ParseNumber(std::string_view text, double& value);
 // bound, and lower == upper disables the test. inclusive admits the bounds.
 double StrToFloatOrMissing(std::string_view text, bool inclusive, double lower, double upper);
 
+// The value rounded half to even as a 32-bit integer; false (and Result
+// untouched) for NaN, infinities and values outside the int range, whose
+// conversion would be undefined.
+bool RoundToInt32(double Value, int& Result);
+// The same, clamped into the int range; NaN gives Fallback.
+int RoundClampedToInt32(double Value, int Fallback = 0);
+
 // Fixed-point text with `decimals` decimals; whole numbers without a point.
 // afterLeadingZeros adds one decimal for |x| >= 1 and ceil(-log10 |x|) below 1,
 // so small values keep about `decimals` significant digits. Rounds half away

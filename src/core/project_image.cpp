@@ -551,7 +551,7 @@ class Decoder {
     kinds_ = r_.Int();
 
     im_.Boreholes.clear();
-    im_.Boreholes.resize(r_.Count(4));
+    im_.Boreholes.resize(r_.Count(LeastBoreholeBytes()));
     for (auto& b : im_.Boreholes) Borehole(b);
 
     SettingsB();
@@ -586,7 +586,7 @@ class Decoder {
     }
 
     pd.AllStations.clear();
-    pd.AllStations.resize(r_.Count(4));
+    pd.AllStations.resize(r_.Count(LeastStationBytes(false)));
     for (auto& s : pd.AllStations) Station(s);
     CheckLineStations();
 
@@ -641,7 +641,7 @@ class Decoder {
     FirstLinePass(false);
     ProfileData& pd = im_.Profile;
     pd.AllStations.clear();
-    pd.AllStations.resize(r_.Count(4));
+    pd.AllStations.resize(r_.Count(LeastStationBytes(true)));
     for (auto& s : pd.AllStations) OldStation(s);
     CheckLineStations();
     InformationAndInfoMarkers();
@@ -651,6 +651,41 @@ class Decoder {
   void NoFilterSet() {
     for (auto& s : im_.Profile.AllStations) s.AppResFilter = -1;
     im_.FilterBlockRead = false;
+  }
+
+  // The least bytes one element takes in the file, by the decoders below: a
+  // count larger than the bytes left can hold that many of is damage, and is
+  // refused before the elements are allocated.
+  size_t LeastBoreholeBytes() const {
+    // two texts, kind, log scale, position, graph range and width, points,
+    // two integer lists, value range, caption, three integers, median, three
+    // lists, coordinates flag, four reals, two indices, angle, reserved array
+    return 4 + 4 + 4 + 8 + 16 + 8 + 4 + 4 + 4 + 16 + 4 + 3 * 4 + 8 + 3 * 4 + 4 + 4 * 8 + 2 * 4 +
+           (v_ >= 1980.0 ? 8 : 0) + 4;
+  }
+  size_t LeastReceiverBytes() const {
+    // two sizes, df/dt, type, factor, points, two tags, the marker real (or
+    // the skipped real), four reserved reals, two reserved arrays, the sweep
+    // and gate counts
+    return 8 + 8 + 4 + 4 + 8 + 4 + 2 * 4 + 8 + 4 * 8 + 2 * 4 + 2 * 4;
+  }
+  size_t LeastStationBytes(bool old) const {
+    // head: a reserved list, spare, header values, title, four reals, index,
+    // misfit, receiver numbers, three lists, four ranges, two flag lists, Z
+    const size_t head = 4 + 4 + 4 + 4 + 4 * 8 + 4 + 8 + 4 + 3 * 4 + 4 * 4 + 2 * 4 + 8;
+    // per kind: values, active, limits, fixed, range, four reserved arrays,
+    // three reserved reals
+    const size_t kind = 4 + 4 + 4 + 4 + 4 + 4 * 4 + 3 * 8;
+    // per component: five curve lists, used, three kept lists, a reserved real
+    const size_t curves = 2 * (5 * 4 + 4 + 3 * 4 + 8);
+    // set-up: transmitter type, points, two elevations
+    const size_t setup = 4 + 4 + 8 + 8;
+    if (old) return head + kind + curves + setup + 8 + 4 * 8 + 4;
+    const size_t kinds = static_cast<size_t>(std::clamp(kinds_, 0, 1 << 16));
+    // (top layer,) mode, (spare flag,) VES and MT markers, three reserved
+    // reals, the next marker, the receiver count
+    return head + kinds * kind + curves + (n_ >= 1984 ? 4 : 0) + setup + 4 + (n_ >= 1982 ? 4 : 0) + 8 + 8 +
+           3 * 8 + 8 + 4;
   }
 
   // A line that names a station the file does not hold is damage, not data.
@@ -795,14 +830,16 @@ class Decoder {
   void FirstLinePass(bool comments) {
     auto& lines = im_.Profile.Lines;
     lines.clear();
-    lines.resize(r_.Count(4));
+    // A line of the first pass: its station indices, trace and positions
+    // (counts), five reserved reals and, with comments, their count.
+    lines.resize(r_.Count(3 * 4 + 5 * 8 + (comments ? 4 : 0)));
     for (auto& l : lines) {
       l.StationIndices = r_.Ints();
       l.Trace = r_.Cplxs();
       l.Positions = r_.Reals();
       r_.SkipReals(5);
       if (!comments) continue;
-      l.Comments.resize(r_.Count(4));
+      l.Comments.resize(r_.Count(4 + 4 + 4 + 4));  // kind, style, points, text
       for (auto& c : l.Comments) {
         c.Kind = r_.Int();
         c.Style = r_.Str();
@@ -821,7 +858,7 @@ class Decoder {
         PolygonTextToAttributes(p.Attributes, r_.Str());
       }
     }
-    nodes.assign(r_.Count(40), node{});
+    nodes.assign(r_.Count(2 * 8 + 3 * 4 + 2 * 8), node{});
     for (auto& n : nodes) {
       n.X = r_.Real();
       n.Z = r_.Real();
@@ -945,7 +982,7 @@ class Decoder {
     if (next == UtmMarker || next == ModelsMarker) {
       for (auto& m : s.Models) Model(s, m);
     }
-    su.Receivers.resize(r_.Count(4));
+    su.Receivers.resize(r_.Count(LeastReceiverBytes()));
     for (auto& rec : su.Receivers) Receiver(rec, true);
   }
 
@@ -964,7 +1001,7 @@ class Decoder {
     su.Prepared = false;
     if (r_.Real() == VesMarker) VesRecords(s);
     r_.SkipReals(4);
-    su.Receivers.resize(r_.Count(4));
+    su.Receivers.resize(r_.Count(LeastReceiverBytes()));
     for (auto& rec : su.Receivers) Receiver(rec, false);
   }
 
@@ -1019,7 +1056,9 @@ class Decoder {
     r_.SkipReals(4);
     rec.ChannelKeys.clear();
     r_.SkipArray(2);
-    rec.Sweeps.resize(r_.Count(4));
+    // A sweep: type, pulse, pause, pulses, unipolar, two ramps, the shape's
+    // count, four reserved reals and three reserved arrays.
+    rec.Sweeps.resize(r_.Count(4 + 8 + 8 + 4 + 4 + 8 + 8 + 4 + 4 * 8 + 3 * 4));
     for (auto& t : rec.Sweeps) {
       t.PulseType = r_.Int();
       t.Pulse = r_.Real();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/interpolation.h"
+#include "core/number_text.h"
 
 aaa DefaultAttributes;
 
@@ -547,11 +548,11 @@ arofintM SubPolygonNodes(bool movableOnly, int body, int sub, const AllSpolygon&
 
 int AttributeInt(const AttributeValue& v, int def) {
   if (const int* i = std::get_if<int>(&v)) return *i;
-  if (const double* d = std::get_if<double>(&v)) return static_cast<int>(std::nearbyint(*d));
+  if (const double* d = std::get_if<double>(&v)) return RoundClampedToInt32(*d, def);
   if (const std::string* s = std::get_if<std::string>(&v)) {
     char* end = nullptr;
     const long x = std::strtol(s->c_str(), &end, 10);
-    if (end != s->c_str()) return static_cast<int>(x);
+    if (end != s->c_str()) return RoundClampedToInt32(static_cast<double>(x), def);
   }
   return def;
 }

@@ -130,17 +130,19 @@ bool ParseSection(const std::vector<std::string>& text, size_t headerLine, Loade
     n.X = f * v[0];
     n.Z = f * v[1];
     n.Fixed = std::nearbyint(v[2]) == 1;
-    n.Placement = static_cast<int>(std::nearbyint(v[3]));
-    n.Kind = static_cast<int>(std::nearbyint(v[4]));
+    if (!RoundToInt32(v[3], n.Placement) || !RoundToInt32(v[4], n.Kind))
+      return in.Fail("a node's placement or kind out of range"), fail();
     out.Nodes.push_back(n);
   }
   if (!in.Count(count, 1)) return fail();
-  out.Model.resize(count);
-  for (SPolygon& body : out.Model) {
+  // Bodies and polygons join as they are read: a count the file does not
+  // keep to costs no more than what the file holds.
+  for (int b = 0; b < count; ++b) {
+    SPolygon& body = out.Model.emplace_back();
     int subs = 0;
     if (!in.Count(subs, 2)) return fail();
-    body.resize(subs);
-    for (Polygon& p : body) {
+    for (int k = 0; k < subs; ++k) {
+      Polygon& p = body.emplace_back();
       if (!in.Line(s)) return fail();
       PolygonModelCore::TextToAttributes(p.Attributes, s);
       if (swapped) {
@@ -159,8 +161,8 @@ bool ParseSection(const std::vector<std::string>& text, size_t headerLine, Loade
   if (out.Nodes.size() < 4 || out.Model.empty() || out.Model[0].empty())
     return in.Fail("no model outline"), fail();
   if (!in.Count(count, 4)) return fail();
-  out.Polylines.resize(count);
-  for (line& l : out.Polylines) {
+  for (int k = 0; k < count; ++k) {
+    line& l = out.Polylines.emplace_back();
     if (!in.Line(s)) return fail();
     l.Points = StrToComplexArray(s, 0);
     for (Complex& c : l.Points) {
@@ -210,7 +212,8 @@ void PolygonModelCore::TextToAttributes(aaa& attributes, const std::string& text
     if (w == "*") continue;
     if (i == AttrShapeId || i == AttrColor || i == AttrCaptionKind) {
       double x = 0;
-      if (ParseNumber(w, x)) attributes[i] = static_cast<int>(std::nearbyint(x));
+      // A value beyond the int range is clamped, as no integer attribute means anything there.
+      if (ParseNumber(w, x)) attributes[i] = RoundClampedToInt32(x);
     } else if (i == AttrBrush || i == AttrPen || i == AttrGradient) {
       attributes[i] = w;
     } else if (i == AttrCaption) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <numbers>
 
+#include "core/borehole_records.h"
+#include "core/field_data_file.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
@@ -22,7 +24,8 @@ namespace {
 
 constexpr double kMu0 = 1.2566370614359173e-6;
 
-// The switches a reader may change; put back when its read fails.
+// The project-wide values a reader may change (the data installation of a
+// model-data file among them); put back when its read fails.
 struct ReaderSwitches {
   bool timeDomain = TimeDomain;
   bool negatePhase = NegatePhase;
@@ -34,6 +37,12 @@ struct ReaderSwitches {
   ararofcomplexM femCorrections = FemCorrections;
   timerecord waveform = ImportWaveform;
   arofstrM selectedFiles = SelectedFiles;
+  arcar boreholes = Boreholes;
+  std::string boreholeFileName = BoreholeFileName;
+  double referenceElevation = ReferenceElevation;
+  bool dataMadePositive = DataMadePositive;
+  int labelFirstChar = LabelFirstChar;
+  int labelTrimChars = LabelTrimChars;
 
   void Restore() const {
     TimeDomain = timeDomain;
@@ -46,8 +55,23 @@ struct ReaderSwitches {
     FemCorrections = femCorrections;
     ImportWaveform = waveform;
     SelectedFiles = selectedFiles;
+    Boreholes = boreholes;
+    BoreholeFileName = boreholeFileName;
+    ReferenceElevation = referenceElevation;
+    DataMadePositive = dataMadePositive;
+    LabelFirstChar = labelFirstChar;
+    LabelTrimChars = labelTrimChars;
   }
 };
+
+// What the user is shown for a refused file: the reader's own text when it
+// wrote one, else "Error in data file" with the file's name and the reader's
+// detail.
+std::string RefusalText(const std::string& fileName, const std::string& message) {
+  const std::string head = DataFileErrorText("");
+  if (message.compare(0, head.size(), head) == 0) return message;
+  return DataFileErrorText(fileName, message);
+}
 
 double Distance(const arofcomplexM& a, const arofcomplexM& b) {
   if (a.empty() || b.empty()) return 0.0;
@@ -212,7 +236,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     if (!hooks.ConvertR2ToTdf(req.FileName, tdf)) {
       hooks.ClearForwardModelCache();
       saved.Restore();
-      prompt.ShowMessage("Error in data file");
+      prompt.ShowMessage(DataFileErrorText(Request.FileName));
       return false;
     }
     req.FileName = tdf;
@@ -230,7 +254,8 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   if (code != 131) hooks.ClearForwardModelCache();
   if (!ok) {
     saved.Restore();
-    prompt.ShowMessage("Error in data file");
+    // The lines of the converted work file mean nothing to the user: name the .r2 file.
+    prompt.ShowMessage(code == 33 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message));
     return false;
   }
 

@@ -23,7 +23,9 @@ struct ImportRequest {
 // A reader fills Target, a fresh copy of the project made by the dispatcher,
 // and returns true when it read at least one station. On false the dispatcher
 // throws Target away, so a reader never needs to undo a half-done read.
-// Message may carry a detail for the log; the user sees "Error in data file".
+// Message may carry what went wrong: either a whole text that begins with
+// "Error in data file" (shown as it is) or a short detail, which the user sees
+// after "Error in data file" and the file's name.
 using ImportReader = std::function<bool(const ImportRequest& Request, po& Target, std::string& Message)>;
 
 // The reader of a format code; an empty function when the code reads nothing.

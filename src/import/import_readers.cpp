@@ -8,16 +8,16 @@ namespace {
 
 std::map<int, ImportReader> DefaultReaders() {
   std::map<int, ImportReader> r;
-  const ImportReader tdf = [](const ImportRequest& q, po& p, std::string&) {
-    return OpenTdfFile(q.FileName, p, q.Files);
+  const ImportReader tdf = [](const ImportRequest& q, po& p, std::string& m) {
+    return OpenTdfFile(q.FileName, p, q.Files, &m);
   };
   r[0] = tdf;
   r[33] = tdf;  // the dispatcher hands over the converted work file
-  r[1] = [](const ImportRequest& q, po& p, std::string&) {
-    return ReadProjectOrModelFile(q.FileName, p, false);
+  r[1] = [](const ImportRequest& q, po& p, std::string& m) {
+    return ReadProjectOrModelFile(q.FileName, p, false, &m);
   };
-  r[2] = [](const ImportRequest& q, po& p, std::string&) {
-    return ReadProjectOrModelFile(q.FileName, p, true);
+  r[2] = [](const ImportRequest& q, po& p, std::string& m) {
+    return ReadProjectOrModelFile(q.FileName, p, true, &m);
   };
   // Instrument formats, one entry per format code.
   for (const InstrumentReader& e : InstrumentReaders()) r[e.Code] = e.Read;

@@ -154,8 +154,18 @@ bool ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx, std::string& Header
   return true;
 }
 
+// Each station block of the older layout holds seven rows of the times
+// line's length: a fixed allowance plus so many values per byte of the file
+// bounds them, so a long times line over many short blocks is refused before
+// it is allocated.
+constexpr size_t kOlderLayoutBaseValues = size_t{1} << 20;
+constexpr size_t kOlderLayoutValuesPerByte = 16;
+
 bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, ProfileData& prof) {
   LineSource src{lines};
+  size_t bytes = 0;
+  for (const std::string& l : lines) bytes += l.size() + 1;
+  const size_t budget = kOlderLayoutBaseValues + kOlderLayoutValuesPerByte * bytes;
   if (src.AtEnd()) return false;
   const std::string signature = LowerCase(src.Next());
   if (Has(signature, "qorvtem2")) {
@@ -164,13 +174,12 @@ bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, Profil
     const double L = counted.empty() ? 0.0 : std::nearbyint(counted[0]);
     // Three lines per survey line must still be in the file.
     if (L < 0 || L * 3 > static_cast<double>(src.Left())) return false;
-    if (L > 0) {
-      prof.Lines.resize(static_cast<size_t>(L));
-      for (linedata& line : prof.Lines) {
-        line.Trace = DoublesToComplexArray(StrToFloatArray(src.Next(), 0));
-        line.StationIndices = StrToIntArray(src.Next(), 0);
-        line.Positions = StrToFloatArray(src.Next(), 0);
-      }
+    prof.Lines.clear();
+    for (double k = 0; k < L; ++k) {
+      linedata& line = prof.Lines.emplace_back();
+      line.Trace = DoublesToComplexArray(StrToFloatArray(src.Next(), 0));
+      line.StationIndices = StrToIntArray(src.Next(), 0);
+      line.Positions = StrToFloatArray(src.Next(), 0);
     }
   }
   if (src.Left() < 3) return false;
@@ -184,9 +193,12 @@ bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, Profil
   prof.HasCurrents = prof.Currents.size() == prof.Times.size();
   if (!prof.HasCurrents) prof.Currents.clear();
   const size_t n = prof.Times.size();
+  size_t values = 0;
 
   while (!src.AtEnd()) {
     if (!Has(src.Next(), "{")) continue;
+    values += 7 * n;
+    if (values > budget) return false;
     StationData st;
     st.Setup.Receivers.resize(1);
     ABCDMNOPrecords& rx = st.Setup.Receivers[0];
@@ -360,7 +372,7 @@ bool ReadTdfText(const std::string& FileName, po& P) {
   return true;
 }
 
-bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files) {
+bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files, std::string* Message) {
   // The field-data reader takes the list of files through SelectedFiles; it
   // gets exactly the files of this call.
   const arofstrM kept = SelectedFiles;
@@ -371,15 +383,17 @@ bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files) {
   SelectedFiles = kept;
   // Adding files that hold no station is a failed read, not an empty success.
   if (read) return ReplaceProject || P.Profile.Stations.size() > before;
+  if (Message) *Message = message;
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.empty()) return false;
   const std::string first = LowerCase(lines[0]);
   // A damaged file of the current layout is not read again as an older one.
   if (!Has(first, "qorvtem") || Has(first, "tem3")) return false;
+  if (Message) Message->clear();
   return ReadTdfText(FileName, P);
 }
 
-bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels) {
+bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, std::string* Message) {
   ImportHooks& hooks = CurrentImportHooks();
   if (hooks.LoadProjectFile(FileName, P)) {
     hooks.ClearHankelBasisCache();
@@ -389,18 +403,30 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels) 
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.size() < 2) return false;
   const bool loadedData = P.Profile.Stations.empty() || !AddModels;
+  const arofstrM count = StrToStrArray(lines[1], 0);
+  const double S = count.empty() ? MissingValue : StrToFloatOrMissing(count[0], true, 0, 0);
+  const auto badCount = [&] {
+    if (Message) *Message = DataFileErrorText(FileName, "line 2: the station count is missing or too small");
+    return false;
+  };
+  if (S == MissingValue) return badCount();
   if (loadedData) {
     std::string data = lines[0];
     while (!data.empty() && (data.back() == ' ' || data.back() == '\t')) data.pop_back();
     data = ResolveDataFile(data, FileName);
     std::error_code ec;
-    if (!std::filesystem::exists(data, ec) || !OpenTdfFile(data, P)) return false;
+    if (!std::filesystem::exists(data, ec)) {
+      if (Message) *Message = DataFileErrorText(FileName, "line 1: the data file " + data + " is missing");
+      return false;
+    }
+    if (!OpenTdfFile(data, P, {}, Message)) return false;
+    // The count is checked before the data are installed: the installation
+    // changes project-wide values that a refusal must leave alone.
+    if (static_cast<double>(P.Profile.Stations.size()) > S) return badCount();
     P.Profile.FileName = data;
     InstallImportedData(P);
   }
-  const arofstrM count = StrToStrArray(lines[1], 0);
-  const double S = count.empty() ? MissingValue : StrToFloatOrMissing(count[0], true, 0, 0);
-  if (S == MissingValue || static_cast<double>(P.Profile.Stations.size()) > S) return false;
+  if (static_cast<double>(P.Profile.Stations.size()) > S) return badCount();
 
   ReadModelBlocks(lines, P.Profile.Stations.vec());
   if (!loadedData && !P.Profile.Lines.empty()) {

@@ -14,7 +14,8 @@ struct po;
 
 // Reads Files (FileName alone when empty) with the current field-data reader;
 // when that declines a file of an older layout, reads FileName as one.
-bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files = {});
+// Message, when given, gets the field-data reader's text of a refusal.
+bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files = {}, std::string* Message = nullptr);
 
 // The older text layout; replaces the stations, times and keys of P. True when
 // at least one station was read.
@@ -39,5 +40,6 @@ void ReadTdfColumnLine(std::string_view Line, size_t ChannelCount, int& Kind, ar
 
 // Reads a binary project, else the model text layout: the models of the
 // stations of P (after loading the field-data file it names, when P has no
-// stations or AddModels is false).
-bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels);
+// stations or AddModels is false). Message, when given, gets the text of a
+// refusal where the reader knows more than that the file is damaged.
+bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, std::string* Message = nullptr);

@@ -4,11 +4,14 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QSplashScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "app/help_window.h"
 #include "chartkit/chart.h"
@@ -16,6 +19,7 @@
 #include "chartkit/chart_series.h"
 #include "app/info_window.h"
 #include "app/project_info_dialog.h"
+#include "app/qt_prompt.h"
 #include "app/setup_window.h"
 #include "app/stations_positions_window.h"
 #include "app_fixture.h"
@@ -458,4 +462,57 @@ TEST_F(MainWindowTest, RightButtonReleasedOverAnOpenMenuShowsTheHint) {
   QApplication::sendEvent(file, &release);
   EXPECT_TRUE(w.HelpWindow()->Text().startsWith("Load project or data file."));
   file->hide();
+}
+
+namespace {
+bool SplashShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QSplashScreen*>(w) && w->isVisible()) return true;
+  return false;
+}
+}  // namespace
+
+TEST_F(MainWindowTest, ACommandLineFileThatIsNotThereIsReported) {
+  importer_.Install();
+  for (const char* name : {"gone.tdf", "gone.tdp", "gone"}) {
+    SCOPED_TRACE(name);
+    prompt_.Messages.clear();
+    const std::string path = dir_.File(name);
+    TMainForm& w = Start({"qorvtem1d", path});
+    w.Timer1Timer();
+    ASSERT_EQ(prompt_.Messages.size(), 1u);
+    EXPECT_NE(prompt_.Messages[0].find(path), std::string::npos) << prompt_.Messages[0];
+    EXPECT_TRUE(importer_.Calls.empty());
+    EXPECT_FALSE(w.Timer1()->isActive());
+    window_.reset();
+  }
+}
+
+// The start-up picture stays on top of everything; a message raised while it
+// shows (a damaged file named on the command line) would hide behind it.
+TEST_F(MainWindowTest, NoMessageOrQuestionHidesBehindTheSplash) {
+  TMainForm& w = Start();
+  w.show();
+  QtPrompt prompt(&w);
+  const std::vector<std::function<void()>> asks = {
+      [&] { prompt.ShowMessage("Error in data file"); },
+      [&] { prompt.AskYesNo("Add data in existing project", true); },
+      [&] { prompt.AskYesNoCancel("The project has changed. Save it?"); },
+  };
+  for (size_t i = 0; i < asks.size(); ++i) {
+    SCOPED_TRACE(i);
+    w.ShowSplash(5);
+    ASSERT_TRUE(SplashShown());
+    bool boxSeen = false, splashWithBox = true;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      boxSeen = true;
+      splashWithBox = SplashShown();
+      box->done(QMessageBox::No);
+    });
+    asks[i]();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(splashWithBox);
+  }
 }

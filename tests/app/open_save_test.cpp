@@ -4,6 +4,7 @@
 
 #include "app/file_formats.h"
 #include "app_fixture.h"
+#include "core/project_image.h"
 #include "core/prompt.h"
 
 namespace fs = std::filesystem;
@@ -170,4 +171,28 @@ TEST_F(OpenSaveTest, SavingAProjectAsksBeforeReplacingTheOpenedFieldData) {
   EXPECT_TRUE(dir_.Read("line1.tdf") != original);  // replaced on request
   EXPECT_EQ(LastFileName, dir_.File("line1.tdf"));
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdf]");
+}
+
+// A project saved under another name, in another folder, names the field-data
+// file written beside it, and reopens with that file as its data file.
+TEST_F(OpenSaveTest, ASavedProjectNamesTheDataFileWrittenBesideIt) {
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  ASSERT_EQ(AllSaveFormats()[w.OfferedSaveFormats()[0]].Target, SaveTarget::ProjectWithData);
+  fs::create_directories(dir_.File("elsewhere"));
+  const std::string project = dir_.File("elsewhere/whole.tdp"), data = dir_.File("elsewhere/whole.tdf");
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("elsewhere/whole")), 1));
+  EXPECT_TRUE(prompt_.Questions.empty());  // nothing of the user's is replaced
+  ASSERT_TRUE(fs::exists(data));
+  EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [whole.tdf]");
+  EXPECT_EQ(LastFileName, data);
+
+  ProjectImage stored;
+  std::string message;
+  ASSERT_TRUE(DecodeProjectImage(dir_.Read("elsewhere/whole.tdp"), stored, &message)) << message;
+  EXPECT_EQ(stored.Profile.FileName, data);
+
+  Project = po{};
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
+  EXPECT_EQ(Project.Profile.FileName, data);
 }

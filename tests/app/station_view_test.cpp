@@ -3,6 +3,8 @@
 // current station and the line from the toolbar, undo, and step through the
 // stations with the chart keys.
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDockWidget>
 #include <QImage>
 #include <QKeyEvent>
@@ -11,8 +13,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <cmath>
+#include <map>
 #include <fstream>
 
 #include "app/file_formats.h"
@@ -21,11 +26,13 @@
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
+#include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
 #include "core/prompt.h"
 #include "core/undo.h"
+#include "inversion/view_inputs.h"
 
 namespace {
 
@@ -294,6 +301,127 @@ TEST_F(StationViewTest, EveryNativeOpenFilterOpensTheExampleLine) {
   }
 }
 
+// "Invert visible data only" inverts the points the station chart shows: with
+// every curve shown the inversion fits the data; a hidden curve's points
+// weigh nothing. The split of the first layer takes the chart's depth axis.
+TEST_F(StationViewTest, TheInversionAndTheSplitReadTheStationChart) {
+  TMainForm& w = OpenExample();
+  w.Action("Invertvisibledata1")->trigger();
+  ASSERT_TRUE(MenuChecks.InvertVisibleData);
+  const int station = Project.CurrentStation;
+  ASSERT_GE(station, 0);
+  const double misfit = Project.Profile.Stations[station].Misfit;
+  w.Action("abcToolbarButton4")->trigger();
+  EXPECT_LT(Project.Profile.Stations[station].Misfit, 0.8 * misfit);
+
+  // Hide the first observed curve carrying points: its points are hidden, the rest shown.
+  TModelChart& chart = StationChart();
+  ChartSeries* hidden = nullptr;
+  for (int i = 0; i < chart.SeriesCount() && !hidden; ++i)
+    if (chart.Series(i)->FindValueList("ind1") >= 0 && chart.Series(i)->Count() > 0) hidden = chart.Series(i);
+  ASSERT_NE(hidden, nullptr);
+  hidden->SetActive(false);
+  const int kind = static_cast<int>(hidden->ListValue(2, 0)), receiver = static_cast<int>(hidden->ListValue(3, 0));
+  const int channel = static_cast<int>(hidden->ListValue(4, 0));
+  Project.CurrentLayer = 0;
+  // The depth axis as the user set it (a logarithmic axis keeps whole decades).
+  chart.BottomAxis().SetMinMax(10.0, 1000.0);
+  chart.BottomAxis().AdjustRange();
+  const double shallowest = chart.BottomAxis().Minimum;
+  ASSERT_EQ(shallowest, 10.0);
+  const StationData before = Project.Profile.Stations[station];
+  w.Action("abcToolbarButton11")->trigger();  // split the first layer
+  const StationData& after = Project.Profile.Stations[station];
+  ASSERT_EQ(after.Depth.size(), before.Depth.size() + 1);
+  EXPECT_NEAR(after.Depth[1] - after.Depth[0], std::sqrt((before.Depth[1] - before.Depth[0]) * shallowest), 1e-9);
+  EXPECT_EQ(ChartInputs.PointVisible[kind][receiver][channel], 0.0);
+  int shown = 0;
+  for (int k = 0; k < 2; ++k)
+    for (const auto& row : ChartInputs.PointVisible[k])
+      for (double v : row) shown += v == 1.0;
+  EXPECT_GT(shown, 10);
+
+  // The "MT plot" hides its apparent resistivities: their data weigh nothing.
+  ASSERT_NE(MtPlotChart, nullptr);
+  ASSERT_GE(MtPlotChart->SeriesCount(), 3);
+  MtPlotChart->Series(0)->SetActive(false);
+  w.Action("abcToolbarButton1")->trigger();  // copy the model: any model command reads the windows
+  EXPECT_EQ(ChartInputs.MtSeriesVisible, (std::array<bool, 3>{false, true, true}));
+  MtPlotChart->Series(0)->SetActive(true);
+}
+
+// The right button opens the range menus of "Run inversion" and "Paste
+// model" (and only those: not the window's own menu), running nothing; the
+// middle button pastes onto the current station and leaves the run alone.
+TEST_F(StationViewTest, OtherMouseButtonsOnTheRunAndPasteButtons) {
+  TMainForm& w = OpenExample();
+  const int station = Project.CurrentStation;
+  ASSERT_GE(station, 0);
+  auto click = [&](const char* name, Qt::MouseButton button) {
+    QWidget* b = w.ToolBar()->widgetForAction(w.Action(name));
+    EXPECT_NE(b, nullptr);
+    if (!b) return;
+    EXPECT_TRUE(b->isEnabled());
+    const QPointF at(5, 5), global = b->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(b, &press);
+    if (button == Qt::RightButton) {
+      // Should the event reach the window, close the menu it opens.
+      QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      });
+      QContextMenuEvent context(QContextMenuEvent::Mouse, at.toPoint(), global.toPoint());
+      EXPECT_TRUE(QApplication::sendEvent(b, &context));
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &release);
+  };
+  const struct {
+    const char* Button;
+    QMenu* Menu;
+  } menus[] = {{"abcToolbarButton4", w.Commands()->RunRangeMenu}, {"abcToolbarButton2", w.Commands()->PasteRangeMenu}};
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.Button);
+    const StationData before = Project.Profile.Stations[station];
+    click(m.Button, Qt::RightButton);
+    EXPECT_TRUE(m.Menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), m.Menu);
+    m.Menu->close();
+    EXPECT_EQ(Project.Profile.Stations[station].Params[0], before.Params[0]);
+    EXPECT_EQ(Project.Profile.Stations[station].Misfit, before.Misfit);
+  }
+  // Middle button: the run button does nothing, the paste button pastes.
+  w.Action("abcToolbarButton1")->trigger();  // copy the model
+  const StationData copied = Project.Profile.Stations[station];
+  Project.Profile.Stations[station].Params[0][0] *= 3;
+  const arofdoubleM changed = Project.Profile.Stations[station].Params[0];
+  click("abcToolbarButton4", Qt::MiddleButton);
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], changed);
+  click("abcToolbarButton2", Qt::MiddleButton);
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], copied.Params[0]);
+}
+
+// While an inversion runs every toolbar command is off (the run itself
+// included); afterwards each one is as it was before the run.
+TEST_F(StationViewTest, ToolbarCommandsAreOffWhileAnInversionRunsAndBackAfter) {
+  TMainForm& w = OpenExample();
+  std::map<QString, bool> idle, running;
+  auto states = [&] {
+    std::map<QString, bool> m;
+    for (QAction* a : w.ToolBar()->actions())
+      if (!a->isSeparator() && !a->objectName().isEmpty()) m[a->objectName()] = a->isEnabled();
+    return m;
+  };
+  idle = states();
+  ASSERT_TRUE(idle.count("abcToolbarButton16"));
+  ASSERT_TRUE(idle.at("abcToolbarButton4"));
+  Engine().InvertOneStation = [&](po&, int) { running = states(); };
+  w.Action("abcToolbarButton4")->trigger();
+  ASSERT_EQ(running.size(), idle.size());
+  for (const auto& [name, enabled] : running) EXPECT_FALSE(enabled) << name.toStdString();
+  EXPECT_EQ(states(), idle);
+}
+
 }  // namespace
 
 // A line run on the window thread still hears Esc: the key, posted as a user
@@ -332,6 +460,34 @@ TEST_F(StationViewTest, EscStopsALineRunAndChartInputWaits) {
   EXPECT_FALSE(InversionInProgress);
   EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
   StationChart().removeEventFilter(&counter);
+}
+
+// Esc typed to close a menu while a line run goes on closes the menu only:
+// the run carries on to the last station.
+TEST_F(StationViewTest, EscClosingAMenuDuringALineRunLetsTheRunGoOn) {
+  TMainForm& w = OpenExample();
+  MaxIterations = 1;
+  Project.CurrentStation = 0;
+  std::vector<double> misfits;
+  for (const StationData& s : Project.Profile.Stations) misfits.push_back(s.Misfit);
+  QMenu* menu = w.Menu("File1");
+  ASSERT_NE(menu, nullptr);
+  bool closedDuringRun = false;
+  QTimer::singleShot(0, [&] {
+    menu->popup(w.mapToGlobal(QPoint(10, 30)));
+    QApplication::processEvents();
+    if (!menu->isVisible()) return;
+    QTest::keyClick(menu, Qt::Key_Escape);
+    closedDuringRun = !menu->isVisible();
+  });
+  w.Commands()->RunToEnd->trigger();
+  w.Action("abcToolbarButton4")->trigger();
+  w.Commands()->RunCurrent->trigger();
+  EXPECT_TRUE(closedDuringRun);
+  EXPECT_FALSE(StopRequested.load());
+  int improved = 0;
+  for (size_t i = 0; i < Project.Profile.Stations.size(); ++i) improved += Project.Profile.Stations[i].Misfit < misfits[i];
+  EXPECT_GE(improved, static_cast<int>(Project.Profile.Stations.size()) - 1);
 }
 
 // "Pseudo 2D" runs like "Run inversion": the commands are off while it runs

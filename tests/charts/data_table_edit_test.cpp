@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "charts/data_table.h"
@@ -385,6 +387,51 @@ TEST(ModelTableColumns, TheHeaderRowSizesColumnsAndTheWidthsAreKept) {
   EXPECT_EQ(next.columnWidth(1), sized);
   EXPECT_EQ(next.columnWidth(7), 44);
   EXPECT_EQ(next.Precision, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on a column header (and on a cell) opens the table's own menu
+// once: the context-menu event of the same click does not reach the window,
+// whose menu would open over the first. The separator line has no text.
+TEST(ModelTablePopup, ARightClickOpensOneMenuWithPlainSeparators) {
+  TableWindowRig rig;
+  rig.form.show();
+  int tableMenus = 0;
+  rig.table.PopupMenu = [&](QMenu*, QPoint) { ++tableMenus; };
+  const struct {
+    const char* Name;
+    int Col, Row;
+  } places[] = {{"column header", 1, 0}, {"row number", 0, 2}, {"cell", 1, 2}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.Name);
+    const int before = tableMenus;
+    const QPoint at = rig.CellRect(p.Col, p.Row).center();
+    QWidget* viewport = rig.table.viewport();
+    SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    int windowMenus = 0;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        ++windowMenus;
+        popup->close();
+      }
+    });
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &context);
+    SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(tableMenus, before + 1);
+    EXPECT_EQ(windowMenus, 0);
+    for (QAction* a : rig.table.Popup->actions()) {
+      if (!a->isVisible()) continue;
+      EXPECT_NE(a->text(), "-");
+      if (a->isSeparator()) {
+        EXPECT_TRUE(a->text().isEmpty());
+      }
+    }
+  }
 }
 
 }  // namespace

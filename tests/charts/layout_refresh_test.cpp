@@ -3,7 +3,10 @@
 // or leave the model as it was, and the MT plot.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
@@ -164,6 +167,48 @@ TEST(MtPlot, ResistivityAndPhaseAreTakenEachOnItsOwn) {
   EXPECT_FALSE(c->Series(3)->ShowInLegend);
   MtPlotChart = nullptr;
   BiLogEqualScale = false;
+}
+
+// Three station charts side by side: the first step from the first station
+// to the second hands the current-station (red) title to the second chart and
+// repaints the first one in blue, though neither chart changes its station.
+TEST(StationStep, TheChartLeftBehindIsRepaintedWithoutTheCurrentColour) {
+  ViewFixture fx(4, 1);
+  po& P = fx.P;
+  QWidget host;
+  host.resize(1200, 300);
+  std::array<std::unique_ptr<TModelChart>, 3> charts;
+  for (int i = 0; i < 3; ++i) {
+    charts[i] = std::make_unique<TModelChart>(P, &host);
+    charts[i]->setGeometry(400 * i, 0, 400, 300);
+    P.ModelCharts[i] = charts[i].get();
+    charts[i]->Station = i;
+  }
+  P.ModelChartCount = 3;
+  for (auto& c : charts) c->SetProfileData();
+  P.CurrentLayer = -1;
+  P.TableRow = -1;
+  host.show();
+  ShowStation(P, 0, true);
+  QApplication::processEvents();
+  struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } painted;
+  charts[0]->installEventFilter(&painted);
+  ShowStation(P, 1, false);
+  QApplication::processEvents();
+  charts[0]->removeEventFilter(&painted);
+  EXPECT_EQ(P.CurrentStation, 1);
+  EXPECT_EQ(charts[0]->Station, 0);
+  EXPECT_EQ(P.ActiveModelChart, 1);
+  EXPECT_GT(painted.count, 0);
+  EXPECT_EQ(charts[0]->Title.Font.Color, ChartRgb(0, 0, 255));
+  EXPECT_EQ(charts[1]->Title.Font.Color, ChartRgb(255, 0, 0));
+  for (int i = 0; i < 3; ++i) P.ModelCharts[i] = nullptr;
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/globals.h"
+#include "core/project_file_writer.h"
 #include "core/prompt.h"
 #include "core/services.h"
 
@@ -276,7 +278,8 @@ TEST_F(FieldDataFile, BadFilesLeaveTheProjectUntouched) {
     prompt.answer = false;  // would replace
     std::string msg;
     EXPECT_FALSE(ReadTdfFiles(bad.string(), p, &msg)) << c.name;
-    EXPECT_EQ(msg, "Error in data file") << c.name;
+    // The text names the file and, where the read stopped at a line, that line.
+    EXPECT_EQ(msg.rfind("Error in data file\n" + bad.string(), 0), 0u) << c.name << ": " << msg;
     EXPECT_FALSE(ReplaceProject) << c.name;
     EXPECT_EQ(p.Profile.AllStations.size(), 2u) << c.name;
     ASSERT_TRUE(WriteTdfFile(before.string(), p, true));
@@ -284,6 +287,107 @@ TEST_F(FieldDataFile, BadFilesLeaveTheProjectUntouched) {
   }
   // A missing file fails the same way.
   EXPECT_FALSE(ReadTdfFiles((dir / "none.tdf").string(), p));
+}
+
+TEST_F(FieldDataFile, AFileCutOffInsideAStationIsRefused) {
+  const std::string text = Slurp(fs::path(QORV_TEST_DATA_DIR) / ".." / ".." / "examples" / "line1.tdf");
+  ASSERT_FALSE(text.empty());
+  std::vector<size_t> lineEnds;  // offset after each line's end
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') lineEnds.push_back(i + 1);
+  po full;
+  ASSERT_TRUE(ReadTdfFiles(Data("../../examples/line1.tdf"), full));
+  ASSERT_EQ(full.Profile.Stations.size(), 16u);
+
+  po open;
+  ASSERT_TRUE(Import(open, Data("bfield_small.tdf")));
+  // The whole project as the project writer has it.
+  const std::string snapshot = EncodeProjectImage(CaptureProjectImage(open), true, "/p.tdp");
+
+  const fs::path cut = dir / "cut.tdf";
+  // Every cut at a line end, and one inside a data line (at 20,000 bytes).
+  std::vector<size_t> cuts(lineEnds.begin(), lineEnds.end() - 1);
+  cuts.push_back(20000);
+  for (size_t at : cuts) {
+    Spit(cut, text.substr(0, at));
+    const bool betweenStations = at < text.size() && text.compare(at, 6, "title:") == 0 && at > lineEnds[1];
+    po p = open;
+    prompt.answer = false;  // would replace
+    std::string msg;
+    const bool read = ReadTdfFiles(cut.string(), p, &msg);
+    if (betweenStations) {
+      // The count of stations is an upper bound: whole stations read as they are.
+      ASSERT_TRUE(read) << at;
+      const size_t n = p.Profile.Stations.size();
+      ASSERT_GE(n, 1u);
+      for (size_t k = 0; k < n; ++k)
+        EXPECT_EQ(p.Profile.Stations[k].Setup.Receivers[0].Gates.size(),
+                  full.Profile.Stations[k].Setup.Receivers[0].Gates.size())
+            << at;
+      continue;
+    }
+    EXPECT_FALSE(read) << "cut at " << at;
+    EXPECT_EQ(msg.rfind("Error in data file\n" + cut.string(), 0), 0u) << msg;
+    EXPECT_TRUE(EncodeProjectImage(CaptureProjectImage(p), true, "/p.tdp") == snapshot) << "cut at " << at;
+  }
+}
+
+TEST_F(FieldDataFile, RefusalsNameTheFileAndTheLine) {
+  // Line 1 "qorvtem3.0", 2 the count, 3 the title, 4 the coordinates.
+  const std::string start = "qorvtem3.0\n1\ntitle: A\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string detail;
+  } cases[] = {
+      {"garbled coordinates", start + "x y\n3\n0 0\n\n1 0\n", ", line 4: too few numbers"},
+      {"receivers beyond the file", start + "0 0 0\n3\n0 0\n\n70000 0\n" + std::string(300, '\n'),
+       ", line 8: a count larger than the file can hold"},
+      {"ends in a set-up", start + "0 0 0\n3\n", ", line 5: the file ends inside a station's block"},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = dir / "bad.tdf";
+    Spit(f, c.text);
+    po p;
+    std::string msg;
+    EXPECT_FALSE(ReadTdfFiles(f.string(), p, &msg)) << c.name;
+    EXPECT_EQ(msg, "Error in data file\n" + f.string() + c.detail) << c.name;
+  }
+}
+
+TEST_F(FieldDataFile, ChannelGridsOutOfProportionAreRefused) {
+  // One-gate stations, each at its own time: every time becomes a channel of
+  // every station.
+  const auto stations = [](int n, bool distinctTimes) {
+    std::string t = "qorvtem3.0\n" + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+      t += "title: S" + std::to_string(i) + "\n0 0 0\n0\n0 0\n\n1 0\n3\n0 0\n\n1\n0\n0 0 0 0\n1\n";
+      char time[32];
+      std::snprintf(time, sizeof time, "%.6e", distinctTimes ? 1e-5 * (1 + 0.01 * i) : 1e-5);
+      t += std::string("#  t(sec) sweep  U(uV) weight\n1 ") + time + " 1 5 1\n";
+    }
+    return t;
+  };
+  struct Case {
+    int stations;
+    bool distinct;
+    const char* refusal;  // nullptr: the file reads
+  } cases[] = {
+      {1000, false, nullptr},  // one shared channel
+      {300, true, nullptr},    // 300 channels of 300 stations: in proportion to the file
+      {590, true, "would need far more memory than the file's size allows"},
+      {601, true, "more than 600 time channels"},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = dir / "grid.tdf";
+    Spit(f, stations(c.stations, c.distinct));
+    po p;
+    std::string msg;
+    EXPECT_EQ(ReadTdfFiles(f.string(), p, &msg), c.refusal == nullptr) << c.stations << " " << msg;
+    if (c.refusal) {
+      EXPECT_NE(msg.find(c.refusal), std::string::npos) << msg;
+    }
+  }
 }
 
 TEST_F(FieldDataFile, SeveralFilesReadTogetherOrNotAtAll) {
@@ -307,7 +411,7 @@ TEST_F(FieldDataFile, SeveralFilesReadTogetherOrNotAtAll) {
 TEST_F(FieldDataFile, HeaderUnitsExtraLineAndOddDataLines) {
   const std::string head =
       "qorvtem3.0\n1\ntitle: U\nextra 5 20 !top layer\n10 20 30\n3 !type of transmitter/Loop\n0 0 0\n"
-      "side 100\n1 0\n3\n0 0 0\n\n1\n1\n0.001 0.001 0 0\n9\n";
+      "side 100\n1 0\n3\n0 0 0\n\n1\n1\n0.001 0.001 0 0\n2\n";
   struct Case {
     const char* header;
     double signal, time;

@@ -88,6 +88,19 @@ TEST_F(Mod1DTest, AppendKeepsTheTextAndRaisesTheCount) {
   EXPECT_FALSE(std::filesystem::exists(tmp.File("old.mod1")));
 }
 
+TEST_F(Mod1DTest, AppendingToAFileWhoseCountIsNoCountIsRefused) {
+  po P = LineProject();
+  for (const char* count : {"1e19", "-4", "2.5", "1e300"}) {
+    const std::string text = std::string("format: qorv1d_models\nsounding_number: ") + count + "\n";
+    tmp.Write("odd.mod1d", text);
+    prompt.answers = {true};
+    std::string message;
+    EXPECT_FALSE(ExportMod1D(tmp.File("odd.mod1d"), P, &message)) << count;
+    EXPECT_NE(message.find("sounding_number"), std::string::npos) << message;
+    EXPECT_EQ(tmp.Read("odd.mod1d"), text) << count;  // the file is left as it was
+  }
+}
+
 TEST_F(Mod1DTest, KilometreFilesScaleLengthsOnly) {
   tmp.Write(
       "km.mod1d",

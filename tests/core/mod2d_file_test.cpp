@@ -68,6 +68,28 @@ TEST(Mod2D, ReadsEveryPartAndIgnoresParameterNumbersOutOfRange) {
   EXPECT_EQ(g.ParamCount, 1);
 }
 
+// The lines of a values block are its own: a keyword among them is a value
+// line, and the search for the next block goes on after them. So a file of
+// many blocks is read line by line once, not once per block.
+TEST(Mod2D, ValuesBlocksTakeTheirLines) {
+  TempFolder tmp;
+  tmp.Write("own.mod2d", "x_grid\n0 1 2\nparamvalues 1\nparamvalues 1\n5\n");
+  Mod2DGrid g;
+  ASSERT_TRUE(ReadMod2DGrid(tmp.File("own.mod2d"), g));
+  EXPECT_EQ(g.Values, (arararofdoubleM{{{1}, {5}}}));
+
+  // An x grid of 8,000 nodes and 20,000 block lines.
+  std::string text = "x_grid\n";
+  for (int i = 0; i < 8000; ++i) text += std::to_string(i) + " ";
+  text += "\n";
+  for (int i = 0; i < 20000; ++i) text += "ParamValues 1\n";
+  tmp.Write("many.mod2d", text);
+  ASSERT_TRUE(ReadMod2DGrid(tmp.File("many.mod2d"), g));
+  ASSERT_EQ(g.Values.size(), 1u);
+  // Blocks of a header and 7,999 lines: the third, last one has what is left.
+  EXPECT_EQ(g.Values[0].size(), 3999u);
+}
+
 TEST(Mod2D, BuildInInterpolatesBetweenColumnsAroundTheStation) {
   TempFolder tmp;
   tmp.Write("g.mod2d", kGrid);

@@ -523,6 +523,52 @@ TEST_F(ProjectImageTest, EveryTruncationIsRefused) {
   }
 }
 
+// A count raised far beyond what the file holds, with zero bytes enough to
+// pass a check of 4 bytes per element, is refused at the count itself (before
+// anything is allocated for it), not later when the file runs out.
+TEST_F(ProjectImageTest, CountsAreCheckedAgainstTheLeastBytesOfAnElement) {
+  // The position of a count: the first byte where images with one element
+  // and with two differ.
+  const auto countAt = [](const ProjectImage& one, const ProjectImage& two) {
+    const std::string a = EncodeProjectImage(one, true, "/p.tdp"), b = EncodeProjectImage(two, true, "/p.tdp");
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return at;
+  };
+  ProjectImage plain;
+  plain.Profile.AllStations.resize(1);
+  plain.Profile.AllStations[0].Setup.Receivers.resize(1);
+  ProjectImage stations = plain, boreholes = plain, lines = plain, receivers = plain;
+  stations.Profile.AllStations.resize(2);
+  boreholes.Boreholes.resize(1);
+  ProjectImage boreholes2 = boreholes;
+  boreholes2.Boreholes.resize(2);
+  lines.Profile.Lines.resize(1);
+  ProjectImage lines2 = lines;
+  lines2.Profile.Lines.resize(2);
+  receivers.Profile.AllStations[0].Setup.Receivers.resize(2);
+  struct Case {
+    const char* name;
+    const ProjectImage& one;
+    const ProjectImage& two;
+  } cases[] = {{"stations", plain, stations},
+               {"boreholes", boreholes, boreholes2},
+               {"lines", lines, lines2},
+               {"receivers", plain, receivers}};
+  constexpr int kLarge = 262144;
+  for (const Case& c : cases) {
+    const size_t at = countAt(c.one, c.two);
+    std::string bytes = EncodeProjectImage(c.one, true, "/p.tdp");
+    ASSERT_LT(at + 4, bytes.size()) << c.name;
+    std::memcpy(bytes.data() + at, &kLarge, 4);
+    bytes.append(static_cast<size_t>(kLarge) * 4, '\0');
+    ProjectImage im;
+    std::string message;
+    EXPECT_FALSE(DecodeProjectImage(bytes, im, &message)) << c.name;
+    EXPECT_NE(message.find("count too large"), std::string::npos) << c.name << ": " << message;
+  }
+}
+
 // A bounded random-mutation loop: flipped bytes, overwritten ints and cuts.
 TEST_F(ProjectImageTest, RandomMutationsNeverCrash) {
   const std::string layouts[] = {EncodeProjectImage(MakeTestImage(), true, "/p.tdp"),

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core/atomic_file.h"
@@ -72,6 +74,23 @@ TEST(AttributeLine, ReadingKeepsUnreadAndStarredWords) {
     EXPECT_EQ(AttributeInt(back[i], -9), AttributeInt(DefaultAttributes[i], -9)) << i;
   EXPECT_EQ(back[AttrCaption], DefaultAttributes[AttrCaption]);
   EXPECT_EQ(back[AttrResistivity], AttributeValue(100.0));
+}
+
+TEST(AttributeLine, IntegersBeyondTheIntRangeAreClamped) {
+  aaa a;
+  PolygonModelCore::TextToAttributes(a, "1e11 b p g -1e11 X5 X6 c 5e9 ");
+  EXPECT_EQ(a[AttrShapeId], AttributeValue(std::numeric_limits<int>::max()));
+  EXPECT_EQ(a[AttrColor], AttributeValue(std::numeric_limits<int>::min()));
+  EXPECT_EQ(a[AttrCaptionKind], AttributeValue(std::numeric_limits<int>::max()));
+  struct Case {
+    AttributeValue value;
+    int expected;
+  } cases[] = {{1e11, std::numeric_limits<int>::max()},
+               {-1e300, std::numeric_limits<int>::min()},
+               {std::nan(""), -9},
+               {2.5, 2},
+               {std::string("99999999999"), std::numeric_limits<int>::max()}};
+  for (const Case& c : cases) EXPECT_EQ(AttributeInt(c.value, -9), c.expected);
 }
 
 class ScriptedPrompt : public Prompt {
@@ -232,6 +251,12 @@ TEST_F(SectionTest, BadOrMissingSectionsLeaveTheModelAlone) {
   std::vector<std::string> negative = lines;
   negative[5] = "-3";
   cases.push_back({"negative count", join(negative)});
+  // A node's placement and kind are integers: a value beyond the int range is damage.
+  for (const char* node : {"0 0 0 1e11 0", "0 0 0 0 -3e9"}) {
+    std::vector<std::string> huge = lines;
+    huge[6] = node;
+    cases.push_back({node, join(huge)});
+  }
 
   PolygonModelCore b;
   Build(b);

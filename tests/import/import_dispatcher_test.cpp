@@ -103,7 +103,8 @@ TEST_F(DispatcherTest, AFailedReadLeavesTheProjectAsItWas) {
     prompt.messages.clear();
     EXPECT_FALSE(Import(3));
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_EQ(prompt.messages[0], "Error in data file");
+    // The text names the file the user chose.
+    EXPECT_EQ(prompt.messages[0], "Error in data file\ndata.file");
     EXPECT_EQ(fake.linesSeen, 0u);  // the reader's copy lost its lines...
     ASSERT_EQ(P.Profile.Stations.size(), 3u);
     EXPECT_EQ(P.Profile.Stations[0].Title, "old0");
@@ -226,7 +227,7 @@ TEST_F(DispatcherTest, R2FilesAreReadFromTheConvertedWorkFile) {
 
   InstallImportHooks(&hooks);  // no converter: the read fails
   EXPECT_FALSE(Import(33, {dir.Path("s.r2")}));
-  EXPECT_EQ(prompt.messages.back(), "Error in data file");
+  EXPECT_EQ(prompt.messages.back(), "Error in data file\n" + dir.Path("s.r2"));
 }
 
 TEST_F(DispatcherTest, TimeDomainStartSettingsFromTheApparentResistivities) {

@@ -169,13 +169,41 @@ TEST_F(NativeLayoutTest, DamagedFilesLeaveTheProjectUntouched) {
     prompt.messages.clear();
     const std::string file = dir.File("bad" + std::to_string(n++) + ".tdf", text);
     EXPECT_FALSE(Open(0, file)) << text;
-    EXPECT_EQ(prompt.messages, arofstrM{"Error in data file"}) << text;
+    ASSERT_EQ(prompt.messages.size(), 1u) << text;
+    EXPECT_EQ(prompt.messages[0].rfind("Error in data file\n" + file, 0), 0u) << prompt.messages[0];
     ExpectUntouched();
   }
   P = po{};
   OpenSomething();
   EXPECT_FALSE(Open(0, dir.Path("missing.tdf")));
   ExpectUntouched();
+}
+
+TEST_F(NativeLayoutTest, RefusedModelFileLeavesEveryProjectValueAsItWas) {
+  const std::string data = dir.File("line.tdf", kOldLayout);
+  OpenSomething();
+  P.Profile.Stations.push_back(MakeStation("kept2", 50, 1));
+  Boreholes.resize(2);
+  Boreholes[0].Caption = "BH1";
+  Boreholes[1].Position = 40;
+  BoreholeFileName = "holes.bhl";
+  ReferenceElevation = 150;
+  DataMadePositive = true;
+  const auto bytes = [&] { return EncodeProjectImage(CaptureProjectImage(P), true, dir.Path("p.tdp")); };
+  const std::string before = bytes();
+  // The count line after the data file's name: missing, not a number, or
+  // smaller than the stations the data file holds.
+  const char* counts[] = {"", "many", "1"};
+  for (const char* count : counts) {
+    prompt.messages.clear();
+    const std::string file = dir.File("m.mod", data + "\n" + count + "\n{\nA\n10 20\n}\n");
+    EXPECT_FALSE(Open(1, file)) << count;
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0], "Error in data file\n" + file + ", line 2: the station count is missing or too small");
+    EXPECT_EQ(Boreholes.size(), 2u) << count;
+    EXPECT_EQ(ReferenceElevation, 150) << count;
+    EXPECT_TRUE(bytes() == before) << count;
+  }
 }
 
 TEST_F(NativeLayoutTest, ModelFileAppliesModelsToTheStations) {

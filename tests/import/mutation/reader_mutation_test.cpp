@@ -1,0 +1,555 @@
+// Damaged copies of the program's own files, fed to every reader of them:
+// seeded random mutations and a few crafted count probes. Each read must end
+// (accepted or refused) without a crash, leave the open project as it was
+// when it refuses, and allocate in proportion to the file it was given. The
+// memory is watched by a counting global operator new in this program; it
+// also refuses allocations beyond a ceiling, so a reader that would balloon
+// fails here instead of exhausting the machine.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <random>
+
+#include "core/atomic_file.h"
+#include "core/field_data_file.h"
+#include "core/mod1d_file.h"
+#include "core/mod2d_file.h"
+#include "core/number_text.h"
+#include "core/project_file_writer.h"
+#include "core/settings.h"
+#include "editors/borehole_file.h"
+#include "editors/polygon_geometry.h"
+#include "editors/polygon_model_core.h"
+#include "import/import_test_support.h"
+#include "inversion/boundary_start_model.h"
+
+// ---------------------------------------------------------------- counting allocator
+
+namespace {
+
+std::atomic<size_t> gLive{0};
+std::atomic<size_t> gPeak{0};
+std::atomic<size_t> gCeiling{~size_t{0}};
+
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+void* CountedAllocate(size_t n) {
+  const size_t live = gLive.fetch_add(n) + n;
+  if (live > gCeiling.load()) {
+    gLive.fetch_sub(n);
+    throw std::bad_alloc();
+  }
+  size_t peak = gPeak.load();
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+  }
+  void* p = std::malloc(n + sizeof(BlockHeader));
+  if (!p) {
+    gLive.fetch_sub(n);
+    throw std::bad_alloc();
+  }
+  static_cast<BlockHeader*>(p)->size = n;
+  return static_cast<BlockHeader*>(p) + 1;
+}
+
+void CountedRelease(void* p) noexcept {
+  if (!p) return;
+  BlockHeader* h = static_cast<BlockHeader*>(p) - 1;
+  gLive.fetch_sub(h->size);
+  std::free(h);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return CountedAllocate(n); }
+void* operator new[](size_t n) { return CountedAllocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return CountedAllocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return CountedAllocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { CountedRelease(p); }
+void operator delete[](void* p) noexcept { CountedRelease(p); }
+void operator delete(void* p, size_t) noexcept { CountedRelease(p); }
+void operator delete[](void* p, size_t) noexcept { CountedRelease(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { CountedRelease(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedRelease(p); }
+
+namespace {
+
+// What a read of a file of `bytes` bytes may allocate beyond what was live
+// before it: the readers' own structures take a multiple of the file (lines
+// split into strings, records larger than their smallest form in the file),
+// plus a fixed allowance.
+size_t MemoryBound(size_t bytes) { return 128 * bytes + (size_t{48} << 20); }
+constexpr size_t kCeiling = size_t{1} << 30;
+
+// ---------------------------------------------------------------- mutations
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+arofstrM Lines(const std::string& text) {
+  arofstrM out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Join(const arofstrM& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+const char* const kOddNumbers[] = {"1e11",   "-1",       "2147483648", "-2147483649", "1e308", "-1e308", "0",
+                                   "999999", "1e-300",   "65536",      "0.5",         "-0",    "4294967296",
+                                   "1e19",   "-9.9e18", "3.5e9"};
+
+// Replaces one number of a text by an odd value (huge, negative, beyond the int range).
+std::string OddNumber(std::mt19937_64& rng, const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (IsDigit(text[i]) && (i == 0 || !IsDigit(text[i - 1]))) starts.push_back(i);
+  if (starts.empty()) return text;
+  const size_t at = starts[rng() % starts.size()];
+  size_t end = at;
+  while (end < text.size() && (IsDigit(text[end]) || text[end] == '.' || text[end] == 'E' || text[end] == 'e' ||
+                               ((text[end] == '-' || text[end] == '+') && end > at && (text[end - 1] | 32) == 'e')))
+    ++end;
+  const char* odd = kOddNumbers[rng() % std::size(kOddNumbers)];
+  return text.substr(0, at) + odd + text.substr(end);
+}
+
+// Overwrites 4 or 8 bytes of a binary file with an odd integer or real.
+std::string OddBinary(std::mt19937_64& rng, std::string bytes) {
+  if (bytes.size() < 8) return bytes;
+  const size_t at = rng() % (bytes.size() - 7);
+  if (rng() % 2) {
+    const int values[] = {0x7fffffff, static_cast<int>(0x80000000u), -1, 1 << 20, 1 << 28, 65536, 3};
+    const int v = values[rng() % std::size(values)];
+    std::memcpy(&bytes[at], &v, 4);
+  } else {
+    const double values[] = {1e11, -1e300, 1e308 * 10, 0.0 / 0.0, 1979.5, 4.0e9, -1.0, 123456789.0};
+    const double v = values[rng() % std::size(values)];
+    std::memcpy(&bytes[at], &v, 8);
+  }
+  return bytes;
+}
+
+std::string Mutate(std::mt19937_64& rng, const std::string& seed, bool binary) {
+  std::string s = seed;
+  const int steps = 1 + static_cast<int>(rng() % 3);
+  for (int k = 0; k < steps && !s.empty(); ++k) {
+    const size_t at = rng() % s.size();
+    switch (rng() % 8) {
+      case 0:
+        s[at] = static_cast<char>(rng() & 0xFF);
+        break;
+      case 1:
+        s.erase(at, 1 + rng() % 16);
+        break;
+      case 2: {
+        std::string junk(1 + rng() % 8, ' ');
+        for (char& c : junk) c = static_cast<char>(rng() & 0xFF);
+        s.insert(at, junk);
+        break;
+      }
+      case 3:
+        s.resize(at);
+        break;
+      case 4: {
+        const std::string chunk = s.substr(at, 1 + rng() % 64);
+        s.insert(rng() % s.size(), chunk);
+        break;
+      }
+      case 5:
+        s = binary ? OddBinary(rng, s) : OddNumber(rng, s);
+        break;
+      case 6:
+        s = binary ? OddBinary(rng, s) : OddNumber(rng, OddNumber(rng, s));
+        break;
+      default: {
+        if (binary) {
+          s[at] = static_cast<char>(s[at] ^ (1 << (rng() % 8)));
+          break;
+        }
+        arofstrM lines = Lines(s);
+        if (lines.size() > 1) std::swap(lines[rng() % lines.size()], lines[rng() % lines.size()]);
+        s = Join(lines);
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+// Count probes of a text file: a line that starts with a small count gets a
+// large one, with enough blank lines after it to pass a check of lines left.
+std::vector<std::string> TextCountProbes(std::mt19937_64& rng, const std::string& seed) {
+  const arofstrM lines = Lines(seed);
+  std::vector<size_t> counts;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const arofdoubleM v = StrToFloatArray(lines[i], 0);
+    if (!v.empty() && v[0] >= 0 && v[0] < 100 && v[0] == std::floor(v[0]) && IsDigit(lines[i][0]))
+      counts.push_back(i);
+  }
+  std::shuffle(counts.begin(), counts.end(), rng);
+  if (counts.size() > 4) counts.resize(4);
+  std::vector<std::string> probes;
+  for (size_t i : counts) {
+    arofstrM l = lines;
+    const size_t digits = l[i].find_first_not_of("0123456789");
+    l[i] = "100000" + (digits == std::string::npos ? std::string() : l[i].substr(digits));
+    std::string text = Join(l);
+    text.append(400000, '\n');
+    probes.push_back(std::move(text));
+  }
+  // One line's words many times over, and one line many times over.
+  if (!lines.empty()) {
+    arofstrM l = lines;
+    const size_t i = rng() % l.size();
+    const std::string words = l[i];
+    for (int k = 0; k < 5000; ++k) l[i] += " " + words;
+    probes.push_back(Join(l));
+    arofstrM m;
+    const size_t j = rng() % lines.size();
+    for (size_t k = 0; k < lines.size(); ++k) {
+      m.push_back(lines[k]);
+      if (k == j)
+        for (int r = 0; r < 30000; ++r) m.push_back(lines[k]);
+    }
+    probes.push_back(Join(m));
+  }
+  return probes;
+}
+
+// Count probes of a binary file: a small integer (4 bytes, or an 8-byte real
+// for files of reals only) raised to a large value, padded with zero bytes
+// enough to pass a check of 4 (or 8) bytes per element.
+std::vector<std::string> BinaryCountProbes(std::mt19937_64& rng, const std::string& seed, bool reals) {
+  std::vector<size_t> places;
+  const size_t width = reals ? 8 : 4;
+  for (size_t at = 0; at + width <= seed.size(); ++at) {
+    if (reals) {
+      double v;
+      std::memcpy(&v, &seed[at], 8);
+      if (v >= 1 && v < 64 && v == std::floor(v)) places.push_back(at);
+    } else {
+      int v;
+      std::memcpy(&v, &seed[at], 4);
+      if (v >= 1 && v < 64) places.push_back(at);
+    }
+  }
+  std::shuffle(places.begin(), places.end(), rng);
+  if (places.size() > 24) places.resize(24);
+  std::vector<std::string> probes;
+  constexpr int kLarge = 262144;
+  for (size_t at : places) {
+    std::string s = seed;
+    if (reals) {
+      const double v = kLarge;
+      std::memcpy(&s[at], &v, 8);
+    } else {
+      std::memcpy(&s[at], &kLarge, 4);
+    }
+    s.append(static_cast<size_t>(kLarge) * width, '\0');
+    probes.push_back(std::move(s));
+  }
+  return probes;
+}
+
+// ---------------------------------------------------------------- the readers
+
+struct Subject {
+  std::string name;
+  std::string seed;
+  bool binary = false;
+  bool reals = false;  // a binary file of 8-byte reals throughout
+  // Reads the file; true when it was accepted.
+  std::function<bool(const std::string& path)> read;
+  // Bytes that stand for the state a refusal must leave alone (empty: none).
+  std::function<std::string()> state;
+};
+
+class ReaderMutation : public ImportFixture {
+ protected:
+  void SetUp() override {
+    ImportFixture::SetUp();
+    SetSettingsFolder(dir.Path("config"));
+    InstallPolygonAttributeText(&PolygonModelCore::AttributesToText, &PolygonModelCore::TextToAttributes);
+  }
+  void TearDown() override {
+    InstallPolygonAttributeText(nullptr, nullptr);
+    SetSettingsFolder("");
+    ImportFixture::TearDown();
+  }
+
+  static std::string TestData(const char* name) { return std::string(QORV_TEST_DATA_DIR) + "/" + name; }
+  static std::string Slurp(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+    return bytes;
+  }
+
+  // The open project every read starts from: stations, a survey line,
+  // boreholes and project-wide values away from their defaults.
+  void OpenBase() {
+    ResetImportState();
+    InstallPrompt(&prompt);
+    InstallImportHooks(&hooks);
+    P = base;
+    Boreholes = baseBoreholes;
+    BoreholeFileName = "holes.crt";
+    ReferenceElevation = 150;
+    DataMadePositive = true;
+    prompt.answers.clear();
+  }
+  std::string ProjectBytes() { return EncodeProjectImage(CaptureProjectImage(P), true, dir.Path("p.tdp")); }
+
+  void BuildBase() {
+    ASSERT_TRUE(ImportFiles(0, {TestData("td_small.tdf")}));
+    base = P;
+    baseBoreholes.resize(2);
+    baseBoreholes[0].Caption = "BH1";
+    baseBoreholes[0].Thickness = {2, 3};
+    baseBoreholes[0].Depth = {0, 2, 5};
+    baseBoreholes[0].LogPoints = {{1, 10}, {2, 20}};
+    baseBoreholes[1].Position = 40;
+    baseBoreholes[1].LayerText = {"sand", "clay"};
+  }
+
+  // A dispatcher read into the open project.
+  Subject ThroughDispatcher(const std::string& name, int code, std::string seed, bool binary = false) {
+    Subject s;
+    s.name = name;
+    s.seed = std::move(seed);
+    s.binary = binary;
+    s.read = [this, code](const std::string& path) { return ImportFiles(code, {path}); };
+    s.state = [this] { return ProjectBytes(); };
+    return s;
+  }
+
+  std::vector<Subject> Subjects() {
+    std::vector<Subject> list;
+    list.push_back(ThroughDispatcher("field data (time domain)", 0, Slurp(TestData("td_small.tdf"))));
+    list.push_back(ThroughDispatcher("field data (frequency domain)", 0, Slurp(TestData("fd_small.tdf"))));
+    list.push_back(ThroughDispatcher("older field data", 0,
+                                     "QorvTEM\n5\n3e-3 2e-3 1e-3\n0.01 0.01 0.01\n{\nStation A\n100 25\n"
+                                     "tabcd -10 -10 10 -10 10 10 -10 10\nra 0 0\nu_t -3 -2 *\nu_t_w 0.5 x\n}\n"
+                                     "{\nStation B\ntime_config 0.02 0.02 1e-5 3\npulse_config 2\n0 0 1e-6 0.01\n"
+                                     "0 0 2e-6 0.02\n150 30 150 7\ntab -10 0 10 0\nrmn 0 5 0 10\nu_t 6 5 4 99\n}\n"));
+    {
+      OpenBase();
+      EXPECT_TRUE(SaveProjectFile(dir.Path("seed.tdp"), true, P));
+      list.push_back(ThroughDispatcher("project", 1, Slurp(dir.Path("seed.tdp")), true));
+    }
+    list.push_back(ThroughDispatcher("model data", 2,
+                                     TestData("td_small.tdf") +
+                                         "\n3\n{\nA\n10 20\n1 100 1 100\n0 0 0 0\n0 0\n5\n1 10\n0 0\n0\n0 5\n"
+                                         "0 0 0 0\n0 0 0 0\n0 0\n}\n{\nB\n30 40\n\n\n1 0\n6\n\n\n0\n0 6\n\n\n0 0\n}\n"));
+    list.push_back(ThroughDispatcher("r2 soundings", 33,
+                                     "0.5 pulse\n0 0 1000 0 100 50 200 50 300 50\n0.01 0.02 0.04\n{\nSounding 1\n"
+                                     "1.5 120\nE(t) 1e-3 5e-4 2e-4\nEs 3e-3 2e-3 1e-3\n}\n{\nSounding 2\n2.5 122\n"
+                                     "E(t) 4e-3 3e-3\nEs 6e-3 5e-3 4e-3\n}\n"));
+    {
+      Subject s;
+      s.name = "MOD1D";
+      s.seed =
+          "format: qorv1d_models\nunits: m\nsounding_number: 2\nsounding_1_title: A\nsounding_1_XYZ: 0 0 0\n"
+          "sounding_1_line_pos: 0\nnumb_of_layers: 3\npar_rho: 10 20 30\npar_rho_range: 1 2 3 4 5 6\n"
+          "par_thick: 5 10\nsounding_2_title: B\nsounding_2_XYZ: 50 0 0\nsounding_2_line_pos: 50\n"
+          "par_rho: 15 25 35\npar_thick: 6 12\n";
+      s.read = [](const std::string& path) {
+        std::vector<Mod1DModel> models;
+        return ReadMod1DModels(path, models);
+      };
+      list.push_back(s);
+      // The writer reads the sounding count of the file it adds to.
+      Subject w = s;
+      w.name = "MOD1D appended to";
+      w.read = [this](const std::string& path) {
+        po p = base;
+        if (p.Profile.Lines.empty()) {
+          linedata line;
+          for (size_t i = 0; i < p.Profile.AllStations.size(); ++i) line.StationIndices.push_back(static_cast<int>(i));
+          p.Profile.Lines.push_back(line);
+        }
+        // The writer adds to the ".mod1d" file of the name it is given.
+        std::string text;
+        const std::string target = dir.Path("target.mod1d");
+        if (!ReadWholeFile(path, text) || !WriteFileAtomically(target, text)) return false;
+        prompt.answers = {true};  // add to the existing file
+        return ExportMod1D(target, p);
+      };
+      list.push_back(w);
+    }
+    {
+      Subject s;
+      s.name = "MOD2D";
+      s.seed =
+          "units: m\nparamnumb 2\nparamname 1 rho\nparamname 2 eta\nislog 1 yes\nminmaxcs 1 1 100\nx_grid\n"
+          "0 10 20 30\nz_grid\n0 5 10\ntopo_grid\n0 0 0 0\ntopoc 1\ntopo_shift 0\ncutting 0 0 30 0 30 10\n"
+          "geocoord 0 0 100 100\nparamvalues 1\n10 20\n30 40\n50 60\nparamvalues 2\n0 0\n0 0\n0 0\n";
+      s.read = [](const std::string& path) {
+        Mod2DGrid g;
+        return ReadMod2DGrid(path, g);
+      };
+      list.push_back(s);
+    }
+    {
+      Subject s;
+      s.name = "boundaries";
+      s.seed = "x y hor1 hor2 hor3\n0 0 5 10 20\n50 0 6 11 22\n100 0 7 12 24\n";
+      s.read = [](const std::string& path) {
+        std::vector<BoundaryPoint> points;
+        bool hasX = false, hasY = false;
+        return ReadBoundariesFile(path, points, hasX, hasY);
+      };
+      list.push_back(s);
+    }
+    {
+      arcar holes = baseBoreholes;
+      EXPECT_TRUE(SaveBoreholeFile(dir.Path("seed.crt"), holes));
+      Subject s;
+      s.name = "boreholes";
+      s.seed = Slurp(dir.Path("seed.crt"));
+      s.binary = s.reals = true;
+      s.read = [](const std::string& path) {
+        arcar list = {carotagedata{}};
+        list[0].Caption = "kept";
+        const bool ok = LoadBoreholeFile(path, list);
+        // A refusal leaves the list as it was.
+        if (!ok) {
+          EXPECT_TRUE(list.size() == 1 && list[0].Caption == "kept");
+        }
+        return ok;
+      };
+      list.push_back(s);
+    }
+    {
+      PolygonModelCore m;
+      m.InitModel({{0, 100}, {500, 80}, {1000, 100}}, true, 0, 1000, 0, 100);
+      EXPECT_TRUE(AddPolygon({{300, 40}, {400, 40}, {400, 60}, {300, 60}}, m.Model, m.Nodes));
+      m.Model[1][0].Attributes[AttrCaption] = std::string("sandy clay");
+      line l;
+      l.Points = {{10, 20}, {30.5, 40}};
+      l.Values = {1, 2.5};
+      l.Name = "fault";
+      m.Lines = {l};
+      EXPECT_TRUE(m.WriteModelSection(dir.Path("seed.plg"), 0));
+      Subject s;
+      s.name = "polygon model";
+      s.seed = Slurp(dir.Path("seed.plg"));
+      s.read = [](const std::string& path) {
+        PolygonModelCore model;
+        model.InitModel({{0, 100}, {500, 80}, {1000, 100}}, true, 0, 1000, 0, 100);
+        const size_t nodes = model.Nodes.size();
+        const bool ok = model.ReadModelSection(path);
+        if (!ok) {
+          EXPECT_EQ(model.Nodes.size(), nodes);
+        }
+        return ok;
+      };
+      list.push_back(s);
+    }
+    {
+      MainWindowSettingsState state;
+      state.LastPath = "/data/line 1.tdp";
+      EXPECT_TRUE(SaveSettings(state));
+      Subject s;
+      s.name = "settings";
+      s.seed = Slurp(SettingsFile());
+      s.read = [](const std::string& path) {
+        std::string text;
+        if (!ReadWholeFile(path, text) || !WriteFileAtomically(SettingsFile(), text)) return false;
+        MainWindowSettingsState loaded;
+        const bool ok = LoadSettings(loaded);
+        ResetSettingsToDefaults();
+        return ok;
+      };
+      list.push_back(s);
+    }
+    return list;
+  }
+
+  // One read of one damaged file, with every check.
+  void Try(const Subject& s, const std::string& bytes, const std::string& what) {
+    const std::string path = dir.Path("damaged.file");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    OpenBase();
+    const std::string before = s.state ? s.state() : std::string();
+    const size_t live = gLive.load();
+    gPeak.store(live);
+    gCeiling.store(live + kCeiling);
+    bool accepted = false;
+    try {
+      accepted = s.read(path);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << s.name << ", " << what << ": the read threw " << e.what();
+    }
+    gCeiling.store(~size_t{0});
+    const size_t used = gPeak.load() - live;
+    EXPECT_LE(used, MemoryBound(bytes.size())) << s.name << ", " << what << ": " << bytes.size() << " bytes";
+    if (!accepted && s.state) {
+      EXPECT_TRUE(s.state() == before) << s.name << ", " << what << ": project changed";
+    }
+    ++reads;
+  }
+
+  po base;
+  arcar baseBoreholes;
+  int reads = 0;
+};
+
+TEST_F(ReaderMutation, DamagedFilesEndCleanlyAndLeaveTheProjectAlone) {
+  BuildBase();
+  std::mt19937_64 rng(20260516);
+  constexpr int kMutations = 60;
+  for (const Subject& s : Subjects()) {
+    // The intact file reads.
+    OpenBase();
+    {
+      std::ofstream(dir.Path("intact.file"), std::ios::binary) << s.seed;
+    }
+    EXPECT_TRUE(s.read(dir.Path("intact.file"))) << s.name;
+    for (int k = 0; k < kMutations; ++k) Try(s, Mutate(rng, s.seed, s.binary), "mutation " + std::to_string(k));
+  }
+  EXPECT_GT(reads, 0);
+}
+
+TEST_F(ReaderMutation, CountProbesAreRefusedWithBoundedMemory) {
+  BuildBase();
+  std::mt19937_64 rng(977);
+  for (const Subject& s : Subjects()) {
+    const std::vector<std::string> probes =
+        s.binary ? BinaryCountProbes(rng, s.seed, s.reals) : TextCountProbes(rng, s.seed);
+    int k = 0;
+    for (const std::string& p : probes) Try(s, p, "probe " + std::to_string(k++));
+  }
+  EXPECT_GT(reads, 0);
+}
+
+}  // namespace
