@@ -40,6 +40,7 @@
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
+#include "app/gem_settings_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
 #include "sections/model_section_core.h"
@@ -218,6 +219,7 @@ class AppImportHooks : public ImportHooks {
   TMainForm* form_;
 };
 std::unique_ptr<AppImportHooks> gImportHooks;
+std::unique_ptr<QtGemSettingsAsker> gGemSettingsAsker;
 
 // The window step of reading a project file.
 class AppProjectFileServices : public ProjectFileServices {
@@ -318,6 +320,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallMainWindow(gBridge.get());
   gImportHooks = std::make_unique<AppImportHooks>(this);
   InstallImportHooks(gImportHooks.get());
+  gGemSettingsAsker = std::make_unique<QtGemSettingsAsker>(this);
+  InstallGemSettingsAsker(gGemSettingsAsker.get());
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
   // The station view: chart windows in this window's MDI area, refreshed
@@ -367,6 +371,8 @@ TMainForm::~TMainForm() {
   gProjectFileServices.reset();
   InstallImportHooks(nullptr);
   gImportHooks.reset();
+  InstallGemSettingsAsker(nullptr);
+  gGemSettingsAsker.reset();
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallSurveyLines(nullptr);

@@ -1,6 +1,7 @@
 #include "import/instrument_readers.h"
 
 #include "import/avg_reader.h"
+#include "import/frequency_readers.h"
 #include "import/geonics_tem_reader.h"
 #include "import/loop_readers.h"
 #include "import/skytem_reader.h"
@@ -18,6 +19,9 @@ const std::vector<InstrumentReader>& InstrumentReaders() {
       {22, ImportAvg},      // averaged soundings ".avg"
       {133, ImportEquator}, // Equator database
       {137, ImportOrg},     // ORG station table with ".prn" decays
+      {138, ImportIx1dFrq}, // IX1D frequency soundings
+      {199, ImportCmdXyz},  // conductivity-meter XYZ
+      {299, ImportGem2a},   // GEM-2A airborne export
       {333, ImportSkyTem},  // SkyTEM column text
   };
   return table;

@@ -197,3 +197,47 @@ inline const std::string kGeonicsTem = Crlf({
     "50 0.25 0",
     "60 0.125 0",
 });
+
+// An IX1D frequency export: the separation glued to its colon, elevation and
+// coordinates, two frequencies with in-phase before quadrature (percent), a
+// repeated frequency within rounding, a comma-separated row, a row too short
+// and a row without any in-phase value.
+inline const std::string kIx1dFrq = Crlf({
+    "/COIL SEPARATION:40.0 METRES",
+    "LINE 7",
+    "X Y ELEV 900Hz_I 900Hz_Q 3600Hz_I 3600Hz_Q 900.000001Hz_I",
+    "100\t200\t12.5\t3\t4\t-6\t-8\t1",
+    "110,200,13,0,0,10,0,1",
+    "120 200 1 2",
+    "130 200 14 * 5 * 7 1",
+    "140 200 15 -1 1 0.5 * 1",
+});
+
+// A GEM-2A export: coplanar and coaxial pairs at 8250 and 1530 Hz (ppm), a
+// trailing date and time, a repeated place, a short row and a row whose
+// coaxial in-phase value is not a number.
+inline const std::string kGem2a = Crlf({
+    "Distance X_UTM Y_UTM DEM BHEIGHT CPI8250Hz_ppm CPQ8250Hz_ppm CXI8250Hz_ppm CXQ8250Hz_ppm "
+    "CPI1530Hz_ppm CPQ1530Hz_ppm CXI1530Hz_ppm CXQ1530Hz_ppm Date/Time",
+    "0 500000 6000000 102.5 30 300 400 -60 80 30 -40 6 8 2024-05-01 10:00:00",
+    "10 500010 6000000 103 31 150 200 * 50 0 0 12 -5 2024-05-01 10:00:01",
+    "20 500000 6000000 104 32 1 1 1 1 1 1 1 1 2024-05-01 10:00:02",
+    "30 500030 6000000 1 2",
+});
+
+// A multi-spacing conductivity-meter survey, positional columns (vertical-
+// dipole block, then horizontal-dipole block): readings of 0 and "*", a row
+// with horizontal-dipole readings only, a repeated place, a row without
+// readings and a short row.
+inline const std::string kCmdXyz = Crlf({
+    "/ CMD survey",
+    "/ Spacings:0.32 0.71 1.18",
+    "/ Frequency 30000 30000 10000",
+    "/ Height VMD 0.15",
+    "North East Elev Cond.1 Cond.2 Cond.3 Cond.4 Cond.5 Cond.6",
+    "100 200 5 10 20 0 * 15 30",
+    "101 200 6 0 0 0 1 0 0",
+    "100 200 7 1 1 1 1 1 1",
+    "102 200 5 0 0 0 0 0 0",
+    "1 2 3",
+});

@@ -26,6 +26,16 @@ std::vector<Case> Cases() {
   };
 }
 
+// The frequency-domain readers' files (their round trip is checked with
+// their own readers' tests, at the precision the field-data file keeps).
+std::vector<Case> AllCases() {
+  std::vector<Case> all = Cases();
+  all.push_back({138, "f.xyz", kIx1dFrq});
+  all.push_back({299, "g.dat", kGem2a});
+  all.push_back({199, "c.xyz", kCmdXyz});
+  return all;
+}
+
 // Answers every question: Yes to adding, two rows per window.
 class AnsweringPrompt : public ScriptedImportPrompt {
  public:
@@ -73,7 +83,7 @@ TEST_F(ReaderRobustnessTest, DamagedFilesLeaveTheProjectAsItWas) {
   ASSERT_TRUE(Import(base, 3, dir.File("base.tem", kTemFastTwo)));
   std::mt19937_64 rng(20261216);
   int refused = 0, read = 0;
-  for (const Case& c : Cases()) {
+  for (const Case& c : AllCases()) {
     for (int k = 0; k < 16; ++k) {
       const bool decay = c.code == 137 && k % 2 == 1;
       const std::string damaged = Mutated(decay ? kOrgDecay : c.text, rng);

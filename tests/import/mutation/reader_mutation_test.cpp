@@ -353,6 +353,12 @@ class ReaderMutation : public ImportFixture {
     std::vector<Subject> list;
     list.push_back(ThroughDispatcher("field data (time domain)", 0, Slurp(TestData("td_small.tdf"))));
     list.push_back(ThroughDispatcher("field data (frequency domain)", 0, Slurp(TestData("fd_small.tdf"))));
+    list.push_back(ThroughDispatcher("GEM2a data", 299,
+                                     "Distance X_UTM Y_UTM DEM BHEIGHT CPI900_ppm CPQ900_ppm CXI900_ppm CXQ900_ppm "
+                                     "Date/Time\r\n0 5 6 7 30 300 400 -60 80 1 2\r\n10 15 6 7 31 30 40 6 8 1 2\r\n"));
+    list.push_back(ThroughDispatcher("IX1D-CMD xyz", 199,
+                                     "/ Spacings:0.32 0.71\r\n/ Frequency 30000 10000\r\n/ Height VMD 0.15\r\n"
+                                     "North East Elev C1 C2 C3 C4\r\n100 200 5 10 20 0 15\r\n101 200 6 0 0 3 1\r\n"));
     list.push_back(ThroughDispatcher("older field data", 0,
                                      "QorvTEM\n5\n3e-3 2e-3 1e-3\n0.01 0.01 0.01\n{\nStation A\n100 25\n"
                                      "tabcd -10 -10 10 -10 10 10 -10 10\nra 0 0\nu_t -3 -2 *\nu_t_w 0.5 x\n}\n"

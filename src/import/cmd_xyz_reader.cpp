@@ -1,0 +1,183 @@
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/project_state.h"
+#include "import/frequency_conventions.h"
+#include "import/frequency_readers.h"
+#include "import/reader_conventions.h"
+#include "import/reader_kit.h"
+
+int ParseCmdColumnName(const std::string& Name, const arofdoubleM& Spacings, size_t& SpacingIndex) {
+  const bool low = Name.find("l)") != std::string::npos;
+  const bool high = Name.find("h)") != std::string::npos;
+  if (Name.find("ond.(") == std::string::npos || !(low || high)) return -1;
+  const size_t open = Name.find('(');
+  std::string digits;
+  for (size_t i = open; i + 1 < Name.size(); ++i)
+    if ((Name[i] >= '0' && Name[i] <= '9') || Name[i] == '.') digits += Name[i];
+  const double x = StrToFloatOrMissing(digits, true, 0, 0);
+  if (x == MissingValue) return -1;
+  bool found = false;
+  for (size_t i = 0; i < Spacings.size(); ++i)
+    if (std::fabs(x - Spacings[i]) / Spacings[i] < 0.05) {
+      SpacingIndex = i;
+      found = true;
+    }
+  if (!found) return -1;
+  return high ? 0 : 4;
+}
+
+namespace {
+
+double At(const arofdoubleM& v, size_t column) { return column < v.size() ? v[column] : MissingValue; }
+bool Reading(double v) { return v != MissingValue && v != 0.0; }
+
+// The header line's numbers; a number glued to a colon counts.
+arofdoubleM HeaderNumbers(const std::string& line) { return StrToFloatArray(BlankOut(line, ":=,"), 0); }
+
+struct Filled {
+  int txType;  // the receiver's transmitter kind
+  bool ownTx;
+  double spacing;
+  size_t channel;
+  double q;
+};
+
+bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
+  ReadSession S = BeginRead(P, true);
+  ProfileData& prof = P.Profile;
+  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+
+  arofdoubleM spacing, freq, heights;
+  size_t columnLine = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string l = LowerCase(lines[i]);
+    const auto has = [&l](const char* part) { return l.find(part) != std::string::npos; };
+    if (has("spacings") || has("separation")) spacing = HeaderNumbers(l);
+    if (has("freq")) freq = HeaderNumbers(l);
+    if (has("heigh") && has("vmd")) heights = HeaderNumbers(l);
+    if ((has("north") && has("east")) || has("cond.") || has("_q")) {
+      columnLine = i;
+      break;
+    }
+  }
+  if (columnLine >= lines.size()) {
+    Message = "no column line";
+    return false;
+  }
+  const std::string header = LowerCase(lines[columnLine]);
+  const arofstrM names = StrToStrArrayNoEmpty(header, 0);
+  size_t r = 3;
+  if (header.find("cond.") != std::string::npos)
+    for (size_t j = 0; j < names.size(); ++j)
+      if (names[j].find("cond.") != std::string::npos) {
+        r = j;
+        break;
+      }
+  const bool named = header.find("l)") != std::string::npos || header.find("h)") != std::string::npos;
+  arofdoubleM channels;
+  for (double f : freq)
+    if (f > 0.0 && std::find(channels.begin(), channels.end(), f) == channels.end()) channels.push_back(f);
+  const size_t n = channels.size();
+  const auto channelOf = [&](size_t i) {
+    return static_cast<size_t>(std::find(channels.begin(), channels.end(), freq[i]) - channels.begin());
+  };
+  // A spacing without its frequency (or a frequency of 0) reads nothing.
+  const auto usable = [&](size_t i) { return i < spacing.size() && i < freq.size() && freq[i] > 0.0; };
+
+  // The kind and spacing of every named conductivity column.
+  std::vector<std::pair<int, size_t>> roles(names.size(), {-1, 0});
+  size_t maxReceivers = 2 * spacing.size();
+  if (named) {
+    maxReceivers = 0;
+    for (size_t j = r; j < names.size(); ++j) {
+      size_t si = 0;
+      const int kind = ParseCmdColumnName(names[j], spacing, si);
+      if (kind < 0 || !usable(si)) continue;
+      roles[j] = {kind, si};
+      ++maxReceivers;
+    }
+  }
+  CheckGrid(lines.size() - columnLine, std::max<size_t>(1, n * maxReceivers), S.InputBytes);
+  const double height = heights.empty() ? 0.0 : heights[0];
+
+  std::set<std::pair<double, double>> places;
+  for (size_t row = columnLine + 1; row < lines.size(); ++row) {
+    if (StrToFloatArray(lines[row], 0).size() <= 3) continue;
+    const arofdoubleM v = LineToNumbers(lines[row]);
+    const double north = At(v, 0), east = At(v, 1);
+    if (places.count({east, north})) continue;
+
+    std::vector<Filled> filled;
+    int stationTx = -1;
+    if (named) {
+      for (size_t j = r; j < v.size() && j < names.size(); ++j) {
+        if (!(v[j] != MissingValue && v[j] > 0.0) || roles[j].first < 0) continue;
+        const int kind = roles[j].first;
+        const size_t si = roles[j].second;
+        if (stationTx < 0) stationTx = kind;
+        filled.push_back({kind, kind != stationTx, spacing[si], channelOf(si),
+                          QuadratureFromConductivity(v[j], freq[si], spacing[si])});
+      }
+    } else {
+      const size_t count = spacing.size();
+      for (size_t j = 0; j < count; ++j)
+        if (usable(j) && Reading(At(v, r + j)))
+          filled.push_back({TxVMD, false, spacing[j], channelOf(j),
+                            QuadratureFromConductivity(At(v, r + j), freq[j], spacing[j])});
+      stationTx = filled.empty() ? TxHMD : TxVMD;
+      for (size_t j = 0; j < count; ++j)
+        if (usable(j) && Reading(At(v, r + count + j)))
+          filled.push_back({TxHMD, stationTx == TxVMD, spacing[j], channelOf(j),
+                            QuadratureFromConductivity(At(v, r + count + j), freq[j], spacing[j])});
+    }
+    // Columns past the conductivities add no receiver of their own.
+    if (filled.empty()) continue;
+    places.insert({east, north});
+
+    StationData st;
+    st.X = east;
+    st.Y = north;
+    if (r > 2) st.TopDepth = At(v, 2);
+    multireceiver& su = st.Setup;
+    su.TxElevation = su.RxElevation = height;
+    su.Mode = 98;
+    st.ComponentUsed[0] = true;
+    st.ComponentUsed[1] = false;
+    su.TxType = su.TxTypeSaved = stationTx;
+    su.TxGeometry = stationTx == TxHMD ? arofcomplexM{{0, 0}, {0, 1}} : arofcomplexM{{0, 0}, {0, 0}};
+    const size_t e = filled.size();
+    su.Receivers.assign(e, ABCDMNOPrecords{});
+    SizeFrequencyStation(st, e, n);
+    for (size_t k = 0; k < e; ++k) {
+      const Filled& f = filled[k];
+      ABCDMNOPrecords& rx = su.Receivers[k];
+      rx.Sweeps.resize(1);
+      if (f.ownTx) {
+        rx.TxType = f.txType;
+        rx.TxGeometry = f.txType == TxHMD ? arofcomplexM{{0, 0}, {0, 1}} : arofcomplexM{{0, 0}, {0, 0}};
+      }
+      if (f.txType == TxHMD) {
+        rx.RxType = RxHxy;
+        rx.RxGeometry = {{f.spacing, 0}, {0, 1}};
+      } else {
+        rx.RxType = RxHz;
+        rx.RxGeometry = {{f.spacing, 0}};
+      }
+      st.Data[0][k][f.channel] = f.q;
+    }
+    st.Title = std::to_string(prof.Stations.size() + 1);
+    prof.Stations.push_back(std::move(st));
+  }
+  return EndFrequencyRead(S, P, channels, Request.FileName, "reading", {false, false}, Message);
+}
+
+}  // namespace
+
+bool ImportCmdXyz(const ImportRequest& Request, po& P, std::string& Message) {
+  return RefusalsAsFalse(Message, [&] { return ReadCmd(Request, P, Message); });
+}
