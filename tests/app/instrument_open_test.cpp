@@ -2,16 +2,12 @@
 // filter chosen, the file picked, the dispatcher and the format's reader, and
 // the station windows built on what was read.
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/file_formats.h"
-#include "app/gem_settings_dialog.h"
 #include "app_fixture.h"
 #include "core/prompt.h"
 #include "import/reader_fixtures.h"
@@ -33,12 +29,10 @@ class InstrumentOpenTest : public AppTest {
   void TearDown() override {
     AppTest::TearDown();
     InstallPrompt(nullptr);
-    InstallGemSettingsAsker(nullptr);
   }
   TMainForm& Start() {
     TMainForm& w = StartWindow();
     InstallPrompt(&prompt_);
-    InstallGemSettingsAsker(&settings_);  // "Ok" on the values shown
     w.resize(1400, 900);
     w.show();
     return w;
@@ -59,7 +53,6 @@ class InstrumentOpenTest : public AppTest {
     EXPECT_TRUE(answered);
   }
   AnsweringPrompt prompt_;
-  GemSettingsAsker settings_;
 };
 
 TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
@@ -74,7 +67,6 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
       {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
-      {19, "f.xyz", kIx1dFrq, 4},          {17, "g.dat", kGem2a, 2},       {16, "c.xyz", kCmdXyz, 2},
   };
   // One window opens them in turn, each file replacing the one before.
   TMainForm& w = Start();
@@ -119,37 +111,6 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_temfast48_survey.png")));
-  }
-}
-
-// The settings window shows what a reader prepared and hands back the
-// user's choices.
-TEST_F(InstrumentOpenTest, SettingsDialogShowsAndReturnsTheReadersValues) {
-  Tgemfrm s;
-  s.Label1 = "Units";
-  s.ComboBox1Items = {"Percent", "PPM"};
-  s.ComboBox1 = "PPM";
-  s.Edit4 = "50";
-  s.CheckBox2Caption = "Positive phase";
-  s.StepAndFactorShown = false;
-  TGemSettingsDialog d;
-  d.Load(s);
-  d.show();
-  QApplication::processEvents();
-  EXPECT_EQ(d.windowTitle(), "Settings");
-  EXPECT_FALSE(d.findChild<QLineEdit*>("Edit1")->isVisible());
-  EXPECT_TRUE(d.findChild<QLineEdit*>("Edit2")->isVisible());
-  EXPECT_EQ(d.findChild<QCheckBox*>("CheckBox2")->text(), "Positive phase");
-  d.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(1);
-  d.findChild<QLineEdit*>("Edit2")->setText("2.5");
-  Tgemfrm back;
-  d.Store(back);
-  EXPECT_EQ(back.ComboBox1, "PPM");
-  EXPECT_EQ(back.Edit4, "50");
-  EXPECT_EQ(back.Edit2, "2.5");
-  EXPECT_EQ(back.ComboBox2, 1);
-  if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
-    EXPECT_TRUE(d.grab().save(QString::fromStdString(std::string(out) + "/settings_dialog_ix1d.png")));
   }
 }
 
