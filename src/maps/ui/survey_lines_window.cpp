@@ -507,7 +507,11 @@ void TFormsurv::FinishCommand() {
   Redraw();
 }
 
-void TFormsurv::ShowCoordinatesTable() { EditCoordinatesTable(this, Points); }
+void TFormsurv::ShowCoordinatesTable() {
+  // Where no one can answer the editor, no one can answer its table either.
+  if (ModalRun) return;
+  EditCoordinatesTable(this, Points);
+}
 
 void TFormsurv::closeEvent(QCloseEvent* e) {
   if (!CanClose(*lines_)) {
