@@ -120,6 +120,7 @@ TEST_F(DataEditingTest, EditingAndVisionLayoutsShowCurvesAndProfilesOfTheLine) {
   EXPECT_EQ(Project.CurvePlots[0], nullptr);
   EXPECT_GT(Project.ProfileCharts[0]->ObservedGraphs[0]->Count(), 3);
   EXPECT_GT(ColouredPixels(Project.ProfileCharts[0]->grab().toImage()), 50);
+  if (const char* shot = std::getenv("QORV_VISION_SCREENSHOT")) window_->grab().save(shot);
   // A click on a station triangle makes that station current.
   TProfileChart& vision = *Project.ProfileCharts[0];
   vision.SeriesClick(*vision.StationSeries, 4, Qt::LeftButton, {}, 0, 0);
@@ -380,4 +381,24 @@ TEST_F(DataEditingTest, PositiveAndNegatedSignalOfTheCurrentStation) {
   EXPECT_EQ(st.Data[1][0][2], -v);
   SetPositiveData(Project);
   EXPECT_EQ(st.Data[1][0][2], std::fabs(v));
+}
+
+TEST_F(DataEditingTest, DeepDenoisingReplacesTheSignalsAndSetsNoiseWeights) {
+  ASSERT_FALSE(Project.Profile.Lines.empty());
+  const StationData before = Project.Profile.Stations[0];
+  window_->Action("DDsetsweights1")->setChecked(true);
+  window_->Action("Deepdenoising1")->trigger();
+  const StationData& after = Project.Profile.Stations[0];
+  EXPECT_NE(after.Data[1], before.Data[1]);
+  int lowered = 0;
+  for (size_t c = 0; c < after.Weights[1][0].size(); ++c) {
+    EXPECT_LE(after.Weights[1][0][c], 1.0);
+    lowered += after.Weights[1][0][c] < 1.0;
+    // Missing values stay missing, present ones stay present.
+    EXPECT_EQ(after.Data[1][0][c] == MissingValue, before.Data[1][0][c] == MissingValue) << c;
+  }
+  EXPECT_GT(lowered, 0);
+  EXPECT_TRUE(window_->StatusPanel(5)->text().isEmpty());
+  // The commands are given back when the run ends.
+  EXPECT_TRUE(window_->Action("Opendatafile1")->isEnabled());
 }
