@@ -15,7 +15,8 @@
 #include "charts/window_layout.h"
 #include "core/globals.h"
 #include "core/station_data.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
                                         "ModelCurves plot", "ProfilePlot"};
@@ -134,6 +135,11 @@ TPseudoSection* TThreeWindow::PseudoSection(int Pane) const {
   return qobject_cast<TPseudoSection*>(Charts[Pane]);
 }
 
+TModelSection* TThreeWindow::ModelSectionPane(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TModelSection*>(Charts[Pane]);
+}
+
 void TThreeWindow::EqualPercents() {
   int v = 0;
   for (bool b : PaneVisible) v += b ? 1 : 0;
@@ -180,8 +186,15 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
       chart = new TMultiCurvePlot(project_, panel);
     } else if (Kinds[j] == PaneProfile) {
       chart = new TProfileChart(project_, panel);
+    } else if (Kinds[j] == PaneModelSection) {
+      auto* c = new TModelSection(panel);
+      c->LineProject = &project_;
+      c->PseudoSectionKinds = &PseudoSectionKinds;
+      c->SettingsStore = &programStoreRelay;
+      c->OnStatusText = [](TModelSection& m) { CurrentMainWindow().SetStatusText(1, m.StatusText.toStdString()); };
+      chart = c;
     } else {
-      // Charts of this kind come with the model section; the pane stays empty.
+      // Charts of this kind come with the plots; the pane stays empty.
       chart = new QWidget(panel);
     }
     chart->setVisible(PaneVisible[j]);

@@ -17,13 +17,17 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/undo.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
 int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
 
 int ChartCount(const po& P) { return std::clamp(P.ModelChartCount, 0, 3); }
+
+// The model section of the layout, when its parameter slot is in use.
+TModelSection* SectionInUse(po& P) { return LayoutSectionParams[0] >= 0 ? P.ModelSection : nullptr; }
 
 template <class F>
 void ForVisibleCharts(po& P, F f) {
@@ -208,6 +212,10 @@ void ShowStation(po& P, int N, bool Force) {
     c.HighlightStation(N);
     if (Force) c.Rebuild();
   });
+  if (TModelSection* m = SectionInUse(P)) {
+    m->SetMarkedStation(N);
+    m->HighlightStation(N);
+  }
   for (TPseudoSection* section : P.PseudoSections)
     if (section) section->DrawStationMarks(N);
   ShowVesPlot(P, N);
@@ -317,6 +325,25 @@ void SetupViewsForLine(po& P) {
       P.ProfileCharts[k]->Rebuild();
     }
   }
+  if (TModelSection* m = SectionInUse(P)) {
+    const int j = LayoutSectionParams[0];
+    if (!LineSwitching) {
+      m->LogScale = !ParamLinearScale[j];
+      m->ParamIndex = j;
+      const bool linked = m->LinkedPseudoSection() != -1;
+      m->JoinedLevelScale = linked && TimeDomain;
+      m->SharedMargins = linked;
+    }
+    m->ParamIndex = j;
+    m->LoadSettings();
+    if (HoldSettings) {
+      const int line = P.Profile.CurrentLine;
+      m->MaxDepth = line >= 0 && line < static_cast<int>(LineViewStates.size()) ? LineViewStates[line].Re
+                                                                                  : MissingValue;
+    }
+    m->SetProfileData(P.Profile);
+    m->SetMarkedStation(0);
+  }
   P.CurrentStation = -1;
   ShowStation(P, 0, true);
 }
@@ -349,6 +376,7 @@ void RefreshSections(po& P) {
   if (StationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
+  if (TModelSection* m = SectionInUse(P)) m->DrawAllCells();
 }
 
 void RedrawCalculatedCurves(po& P, int N) {
@@ -522,6 +550,7 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
   }
   if (!changed && !Redraw) return;
   if (P.ModelTable && P.ModelTable->Station == N) P.ModelTable->RebuildTableLayout();
+  if (TModelSection* m = SectionInUse(P)) m->DrawStationColumn(N);
   ForVisibleCharts(P, [&](TModelChart& c, int i) {
     if (c.Station != N) return;
     for (int p : ModelChartParams)
@@ -570,6 +599,14 @@ void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM
         }
       }
       c->ShowLayerCursor(P.TableRow, P.CurrentLayer);
+    }
+    if (TModelSection* m = SectionInUse(P)) {
+      if (g > 0)
+        m->RedrawEditedCells(S, g, L);
+      else if (F == m->ParamIndex && EditLayersBelow)
+        m->DrawStationColumn(S);
+      else if (F == m->ParamIndex)
+        m->RedrawEditedCells(S, 0, L);
     }
   } else if (P.ModelTable) {
     P.ModelTable->RedrawEditedCells(F, g, L);

@@ -262,6 +262,7 @@ void BuildWindowLayout(po& P, int Style) {
     line->BuildPanes(line->Orientation, 0, std::vector<bool>(kinds.size(), true), kinds);
     if (n >= 2) P.PseudoSections[0] = line->PseudoSection(0);
     if (Style == 1 && n >= 2) P.ProfileCharts[0] = line->ProfileChart(2);
+    P.ModelSection = line->ModelSectionPane(n >= 2 ? 1 : 0);
     if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 1, {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
                         {PaneStationChart, PaneStationChart, PaneStationChart});
