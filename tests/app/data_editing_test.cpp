@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "app/data_processing.h"
 #include "app/edit_data_dialog.h"
@@ -48,26 +46,12 @@ class RecordingPrompt : public Prompt {
   }
 };
 
-class DataEditingTest : public AppTest {
+class DataEditingTest : public ExampleLineTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    MaxIterations = 3;
-    std::ifstream in(std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), {}));
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
+    ExampleLineTest::SetUp();
+    OpenExampleWith(prompt_);
     ASSERT_GE(Project.Profile.Stations.size(), 3u);
-  }
-  void TearDown() override {
-    InstallPrompt(nullptr);
-    AppTest::TearDown();
   }
   TMultiCurvePlot& EditingLayout() {
     BuildWindowLayout(Project, 2);
