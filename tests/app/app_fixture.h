@@ -84,11 +84,14 @@ class AppTest : public ::testing::Test {
   AppFileHandlers savedHandlers_;
 };
 
+// The shipped example line.
+inline const std::string kExampleLine = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
+
 // The example line copied into the test folder and opened as the Open
 // dialog does, in a shown main window, with few inversion iterations.
 class ExampleLineTest : public AppTest {
  protected:
-  static std::string ExamplePath() { return std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf"; }
+  static std::string ExamplePath() { return kExampleLine; }
   void SetUp() override {
     AppTest::SetUp();
     std::ifstream in(ExamplePath(), std::ios::binary);
