@@ -168,6 +168,6 @@ bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message)
 
 bool ImportGeonics(const ImportRequest& Request, po& P, std::string& Message) {
   if (Has(ReaderExtension(Request.FileName), "tem")) return ImportGeonicsTem(Request, P, Message);
-  Message = Request.FileName + ": Geonics \".gx7\" files are not read by this program yet";
+  Message = "Geonics \".gx7\" files are not read by this program yet";
   return false;
 }
