@@ -81,6 +81,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
     EXPECT_EQ(w.SettingsState().OpenDialogFilterIndex, c.filter);
     prompt_.Messages.clear();
   }
+  UtmZone = 0;  // the Geonics file set it
 }
 
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
