@@ -28,6 +28,8 @@ class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
+class Tlpfrm;
+struct typest;
 class ModelCommands;
 class TFormsurv;
 
@@ -98,6 +100,8 @@ class TMainForm : public QMainWindow {
   // Before the project is closed or replaced: when it changed, asks whether
   // to save it. False when the user cancels (or the save was not done).
   bool MaySetProjectAside();
+  // The last import added its data to the open project (the data hook tells).
+  void NoteDataAdded() { dataAdded_ = true; }
 
   // ---- timer ----
   void Timer1Timer();
@@ -134,6 +138,36 @@ class TMainForm : public QMainWindow {
   QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
   QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
 
+  // ---- model exchange files and model smoothing (main_window_exchange.cpp) ----
+  // "MOD1D file", "Build-in MOD1D/2D", "Geosoft model": nothing without
+  // survey lines (Geosoft: without stations); the *Chosen forms run after
+  // the dialog.
+  void ExportMod1DCommand();
+  bool ExportMod1DChosen(const QString& fileName);
+  void BuildInModelCommand();
+  void BuildInModelChosen(const QString& fileName);
+  void ExportGeosoftCommand();
+  bool ExportGeosoftChosen(const QString& fileName);
+  // "Smooth current model": the line's models averaged with their neighbours.
+  void SmoothCurrentModel();
+  // Opening "Invert&&apriori": "Invert re/im" only for frequency-domain data,
+  // the phase item named after the norm it sets.
+  void UpdateInverseSettingsMenu();
+
+  // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
+  // "Sounding settings": the station parameters dialog over the current station.
+  void StationSettings();
+  // After the dialog closed with "Close": the line's elevations and the views.
+  void StationSettingsClosed();
+  Tlpfrm* StationDialog() const { return stationDialog_; }
+  // "Load VES data", "Load MT data", "Load MDF data" after their open
+  // dialogs; true when soundings were placed.
+  bool LoadVesChosen(const QString& fileName);
+  bool LoadMtChosen(const QString& fileName);
+  bool LoadMdfChosen(const QString& fileName);
+  // "Remove VES data" / "Remove MT data" of the current station.
+  void RemoveAuxData(bool Ves);
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -150,6 +184,12 @@ class TMainForm : public QMainWindow {
   void ConnectCommands();
   void ConnectModelCommands();
   void ConnectStartModelCommands();
+  void ConnectExchangeCommands();
+  void ConnectStationCommands();
+  // The soundings shown in "Stations positions"; false when none is left.
+  bool ConfirmSoundings(std::vector<typest>& list);
+  void ShowAuxPlot(bool Ves);
+  bool LoadSoundingsChosen(const QString& fileName, bool Ves);
   void UpdateDigitalFilterMenu();
   // Apparent resistivities of every station again, after a filter change.
   void RecalcAllAppRes(bool SetComponentUsed);
@@ -161,6 +201,9 @@ class TMainForm : public QMainWindow {
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
   void MarkProjectSaved();
+  // After an open: a project read from a file is as saved, unless the data
+  // were added to the project that was open.
+  void MarkProjectOpened();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
   // Mouse buttons other than the left one on the undo, run and paste buttons.
   bool ModelButtonEvent(QWidget* button, QEvent* event);
@@ -195,6 +238,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QWidget* runButton_ = nullptr;
@@ -207,4 +251,5 @@ class TMainForm : public QMainWindow {
   int saveDialogFilter_ = 1;
   // Fingerprint of the project as last opened or saved as a project.
   std::optional<std::size_t> savedFingerprint_;
+  bool dataAdded_ = false;
 };

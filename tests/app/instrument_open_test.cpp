@@ -65,7 +65,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
   } cases[] = {
       {4, "two.tem", kTemFastTwo, 2},      {5, "a.tqq", kEra, 2},          {6, "first.pdb", kPodborA, 1},
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
-      {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},
+      {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
   };
   // One window opens them in turn, each file replacing the one before.
@@ -81,6 +81,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
     EXPECT_EQ(w.SettingsState().OpenDialogFilterIndex, c.filter);
     prompt_.Messages.clear();
   }
+  UtmZone = 0;  // the Geonics file set it
 }
 
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
@@ -93,6 +94,7 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   OpenThroughDialog(w, 4, dir_.File("bad.tem"));
   ASSERT_EQ(prompt_.Messages.size(), 1u);
   EXPECT_NE(prompt_.Messages[0].find("Error in data file"), std::string::npos);
+  EXPECT_NE(prompt_.Messages[0].find("bad.tem"), std::string::npos) << prompt_.Messages[0];
   EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
   EXPECT_EQ(Project.Profile.AllStations[1].Title, title);
 }

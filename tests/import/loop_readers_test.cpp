@@ -10,22 +10,9 @@
 
 namespace {
 
-class LoopReaderTest : public ImportFixture {
+class LoopReaderTest : public ReaderFixture {
  protected:
-  bool Read(bool (*reader)(const ImportRequest&, po&, std::string&), const arofstrM& files, bool replace = true) {
-    ImportRequest q;
-    q.FileName = files.front();
-    q.Files = files;
-    q.TempFolder = dir.Dir();
-    q.Replace = replace;
-    try {
-      return reader(q, P, message);
-    } catch (const std::exception& e) {
-      message = e.what();
-      return false;
-    }
-  }
-  std::string message;
+  bool Read(ReaderFunction reader, const arofstrM& files) { return ReadWith(reader, files); }
 };
 
 // ---- ERA ----
@@ -72,6 +59,13 @@ TEST_F(LoopReaderTest, EraDamagedBlocksAreRefused) {
     P = po{};
     EXPECT_FALSE(Read(ImportEra, {dir.File("b.tqq", text)})) << text.size();
   }
+  // The refusal names the file and the line where the block broke off: its
+  // count of readings is more than the lines left.
+  P = po{};
+  ASSERT_FALSE(Read(ImportEra, {dir.File("b.tqq", cut)}));
+  EXPECT_NE(message.find("Error in data file"), std::string::npos) << message;
+  EXPECT_NE(message.find("b.tqq"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 31:"), std::string::npos) << message;
 }
 
 // ---- Podbor ----
