@@ -28,7 +28,10 @@ class TInfoWindow;
 class TProjectInfoDialog;
 class TStationsPositionsWindow;
 class TRmsWindow;
+class Tlpfrm;
+struct typest;
 class ModelCommands;
+class TFormsurv;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -57,6 +60,8 @@ class TMainForm : public QMainWindow {
   QDockWidget* VesPlotDock() const { return vesDock_; }
   QDockWidget* MtPlotDock() const { return mtDock_; }
   ModelCommands* Commands() const { return modelCommands_; }
+  TFormsurv* SurveyLines() const { return surveyLines_; }
+  QComboBox* LineSelector() const { return lineSelector_; }
   TFileMenuOpens& RecentFiles() { return *recent_; }
   const MainWindowSettingsState& SettingsState() const { return settingsState_; }
 
@@ -95,6 +100,8 @@ class TMainForm : public QMainWindow {
   // Before the project is closed or replaced: when it changed, asks whether
   // to save it. False when the user cancels (or the save was not done).
   bool MaySetProjectAside();
+  // The last import added its data to the open project (the data hook tells).
+  void NoteDataAdded() { dataAdded_ = true; }
 
   // ---- timer ----
   void Timer1Timer();
@@ -147,6 +154,20 @@ class TMainForm : public QMainWindow {
   // the phase item named after the norm it sets.
   void UpdateInverseSettingsMenu();
 
+  // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
+  // "Sounding settings": the station parameters dialog over the current station.
+  void StationSettings();
+  // After the dialog closed with "Close": the line's elevations and the views.
+  void StationSettingsClosed();
+  Tlpfrm* StationDialog() const { return stationDialog_; }
+  // "Load VES data", "Load MT data", "Load MDF data" after their open
+  // dialogs; true when soundings were placed.
+  bool LoadVesChosen(const QString& fileName);
+  bool LoadMtChosen(const QString& fileName);
+  bool LoadMdfChosen(const QString& fileName);
+  // "Remove VES data" / "Remove MT data" of the current station.
+  void RemoveAuxData(bool Ves);
+
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
   // Runs the opening handler of a top-level menu (also run when it opens).
@@ -164,6 +185,11 @@ class TMainForm : public QMainWindow {
   void ConnectModelCommands();
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
+  void ConnectStationCommands();
+  // The soundings shown in "Stations positions"; false when none is left.
+  bool ConfirmSoundings(std::vector<typest>& list);
+  void ShowAuxPlot(bool Ves);
+  bool LoadSoundingsChosen(const QString& fileName, bool Ves);
   void UpdateDigitalFilterMenu();
   // Apparent resistivities of every station again, after a filter change.
   void RecalcAllAppRes(bool SetComponentUsed);
@@ -175,6 +201,9 @@ class TMainForm : public QMainWindow {
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
   void MarkProjectSaved();
+  // After an open: a project read from a file is as saved, unless the data
+  // were added to the project that was open.
+  void MarkProjectOpened();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
   // Mouse buttons other than the left one on the undo, run and paste buttons.
   bool ModelButtonEvent(QWidget* button, QEvent* event);
@@ -188,6 +217,7 @@ class TMainForm : public QMainWindow {
   QMenu* popupMenu3_ = nullptr;
   QAction* smoothHorizontally_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
+  TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;
@@ -208,6 +238,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QWidget* runButton_ = nullptr;
@@ -220,4 +251,5 @@ class TMainForm : public QMainWindow {
   int saveDialogFilter_ = 1;
   // Fingerprint of the project as last opened or saved as a project.
   std::optional<std::size_t> savedFingerprint_;
+  bool dataAdded_ = false;
 };

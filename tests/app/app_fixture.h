@@ -21,6 +21,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/temp_folder.h"
+#include "maps/ui/survey_lines_window.h"
 
 // A main window over a fresh settings folder, temporary folder and data
 // folder, with the project and the settings globals at their defaults.
@@ -31,10 +32,13 @@ class AppTest : public ::testing::Test {
     SetUserDataFolder(dir_.File("data"));
     ResetAll();
     savedHandlers_ = FileHandlers();
+    // An import shows the survey-lines editor modally: accept it as shown.
+    TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
   }
   void TearDown() override {
     window_.reset();
     FileHandlers() = savedHandlers_;
+    TFormsurv::ModalRun = nullptr;
     ResetAll();
     SetSettingsFolder("");
     SetUserDataFolder("");
@@ -52,6 +56,18 @@ class AppTest : public ::testing::Test {
   TMainForm& StartWindow(std::vector<std::string> args = {"qorvtem1d"}) {
     window_ = std::make_unique<TMainForm>(std::move(args));
     return *window_;
+  }
+  // A shown window of 1400 x 900 that has opened a file of the test folder,
+  // with the prompt installed.
+  TMainForm& OpenShown(const std::string& file, Prompt& prompt) {
+    TMainForm& w = StartWindow();
+    InstallPrompt(&prompt);
+    w.resize(1400, 900);
+    w.show();
+    w.Timer1Timer();
+    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(file))}, 1));
+    QApplication::processEvents();
+    return w;
   }
   // Closes the window as the user would (settings are written) and forgets it.
   void CloseWindow() {
@@ -80,14 +96,5 @@ class ExampleLineTest : public AppTest {
     AppTest::TearDown();
     InstallPrompt(nullptr);
   }
-  TMainForm& OpenExampleWith(Prompt& prompt) {
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
-    return w;
-  }
+  TMainForm& OpenExampleWith(Prompt& prompt) { return OpenShown("line1.tdf", prompt); }
 };

@@ -18,6 +18,7 @@
 #include "core/undo.h"
 #include "forward/forward_engine.h"
 #include "forward/station_response.h"
+#include "forward/ves_model.h"
 #include "inversion/view_inputs.h"
 
 // The station response through the program's forward engine.
@@ -74,6 +75,31 @@ inline StationData MakeSounding(const LayeredModel& truth, bool timeDomain) {
   StationForwardResponse(s, false, false, false);
   s.Data = s.Calc;
   return s;
+}
+
+// Schlumberger spreads of `count` AB/2 values from `first` to `last` m, evenly
+// in log, with MN/2 = AB/10, and the apparent resistivities of `model` as the
+// observed values (RhoCalc missing: the inversion computes its own).
+inline vesdata SchlumbergerSounding(const LayeredModel& model, double first, double last, int count) {
+  vesdata recs;
+  for (int i = 0; i < count; ++i) {
+    const double half = first * std::pow(last / first, i / (count - 1.0));
+    VesRecord r;
+    r.PosA = -half;
+    r.PosB = half;
+    r.PosM = -half / 10;
+    r.PosN = half / 10;
+    r.HalfAB = half;
+    recs.push_back(r);
+  }
+  PrepareVesRecords(recs);
+  arofdoubleM work;
+  VesForwardResponse(model.rho, model.h, recs, work);
+  for (VesRecord& r : recs) {
+    r.RhoObserved = r.RhoCalc;
+    r.RhoCalc = MissingValue;
+  }
+  return recs;
 }
 
 // 25 gates from 10 us to 10 ms, or 16 frequencies from 1 Hz to 100 kHz.

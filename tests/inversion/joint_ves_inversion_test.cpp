@@ -14,30 +14,6 @@ namespace {
 const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
 const LayeredModel Start{{50, 50, 50}, {10, 20}};
 
-// Schlumberger spreads AB/2 = 2 .. 400 m with MN/2 = AB/10; apparent
-// resistivities of `model`.
-vesdata SchlumbergerSounding(const LayeredModel& model) {
-  vesdata recs;
-  for (int i = 0; i < 14; ++i) {
-    const double half = 2.0 * std::pow(200.0, i / 13.0);
-    VesRecord r;
-    r.PosA = -half;
-    r.PosB = half;
-    r.PosM = -half / 10;
-    r.PosN = half / 10;
-    r.HalfAB = half;
-    recs.push_back(r);
-  }
-  PrepareVesRecords(recs);
-  arofdoubleM work;
-  VesForwardResponse(model.rho, model.h, recs, work);
-  for (VesRecord& r : recs) {
-    r.RhoObserved = r.RhoCalc;
-    r.RhoCalc = MissingValue;  // the inversion must compute its own
-  }
-  return recs;
-}
-
 double WorstVesMisfit(const vesdata& recs) {
   double worst = 0;
   for (const VesRecord& r : recs)
@@ -60,7 +36,7 @@ TEST_F(JointVesInversionTest, FitsLoopAndDcSoundingsWithOneModel) {
     JointInversionVES = true;
     MakeGrid(true);
     StationData s = MakeSounding(Truth, true);
-    s.Ves = SchlumbergerSounding(Truth);
+    s.Ves = SchlumbergerSounding(Truth, 2, 400, 14);  // AB/2 = 2 .. 400 m
     if (c.missingEvery > 0)
       for (size_t k = 0; k < s.Ves.size(); k += c.missingEvery) s.Ves[k].RhoObserved = MissingValue;
     if (!c.loopData)
