@@ -36,7 +36,7 @@
 #include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "inversion/view_inputs.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
