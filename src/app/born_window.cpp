@@ -32,7 +32,7 @@
 #include "core/prompt.h"
 #include "inversion/born_inversion.h"
 #include "inversion/born_line.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "app/born_window.h"
 #include "app/aux_charts.h"
 #include "app/command_table.h"
+#include "app/data_commands.h"
 #include "app/engine_binding.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
@@ -41,6 +42,8 @@
 #include "app/project_info_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
+#include "sections/model_section_core.h"
+#include "sections/ui/model_section.h"
 #include "app/stations_positions_window.h"
 #include "chartkit/chart.h"
 #include "charts/model_commands.h"
@@ -59,6 +62,8 @@
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
+#include "app/line_selection.h"
+#include "maps/ui/survey_lines_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +77,8 @@ const std::set<QString> kBuiltCommands = {
     "Editdata1",
     "Exit1",
     "Projectinformation1",
+    "Setlines1",
+    "ComboBox3",
     "Setup2",
     "RMSplot1",
     "Invertvisibledata1",
@@ -128,6 +135,23 @@ const std::set<QString> kBuiltCommands = {
     "DisplayappresinFD1",
     "Loadboundaries1",
     "Open1",
+    // Model exchange files and model smoothing.
+    "N1Dmodels1",
+    "LoadMOD1D2D1",
+    "Geosoftmodel1",
+    "Smoothmodel1",
+    // "Data operations".
+    "Denoisedata1",
+    "N2Dsmoothing1",
+    "N2Dsmoothing2",
+    "Setabsolutedata1",
+    "Multiplydatato11",
+    "Deepdenoising1",
+    "DDsetsweights1",
+    "Setnoiselevel1",
+    "Fixednoiselevel1",
+    "tooriginaldata1",
+    "Standartroaformula1",
     // The station set-up dialog and the auxiliary soundings.
     "Loopsconfiguration1",
     "abcToolbarButton16",
@@ -186,6 +210,8 @@ class AppImportHooks : public ImportHooks {
   void DataInstalled() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
     DropUnavailableViewKinds(Project.Profile);
+    // Data added to the open project are a change of it, not a file opened.
+    if (!ReplaceProject) form_->NoteDataAdded();
   }
 
  private:
@@ -300,9 +326,19 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallViews(&views);
   gLayoutHost = std::make_unique<AppLayoutHost>(this);
   SetLayoutHost(gLayoutHost.get());
+  // The survey-lines editor serves the import and "Set lines survey".
+  surveyLines_ = new TFormsurv(this);
+  surveyLines_->HasStationCharts = [] { return Project.ModelChartCount > 0; };
+  InstallSurveyLines(surveyLines_);
+  ConnectLineSelector(this, lineSelector_, [this] { return Action("ComboBox3")->isVisible(); });
+  connect(Action("Setlines1"), &QAction::triggered, this, [this] {
+    if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
+  });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
+  ConnectExchangeCommands();
+  ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
 
   timer1_ = new QTimer(this);
@@ -333,6 +369,7 @@ TMainForm::~TMainForm() {
   gImportHooks.reset();
   InstallMainWindow(nullptr);
   gBridge.reset();
+  InstallSurveyLines(nullptr);
   InstallPrompt(nullptr);
   InstallProgress(nullptr);
 }
@@ -418,6 +455,10 @@ void TMainForm::ConnectCommands() {
   on("Setabsolutedataonload1", [this](bool c) { MenuChecks.SetAbsoluteDataOnLoad = c; });
   on("Correctcoildirections1", [this](bool c) { MenuChecks.CorrectCoilDirections = c; });
   on("Linearphase1", [this] { LinearPhase = !LinearPhase; });
+  on("RMSplot1", [](bool c) {
+    TModelSection::PlotRmsColorbar = c;
+    if (Project.ModelSection) Project.ModelSection->Repaint();
+  });
   // Without chart windows the switch alone changes; the next layout reads it.
   on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
@@ -610,6 +651,7 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
+  dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
   return FileHandlers().Import && FileHandlers().Import(code, file, files);
@@ -661,7 +703,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
   }
   StartAutosaveClock();
   return ok;
@@ -683,7 +725,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   openDialogFile_ = path;
   Project.Profile.FileName = file;
   EnableModelCommands();
-  MarkProjectSaved();
+  MarkProjectOpened();
   // The open project is saved automatically however it was opened.
   StartAutosaveClock();
   return true;
@@ -705,8 +747,11 @@ std::vector<int> TMainForm::OfferedSaveFormats() const {
         offered.push_back(i);
         break;
       case SaveTarget::SectionGrid:
+        offered.push_back(i);
+        break;
       case SaveTarget::SectionPicture:
-        break;  // need the model section of a window layout
+        if (Project.ModelSection && LayoutSectionParams[0] != -1) offered.push_back(i);
+        break;
     }
   }
   return offered;
@@ -784,7 +829,15 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       break;
     }
     case SaveTarget::SectionGrid:
+      ok = ExportModelSectionText(base + ".dat", Project.Profile, &message);
+      break;
     case SaveTarget::SectionPicture:
+      if (TModelSection* section = Project.ModelSection) {
+        // Named after the parameter shown: line.sec gives lineResistivity.sec and .bmp.
+        const std::string picture = base + ParamNames[std::clamp(section->ParamIndex, 0, ParamKindCount - 1)];
+        section->DrawAllCells();
+        ok = section->SaveSecImage(picture, &message);
+      }
       break;
   }
   if (!ok && !message.empty()) CurrentPrompt().ShowMessage(message);
@@ -794,6 +847,10 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
 // ---- unsaved changes ----
 
 void TMainForm::MarkProjectSaved() { savedFingerprint_ = ProjectContentFingerprint(Project); }
+
+void TMainForm::MarkProjectOpened() {
+  if (!dataAdded_) MarkProjectSaved();
+}
 
 bool TMainForm::ProjectChanged() const {
   if (Project.Profile.AllStations.empty()) return false;
@@ -830,7 +887,7 @@ void TMainForm::Timer1Timer() {
     RebuildRecentMenu();
     SetCaptionFor(FileNameOnly(path));
     EnableModelCommands();
-    MarkProjectSaved();
+    MarkProjectOpened();
     StartAutosaveClock();
   }
   timer1_->setInterval(std::max(1, AutosaveMinutes) * 60000);

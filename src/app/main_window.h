@@ -31,6 +31,7 @@ class TRmsWindow;
 class Tlpfrm;
 struct typest;
 class ModelCommands;
+class TFormsurv;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -59,6 +60,8 @@ class TMainForm : public QMainWindow {
   QDockWidget* VesPlotDock() const { return vesDock_; }
   QDockWidget* MtPlotDock() const { return mtDock_; }
   ModelCommands* Commands() const { return modelCommands_; }
+  TFormsurv* SurveyLines() const { return surveyLines_; }
+  QComboBox* LineSelector() const { return lineSelector_; }
   TFileMenuOpens& RecentFiles() { return *recent_; }
   const MainWindowSettingsState& SettingsState() const { return settingsState_; }
 
@@ -97,6 +100,8 @@ class TMainForm : public QMainWindow {
   // Before the project is closed or replaced: when it changed, asks whether
   // to save it. False when the user cancels (or the save was not done).
   bool MaySetProjectAside();
+  // The last import added its data to the open project (the data hook tells).
+  void NoteDataAdded() { dataAdded_ = true; }
 
   // ---- timer ----
   void Timer1Timer();
@@ -133,6 +138,22 @@ class TMainForm : public QMainWindow {
   QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
   QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
 
+  // ---- model exchange files and model smoothing (main_window_exchange.cpp) ----
+  // "MOD1D file", "Build-in MOD1D/2D", "Geosoft model": nothing without
+  // survey lines (Geosoft: without stations); the *Chosen forms run after
+  // the dialog.
+  void ExportMod1DCommand();
+  bool ExportMod1DChosen(const QString& fileName);
+  void BuildInModelCommand();
+  void BuildInModelChosen(const QString& fileName);
+  void ExportGeosoftCommand();
+  bool ExportGeosoftChosen(const QString& fileName);
+  // "Smooth current model": the line's models averaged with their neighbours.
+  void SmoothCurrentModel();
+  // Opening "Invert&&apriori": "Invert re/im" only for frequency-domain data,
+  // the phase item named after the norm it sets.
+  void UpdateInverseSettingsMenu();
+
   // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
   // "Sounding settings": the station parameters dialog over the current station.
   void StationSettings();
@@ -163,6 +184,7 @@ class TMainForm : public QMainWindow {
   void ConnectCommands();
   void ConnectModelCommands();
   void ConnectStartModelCommands();
+  void ConnectExchangeCommands();
   void ConnectStationCommands();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
@@ -179,6 +201,9 @@ class TMainForm : public QMainWindow {
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
   void MarkProjectSaved();
+  // After an open: a project read from a file is as saved, unless the data
+  // were added to the project that was open.
+  void MarkProjectOpened();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
   // Mouse buttons other than the left one on the undo, run and paste buttons.
   bool ModelButtonEvent(QWidget* button, QEvent* event);
@@ -192,6 +217,7 @@ class TMainForm : public QMainWindow {
   QMenu* popupMenu3_ = nullptr;
   QAction* smoothHorizontally_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
+  TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;
@@ -225,4 +251,5 @@ class TMainForm : public QMainWindow {
   int saveDialogFilter_ = 1;
   // Fingerprint of the project as last opened or saved as a project.
   std::optional<std::size_t> savedFingerprint_;
+  bool dataAdded_ = false;
 };

@@ -18,6 +18,7 @@
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/station_data.h"
 #include "inversion/start_model_average.h"
@@ -146,6 +147,15 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   inv->addRow(CheckBox6);
   inv->addRow("  m0", ComboBox4);
   inv->addRow(CheckBox2);
+  CheckBox4 = new QCheckBox(" Layers minimize");
+  CheckBox4->setObjectName("CheckBox4");
+  CheckBox4->setToolTip("Use more than 10 layers in start model and focused inversion.");
+  inv->addRow(CheckBox4);
+  connect(CheckBox4, &QCheckBox::clicked, this, [this] { MenuChecks.MinimizeLayers = CheckBox4->isChecked(); });
+  // A focused inversion measures the model against the median model.
+  connect(ComboBox1, &QComboBox::activated, this, [this](int index) {
+    if (index == 2) ComboBox4->setCurrentIndex(0);
+  });
   auto* stop = new QGroupBox("Stop conditions");
   auto* stopForm = new QFormLayout(stop);
   SpinEdit1 = Spin(1, 300);
@@ -262,6 +272,7 @@ void TSetupWindow::LoadSetupWindow() {
   Edit3->setText(Text(MinRelativeError, 0));
   Edit7->setText(Text(ErrorReductionLevel, 1));
   CheckBox3->setChecked(Optimization);
+  CheckBox4->setChecked(MenuChecks.MinimizeLayers);
   // The builder always starts on "incremental factor".
   QSignalBlocker block(ComboBox2);
   ComboBox2->setCurrentIndex(1);

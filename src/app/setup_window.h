@@ -66,6 +66,7 @@ class TSetupWindow : public QWidget {
   QLineEdit* Edit3;
   QLineEdit* Edit7;
   QCheckBox* CheckBox3;
+  QCheckBox* CheckBox4;  // "Layers minimize": merge similar layers after a focused inversion
   QPushButton* SpeedButton2;  // "1.5D": the 1.5D inversion options dialog
 
  signals:

@@ -20,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "inversion/layer_values.h"
+#include "inversion/model_table_file.h"
 
 namespace {
 
@@ -215,27 +216,7 @@ QString TDataTable::HintAt(int Col, int Row) {
 QString TDataTable::CellText(int Col, int Row) const {
   const StationData* s = Shown();
   if (!s) return {};
-  int kind, group, layer;
-  if (Row < 1 || Col < 1) return {};
-  const int L = static_cast<int>(s->Params[0].size());
-  if (Row > L) return {};
-  layer = Row - 1;
-  if (Col <= ParamCount) {
-    kind = Col - 1;
-    if (layer >= static_cast<int>(s->Params[kind].size())) return {};
-    return QString::fromStdString(FloatToStrFixed(s->Params[kind][layer], Precision, true));
-  }
-  group = Col - ParamCount;
-  if (group == 1) {
-    if (layer >= static_cast<int>(s->Thickness.size())) return {};
-    return QString::fromStdString(FloatToStrFixed(s->Thickness[layer], Precision, true));
-  }
-  if (group == 2 && layer < static_cast<int>(s->Depth.size())) {
-    QString t = QString::fromStdString(FloatToStrFixed(ToRelativeDepth(s->Depth[layer]), Precision, true));
-    if (layer == 0) t += "/" + QString::fromStdString(FloatToStrFixed(s->Z, 0, true));
-    return t;
-  }
-  return {};
+  return QString::fromStdString(ModelTableCellText(*s, ParamCount, Precision, Col, Row));
 }
 
 bool TDataTable::CellSelectable(int Col, int Row) const {
@@ -702,12 +683,10 @@ bool TDataTable::CellState(int Col, int Row, double& Lower, double& Upper, doubl
   return true;
 }
 
-TTableForm::TTableForm(po& project, QWidget* parent) : QWidget(parent) {
+TTableForm::TTableForm(po& project, QWidget* parent) : QWidget(parent), project_(project) {
   setWindowTitle("Model table");
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
   DataTable1 = new TDataTable(project, this);
-  lay->addWidget(DataTable1);
+  BuildWindow();
 }
 
 void TTableForm::SetCaption(const QString& text) {

@@ -102,7 +102,19 @@ class TDataTable : public QTableWidget {
   po& project_;
 };
 
-// The "Model table" window: the table on its first page.
+class QDialog;
+class QTabWidget;
+class QToolButton;
+class TLimitsPage;
+class TCorrForm;
+class TCorPlot;
+class TEquivalenceForm;
+class TRefocForm;
+
+// The "Model table" window: the table on its first page, the per-layer
+// limits of one parameter on the "Limits" page, and the window menu with the
+// grid options, the analysis windows, the start model and the table files
+// (model_table_window.cpp).
 class TTableForm : public QWidget {
   Q_OBJECT
 
@@ -111,6 +123,40 @@ class TTableForm : public QWidget {
   TDataTable* DataTable1 = nullptr;
   void SetCaption(const QString& text);
 
+  QTabWidget* Pages = nullptr;
+  TLimitsPage* Limits = nullptr;
+  // The caption-bar buttons: the window menu, the next and previous station.
+  QToolButton* MenuButton = nullptr;
+  QToolButton* NextButton = nullptr;
+  QToolButton* PrevButton = nullptr;
+  QMenu* WindowMenu = nullptr;
+  // Before the menu opens: the precision item shows the grid's precision.
+  void PrepareWindowMenu();
+  QAction* MenuItem(const QString& text) const;
+  // "Significant digits": a number 0..5, rounded half to even; false when
+  // the text changes nothing.
+  bool SetPrecisionText(const QString& text);
+  void ShowCorrelationMatrix();
+  void ShowCorrelationPlot();
+  void ShowEquivalencePlot();
+  void ShowLayersSummarization();
+  void RebuildStartModel();
+  bool SaveTableTo(const QString& fileName);
+  bool OpenTableFrom(const QString& fileName);
+  TCorrForm* CorrForm = nullptr;
+  TCorPlot* CorPlot = nullptr;
+  TEquivalenceForm* EquivalenceForm = nullptr;
+  TRefocForm* RefocForm = nullptr;
+  // Modal windows and file dialogs run through these hooks when set (tests).
+  std::function<void(QDialog&)> ModalHook;
+  std::function<QString(bool save)> FileHook;
+
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  void BuildWindow();
+  void RunModal(QDialog& dialog);
+  int ParamColumns() const;
+  po& project_;
 };

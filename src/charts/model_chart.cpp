@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/curve_series.h"
 #include "charts/ini_chart_store.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
@@ -257,14 +258,7 @@ void TModelChart::SetupValueAxes() {
 
 ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, int receivers, int kind) {
   ChartSeries* s = AddSeries(SeriesKind::Line);
-  if (observed) {
-    s->AddValueList("StdError");
-    s->AddValueList("StdError");
-    s->AddValueList("ind1");
-    s->AddValueList("ind2");
-    s->AddValueList("ind3");
-    s->ErrorGates = true;
-  }
+  if (observed) AddObservedPointLists(*s);
   std::uint32_t rgb = AxisCurveColors[axis];
   if (DataKindCurveMode[kind] == 2) rgb = ReceiverColor(rgb, receiver);
   s->SeriesColor = RgbToChart(rgb);
@@ -454,15 +448,8 @@ void TModelChart::FillObservedCurves(int Kind) {
           if (n < C && n < static_cast<int>(P.Currents.size()) && P.Currents[n] != P.Currents[c])
             color = kColorNone;
         }
-        const int idx = s->AddXY(P.Times[c], y, QString(), color);
-        s->ValueList(0).resize(idx + 1);
-        s->ValueList(1).resize(idx + 1);
-        s->ValueList(0)[idx] = up;
-        s->ValueList(1)[idx] = lo;
-        for (int l = 2; l < 5; ++l) s->ValueList(l).resize(idx + 1);
-        s->ValueList(2)[idx] = Kind;
-        s->ValueList(3)[idx] = i;
-        s->ValueList(4)[idx] = c;
+        AppendObservedPoint(*s, P.Times[c], y, color, QString(),
+                            {up, lo, static_cast<double>(Kind), static_cast<double>(i), static_cast<double>(c)});
       }
       if (R > 1 && DataKindCurveMode[Kind] == 2 && s->Count() > 0)
         s->SetLabel(s->Count() - 1, Q(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));

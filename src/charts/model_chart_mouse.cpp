@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/curve_series.h"
 #include "charts/model_chart.h"
 #include "chartkit/chart_text.h"
 #include "charts/view_refresh.h"
@@ -12,17 +13,6 @@
 #include "core/number_text.h"
 #include "core/undo.h"
 
-namespace {
-
-QAction* AddItem(QMenu* m, const QString& caption, const QString& hint, std::function<void()> f) {
-  QAction* a = m->addAction(caption);
-  a->setToolTip(hint);
-  a->setStatusTip(hint);
-  QObject::connect(a, &QAction::triggered, std::move(f));
-  return a;
-}
-
-}  // namespace
 
 void TModelChart::Popup(QMenu* menu, QPoint global) {
   if (PopupMenu)
@@ -34,59 +24,38 @@ void TModelChart::Popup(QMenu* menu, QPoint global) {
 void TModelChart::BuildMenus() {
   if (!LayerMenu) {
     LayerMenu = new QMenu(this);
-    AddItem(LayerMenu, "Split layer", "Splits clicked layer in two layers(in middle)",
+    AddMenuItem(LayerMenu, "Split layer", "Splits clicked layer in two layers(in middle)",
             [this] { LayerMenuClick(0); });
-    AddItem(LayerMenu, "Delete layer", "Removes clicked layer", [this] { LayerMenuClick(1); });
-    AddItem(LayerMenu, "Merge layers", "Merges clicked layer with neighbour layer",
+    AddMenuItem(LayerMenu, "Delete layer", "Removes clicked layer", [this] { LayerMenuClick(1); });
+    AddMenuItem(LayerMenu, "Merge layers", "Merges clicked layer with neighbour layer",
             [this] { LayerMenuClick(2); });
   }
   if (!PointMenu) {
     PointMenu = new QMenu(this);
-    const char* items[15][2] = {
-        {"Good point", "Set maximal weight for clicked point"},
-        {"Bad point", "Set average weight for clicked point"},
-        {"Very bad point", "Set minimal weight for clicked point"},
-        {"-", ""},
-        {"Good points >>", "Set maximal weight for clicked and all next points"},
-        {"Bad points >>", "Set average weight for clicked and all next points"},
-        {"Very bad point >>", "Set minimal weight for clicked and all next points"},
-        {"-", ""},
-        {"Good points <<", "Set maximal weight for clicked and all previous points"},
-        {"Bad points <<", "Set average weight for clicked and all previous points"},
-        {"Very bad point <<", "Set minimal weight for clicked and all previous points"},
-        {"-", ""},
-        {"Delete point", "Remove clicked point"},
-        {"Delete point >>", "Remove clicked and all next points"},
-        {"Delete point <<", "Remove clicked and all previous points"}};
-    for (int i = 0; i < 15; ++i) {
-      if (std::string(items[i][0]) == "-")
-        PointMenu->addSeparator();
-      else
-        AddItem(PointMenu, items[i][0], items[i][1], [this, i] { PointMenuClick(i); });
-    }
+    AddPointMenuItems(PointMenu, [this](int i) { PointMenuClick(i); });
   }
   if (!ChartMenu)
     ChartMenu = new QMenu(this);
   else
     ChartMenu->clear();
-  AddItem(ChartMenu, "Print preview", "", [this] { ChartMenuClick(0); });
-  AddItem(ChartMenu, "Display legend", "Display legend in right part of plot", [this] {
+  AddMenuItem(ChartMenu, "Print preview", "", [this] { ChartMenuClick(0); });
+  AddMenuItem(ChartMenu, "Display legend", "Display legend in right part of plot", [this] {
     ChartMenuClick(1);
   })->setCheckable(true);
-  AddItem(ChartMenu, "Joined legend", "Use same legend check box for observed and calculated data", [this] {
+  AddMenuItem(ChartMenu, "Joined legend", "Use same legend check box for observed and calculated data", [this] {
     ChartMenuClick(2);
   })->setCheckable(true);
   // The chart settings dialog is not part of this build yet; the item stays
   // in its place, disabled, like the main window's items of missing windows.
-  AddItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); })->setEnabled(false);
+  AddMenuItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); })->setEnabled(false);
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
-    AddItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] {
+    AddMenuItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] {
       ChartMenuClick(5 + i);
     })->setCheckable(true);
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
-    AddItem(ChartMenu, QString("Right axis ") + ParamNames[i], "", [this, i] {
+    AddMenuItem(ChartMenu, QString("Right axis ") + ParamNames[i], "", [this, i] {
       ChartMenuClick(11 + i);
     })->setCheckable(true);
 }

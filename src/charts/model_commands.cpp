@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSpinBox>
@@ -12,6 +13,7 @@
 
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "inversion/view_inputs.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -377,6 +379,16 @@ class Tsupinvfrm : public QDialog {
     f->addRow("Invert thicknesses", thick);
     f->addRow("Shift reduce", shift);
     f->addRow("Weight power", power);
+    criteria = new QCheckBox;
+    criteria->setObjectName("CheckBox3");
+    criteria->setToolTip("Use CC criteria for  neighbour stations");
+    factor = new QLineEdit;
+    factor->setObjectName("Edit2");
+    factorLabel = new QLabel(" CC factor");
+    f->addRow("  CC criteria", criteria);
+    f->addRow(factorLabel, factor);
+    // The factor is shown only while the criteria are used.
+    connect(criteria, &QCheckBox::clicked, this, [this] { ShowFactor(); });
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -389,6 +401,13 @@ class Tsupinvfrm : public QDialog {
     thick->setChecked(Inversion15DThicknesses);
     shift->setChecked(Inversion15DShiftReduce);
     power->setText(QString::fromStdString(FloatToStrFixed(Inversion15DWeightPower, 0, true)));
+    criteria->setChecked(ChartInputs.CorrelationCriteria);
+    factor->setText(QString::fromStdString(ChartInputs.CorrelationFactorText));
+    ShowFactor();
+  }
+  void ShowFactor() {
+    factor->setVisible(criteria->isChecked());
+    factorLabel->setVisible(criteria->isChecked());
   }
   void Store() {
     Inversion15DWindowSize = window->value();
@@ -400,6 +419,8 @@ class Tsupinvfrm : public QDialog {
     // would otherwise reach the 1.5D weights as a power).
     const double p = StrToFloatOrMissing(power->text().toStdString(), false, 0, 0);
     if (p != MissingValue) Inversion15DWeightPower = p;
+    ChartInputs.CorrelationCriteria = criteria->isChecked();
+    ChartInputs.CorrelationFactorText = factor->text().toStdString();
   }
   QSpinBox* window;
   QSpinBox* layers;
@@ -407,11 +428,17 @@ class Tsupinvfrm : public QDialog {
   QCheckBox* thick;
   QCheckBox* shift;
   QLineEdit* power;
+  QCheckBox* criteria;
+  QLineEdit* factor;
+  QLabel* factorLabel;
 };
 
-void Show15DOptions(QWidget* parent) {
+void Show15DOptions(QWidget* parent, const std::function<void(QDialog&)>& Hook) {
   Tsupinvfrm d(parent);
   d.Load();
-  d.exec();
+  if (Hook)
+    Hook(d);
+  else
+    d.exec();
   d.Store();
 }

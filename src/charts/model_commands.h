@@ -97,5 +97,7 @@ class ModelCommands : public QObject {
 
 // The "1.5D inversion options" dialog over the Inversion15D settings.
 class Tsupinvfrm;
-// Shows the dialog modally and reads it back into the settings however it closed.
-void Show15DOptions(QWidget* parent);
+// Shows the dialog modally and reads it back into the settings however it
+// closed; with a hook the hook runs in place of the modal loop (tests).
+class QDialog;
+void Show15DOptions(QWidget* parent, const std::function<void(QDialog&)>& Hook = {});

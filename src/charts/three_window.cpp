@@ -8,12 +8,15 @@
 
 #include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
+#include "charts/multi_curve_plot.h"
+#include "charts/profile_chart.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/globals.h"
 #include "core/station_data.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
                                         "ModelCurves plot", "ProfilePlot"};
@@ -117,9 +120,24 @@ TModelChart* TThreeWindow::StationChart(int Pane) const {
   return qobject_cast<TModelChart*>(Charts[Pane]);
 }
 
+TMultiCurvePlot* TThreeWindow::CurvePlot(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TMultiCurvePlot*>(Charts[Pane]);
+}
+
+TProfileChart* TThreeWindow::ProfileChart(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TProfileChart*>(Charts[Pane]);
+}
+
 TPseudoSection* TThreeWindow::PseudoSection(int Pane) const {
   if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
   return qobject_cast<TPseudoSection*>(Charts[Pane]);
+}
+
+TModelSection* TThreeWindow::ModelSectionPane(int Pane) const {
+  if (Pane < 0 || Pane >= static_cast<int>(Charts.size())) return nullptr;
+  return qobject_cast<TModelSection*>(Charts[Pane]);
 }
 
 void TThreeWindow::EqualPercents() {
@@ -164,8 +182,19 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
         CurrentMainWindow().SetStatusText(1, s->MouseReadout.toStdString());
       };
       chart = c;
+    } else if (Kinds[j] == PaneCurvePlot) {
+      chart = new TMultiCurvePlot(project_, panel);
+    } else if (Kinds[j] == PaneProfile) {
+      chart = new TProfileChart(project_, panel);
+    } else if (Kinds[j] == PaneModelSection) {
+      auto* c = new TModelSection(panel);
+      c->LineProject = &project_;
+      c->PseudoSectionKinds = &PseudoSectionKinds;
+      c->SettingsStore = &programStoreRelay;
+      c->OnStatusText = [](TModelSection& m) { CurrentMainWindow().SetStatusText(1, m.StatusText.toStdString()); };
+      chart = c;
     } else {
-      // Charts of this kind come with the model section and the plots; the pane stays empty.
+      // Charts of this kind come with the plots; the pane stays empty.
       chart = new QWidget(panel);
     }
     chart->setVisible(PaneVisible[j]);

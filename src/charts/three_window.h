@@ -1,8 +1,7 @@
 #pragma once
 // The multi-pane chart window: one to three panes side by side or stacked,
 // each holding one chart, with 3-pixel splitters between them and pane sizes
-// kept as percentages so that they survive resizing. The model-section pane
-// stays an empty panel: that chart is not part of the program yet. A slim bar along the top
+// kept as percentages so that they survive resizing. A slim bar along the top
 // carries the window's three buttons ("Options", "Previous", "Next"), which
 // an MDI frame cannot hold in its own caption; the panes share the rest.
 
@@ -16,6 +15,9 @@
 
 class TModelChart;
 class TPseudoSection;
+class TMultiCurvePlot;
+class TProfileChart;
+class TModelSection;
 
 enum PaneKind {
   PanePseudoSection = 0,
@@ -57,6 +59,9 @@ class TThreeWindow : public QWidget {
   QRect PaneArea() const;
   TModelChart* StationChart(int Pane) const;
   TPseudoSection* PseudoSection(int Pane) const;
+  TMultiCurvePlot* CurvePlot(int Pane) const;
+  TProfileChart* ProfileChart(int Pane) const;
+  TModelSection* ModelSectionPane(int Pane) const;
   // The options popup, filled for the window's panes (item 0 "Change
   // orientation", 1 the separator, then the pane entries and the counts).
   QMenu* OptionsMenu();

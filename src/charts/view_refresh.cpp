@@ -6,6 +6,8 @@
 #include "charts/chart_inputs.h"
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
+#include "charts/multi_curve_plot.h"
+#include "charts/profile_chart.h"
 #include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
@@ -15,7 +17,8 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/undo.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
@@ -23,10 +26,32 @@ int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size(
 
 int ChartCount(const po& P) { return std::clamp(P.ModelChartCount, 0, 3); }
 
+// The model section of the layout, when its parameter slot is in use.
+TModelSection* SectionInUse(po& P) { return LayoutSectionParams[0] >= 0 ? P.ModelSection : nullptr; }
+
 template <class F>
 void ForVisibleCharts(po& P, F f) {
   for (int i = 0; i < ChartCount(P); ++i)
     if (P.ModelCharts[i]) f(*P.ModelCharts[i], i);
+}
+
+int PlotCount(const po& P) { return std::clamp(P.CurvePlotCount, 0, 3); }
+
+template <class F>
+void ForVisiblePlots(po& P, F f) {
+  for (int i = 0; i < PlotCount(P); ++i)
+    if (P.CurvePlots[i]) f(*P.CurvePlots[i], i);
+}
+
+// The profile plots of the layout, with the data kind of each.
+template <class F>
+void ForProfileCharts(po& P, F f) {
+  for (int k = 0; k < 2; ++k)
+    if (P.ProfileCharts[k] && NthKindInUse(ProfileChartKinds, k) >= 0) f(*P.ProfileCharts[k]);
+}
+
+void SetPlotTitleColor(TMultiCurvePlot& c, bool active) {
+  c.Title.Font.Color = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
 }
 
 std::string MisfitText(double m) { return m == MissingValue ? "*" : FloatToStrFixed(m, 0, true); }
@@ -164,6 +189,33 @@ void ShowStation(po& P, int N, bool Force) {
     }
     ForVisibleCharts(P, [&](TModelChart& c, int i) { SetTitleColor(c, i == P.ActiveModelChart); });
   }
+  bool redrawPlots = Force;
+  const int plots = PlotCount(P);
+  if (plots > 0 && P.CurvePlots[0]) {
+    TMultiCurvePlot* first = P.CurvePlots[0];
+    TMultiCurvePlot* last = P.CurvePlots[plots - 1];
+    if (last->Station < N) {
+      for (int i = plots - 1; i >= 0; --i) P.CurvePlots[i]->Station = N - (plots - 1 - i);
+      P.ActiveCurvePlot = plots - 1;
+      redrawPlots = true;
+    } else if (N < first->Station) {
+      for (int i = 0; i < plots; ++i) P.CurvePlots[i]->Station = N + i;
+      P.ActiveCurvePlot = 0;
+      redrawPlots = true;
+    } else {
+      for (int i = 0; i < plots; ++i)
+        if (P.CurvePlots[i]->Station == N) P.ActiveCurvePlot = i;
+    }
+    ForVisiblePlots(P, [&](TMultiCurvePlot& c, int i) { SetPlotTitleColor(c, i == P.ActiveCurvePlot); });
+  }
+  ForProfileCharts(P, [&](TProfileChart& c) {
+    c.HighlightStation(N);
+    if (Force) c.Rebuild();
+  });
+  if (TModelSection* m = SectionInUse(P)) {
+    m->SetMarkedStation(N);
+    m->HighlightStation(N);
+  }
   for (TPseudoSection* section : P.PseudoSections)
     if (section) section->DrawStationMarks(N);
   ShowVesPlot(P, N);
@@ -192,6 +244,23 @@ void ShowStation(po& P, int N, bool Force) {
       f.ScaleAxis(0);
       f.ScaleAxis(3);
     }
+  }
+  if (redrawPlots && plots > 0 && P.CurvePlots[0]) {
+    ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) {
+      if (c.Station < 0 || c.Station >= n) return;
+      c.SetStation(c.Station, false);
+      for (int k : CurvePlotKinds) {
+        if (k < 0) continue;
+        c.UndoZoom();
+        c.FillObservedCurves(k);
+        if (!P.Profile.Stations[c.Station].ResponseValid) Engine().StationForwardResponse(P, c.Station);
+        c.FillCalculatedCurves(k, true);
+      }
+    });
+    TMultiCurvePlot& f = *P.CurvePlots[0];
+    f.ScaleAxis(0);
+    if (CurvePlotKinds[0] >= 0) f.ScaleAxis(1);
+    if (CurvePlotKinds[1] >= 0) f.ScaleAxis(2);
   }
   if (P.ModelTable) {
     P.ModelTable->SelectStation(N);
@@ -227,22 +296,54 @@ void SetupViewsForLine(po& P) {
   P.ModelTable->SetProfileData();
   for (TModelChart* c : P.ModelCharts)
     if (c) c->SetProfileData();
+  for (TMultiCurvePlot* c : P.CurvePlots)
+    if (c) c->SetProfileData();
   if (P.ModelChartCount != 0) SetStationChartCount(P, P.ModelChartCount);
   if (P.CurvePlotCount != 0) SetCurvePlotCount(P, P.CurvePlotCount);
   P.CurrentStation = 0;
   P.ActiveCurvePlot = 0;
   P.ActiveModelChart = 0;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     if (P.ModelCharts[i]) P.ModelCharts[i]->Station = i;
+    if (P.CurvePlots[i]) P.CurvePlots[i]->Station = i;
+  }
   for (int k = 0; k < 2; ++k) {
     const int kind = NthKindInUse(PseudoSectionKinds, k);
     if (!P.PseudoSections[k] || kind < 0) continue;
     P.PseudoSections[k]->DataIndex = kind;
     P.PseudoSections[k]->LoadSettings();
   }
-  if (StationCount(P) >= 2)
+  if (StationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, 0, 0);
+    for (int k = 0; k < 2; ++k) {
+      const int kind = NthKindInUse(ProfileChartKinds, k);
+      if (!P.ProfileCharts[k] || kind < 0) continue;
+      P.ProfileCharts[k]->Kind = kind;
+      P.ProfileCharts[k]->LoadSettings();
+      P.ProfileCharts[k]->SetProfileData();
+      P.ProfileCharts[k]->Rebuild();
+    }
+  }
+  if (TModelSection* m = SectionInUse(P)) {
+    const int j = LayoutSectionParams[0];
+    if (!LineSwitching) {
+      m->LogScale = !ParamLinearScale[j];
+      m->ParamIndex = j;
+      const bool linked = m->LinkedPseudoSection() != -1;
+      m->JoinedLevelScale = linked && TimeDomain;
+      m->SharedMargins = linked;
+    }
+    m->ParamIndex = j;
+    m->LoadSettings();
+    if (HoldSettings) {
+      const int line = P.Profile.CurrentLine;
+      m->MaxDepth = line >= 0 && line < static_cast<int>(LineViewStates.size()) ? LineViewStates[line].Re
+                                                                                  : MissingValue;
+    }
+    m->SetProfileData(P.Profile);
+    m->SetMarkedStation(0);
+  }
   P.CurrentStation = -1;
   ShowStation(P, 0, true);
 }
@@ -261,17 +362,21 @@ void RefillCurrentObservedCurves(po& P) {
 }  // namespace
 
 void RefreshCurves(po& P) {
-  if (StationCount(P) >= 2)
+  if (StationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, -1, 0);
+    ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
+  }
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
 }
 
 // The models changed, the data did not: the pseudo-sections stay as they are.
 void RefreshSections(po& P) {
+  if (StationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
+  if (TModelSection* m = SectionInUse(P)) m->DrawAllCells();
 }
 
 void RedrawCalculatedCurves(po& P, int N) {
@@ -284,10 +389,27 @@ void RedrawCalculatedCurves(po& P, int N) {
       if (l == 0) FillAppResSeries(P, c, true);
     }
   });
+  ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) {
+    if (c.Station != N) return;
+    for (int k : CurvePlotKinds)
+      if (k >= 0) c.FillCalculatedCurves(k, false);
+  });
+  ForProfileCharts(P, [&](TProfileChart& c) { c.UpdateCalculatedAtStation(N); });
   ShowVesPlot(P, N);
 }
 
 void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly) {
+  ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) {
+    for (int j = 0; j < 2; ++j) {
+      const int k = CurvePlotKinds[j];
+      if (k < 0 || (Kind != -1 && k != Kind)) continue;
+      c.FillObservedCurves(k);
+      if (!ObservedOnly) c.FillCalculatedCurves(k, true);
+    }
+  });
+  ForProfileCharts(P, [&](TProfileChart& c) {
+    if (Kind == -1 || c.Kind == Kind) c.RedrawGraphs();
+  });
   ForVisibleCharts(P, [&](TModelChart& c, int) {
     for (int j = 0; j < 2; ++j) {
       const int k = ModelChartDataKinds[j];
@@ -413,6 +535,7 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
   if (N < 0 || N >= StationCount(P)) return;
   bool shown = false;
   ForVisibleCharts(P, [&](TModelChart& c, int) { shown = shown || c.Station == N; });
+  ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) { shown = shown || c.Station == N; });
   bool changed = true;
   if (Recompute) {
     changed = ModelChangedSinceResponse(P, N);
@@ -427,6 +550,7 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
   }
   if (!changed && !Redraw) return;
   if (P.ModelTable && P.ModelTable->Station == N) P.ModelTable->RebuildTableLayout();
+  if (TModelSection* m = SectionInUse(P)) m->DrawStationColumn(N);
   ForVisibleCharts(P, [&](TModelChart& c, int i) {
     if (c.Station != N) return;
     for (int p : ModelChartParams)
@@ -475,6 +599,14 @@ void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM
         }
       }
       c->ShowLayerCursor(P.TableRow, P.CurrentLayer);
+    }
+    if (TModelSection* m = SectionInUse(P)) {
+      if (g > 0)
+        m->RedrawEditedCells(S, g, L);
+      else if (F == m->ParamIndex && EditLayersBelow)
+        m->DrawStationColumn(S);
+      else if (F == m->ParamIndex)
+        m->RedrawEditedCells(S, 0, L);
     }
   } else if (P.ModelTable) {
     P.ModelTable->RedrawEditedCells(F, g, L);

@@ -5,6 +5,8 @@
 
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
+#include "charts/multi_curve_plot.h"
+#include "charts/profile_chart.h"
 #include "charts/three_window.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
@@ -12,6 +14,7 @@
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "forward/app_res.h"
 
 std::vector<TThreeWindow*> ChartWindows;
 TTableForm* ModelTableForm = nullptr;
@@ -258,6 +261,8 @@ void BuildWindowLayout(po& P, int Style) {
     if (Style == 1 && n >= 2) kinds.push_back(PaneProfile);
     line->BuildPanes(line->Orientation, 0, std::vector<bool>(kinds.size(), true), kinds);
     if (n >= 2) P.PseudoSections[0] = line->PseudoSection(0);
+    if (Style == 1 && n >= 2) P.ProfileCharts[0] = line->ProfileChart(2);
+    P.ModelSection = line->ModelSectionPane(n >= 2 ? 1 : 0);
     if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 1, {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
                         {PaneStationChart, PaneStationChart, PaneStationChart});
@@ -287,10 +292,14 @@ void BuildWindowLayout(po& P, int Style) {
     }
     AddFrame(station);
     LoadWindowLayout();
-    if (line) line->BuildPanes(line->Orientation, 0, {true}, {PaneProfile});
+    if (line) {
+      line->BuildPanes(line->Orientation, 0, {true}, {PaneProfile});
+      P.ProfileCharts[0] = line->ProfileChart(0);
+    }
     if (station->VisibleCount != -1) P.CurvePlotCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 2, {true, P.CurvePlotCount >= 2, P.CurvePlotCount == 3},
                         {PaneCurvePlot, PaneCurvePlot, PaneCurvePlot});
+    for (int i = 0; i < 3; ++i) P.CurvePlots[i] = station->CurvePlot(i);
     if (QWidget* f = Outer(ModelTableForm)) f->hide();
   }
   for (TThreeWindow* w : ChartWindows)
@@ -298,36 +307,34 @@ void BuildWindowLayout(po& P, int Style) {
   if (!LoadWindowLayout()) TileWindows(WindowTileMode);
   P.CurrentStation = -1;
   SetupViewsForLine(P);
+  if (Style == 2) {
+    // The "Data editor" shows observed curves only; an edit there recomputes
+    // the current station's apparent resistivities.
+    for (TMultiCurvePlot* c : P.CurvePlots) {
+      if (!c) continue;
+      c->OnDataEdited = [&P](TMultiCurvePlot&) { RecalcCurrentAppRes(P); };
+      for (auto& set : c->CalculatedSeries)
+        for (ChartSeries* s : set) s->SetActive(false);
+    }
+  }
   if (host) host->SetMainWindowEnabled(true);
 }
 
-void SetCurvePlotCount(po& P, int Count) {
-  const int n = static_cast<int>(P.Profile.Stations.size());
-  if (n == 0) return;
-  Count = std::clamp(std::min(Count, n), 1, 3);
-  P.CurvePlotCount = Count;
-  // The curve plots themselves are not part of this view yet: their panes
-  // follow the count, and the active plot stays among the visible ones.
-  if (P.ActiveCurvePlot + 1 > Count) {
-    const int target = Count + P.CurrentStation - (P.ActiveCurvePlot + 1);
-    P.ActiveCurvePlot = Count - 1;
-    ShowStation(P, std::clamp(target, 0, n - 1), false);
-  }
-}
+namespace {
 
-void SetStationChartCount(po& P, int Count) {
+// The linked charts of one sort (station charts or curve plots): the first
+// Count are shown, each linked to the others shown, and they show a run of
+// consecutive stations inside the line. Link(chart, partner, partner) sets a
+// chart's place and partners.
+template <class T, class LinkFn>
+void SetLinkedChartCount(po& P, std::array<T*, 3>& charts, int& shown, int& active, int Count, LinkFn Link) {
   const int n = static_cast<int>(P.Profile.Stations.size());
   if (n == 0) return;
   Count = std::clamp(std::min(Count, n), 1, 3);
   for (int j = 0; j < 3; ++j)
-    if (P.ModelCharts[j]) {
-      P.ModelCharts[j]->PaneIndex = j;
-      P.ModelCharts[j]->LinkedCharts = {};
-    }
+    if (charts[j]) Link(*charts[j], j, nullptr, nullptr);
   auto link = [&](int a, int b, int c) {
-    if (P.ModelCharts[a])
-      P.ModelCharts[a]->LinkedCharts = {b >= 0 ? P.ModelCharts[b] : nullptr,
-                                        c >= 0 ? P.ModelCharts[c] : nullptr};
+    if (charts[a]) Link(*charts[a], a, b >= 0 ? charts[b] : nullptr, c >= 0 ? charts[c] : nullptr);
   };
   if (Count == 2) {
     link(0, 1, -1);
@@ -337,24 +344,50 @@ void SetStationChartCount(po& P, int Count) {
     link(1, 0, 2);
     link(2, 0, 1);
   }
-  P.ModelChartCount = Count;
-  if (P.ActiveModelChart + 1 > Count) {
-    const int target = Count + P.CurrentStation - (P.ActiveModelChart + 1);
-    P.ActiveModelChart = Count - 1;
+  shown = Count;
+  if (active + 1 > Count) {
+    const int target = Count + P.CurrentStation - (active + 1);
+    active = Count - 1;
     ShowStation(P, std::clamp(target, 0, n - 1), false);
     return;
   }
   P.CurrentStation = std::min(P.CurrentStation, n - 1);
-  if (!P.ModelCharts[0]) return;
-  const int s0 = std::max(0, P.ModelCharts[0]->Station);
+  if (!charts[0]) return;
+  const int s0 = std::max(0, charts[0]->Station);
   for (int j = 1; j < Count; ++j)
-    if (P.ModelCharts[j]) P.ModelCharts[j]->Station = s0 + j;
+    if (charts[j]) charts[j]->Station = s0 + j;
   // Keep the run of charts inside the line.
   const int excess = std::max(0, s0 + Count - 1 - (n - 1));
   for (int j = 0; j < Count; ++j)
-    if (P.ModelCharts[j]) P.ModelCharts[j]->Station -= excess;
-  P.ActiveModelChart = 0;
-  const int first = P.ModelCharts[0]->Station;
+    if (charts[j]) charts[j]->Station -= excess;
+  active = 0;
+  const int first = charts[0]->Station;
   P.CurrentStation = -1;
   ShowStation(P, first, true);
 }
+
+}  // namespace
+
+void SetCurvePlotCount(po& P, int Count) {
+  SetLinkedChartCount(P, P.CurvePlots, P.CurvePlotCount, P.ActiveCurvePlot, Count,
+                      [](TMultiCurvePlot& c, int index, TMultiCurvePlot* a, TMultiCurvePlot* b) {
+                        c.PlotIndex = index;
+                        c.LinkedPlots = {a, b};
+                      });
+}
+
+void SetStationChartCount(po& P, int Count) {
+  SetLinkedChartCount(P, P.ModelCharts, P.ModelChartCount, P.ActiveModelChart, Count,
+                      [](TModelChart& c, int index, TModelChart* a, TModelChart* b) {
+                        c.PaneIndex = index;
+                        c.LinkedCharts = {a, b};
+                      });
+}
+
+void RecalcCurrentAppRes(po& P) {
+  const int i = P.CurrentStation;
+  if (i < 0 || i >= static_cast<int>(P.Profile.Stations.size())) return;
+  RecalcAppRes(true, P.Profile.Stations[i], P);
+  RecalcAppRes(false, P.Profile.Stations[i], P);
+}
+

@@ -36,6 +36,9 @@ bool LoadWindowLayout();
 void SetStationChartCount(po& P, int Count);
 // The number of linked curve plots (1..3, at most the number of stations).
 void SetCurvePlotCount(po& P, int Count);
+// The observed and calculated apparent resistivities of the current station
+// again (after an edit of its signal in the "Data editor").
+void RecalcCurrentAppRes(po& P);
 // The "Default" command: the active style built again with the charts'
 // built-in settings (the stored geometry of the style still applies).
 void RebuildDefaultLayout(po& P);

@@ -45,6 +45,8 @@ bool L2eps = true;
 bool UnitsKilometres = false;
 std::string ServerAddress;
 std::string MapApiKey;
+std::string MapServiceAddress;
+int MapTimeoutSeconds = 20;
 
 namespace {
 
@@ -214,6 +216,8 @@ bool LoadSettings(MainWindowSettingsState& state, std::string* message) {
   VisitLateMainKeys(ini, main, read, invvis);
 
   MapApiKey = ini.ReadString(kCommon, "apikey", MapApiKey);
+  MapServiceAddress = ini.ReadString(kCommon, "mapserver", MapServiceAddress);
+  MapTimeoutSeconds = ini.ReadInteger(kCommon, "maptimeout", MapTimeoutSeconds);
   state.SetAbsoluteDataOnLoad = ini.ReadBool(kCommon, "Setabsolutedataonload1", false);
   state.CorrectCoilDirections = ini.ReadBool(kCommon, "Correctcoildirections1", false);
   state.InvertVisibleDataOnly = invvis;
@@ -237,6 +241,8 @@ bool SaveSettings(const MainWindowSettingsState& state, std::string* message) {
   ini.WriteString(main, "LastPath", state.LastPath);
   ini.WriteInteger(main, "fi1n", state.OpenDialogFilterIndex);
   ini.WriteString(kCommon, "apikey", MapApiKey);
+  ini.WriteString(kCommon, "mapserver", MapServiceAddress);
+  ini.WriteInteger(kCommon, "maptimeout", MapTimeoutSeconds);
   ini.WriteBool(kCommon, "Setabsolutedataonload1", state.SetAbsoluteDataOnLoad);
   ini.WriteBool(kCommon, "Correctcoildirections1", state.CorrectCoilDirections);
   bool invvis = state.InvertVisibleDataOnly;
@@ -279,4 +285,6 @@ void ResetSettingsToDefaults() {
   UnitsKilometres = false;
   ServerAddress.clear();
   MapApiKey.clear();
+  MapServiceAddress.clear();
+  MapTimeoutSeconds = 20;
 }

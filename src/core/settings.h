@@ -60,6 +60,10 @@ extern bool UnitsKilometres;
 // The main window reads "server" itself at start-up; SaveSettings writes it.
 extern std::string ServerAddress;
 extern std::string MapApiKey;  // "apikey": the map service's access key, empty by default
+// "mapserver": base address of the map web service (https:// when no scheme is
+// given); empty until the user sets one. "maptimeout": seconds per request.
+extern std::string MapServiceAddress;
+extern int MapTimeoutSeconds;
 
 // Window state that the settings file keeps for the main window. LoadSettings
 // fills it and SaveSettings reads it; the main window applies it to its

@@ -1,6 +1,7 @@
 #include "import/instrument_readers.h"
 
 #include "import/avg_reader.h"
+#include "import/geonics_tem_reader.h"
 #include "import/loop_readers.h"
 #include "import/skytem_reader.h"
 #include "import/table_readers.h"
@@ -13,6 +14,7 @@ const std::vector<InstrumentReader>& InstrumentReaders() {
       {5, ImportPodbor},    // Podbor files
       {6, ImportInterpex},  // Interpex TEM files
       {18, ImportEmma},     // Emma TEM files
+      {19, ImportGeonics},  // Geonics ".tem" text files
       {22, ImportAvg},      // averaged soundings ".avg"
       {133, ImportEquator}, // Equator database
       {137, ImportOrg},     // ORG station table with ".prn" decays

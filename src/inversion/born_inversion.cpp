@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/decay_smoothing.h"
 #include "core/globals.h"
 #include "core/interpolation.h"
 #include "core/layer_primitives.h"
@@ -42,7 +43,7 @@ constexpr int kDampingTrials = 10;
 constexpr int kSyntheticModels = 10;
 constexpr int kCoefficientSteps = 40;
 
-BornDecaySmoother installedSmoother;
+BornDecaySmoother installedSmoother = BornSmoothDecays;
 
 void BuildRhoList() {
   BornLnRhoMin = std::log(BornRhoMin);
@@ -125,6 +126,8 @@ void SetStationToBornModel(StationData& s, const arofdoubleM& sigma) {
 }
 
 }  // namespace
+
+void BornSmoothDecays(po& P, int Station) { SmoothDecays(P, Station, 1, 0, false, false, 1.0); }
 
 void InstallBornDecaySmoother(BornDecaySmoother Smoother) { installedSmoother = std::move(Smoother); }
 

@@ -65,9 +65,10 @@ extern bool BornResetEstimates;
 // ---- the decay smoother ----
 // Smooths in place the observed signal (component 1) of the station alone, as
 // the data-processing command does with a half-width of 0, factor 1 and both
-// of its options off; missing values stay missing. The application installs
-// it; without one the decays are inverted as they are.
+// of its options off; missing values stay missing. BornSmoothDecays is the
+// one in place at start; installing nullptr inverts the decays as they are.
 using BornDecaySmoother = std::function<void(po& P, int Station)>;
+void BornSmoothDecays(po& P, int Station);
 void InstallBornDecaySmoother(BornDecaySmoother Smoother);
 
 // ---- lifecycle ----

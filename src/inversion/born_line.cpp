@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/progress_observer.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/undo.h"
 
 std::vector<arofdoubleM> BornStationModels;
@@ -61,11 +62,6 @@ arofdoubleM SlopeCorrectedResistivities(const std::vector<const BornPoint*>& pts
     if (std::isfinite(v) && v > 0.0) values[i] = v;
   }
   return values;
-}
-
-bool ContainsMt(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name.find("mt") != std::string::npos;
 }
 
 }  // namespace
@@ -188,7 +184,9 @@ bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile
   const StationArray& st = P.Profile.Stations;
   std::string out = "format: qorv1d_models\n";
   out += "software: " + program + "\n";
-  out += ContainsMt(program) ? "units: km\n" : "units: m\n";
+  // The length unit is the program's units setting, as in every other
+  // model file it writes.
+  out += UnitsKilometres ? "units: km\n" : "units: m\n";
   out += "sounding_number: " + std::to_string(st.size()) + "\n";
   for (size_t i = 0; i < st.size(); ++i) {
     const StationData& s = st[i];

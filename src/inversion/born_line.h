@@ -52,7 +52,7 @@ bool BornResultsAvailable();
 // polarizability 0) and redraws the views. False without results.
 bool BuildInBornModels(po& P = Project);
 // The MOD1D file of the models, one block per station of the line; the
-// program file's name heads it and decides the units line. False without
+// program file's name heads it, the units setting decides the units line. False without
 // results or when the file cannot be written.
 bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile, const po& P = Project,
                      std::string* Message = nullptr);

@@ -182,7 +182,10 @@ void RelaxQ2dSmoothnessAtBoundaries(const std::vector<arofcomplexM>& Boundaries,
       const double rightF = pair(top, bottom, f[1], f[4]);
       const double leftF = pair(top, bottom, f[0], f[5]);
       const double lowerF = pair(right, left, f[3], f[6]);
-      const double upperF = pair(right, left, f[2], f[7]);
+      // The link upwards squares the summed fractions before halving them,
+      // so a line through the cell weakens it less than the other three.
+      const double upperF =
+          right && left ? std::pow(std::pow(f[2] + f[7], 2) / 2.0, 2) : pair(right, left, f[2], f[7]);
       const bool last = s == S - 1;
       const int c = Q2dCellIndex(k, s);
       if (!last) RecordFactor(c, Q2dCellIndex(k, s + 1), rightF);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +17,11 @@
 #include "core/globals.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
+#include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/temp_folder.h"
+#include "maps/ui/survey_lines_window.h"
 
 // A main window over a fresh settings folder, temporary folder and data
 // folder, with the project and the settings globals at their defaults.
@@ -27,10 +32,13 @@ class AppTest : public ::testing::Test {
     SetUserDataFolder(dir_.File("data"));
     ResetAll();
     savedHandlers_ = FileHandlers();
+    // An import shows the survey-lines editor modally: accept it as shown.
+    TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
   }
   void TearDown() override {
     window_.reset();
     FileHandlers() = savedHandlers_;
+    TFormsurv::ModalRun = nullptr;
     ResetAll();
     SetSettingsFolder("");
     SetUserDataFolder("");
@@ -49,6 +57,18 @@ class AppTest : public ::testing::Test {
     window_ = std::make_unique<TMainForm>(std::move(args));
     return *window_;
   }
+  // A shown window of 1400 x 900 that has opened a file of the test folder,
+  // with the prompt installed.
+  TMainForm& OpenShown(const std::string& file, Prompt& prompt) {
+    TMainForm& w = StartWindow();
+    InstallPrompt(&prompt);
+    w.resize(1400, 900);
+    w.show();
+    w.Timer1Timer();
+    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(file))}, 1));
+    QApplication::processEvents();
+    return w;
+  }
   // Closes the window as the user would (settings are written) and forgets it.
   void CloseWindow() {
     window_->close();
@@ -58,4 +78,23 @@ class AppTest : public ::testing::Test {
   TempFolder dir_;
   std::unique_ptr<TMainForm> window_;
   AppFileHandlers savedHandlers_;
+};
+
+// The example line copied into the test folder and opened as the Open
+// dialog does, in a shown main window, with few inversion iterations.
+class ExampleLineTest : public AppTest {
+ protected:
+  static std::string ExamplePath() { return std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf"; }
+  void SetUp() override {
+    AppTest::SetUp();
+    std::ifstream in(ExamplePath(), std::ios::binary);
+    dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    // Few iterations keep the runs short.
+    MaxIterations = 3;
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    InstallPrompt(nullptr);
+  }
+  TMainForm& OpenExampleWith(Prompt& prompt) { return OpenShown("line1.tdf", prompt); }
 };

@@ -18,7 +18,7 @@
 #include "inversion/born_inversion.h"
 #include "inversion/born_line.h"
 #include "inversion/inversion_fixture.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 

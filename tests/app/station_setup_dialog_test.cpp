@@ -19,7 +19,7 @@
 #include "app/station_params_dialog.h"
 #include "app/stations_positions_window.h"
 #include "app/table_cells.h"
-#include "example_fixture.h"
+#include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/ves_mt_plots.h"
 #include "chartkit/chart_series.h"
@@ -44,9 +44,9 @@ class AnsweringPrompt : public Prompt {
 // Runs `body` once the next modal dialog's event loop runs.
 void WhenModal(std::function<void()> body) { QTimer::singleShot(0, std::move(body)); }
 
-class StationSetupDialogTest : public ExampleWindowTest {
+class StationSetupDialogTest : public ExampleLineTest {
  protected:
-  TMainForm& OpenExample() { return ExampleWindowTest::OpenExample(prompt_); }
+  TMainForm& OpenExample() { return OpenExampleWith(prompt_); }
   static StationData& Current() { return Project.Profile.Stations[Project.CurrentStation]; }
   AnsweringPrompt prompt_;
 };

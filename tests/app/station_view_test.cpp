@@ -33,6 +33,7 @@
 #include "core/prompt.h"
 #include "core/undo.h"
 #include "inversion/view_inputs.h"
+#include "sections/ui/model_section.h"
 
 namespace {
 
@@ -89,14 +90,9 @@ int PointsShown(TModelChart& chart, const QImage& img, const ChartSeries& s) {
   return shown;
 }
 
-class StationViewTest : public ExampleWindowTest {
+class StationViewTest : public ExampleLineTest {
  protected:
-  void SetUp() override {
-    ExampleWindowTest::SetUp();
-    // Few iterations keep the runs short.
-    MaxIterations = 3;
-  }
-  TMainForm& OpenExample() { return ExampleWindowTest::OpenExample(prompt_); }
+  TMainForm& OpenExample() { return OpenExampleWith(prompt_); }
   static TModelChart& StationChart() {
     TModelChart* c = Project.ModelCharts[0];
     EXPECT_NE(c, nullptr);
@@ -485,4 +481,49 @@ TEST_F(StationViewTest, PseudoTwoDRunsWithTheCommandsOff) {
   EXPECT_TRUE(inProgress);
   EXPECT_FALSE(InversionInProgress);
   EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+}
+
+TEST_F(StationViewTest, TheInvertedLineShowsInTheModelSection) {
+  ASSERT_TRUE(std::ifstream(kExample).good()) << kExample;
+  TMainForm& w = OpenExample();
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(section->Ready);
+  const int n = static_cast<int>(Project.Profile.Stations.size());
+  ASSERT_GE(n, 4);
+  // Invert the whole line from the toolbar.
+  MaxIterations = 1;
+  w.Commands()->RunToEnd->trigger();
+  w.Action("abcToolbarButton4")->trigger();
+  QApplication::processEvents();
+  w.Commands()->RunCurrent->trigger();
+
+  // Every station's first two layers in their colours where the axes put them.
+  const QImage img = section->ToImage(section->size());
+  for (int i = 0; i < n; ++i) {
+    const StationData& st = Project.Profile.Stations[i];
+    // In the wider part of the column beside the station, clear of its mark and label.
+    const Complex c = section->ColumnExtents[i];
+    const double x = st.Position - c.Re > c.Im - st.Position ? (c.Re + st.Position) / 2.0 : (c.Im + st.Position) / 2.0;
+    for (int k = 0; k < 2; ++k) {
+      const QPoint p(section->BottomAxis().CalcPosValue(x),
+                     section->LeftAxis().CalcPosValue((st.Depth[k] + st.Depth[k + 1]) / 2.0));
+      if (std::abs(section->LeftAxis().CalcPosValue(st.Depth[k]) - section->LeftAxis().CalcPosValue(st.Depth[k + 1])) < 4)
+        continue;  // too thin to probe clear of the borders
+      EXPECT_EQ(img.pixelColor(p), ToQColor(section->ValueToColor(st.Params[0][k]))) << "station " << i << " layer " << k;
+    }
+  }
+  // The current station's mark is red; a click in another column picks that station.
+  const int current = Project.CurrentStation;
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(section->StationMarks->ValueColor(current), ChartRgb(255, 0, 0));
+  const int target = current == 1 ? 2 : 1;
+  const StationData& t = Project.Profile.Stations[target];
+  const QPoint click(section->BottomAxis().CalcPosValue(t.Position),
+                     section->LeftAxis().CalcPosValue((t.Depth[0] + t.Depth[1]) / 2.0));
+  section->MousePress(click, Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(click, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(Project.CurrentStation, target);
+  EXPECT_EQ(section->StationMarks->ValueColor(target), ChartRgb(255, 0, 0));
+  EXPECT_TRUE(prompt_.Messages.empty());
 }

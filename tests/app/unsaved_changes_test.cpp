@@ -26,10 +26,11 @@ class SaveQuestionPrompt : public Prompt {
  public:
   std::deque<std::optional<bool>> Answers;
   std::vector<std::string> Questions, Messages;
+  bool AddData = false;  // the answer to "Add data in existing project"
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string& q, bool) override {
     Questions.push_back(q);
-    return false;  // "Add data in existing project": no, replace
+    return AddData;
   }
   std::optional<bool> AskYesNoCancel(const std::string& q) override {
     Questions.push_back(q);
@@ -148,6 +149,11 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirstAndCancelKeepsTheProject) 
   EXPECT_EQ(Project.Profile.Stations[1].Params[0][0], edited);
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdf]");
   EXPECT_TRUE(w.Timer1()->isActive());
+  // The same from the recent-files list.
+  prompt_.Answers = {std::nullopt};
+  EXPECT_FALSE(w.OpenRecent(QString::fromStdString(dir_.File("other.tdf"))));
+  ASSERT_EQ(prompt_.Questions.size(), 2u);
+  EXPECT_EQ(Project.Profile.Stations[1].Params[0][0], edited);
   // No: the other file replaces the edited project.
   prompt_.Answers = {false};
   EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("other.tdf"))}, 1));
@@ -155,4 +161,14 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirstAndCancelKeepsTheProject) 
   EXPECT_FALSE(w.ProjectChanged());
 }
 
+// Data added to the open project leave it changed: the merged project is in
+// no file yet.
+TEST_F(UnsavedChangesTest, DataAddedToTheProjectAreAChange) {
+  TMainForm& w = OpenExample();
+  const size_t stations = Project.Profile.AllStations.size();
+  prompt_.AddData = true;
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("other.tdf"))}, 1));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 2 * stations);
+  EXPECT_TRUE(w.ProjectChanged());
+}
 }  // namespace

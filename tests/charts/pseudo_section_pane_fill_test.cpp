@@ -10,7 +10,7 @@
 #include "charts/view_refresh.h"
 #include "core/ares_filter.h"
 #include "core/missing_value.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 

@@ -185,8 +185,8 @@ TEST_F(SettingsTest, KeysAreWrittenUnderTheirNamesInTheirOrder) {
   IniFile ini(SettingsFile());
   ASSERT_TRUE(ini.Load());
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"common", "QORVTEM1d - IPparam"}));
-  EXPECT_EQ(ini.ReadSection("common"), (std::vector<std::string>{"server", "apikey", "Setabsolutedataonload1",
-                                                                 "Correctcoildirections1"}));
+  EXPECT_EQ(ini.ReadSection("common"), (std::vector<std::string>{"server", "apikey", "mapserver", "maptimeout",
+                                                                 "Setabsolutedataonload1", "Correctcoildirections1"}));
   std::vector<std::string> main = {"spath",
                                    "ForwardModelDefaultFieldCurveIndex",
                                    "ForwardModelDefaultDivideType",

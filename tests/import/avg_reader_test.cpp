@@ -8,22 +8,9 @@ namespace {
 
 
 
-class AvgTest : public ImportFixture {
+class AvgTest : public ReaderFixture {
  protected:
-  bool Read(const std::string& text) {
-    ImportRequest q;
-    q.FormatCode = 22;
-    q.FileName = dir.File("f.avg", text);
-    q.Files = {q.FileName};
-    q.Replace = true;
-    try {
-      return ImportAvg(q, P, message);
-    } catch (const std::exception& e) {
-      message = e.what();
-      return false;
-    }
-  }
-  std::string message;
+  bool Read(const std::string& text) { return ReadWith(ImportAvg, {dir.File("f.avg", text)}); }
 };
 
 TEST(AvgHeaderLines, KeysAndUnits) {

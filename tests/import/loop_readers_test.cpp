@@ -10,22 +10,9 @@
 
 namespace {
 
-class LoopReaderTest : public ImportFixture {
+class LoopReaderTest : public ReaderFixture {
  protected:
-  bool Read(bool (*reader)(const ImportRequest&, po&, std::string&), const arofstrM& files, bool replace = true) {
-    ImportRequest q;
-    q.FileName = files.front();
-    q.Files = files;
-    q.TempFolder = dir.Dir();
-    q.Replace = replace;
-    try {
-      return reader(q, P, message);
-    } catch (const std::exception& e) {
-      message = e.what();
-      return false;
-    }
-  }
-  std::string message;
+  bool Read(ReaderFunction reader, const arofstrM& files) { return ReadWith(reader, files); }
 };
 
 // ---- ERA ----

@@ -21,6 +21,7 @@ std::vector<Case> Cases() {
       {3, "two.tem", kTemFastTwo},     {333, "sky.txt", kSkyTem},    {4, "a.tqq", kEra},
       {5, "first.pdb", kPodborA},      {6, "s1.tem", kInterpex},     {18, "e1.tem", kEmma},
       {22, "keys.avg", kAvgKeywords},  {22, "rows.avg", kAvgDollars}, {133, "eq.txt", kEquator},
+      {19, "g1.tem", kGeonicsTem},
       {137, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str(), OrgRow("st2.dat", 110).c_str()})},
   };
 }
@@ -76,8 +77,9 @@ TEST_F(ReaderRobustnessTest, DamagedFilesLeaveTheProjectAsItWas) {
     for (int k = 0; k < 16; ++k) {
       const bool decay = c.code == 137 && k % 2 == 1;
       const std::string damaged = Mutated(decay ? kOrgDecay : c.text, rng);
+      // One file of the read is damaged at a time.
       const std::string file = dir.File(c.file, decay ? c.text : damaged);
-      if (decay) dir.File("st1.prn", damaged);
+      dir.File("st1.prn", decay ? damaged : kOrgDecay);
       po target = base;
       const std::string before = Fingerprint(target);
       bool ok = false;
@@ -89,7 +91,6 @@ TEST_F(ReaderRobustnessTest, DamagedFilesLeaveTheProjectAsItWas) {
       ++refused;
       EXPECT_EQ(Fingerprint(target), before) << c.file << " mutation " << k;
     }
-    dir.File("st1.prn", kOrgDecay);
   }
   // Both outcomes occur: the loop reaches the refusals it is there for.
   EXPECT_GT(refused, 10);

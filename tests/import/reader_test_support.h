@@ -147,3 +147,20 @@ inline std::string Mutated(const std::string& text, std::mt19937_64& rng) {
     for (size_t i_ = 0; i_ < expected_.size(); ++i_)                                     \
       EXPECT_NEAR((actual)[i_], expected_[i_], 1e-12 * expected_[i_]) << "channel " << i_; \
   } while (0)
+
+// Calls a reader directly (no dispatcher, no installation) on files of the
+// test's folder, as the dispatcher's request would hand them over.
+class ReaderFixture : public ImportFixture {
+ protected:
+  using ReaderFunction = bool (*)(const ImportRequest&, po&, std::string&);
+  bool ReadWith(ReaderFunction reader, const arofstrM& files, bool replace = true, Prompt* ask = nullptr) {
+    ImportRequest q;
+    q.FileName = files.front();
+    q.Files = files;
+    q.TempFolder = dir.Dir();
+    q.Replace = replace;
+    q.Ask = ask;
+    return reader(q, P, message);
+  }
+  std::string message;
+};

@@ -7,16 +7,9 @@
 namespace {
 
 
-class SkyTemTest : public ImportFixture {
+class SkyTemTest : public ReaderFixture {
  protected:
-  bool Read(const std::string& file) {
-    ImportRequest q;
-    q.FormatCode = 333;
-    q.FileName = file;
-    q.Files = {file};
-    return ImportSkyTem(q, P, message);
-  }
-  std::string message;
+  bool Read(const std::string& file) { return ReadWith(ImportSkyTem, {file}); }
 };
 
 TEST(SkyTemTokens, KeepPositionsAndDigits) {

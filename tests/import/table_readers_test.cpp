@@ -21,27 +21,14 @@ class WindowPrompt : public ScriptedImportPrompt {
 };
 
 
-class TableReaderTest : public ImportFixture {
+class TableReaderTest : public ReaderFixture {
  protected:
   void SetUp() override {
-    ImportFixture::SetUp();
+    ReaderFixture::SetUp();
     InstallPrompt(&ask);
   }
-  bool Read(bool (*reader)(const ImportRequest&, po&, std::string&), const std::string& file) {
-    ImportRequest q;
-    q.FileName = file;
-    q.Files = {file};
-    q.TempFolder = dir.Dir();
-    q.Ask = &ask;
-    try {
-      return reader(q, P, message);
-    } catch (const std::exception& e) {
-      message = e.what();
-      return false;
-    }
-  }
+  bool Read(ReaderFunction reader, const std::string& file) { return ReadWith(reader, {file}, true, &ask); }
   WindowPrompt ask;
-  std::string message;
 };
 
 TEST_F(TableReaderTest, EquatorWindowsAreAveragedOverPresentValues) {

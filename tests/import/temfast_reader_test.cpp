@@ -9,17 +9,9 @@
 namespace {
 
 
-class TemFastTest : public ImportFixture {
+class TemFastTest : public ReaderFixture {
  protected:
-  bool Read(const arofstrM& files) {
-    ImportRequest q;
-    q.FormatCode = 3;
-    q.FileName = files.front();
-    q.Files = files;
-    q.TempFolder = dir.Dir();
-    return ImportTemFast(q, P, message);
-  }
-  std::string message;
+  bool Read(const arofstrM& files) { return ReadWith(ImportTemFast, files); }
 };
 
 TEST(TemFastTables, WorkedSweepsAndGateWidths) {

@@ -100,10 +100,15 @@ TEST_F(BornLineTest, Mod1DExportWritesEveryStationAndReadsBack) {
   ASSERT_TRUE(RunBornLine(nullptr));
   struct Case {
     const char* program;
+    bool kilometres;
     const char* units;
   };
-  const Case cases[] = {{"/usr/bin/qorvtem1d", "units: m"}, {"/opt/QorvMT/qorvmt1d", "units: km"}};
+  // The units line follows the units setting, whatever the program is called.
+  const Case cases[] = {{"/usr/bin/qorvtem1d", false, "units: m"},
+                        {"/opt/QorvMT/qorvmt1d", false, "units: m"},
+                        {"/usr/bin/qorvtem1d", true, "units: km"}};
   for (const Case& c : cases) {
+    UnitsKilometres = c.kilometres;
     const std::string file = dir_.File("born.mod1d");
     ASSERT_TRUE(ExportBornMod1D(file, c.program));
     const std::string text = dir_.Read("born.mod1d");
@@ -129,6 +134,7 @@ TEST_F(BornLineTest, Mod1DExportWritesEveryStationAndReadsBack) {
     EXPECT_EQ(all[26], "par_rho: ");
     EXPECT_EQ(all[27], "par_thick: ");
   }
+  UnitsKilometres = false;
   // The program's own reader takes the two models with their layer tops.
   ASSERT_TRUE(ExportBornMod1D(dir_.File("born.mod1d"), "qorvtem1d"));
   std::vector<Mod1DModel> models;

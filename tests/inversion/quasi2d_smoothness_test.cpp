@@ -205,8 +205,16 @@ TEST_F(Q2dSmoothnessTest, BoundaryLinesWeakenTheLinksTheyCut) {
       // layer below, (mean fraction 0.5)^4.
       {"layer 0 halved", {{-10, 5}, {110, 5}}, 0, 1, 0.0625},
       // The same through the middle of layer 1: the link to the layer above
-      // is weakened alike.
-      {"layer 1 halved", {{-10, 20}, {110, 20}}, 1, 0, 0.0625},
+      // takes ((0.5 + 0.5)^2 / 2)^2, a milder cut than the mean to the fourth.
+      {"layer 1 halved", {{-10, 20}, {110, 20}}, 1, 0, 0.25},
+      {"layer 1 halved, mirrored", {{-10, 20}, {110, 20}}, 0, 1, 0.25},
+      // Off-centre through layer 1 (z = 15, cells enlarged by 1e-4): both
+      // side fractions from the top are (5 + 1e-4) / (20 + 2e-4).
+      {"layer 1 cut high",
+       {{-10, 15}, {110, 15}},
+       1,
+       0,
+       std::pow(std::pow(2 * (5 + 1e-4) / (20 + 2e-4), 2) / 2, 2)},
       // One edge only (the right edge of cell 0 at mid-height): the square
       // of the smaller fraction.
       {"one edge", {{45, 5}, {49, 5}, {60, 5}}, 0, 1, std::pow(0.5, 2)},

@@ -9,11 +9,12 @@
 
 #include "app/app_wiring.h"
 #include "app/main_window.h"
+#include "charts/model_commands.h"
 #include "core/project_state.h"
 
 namespace {
 // "--screenshot=FILE" (for the documentation): once the command-line file is
-// open, invert the current station, save a picture of the window and quit.
+// open, invert the line from its first station, save a picture of the window and quit.
 std::string ScreenshotFile(std::vector<std::string>& arguments) {
   const std::string flag = "--screenshot=";
   for (auto it = arguments.begin(); it != arguments.end(); ++it)
@@ -30,6 +31,7 @@ void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
   QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, file] {
     if (Project.ModelCharts[0] == nullptr) return;
     poll->stop();
+    window.Commands()->RunToEnd->trigger();
     window.Action("abcToolbarButton4")->trigger();
     QTimer::singleShot(500, &window, [&window, file] {
       const bool saved = window.grab().save(file);

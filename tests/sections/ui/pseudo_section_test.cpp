@@ -1,6 +1,6 @@
 // The pseudo-section chart: filling, levels, rendering, colour bar and export.
 
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 #include <gtest/gtest.h>
 

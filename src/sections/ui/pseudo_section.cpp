@@ -1,4 +1,4 @@
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -14,6 +14,8 @@
 #include "core/settings.h"
 #include "core/station_data.h"
 #include "sections/levels.h"
+#include "sections/smooth_raster.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -71,20 +73,9 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   GridPointSeries->SetActive(false);
 
   StationMarkSeries = AddSeries(SeriesKind::Point);
-  StationMarkSeries->ShowInLegend = false;
-  StationMarkSeries->Cursor = kCursorHandPoint;
-  StationMarkSeries->Pointer.Style = psDownTriangle;
-  StationMarkSeries->Pointer.HorizSize = StationMarkSeries->Pointer.VertSize = 3;
-  StationMarkSeries->Pointer.Pen.Color = kColorBlack;
-  StationMarkSeries->Pointer.InflateMargins = false;
+  StyleStationMarks(*StationMarkSeries);
   StationMarkSeries->SeriesColor = kColorBlack;
-  StationMarkSeries->ColorEachPoint = true;
   StationMarkSeries->ExcludeFromAutoY = true;
-  StationMarkSeries->Marks.Font.Size = 6;
-  StationMarkSeries->Marks.Transparent = true;
-  StationMarkSeries->Marks.Angle = 90;
-  StationMarkSeries->Marks.Visible = true;
-  StationMarkSeries->Marks.Style = kMarksLabel;
 
   Title.Visible = false;
   Legend.Visible = false;
@@ -175,16 +166,7 @@ void TPseudoSection::SetMarginPixels(int left, int right, int top, int bottom) {
   ApplyPixelMargins();
 }
 
-// The chart kit keeps its margins in percent of the chart; the section's are
-// pixels (the colour bar needs a fixed room), renewed with every size.
-void TPseudoSection::ApplyPixelMargins() {
-  const int w = std::max(1, width()), h = std::max(1, height());
-  auto percent = [](int pixels, int size) { return std::clamp((pixels * 100 + size - 1) / size, 0, 45); };
-  MarginLeft = percent(marginPixels_[0], w);
-  MarginRight = percent(marginPixels_[1], w);
-  MarginTop = percent(marginPixels_[2], h);
-  MarginBottom = percent(marginPixels_[3], h);
-}
+void TPseudoSection::ApplyPixelMargins() { ::ApplyPixelMargins(*this, marginPixels_); }
 
 void TPseudoSection::resizeEvent(QResizeEvent* e) {
   ApplyPixelMargins();
@@ -318,13 +300,7 @@ int TPseudoSection::ValueToColor(double value) const {
   return FillColors[std::min<size_t>(band, FillColors.size() - 1)];
 }
 
-double TPseudoSection::ValueToTexCoord(double v) const {
-  double t = LogScale ? std::log(ColorMax / v) / std::log(ColorMax / ColorMin)
-                      : (ColorMax - v) / (ColorMax - ColorMin);
-  if (!(t >= 0.01)) t = 0.01;  // also a value that gives no number
-  if (t > 0.99) t = 0.99;
-  return t;
-}
+double TPseudoSection::ValueToTexCoord(double v) const { return TextureCoordinate(v, ColorMin, ColorMax, LogScale); }
 
 // --- the pictures ---
 
@@ -427,47 +403,23 @@ void TPseudoSection::RenderSmoothFrame() {
   SmoothImage = QImage(w, h, QImage::Format_ARGB32);
   SmoothImage.fill(Qt::transparent);
   // The palette as 1024 texels, the colour of the highest value first.
-  arofintM texels = FillPalette.GetColorTable(1023);
-  std::reverse(texels.begin(), texels.end());
-  std::vector<QRgb> rgb(texels.size());
-  for (size_t i = 0; i < texels.size(); ++i)
-    rgb[i] = qRgb(texels[i] & 255, (texels[i] >> 8) & 255, (texels[i] >> 16) & 255);
-  const int texelCount = static_cast<int>(rgb.size());
+  const std::vector<std::uint32_t> texels = PaletteTexels(FillPalette.GetColorTable(1023));
+  PixelView view{reinterpret_cast<std::uint32_t*>(SmoothImage.bits()), w, h,
+                 static_cast<int>(SmoothImage.bytesPerLine() / 4)};
   const ChartAxis& bottom = AxisOf(AxisSide::Bottom);
   const ChartAxis& left = AxisOf(AxisSide::Left);
   for (int t = 1; t <= TriangleCount; ++t) {
     const dTriangle& T = Triangles[t];
     if (T.Hidden) continue;
-    double px[3], py[3], tc[3];
+    TexVertex c[3];
     for (int k = 0; k < 3; ++k) {
       const dVertex3d& v = Vertices[T.V[k]];
-      px[k] = bottom.ValueToPosition(v.DisplayX) - r.left();
-      py[k] = left.ValueToPosition(v.DisplayY) - r.top();
-      tc[k] = ValueToTexCoord(v.Value);
+      c[k] = {bottom.ValueToPosition(v.DisplayX) - r.left(), left.ValueToPosition(v.DisplayY) - r.top(),
+              ValueToTexCoord(v.Value)};
     }
-    if (std::nearbyint(py[0]) == std::nearbyint(py[1]) && std::nearbyint(py[1]) == std::nearbyint(py[2]))
+    if (std::nearbyint(c[0].y) == std::nearbyint(c[1].y) && std::nearbyint(c[1].y) == std::nearbyint(c[2].y))
       continue;
-    const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (area == 0.0 || !std::isfinite(area)) continue;
-    const int xa = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
-    const int xb = std::min(w - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
-    const int ya = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
-    const int yb = std::min(h - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
-    for (int y = ya; y <= yb; ++y) {
-      QRgb* line = reinterpret_cast<QRgb*>(SmoothImage.scanLine(y));
-      const double cy = y + 0.5;
-      for (int x = xa; x <= xb; ++x) {
-        const double cx = x + 0.5;
-        const double w0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
-        const double w1 = ((px[2] - cx) * (py[0] - cy) - (px[0] - cx) * (py[2] - cy)) / area;
-        const double w2 = 1.0 - w0 - w1;
-        constexpr double eps = -1e-9;
-        if (w0 < eps || w1 < eps || w2 < eps) continue;
-        const double tex = w0 * tc[0] + w1 * tc[1] + w2 * tc[2];
-        const int idx = std::clamp(static_cast<int>(tex * texelCount), 0, texelCount - 1);
-        line[x] = rgb[idx];
-      }
-    }
+    FillTexturedTriangle(view, c[0], c[1], c[2], texels);
   }
   smoothDirty_ = false;
   smoothRect_ = ImageRect();
@@ -719,40 +671,6 @@ bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message) 
 
 // --- settings ---
 
-namespace {
-
-FontRecord ToFontRecord(const ChartFont& f) {
-  FontRecord r;
-  r.Charset = f.Charset;
-  r.Color = f.Color;
-  r.Height = f.Height;
-  r.Size = f.Size;
-  r.PixelsPerInch = f.PixelsPerInch;
-  r.Pitch = f.Pitch;
-  r.Bold = f.Bold;
-  r.Italic = f.Italic;
-  r.Underline = f.Underline;
-  r.StrikeOut = f.StrikeOut;
-  r.Name = f.Name;
-  return r;
-}
-
-void FromFontRecord(const FontRecord& r, ChartFont& f) {
-  f.Charset = r.Charset;
-  f.Color = r.Color;
-  f.Height = r.Height;
-  f.Size = r.Size;
-  f.PixelsPerInch = r.PixelsPerInch;
-  f.Pitch = r.Pitch;
-  f.Bold = r.Bold;
-  f.Italic = r.Italic;
-  f.Underline = r.Underline;
-  f.StrikeOut = r.StrikeOut;
-  f.Name = r.Name;
-}
-
-}  // namespace
-
 void TPseudoSection::SaveSettings(const std::string& given) {
   if (!SettingsStore) return;
   if (given.empty()) {
@@ -789,38 +707,25 @@ void TPseudoSection::LoadSettings(const std::string& given) {
   const std::string section =
       given.empty() ? "PS" + std::to_string(ProgramStyle) + std::to_string(DataIndex) : given;
   ChartSettingsStore& st = *SettingsStore;
-  const std::string missing = "\x01";
-  auto text = [&](const char* key) { return st.ReadString(section, key, missing); };
-  // A missing or unreadable key keeps the current value.
-  // Counts and sizes outside what the settings dialogs allow are refused.
-  auto readInt = [&](const char* key, int& target, int lowest, int highest) {
-    const std::string t = text(key);
-    if (t == missing) return;
-    const double v = StrToFloatOrMissing(t, false, 0, 0);
-    if (v != MissingValue && v == std::floor(v) && v >= lowest && v <= highest) target = static_cast<int>(v);
-  };
-  auto readBool = [&](const char* key, bool& target) {
-    const std::string t = text(key);
-    if (t == "1" || t == "true" || t == "True" || t == "TRUE") target = true;
-    if (t == "0" || t == "false" || t == "False" || t == "FALSE") target = false;
-  };
-  if (const std::string t = text("pal"); t != missing) FillPalette.FromText(t);
-  if (const std::string t = text("ipal"); t != missing) IsolinePalette.FromText(t);
-  readInt("Numlevels", NumLevels, 1, 1000);
-  readBool("drawgrid", DrawGrid);
+  // A missing or unreadable key keeps the current value; counts and sizes
+  // outside what the settings dialogs allow are refused.
+  const SettingsReader r(st, section);
+  if (const std::string t = r.Text("pal"); !r.Missing(t)) FillPalette.FromText(t);
+  if (const std::string t = r.Text("ipal"); !r.Missing(t)) IsolinePalette.FromText(t);
+  r.Int("Numlevels", NumLevels, 1, 1000);
+  r.Bool("drawgrid", DrawGrid);
   int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
-  readInt("MarginLeft", margins[0], 0, 2000);
-  readInt("MarginRight", margins[1], 0, 2000);
-  readInt("MarginTop", margins[2], 0, 2000);
-  readInt("MarginBottom", margins[3], 0, 2000);
+  r.Int("MarginLeft", margins[0], 0, 2000);
+  r.Int("MarginRight", margins[1], 0, 2000);
+  r.Int("MarginTop", margins[2], 0, 2000);
+  r.Int("MarginBottom", margins[3], 0, 2000);
   SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
-  readBool("CBVisible", ColorBarVisible);
-  readBool("JoinedLevelScale", JoinedLevelScale);
-  readBool("LinesVisible", LinesVisible);
-  readBool("drlabiso", IsolineLabelsVisible);
-  readBool("smoothmode", SmoothMode);
-  if (const std::string t = text("axisfont"); t != missing)
-    FromFontRecord(StrToFont(t, ToFontRecord(AxisFont)), AxisFont);
+  r.Bool("CBVisible", ColorBarVisible);
+  r.Bool("JoinedLevelScale", JoinedLevelScale);
+  r.Bool("LinesVisible", LinesVisible);
+  r.Bool("drlabiso", IsolineLabelsVisible);
+  r.Bool("smoothmode", SmoothMode);
+  r.Font("axisfont", AxisFont);
   LoadAxesSettings(st, section + "_ps");
   LeftAxis().TitleAngle = 0;
   BottomAxis().TitleAngle = 0;

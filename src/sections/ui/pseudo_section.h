@@ -108,6 +108,7 @@ class TPseudoSection : public Chart {
   void SetValueUnit(const QString& unit);
   // Margins around the plot in pixels (the colour bar stands in the right one).
   void SetMarginPixels(int left, int right, int top, int bottom);
+  int MarginPixels(int side) const { return marginPixels_[side]; }
 
   // --- settings ---
   // Where SaveSettings and LoadSettings keep the chart's settings; none: nothing is kept.

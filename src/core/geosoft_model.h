@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "core/project_state.h"
+
+// The layered models of the current line as a tab-separated table for
+// mapping packages: one line per station with its title, coordinates,
+// elevation, the elevation of the top of every layer and the five parameter
+// values of every layer. Every field is followed by a tab, lines end with
+// CR LF; a layer a station does not have is written as "*".
+std::string GeosoftModelText(const po& P = Project);
+// Writes the table to FileName with the extension ".dat".
+bool ExportGeosoftModel(const std::string& FileName, const po& P = Project, std::string* WrittenName = nullptr,
+                        std::string* Message = nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+#include "core/project_state.h"
+
+class QCheckBox;
+class QTableWidget;
+
+// The "Stations locations" table: names and coordinates of the stations with
+// a use flag; coordinates from a text file, geographic coordinates to UTM,
+// a shift of the whole set into UTM and increments down a column.
+class Tcrdfrm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Tcrdfrm(QWidget* parent = nullptr);
+  // The points shown and edited (a copy; read back with Points after exec).
+  void SetPoints(const ar3& Points);
+  const ar3& Points() const { return points_; }
+  void FillGrid(int Decimals);
+  void ReadCoordinatesFile(const QString& File);
+  void LonLatToXY();                         // "LL->XY"
+  bool ShiftToUtmAt(int Row, double Lon, double Lat);  // "UTM" with a given answer
+  void Increment(int Row, int Column, double Value);   // right click on a column
+
+  QTableWidget* AdvStringGrid1 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // "to km"
+
+ private:
+  void CellChanged(int row, int column);
+  void Recolour();
+  ar3 points_;
+  bool filling_ = false;
+};
+
+// Shows the table modally over the points and takes the edited points back.
+void EditCoordinatesTable(QWidget* Parent, ar3& Points);

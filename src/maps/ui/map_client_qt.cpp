@@ -1,0 +1,139 @@
+#include "maps/ui/map_client_qt.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "core/settings.h"
+
+namespace {
+
+bool IsLoopback(const QString& host) {
+  if (host.compare("localhost", Qt::CaseInsensitive) == 0) return true;
+  QHostAddress a;
+  return a.setAddress(host) && a.isLoopback();
+}
+
+}  // namespace
+
+QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
+    : timeoutMs_(std::max(1, TimeoutMs)), nam_(new QNetworkAccessManager) {
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+  QString b = QString::fromStdString(BaseAddress).trimmed();
+  if (b.isEmpty()) {
+    refusal_ = "No address of the map service is set (setting \"mapserver\").";
+    return;
+  }
+  if (!b.contains("://")) b = "https://" + b;
+  const QUrl url(b);
+  if (!url.isValid() || url.host().isEmpty()) {
+    refusal_ = "The address of the map service is not a valid web address.";
+    return;
+  }
+  const QString scheme = url.scheme().toLower();
+  if (scheme != "https" && !(scheme == "http" && IsLoopback(url.host()))) {
+    refusal_ = "The map service must be reached over https.";
+    return;
+  }
+  if (!b.endsWith('/')) b += '/';
+  base_ = b;
+}
+
+QtMapTransport::~QtMapTransport() { delete nam_; }
+
+bool QtMapTransport::Usable(std::string& Error) const {
+  if (refusal_.isEmpty()) return true;
+  Error = refusal_.toStdString();
+  return false;
+}
+
+void QtMapTransport::Cancel() {
+  cancelled_ = true;
+  if (abort_) abort_();
+}
+
+bool QtMapTransport::Get(const std::string& PathAndQuery, std::string& Body, std::string& Error) {
+  Body.clear();
+  if (!Usable(Error)) return false;
+  if (cancelled_) {
+    Error = "The map request was cancelled.";
+    return false;
+  }
+  ++requests_;
+  QNetworkRequest req(QUrl(base_ + QString::fromStdString(PathAndQuery)));
+  req.setHeader(QNetworkRequest::UserAgentHeader, "qorvtem1d");
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = nam_->get(req);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    reply->abort();
+  });
+  abort_ = [reply] { reply->abort(); };
+  timer.start(timeoutMs_);
+  if (!reply->isFinished()) loop.exec();
+  abort_ = nullptr;
+  timer.stop();
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QNetworkReply::NetworkError err = reply->error();
+  bool ok = false;
+  if (timedOut) {
+    Error = "The map service did not answer within " + std::to_string((timeoutMs_ + 999) / 1000) + " s.";
+  } else if (cancelled_) {
+    Error = "The map request was cancelled.";
+  } else if (err != QNetworkReply::NoError) {
+    // Qt's own error text quotes the address with its key: not used.
+    Error = status > 0 ? "The map service answered with HTTP status " + std::to_string(status) + "."
+                       : "The map service could not be reached (network error " + std::to_string(err) + ").";
+  } else {
+    const QByteArray data = reply->readAll();
+    Body.assign(data.constData(), static_cast<size_t>(data.size()));
+    ok = true;
+  }
+  reply->deleteLater();
+  return ok;
+}
+
+QImage FetchAerialImage(int WidthPx, int HeightPx, int Zone, double X1, double Y1, double X2, double Y2,
+                        arofstrM& ProjectInfo, std::string& Error, QWidget* Parent) {
+  Error.clear();
+  int w = 0, h = 0;
+  if (!AerialPictureSize(WidthPx, HeightPx, w, h)) return {};
+  QtMapTransport transport(MapServiceAddress, MapTimeoutSeconds * 1000);
+  if (!transport.Usable(Error)) return {};
+  std::unique_ptr<QProgressDialog> progress;
+  if (Parent != nullptr) {
+    progress = std::make_unique<QProgressDialog>("Requesting the map picture...", "Cancel", 0, 0, Parent);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(300);
+    QObject::connect(progress.get(), &QProgressDialog::canceled, [&transport] { transport.Cancel(); });
+  }
+  const AerialPicture pic = FetchAerialPicture(transport, MapApiKey, WidthPx, HeightPx, Zone, X1, Y1, X2, Y2);
+  if (!pic.Requested) return {};
+  if (ProjectInfo.size() < 6) ProjectInfo.resize(6);
+  ProjectInfo[2] = pic.Address;
+  ProjectInfo[5] = pic.Centre;
+  Error = pic.Error;
+  if (pic.Png.empty()) return {};
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(pic.Png.data()), static_cast<int>(pic.Png.size()),
+                          "PNG")) {
+    Error = "The map service's answer is not a PNG picture.";
+    return {};
+  }
+  const QRect crop = QRect(QPoint(std::min(pic.Left, pic.Right), std::min(pic.Top, pic.Bottom)),
+                           QSize(std::abs(pic.Right - pic.Left), std::abs(pic.Bottom - pic.Top)));
+  return image.copy(crop);
+}

@@ -1,0 +1,638 @@
+#include "sections/ui/model_section.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/chart_settings_store.h"
+#include "chartkit/tagged_text.h"
+#include "core/array_helpers.h"
+#include "core/atomic_file.h"
+#include "core/number_text.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
+
+bool TModelSection::PlotRmsColorbar = false;
+
+namespace {
+
+QPolygon ToPolygon(const std::vector<Complex>& points) {
+  QPolygon p;
+  p.reserve(static_cast<int>(points.size()));
+  for (const Complex& c : points) p << QPoint(static_cast<int>(c.Re), static_cast<int>(c.Im));
+  return p;
+}
+
+int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+}  // namespace
+
+const arofintM& TModelSection::MisfitColors() {
+  static const arofintM colors =
+      MakeGradientColors(99, {ChartRgb(0, 255, 0), ChartRgb(255, 255, 0), ChartRgb(255, 0, 0)}, 2);
+  return colors;
+}
+
+TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
+  SectionExtent = AddSeries(SeriesKind::Point);
+  SectionExtent->Pointer.Visible = false;
+  SectionExtent->Pointer.InflateMargins = false;
+  SectionExtent->ShowInLegend = false;
+  SectionExtent->NotClickable = true;
+
+  StationMarks = AddSeries(SeriesKind::Point);
+  StyleStationMarks(*StationMarks);
+  StationMarks->SeriesColor = ChartRgb(255, 0, 0);
+
+  Title.Visible = false;
+  Legend.Visible = false;
+  BackColor = kColorWhite;
+  PlotColor = kColorWhite;
+  AllowPanning = false;
+  resize(783, 324);
+  ApplyPixelMargins();
+
+  ChartAxis& left = LeftAxis();
+  left.Inverted = true;
+  left.StartPosition = 5;
+  left.Grid.Visible = false;
+  left.AxisPen.Visible = false;
+  left.LabelsSeparation = 50;
+  left.MinorTickCount = 1;
+  // Labels show the elevation: (depth - ReferenceElevation) * -1.
+  left.LabelFactor = -1.0;
+  left.TitleCaption = "<font name=arial>Z<font name=arial size=-2>m";
+  left.TitleAngle = 0;
+  ChartAxis& bottom = BottomAxis();
+  bottom.Grid.Visible = false;
+  bottom.AxisPen.Visible = false;
+  bottom.LabelsOnAxis = false;
+  bottom.LabelsSeparation = 100;
+  bottom.MinorTickCount = 1;
+  bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
+  bottom.TitleAngle = 0;
+  TopAxis().Visible = false;
+  RightAxis().Visible = false;
+  RememberAxes();
+
+  MarksFont.Name = "small fonts";
+  MarksFont.Size = 7;
+  AxisFont.Name = "arial";
+  AxisFont.Size = 8;
+
+  OnBeforeDrawSeries = [this](QPainter& painter) { DrawImage(painter); };
+  OnAfterDraw = [this](QPainter& painter) { AfterDraw(painter); };
+  OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
+    MouseMoved(x, y);
+    if (OnStatusText) OnStatusText(*this);
+  };
+  OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+    MousePressed(button, mods, x, y);
+  };
+  OnClickSeries = [this](ChartSeries& series, int index, Qt::MouseButton button) {
+    if (&series == StationMarks && button == Qt::LeftButton && index >= 0) SelectStation(index);
+  };
+  auto axisChanged = [this](ChartAxis&) { RedrawImage(); };
+  LeftAxis().OnAxisChange = axisChanged;
+  BottomAxis().OnAxisChange = axisChanged;
+}
+
+TModelSection::~TModelSection() { SaveSettings(); }
+
+void TModelSection::SetMarginPixels(int left, int right, int top, int bottom) {
+  marginPixels_[0] = left;
+  marginPixels_[1] = right;
+  marginPixels_[2] = top;
+  marginPixels_[3] = bottom;
+  ApplyPixelMargins();
+}
+
+void TModelSection::ApplyPixelMargins() { ::ApplyPixelMargins(*this, marginPixels_); }
+
+void TModelSection::resizeEvent(QResizeEvent* e) {
+  ApplyPixelMargins();
+  Chart::resizeEvent(e);
+}
+
+// --- data and layout ---
+
+void TModelSection::SetProfileData(ProfileData& profile) {
+  Profile = &profile;
+  StationMarks->Clear();
+  LeftAxis().LabelOffset = -ReferenceElevation;
+  LayoutSection();
+  ComputeLevels();
+  BoreholesDirty = true;
+  RedrawImage();
+}
+
+void TModelSection::SetMarkedStation(int station) {
+  if (station >= 0) MarkedStation = station;
+}
+
+void TModelSection::PlaceExtent() {
+  SectionExtent->Clear();
+  SectionExtent->AddXY(SectionLeft, SectionTop);
+  SectionExtent->AddXY(SectionRight, MaxDepth);
+}
+
+void TModelSection::LayoutSection() {
+  ModelSectionModel::LayoutSection();
+  if (!Ready) {
+    SectionExtent->Clear();
+    StationMarks->Clear();
+    Repaint();
+    return;
+  }
+  PlaceExtent();
+  Repaint();
+}
+
+int TModelSection::LinkedPseudoSection() const {
+  return PseudoSectionKinds ? ModelSectionModel::LinkedPseudoSection(*PseudoSectionKinds) : -1;
+}
+
+void TModelSection::ComputeLevels() {
+  ModelSectionModel::ComputeLevels();
+  const int j = LinkedPseudoSection();
+  if (j < 0 || !LineProject) return;
+  const TPseudoSection* ps = LineProject->PseudoSections[j];
+  if (!ps) return;
+  // An empty pseudo-section has no scale to lend.
+  if (JoinedLevelScale && ps->ColorMin != MissingValue && !ps->Levels.empty() && !ps->FillColors.empty()) {
+    LogScale = ps->LogScale;
+    ColorMin = ps->ColorMin;
+    ColorMax = ps->ColorMax;
+    NumLevels = ps->NumLevels;
+    Palette.StepCount = NumLevels + 1;
+    LevelColors = ps->FillColors;
+    Levels = ps->Levels;
+    Palette.Colors = ps->FillPalette.Colors;
+    Palette.Positions = ps->FillPalette.Positions;
+    Palette.Stepped = true;
+  }
+  if (SharedMargins) SetMarginPixels(ps->MarginPixels(0), ps->MarginPixels(1), ps->MarginPixels(2), ps->MarginPixels(3));
+}
+
+// --- the section image ---
+
+QRect TModelSection::ImageRect() const {
+  if (SectionExtent->Count() < 2) return {};
+  auto* self = const_cast<TModelSection*>(this);
+  const ChartAxis& bottom = self->BottomAxis();
+  const ChartAxis& left = self->LeftAxis();
+  const int x0 = Nearest(bottom.ValueToPosition(SectionExtent->XValue(0)));
+  const int y0 = Nearest(left.ValueToPosition(SectionExtent->YValue(0)));
+  const int x1 = Nearest(bottom.ValueToPosition(SectionExtent->XValue(1)));
+  const int y1 = Nearest(left.ValueToPosition(SectionExtent->YValue(1)));
+  return QRect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+}
+
+SectionPixels TModelSection::PixelMap() const {
+  SectionPixels map;
+  const QRect r = ImageRect();
+  map.Width = r.width();
+  map.Height = r.height();
+  auto* self = const_cast<TModelSection*>(this);
+  const ChartAxis& bottom = self->BottomAxis();
+  const ChartAxis& left = self->LeftAxis();
+  // Both axes are linear: two values fix each map.
+  const double xa = bottom.ValueToPosition(0.0), xb = bottom.ValueToPosition(1.0);
+  map.XScale = xb - xa;
+  map.XOffset = xa - r.left();
+  const double da = left.ValueToPosition(0.0), db = left.ValueToPosition(1.0);
+  map.DepthScale = db - da;
+  map.DepthOffset = da - r.top();
+  return map;
+}
+
+double TModelSection::PixelToX(int pixel) const { return const_cast<TModelSection*>(this)->BottomAxis().CalcPosPoint(pixel); }
+double TModelSection::PixelToDepth(int pixel) const {
+  return const_cast<TModelSection*>(this)->LeftAxis().CalcPosPoint(pixel);
+}
+
+void TModelSection::ClearImage() {
+  if (!Ready) return;
+  SectionBitmap.fill(QColor(255, 255, 254, 0));
+}
+
+void TModelSection::PaintAll() {
+  const QRect r = ImageRect();
+  imageRect_ = r;
+  imageDirty_ = false;
+  if (!Ready || r.width() <= 0 || r.height() <= 0 || r.width() > 20000 || r.height() > 20000) {
+    SectionBitmap = QImage();
+    return;
+  }
+  if (SectionBitmap.size() != r.size()) SectionBitmap = QImage(r.size(), QImage::Format_ARGB32);
+  ClearImage();
+  const SectionPixels map = PixelMap();
+  if (DrawStyle <= 1) {
+    QPainter painter(&SectionBitmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int s = 0; s < static_cast<int>(Stations().size()); ++s) {
+      if (!Carries(s)) continue;
+      const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
+      for (int k = 0; k < layers; ++k) PaintCell(painter, map, s, k);
+    }
+    return;
+  }
+  PixelView view{reinterpret_cast<std::uint32_t*>(SectionBitmap.bits()), SectionBitmap.width(),
+                 SectionBitmap.height(), static_cast<int>(SectionBitmap.bytesPerLine() / 4)};
+  RenderSmooth(map, view);
+  if (!DrawLabels) return;
+  QPainter painter(&SectionBitmap);
+  for (int s = 0; s < static_cast<int>(Stations().size()); ++s)
+    for (int k = 0; k < static_cast<int>(Stations()[s].Depth.size()); ++k) {
+      int l, t, rr, b;
+      if (SmoothLabelBox(map, s, k, l, t, rr, b))
+        DrawCellLabel(painter, l, t, rr, b, Stations()[s].Params[ParamIndex][k]);
+    }
+}
+
+void TModelSection::PaintCell(QPainter& painter, const SectionPixels& map, int s, int k) {
+  CellShape cell;
+  if (!CellGeometry(map, s, k, cell)) return;
+  const QColor c = ToQColor(cell.Color);
+  painter.setPen(QPen(c, 0));
+  painter.setBrush(c);
+  painter.drawPolygon(ToPolygon(cell.Polygon));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 0));
+  if (DrawBorder) {
+    if (cell.DiffersAbove) painter.drawPolyline(ToPolygon(cell.TopEdge));
+    if (cell.DiffersBelow) painter.drawPolyline(ToPolygon(cell.BottomEdge));
+  }
+  if (cell.HasLabel) DrawCellLabel(painter, cell.LabelLeft, cell.LabelTop, cell.LabelRight, cell.LabelBottom, cell.Value);
+  if (!cell.Surface.empty()) painter.drawPolyline(ToPolygon(cell.Surface));
+}
+
+void TModelSection::DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value) {
+  if (!DrawLabels) return;
+  painter.save();
+  painter.setFont(MarksFont.ToQFont());
+  const QString text = QString::fromStdString(CellLabelText(value));
+  const QFontMetrics fm = painter.fontMetrics();
+  const int w = fm.horizontalAdvance(text), h = fm.height();
+  if (1.3 * w < right - left && 1.3 * h < bottom - top) {
+    painter.setPen(Qt::black);
+    painter.drawText(Nearest((left + right) / 2.0 - w / 2.0), Nearest((top + bottom) / 2.0 - h / 2.0) + fm.ascent(),
+                     text);
+  }
+  painter.restore();
+}
+
+void TModelSection::DrawCell(int station, int layer) {
+  if (!Ready || imageDirty_ || SectionBitmap.isNull() || DrawStyle > 1) return;
+  QPainter painter(&SectionBitmap);
+  PaintCell(painter, PixelMap(), station, layer);
+  painter.end();
+  Repaint();
+}
+
+void TModelSection::DrawAllCells() {
+  imageDirty_ = true;
+  Repaint();
+}
+
+void TModelSection::DrawStationColumn(int station) {
+  if (!Ready || ParamIndex < 0) return;
+  if (DrawStyle > 1 || imageDirty_ || SectionBitmap.isNull() || station < 0 ||
+      station >= static_cast<int>(Stations().size())) {
+    DrawAllCells();
+    return;
+  }
+  QPainter painter(&SectionBitmap);
+  const SectionPixels map = PixelMap();
+  for (int k = 0; k < static_cast<int>(Stations()[station].Params[ParamIndex].size()); ++k)
+    PaintCell(painter, map, station, k);
+  painter.end();
+  Repaint();
+}
+
+void TModelSection::RedrawEditedCells(int s, int kind, int k) {
+  if (!Ready || ParamIndex < 0 || k < 0 || s < 0 || s >= static_cast<int>(Stations().size())) return;
+  const StationData& st = Stations()[s];
+  const int layers = static_cast<int>(st.Params[ParamIndex].size());
+  if (kind == 0) {
+    if (k < layers) DrawCell(s, k);
+  } else if (kind == 1) {
+    if (k < static_cast<int>(st.Thickness.size()) && k < static_cast<int>(st.Depth.size()))
+      for (int i = k; i < layers; ++i) DrawCell(s, i);
+  } else if (kind == 2) {
+    if (k < static_cast<int>(st.Depth.size())) {
+      if (k >= 1) DrawCell(s, k - 1);
+      DrawCell(s, k);
+    }
+  }
+}
+
+void TModelSection::ResizeImage() {
+  if (ImageRect().size() != imageRect_.size()) RedrawImage();
+}
+
+void TModelSection::RedrawImage() {
+  if (!Ready) return;
+  imageDirty_ = true;
+  BoreholesDirty = true;
+  HighlightStation(MarkedStation);
+  Repaint();
+}
+
+void TModelSection::RenderSmoothImage() { DrawAllCells(); }
+
+void TModelSection::ResetTopAndRedraw() {
+  if (!Profile) return;
+  const arStationData& all = Profile->AllStations.vec().empty() ? Stations() : Profile->AllStations.vec();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (!all[i].Depth.empty()) SectionTop = i == 0 ? all[i].Depth[0] : std::min(SectionTop, all[i].Depth[0]);
+  if (Ready) PlaceExtent();
+  StationMarks->Clear();
+  DrawAllCells();
+  if (LineProject) HighlightStation(LineProject->CurrentStation);
+}
+
+void TModelSection::DrawImage(QPainter& painter) {
+  if (!Ready || SectionExtent->Count() < 2) return;
+  const QRect r = ImageRect();
+  if (imageDirty_ || r.size() != imageRect_.size()) PaintAll();
+  imageRect_ = r;
+  if (SectionBitmap.isNull()) return;
+  painter.save();
+  painter.setClipRect(PlotRect());
+  painter.drawImage(r.topLeft(), SectionBitmap);
+  painter.restore();
+}
+
+// --- station marks and picking ---
+
+void TModelSection::HighlightStation(int s, int) {
+  if (s < 0 || !Ready || s >= static_cast<int>(ColumnExtents.size()) || !Carries(s)) return;
+  const arStationData& S = Stations();
+  const ChartColor red = ChartRgb(255, 0, 0);
+  if (StationMarks->Count() == static_cast<int>(S.size())) {
+    for (int i = 0; i < StationMarks->Count(); ++i) StationMarks->SetValueColor(i, i == s ? red : kColorBlack);
+  } else {
+    StationMarks->Clear();
+    for (int i = 0; i < static_cast<int>(S.size()); ++i)
+      StationMarks->AddXY(S[i].Position, S[i].TopDepth, QString::fromStdString(StationLabel(S[i].Title)),
+                          i == s ? red : kColorBlack);
+  }
+  Repaint();
+}
+
+bool TModelSection::CellAt(int& station, int& layer, double x, double depth) const {
+  if (MouseZone != 0) return false;
+  station = layer = -1;
+  for (int i = 0; i < static_cast<int>(ColumnExtents.size()); ++i)
+    if (ColumnExtents[i].Re <= x && x <= ColumnExtents[i].Im) {
+      station = i;
+      break;
+    }
+  if (station < 0) return false;
+  const arofdoubleM& D = Stations()[station].Depth;
+  if (D.empty() || depth < D[0]) return false;
+  layer = static_cast<int>(D.size()) - 1;
+  for (size_t j = 0; j + 1 < D.size(); ++j)
+    if (D[j] <= depth && depth <= D[j + 1]) {
+      layer = static_cast<int>(j);
+      break;
+    }
+  return true;
+}
+
+void TModelSection::UpdateMouseZone(int x, int y) {
+  const QRect r = ImageRect();
+  const int L = r.left(), R = r.left() + r.width(), T = r.top(), B = r.top() + r.height();
+  if (L < x && x <= R && T <= y && y <= B)
+    MouseZone = 0;
+  else if (x < L && T <= y && y <= B)
+    MouseZone = 1;
+  else if (x > R && T <= y && y <= B)
+    MouseZone = 2;
+  else if (L <= x && x <= R && y < T)
+    MouseZone = 3;
+  else if (L <= x && x <= R && y > B)
+    MouseZone = 4;
+}
+
+void TModelSection::MouseMoved(int x, int y) {
+  MouseX = PixelToX(x);
+  MouseDepth = PixelToDepth(y);
+  const ChartAxis& left = LeftAxis();
+  StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
+                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
+  UpdateMouseZone(x, y);
+  if (!Ready) return;
+  int s = HoverStation, k = HoverLayer;
+  if (CellAt(s, k, MouseX, MouseDepth) && k >= 0) {
+    HoverStation = s;
+    HoverLayer = k;
+    const arofdoubleM& v = Stations()[s].Params[ParamIndex];
+    StatusText += QString::fromStdString(" st " + std::to_string(s + 1) + " lay " + std::to_string(k + 1) + ", " +
+                                         (k < static_cast<int>(v.size()) ? FloatToStrFixed(v[k], 0, true) : "*"));
+  } else if (MouseZone == 0) {
+    HoverStation = s;
+    HoverLayer = k;
+  }
+}
+
+void TModelSection::MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+  if (!Ready || (mods & Qt::ShiftModifier)) return;
+  // A press without a move before it still knows the cell under it.
+  MouseMoved(x, y);
+  if (MouseZone == 0 && HoverStation >= 0) {
+    if (HoverStation != SelectedStation) {
+      SelectedStation = HoverStation;
+      SelectStation(SelectedStation);
+    }
+    return;
+  }
+  if (MouseZone == 1 && button == Qt::RightButton) {
+    const QRect plot = PlotRect();
+    const int T = plot.top();
+    const int h = std::abs(plot.bottom() - plot.top());
+    if (y > T + 2 * h / 3.0)
+      MaxDepth *= 1.1;
+    else if (y < T + h / 3.0)
+      MaxDepth /= 1.1;
+    PlaceExtent();
+    RedrawImage();
+  }
+}
+
+void TModelSection::SelectStation(int station) {
+  if (OnChangeStation) OnChangeStation(station);
+  if (LineProject) CurrentViews().ShowStation(*LineProject, station, false);
+}
+
+// --- legend and misfit bars ---
+
+void TModelSection::AfterDraw(QPainter& painter) {
+  const QRect plot = PlotRect();
+  if (ColorBarVisible) DrawColorScale(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+  if (Ready) DrawMisfitBars(painter);
+  BoreholesDirty = false;
+}
+
+void TModelSection::DrawColorScale(QPainter& painter, int left, int top, int height, int width) {
+  if (LevelColors.empty() || height <= 0) return;
+  painter.save();
+  painter.setFont(AxisFont.ToQFont());
+  const QFontMetrics fm = painter.fontMetrics();
+  const double e = fm.boundingRect("123").height();
+  const int N = static_cast<int>(LevelColors.size());
+  const double t = static_cast<double>(height) / N;
+  const arofintM& table = Palette.ColorTable;
+  const int f = static_cast<int>(table.size()) - 1;
+  const int right = left + width;
+  const int levels = static_cast<int>(Levels.size());
+  double m = -10.0;
+  for (int i = 0; i < N; ++i) {
+    const double u = top + i * t;
+    if (Palette.Stepped || f < 0) {
+      const int y0 = Nearest(u), y1 = Nearest(top + t * (i + 1));
+      painter.fillRect(QRect(left, y0, width + 1, y1 - y0), ToQColor(LevelColors[N - 1 - i]));
+    } else {
+      for (int j = Nearest(u); j < Nearest(top + t * (i + 1)); ++j) {
+        const double a = std::clamp((f + 1) - static_cast<double>(j - top) / height * (f + 1), 0.0, double(f));
+        painter.setPen(ToQColor(table[Nearest(a)]));
+        painter.drawLine(left, j, right, j);
+      }
+    }
+    if (i >= 1 && levels - i >= 0 && levels - i < levels) {
+      painter.setPen(Qt::black);
+      painter.drawLine(right, Nearest(u), right + 3, Nearest(u));
+      if (u - e / 2.0 >= m) {
+        const QString text = QString::fromStdString(LevelToStr(levels - i, Levels, 1.0));
+        painter.drawText(right + 6, Nearest(u - e / 2.0) + fm.ascent(), text);
+        m = u + e / 2.0;
+      }
+    }
+  }
+  painter.setPen(Qt::black);
+  if (ParamIndex >= 0 && ParamIndex < ParamKindCount)
+    DrawHtmlText(painter, left, Nearest(top - e - 3.0), QString::fromUtf8(ParamLabels[ParamIndex]));
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(left, top, width, height));
+  painter.restore();
+}
+
+void TModelSection::DrawMisfitBars(QPainter& painter) {
+  if (!PlotRmsColorbar || !LineProject || LineProject->ModelSection != this) return;
+  if (std::abs(2 - PlotRect().top()) < 6) return;
+  const arStationData& S = Stations();
+  bool any = false;
+  for (const StationData& s : S) any = any || s.Misfit != MissingValue;
+  if (!any) return;
+  const arofintM& colors = MisfitColors();
+  const ChartAxis& bottom = BottomAxis();
+  painter.save();
+  for (size_t i = 0; i < S.size(); ++i) {
+    const double m = S[i].Misfit;
+    if (m == MissingValue) continue;
+    const double a = i == 0 ? S[i].Position : (S[i - 1].Position + S[i].Position) / 2.0;
+    const double b = i + 1 == S.size() ? S[i].Position : (S[i].Position + S[i + 1].Position) / 2.0;
+    const int xa = Nearest(bottom.ValueToPosition(a)), xb = Nearest(bottom.ValueToPosition(b));
+    const int c = colors[std::clamp(Nearest(std::min(std::max(m / 15.0 * 100.0, 0.0), 99.0)), 0, 99)];
+    painter.setPen(ToQColor(c));
+    painter.setBrush(ToQColor(c));
+    painter.drawRect(QRect(QPoint(std::min(xa, xb), 1), QPoint(std::max(xa, xb), 6)));
+  }
+  painter.restore();
+}
+
+// --- the section picture ---
+
+bool TModelSection::SaveSecImage(const std::string& fileName, std::string* message) {
+  if (imageDirty_ || SectionBitmap.isNull()) PaintAll();
+  if (SectionBitmap.isNull()) {
+    if (message) *message = "The model section has no picture to save";
+    return false;
+  }
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(0, dot) : fileName;
+  const std::string bmp = stem + ".bmp";
+  // The transparent background keeps its colour RGB(255, 255, 254) in the file.
+  QImage picture(SectionBitmap.size(), QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(SectionBitmap.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) out[x] = qAlpha(in[x]) == 0 ? qRgb(255, 255, 254) : (in[x] | 0xFF000000u);
+  }
+  QSaveFile file(QString::fromStdString(bmp));
+  if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit()) {
+    if (message) *message = "Cannot write " + bmp;
+    return false;
+  }
+  const ChartAxis& left = LeftAxis();
+  auto elevation = [&](double depth) {
+    const double e = (depth + left.LabelOffset) * left.LabelFactor;
+    return e == 0.0 ? 0.0 : e;  // no "-0" in the file
+  };
+  const std::string text = bmp + "\r\n" + FloatToStr23(SectionLeft) + FloatToStr23(elevation(SectionTop)) +
+                           FloatToStr23(SectionRight) + FloatToStr23(elevation(MaxDepth)) + "\r\n";
+  return WriteFileAtomically(stem + ".sec", text, message);
+}
+
+// --- settings ---
+
+void TModelSection::SaveSettings() {
+  if (!SettingsStore) return;
+  // Kept apart from the pseudo-sections' "PS" sections: the two charts share
+  // key names, and one section would hand each the other's palette and levels.
+  const std::string section = "MS" + std::to_string(ProgramStyle) + std::to_string(ParamIndex);
+  ChartSettingsStore& st = *SettingsStore;
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  st.WriteString(section, "pal", Palette.ToText());
+  st.WriteString(section, "Numlevels", std::to_string(NumLevels));
+  st.WriteString(section, "DrawLabels", flag(DrawLabels));
+  st.WriteString(section, "MarginLeft", std::to_string(marginPixels_[0]));
+  st.WriteString(section, "MarginRight", std::to_string(marginPixels_[1]));
+  st.WriteString(section, "MarginTop", std::to_string(marginPixels_[2]));
+  st.WriteString(section, "MarginBottom", std::to_string(marginPixels_[3]));
+  st.WriteString(section, "CBVisible", flag(ColorBarVisible));
+  st.WriteString(section, "JoinedLevelScale", flag(JoinedLevelScale));
+  st.WriteString(section, "axisfont", FontToStr(ToFontRecord(AxisFont)));
+  st.WriteString(section, "marksfont", FontToStr(ToFontRecord(MarksFont)));
+  st.WriteString(section, "drawborder", flag(DrawBorder));
+  SaveAxesSettings(st, std::to_string(ProgramStyle) + "_ms");
+  SaveSeriesStyle(st, std::to_string(ProgramStyle) + "_ms_st", StationMarks);
+}
+
+void TModelSection::LoadSettings() {
+  if (!SettingsStore || SettingsStore->IgnoreStoredStyles()) return;
+  const std::string section = "MS" + std::to_string(ProgramStyle) + std::to_string(ParamIndex);
+  ChartSettingsStore& st = *SettingsStore;
+  SettingsReader r(st, section);
+  if (const std::string t = r.Text("pal"); !r.Missing(t)) Palette.FromText(t);
+  Palette.BuildEvenColorTable(ColorTableSize);
+  r.Int("Numlevels", NumLevels, 1, 1000);
+  r.Bool("DrawLabels", DrawLabels);
+  int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
+  r.Int("MarginLeft", margins[0], 0, 2000);
+  r.Int("MarginRight", margins[1], 0, 2000);
+  r.Int("MarginTop", margins[2], 0, 2000);
+  r.Int("MarginBottom", margins[3], 0, 2000);
+  SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
+  r.Bool("CBVisible", ColorBarVisible);
+  r.Bool("JoinedLevelScale", JoinedLevelScale);
+  r.Font("axisfont", AxisFont);
+  r.Font("marksfont", MarksFont);
+  r.Bool("drawborder", DrawBorder);
+  LoadAxesSettings(st, std::to_string(ProgramStyle) + "_ms");
+  LeftAxis().TitleAngle = 0;
+  BottomAxis().TitleAngle = 0;
+  LoadSeriesStyle(st, std::to_string(ProgramStyle) + "_ms_st", StationMarks);
+  // The marks keep their own colours and turned labels whatever the stored style says.
+  StationMarks->ColorEachPoint = true;
+  StationMarks->Marks.Visible = true;
+  StationMarks->Marks.Angle = 90;
+  StationMarks->Marks.Transparent = true;
+}

@@ -1,0 +1,124 @@
+// The model-section pane of the line window: created and bound by the
+// layouts that have one, showing every station's cells, following the
+// current station and model edits, and picking stations with the mouse.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <set>
+
+#include "charts/pane_rig.h"
+#include "charts/three_window.h"
+#include "sections/ui/model_section.h"
+
+namespace {
+
+TModelSection& SectionOf(PaneRig& rig) {
+  EXPECT_NE(rig.P.ModelSection, nullptr);
+  return *rig.P.ModelSection;
+}
+
+QImage ShownSection(TModelSection& s) { return s.ToImage(s.size()); }
+
+// The colour on the screen in the middle of layer k of station i's column.
+QColor CellColour(TModelSection& s, const QImage& img, int i, int k) {
+  const StationData& st = s.Stations()[i];
+  const double x = (s.ColumnExtents[i].Re + s.ColumnExtents[i].Im) / 2.0;
+  const double depth = k + 1 < static_cast<int>(st.Depth.size()) ? (st.Depth[k] + st.Depth[k + 1]) / 2.0
+                                                                 : (st.Depth[k] + s.MaxDepth) / 2.0;
+  return img.pixelColor(s.BottomAxis().CalcPosValue(x), s.LeftAxis().CalcPosValue(depth));
+}
+
+// Resistivities that spread over the pseudo-section's colour scale.
+void SpreadModels(po& P) {
+  const double values[] = {60.0, 120.0, 250.0, 500.0};
+  for (size_t i = 0; i < P.Profile.Stations.size(); ++i) P.Profile.Stations[i].Params[0][1] = values[i % 4];
+}
+
+}  // namespace
+
+TEST(ModelSectionPane, TheInterpretationAndVisionLayoutsShowEveryStationsCells) {
+  for (int style : {0, 1}) {
+    SCOPED_TRACE(style);
+    PaneRig rig(4, style);
+    TModelSection& s = SectionOf(rig);
+    // The chart of the line window's second pane fills that pane.
+    EXPECT_EQ(ChartWindows[0]->Charts[1], &s);
+    EXPECT_EQ(s.size(), ChartWindows[0]->Panels[1]->size());
+    EXPECT_EQ(s.LineProject, &rig.P);
+    ASSERT_TRUE(s.Ready);
+    // In the time domain it takes the pseudo-section's colour scale.
+    EXPECT_TRUE(s.JoinedLevelScale);
+    EXPECT_EQ(s.Levels, rig.P.PseudoSections[0]->Levels);
+    SpreadModels(rig.P);
+    RefreshSections(rig.P);
+    const QImage img = ShownSection(s);
+    std::set<QRgb> seen;
+    // The half-spaces start at the section's bottom: two layers show.
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 2; ++k) {
+        const QColor want = ToQColor(s.ValueToColor(rig.P.Profile.Stations[i].Params[0][k]));
+        EXPECT_EQ(CellColour(s, img, i, k), want) << "station " << i << " layer " << k;
+        seen.insert(want.rgb());
+      }
+    EXPECT_GE(seen.size(), 3u);
+  }
+}
+
+TEST(ModelSectionPane, OneStationGetsASectionAndTheEditingLayoutNone) {
+  {
+    PaneRig rig(1, 0);
+    TModelSection& s = SectionOf(rig);
+    EXPECT_EQ(ChartWindows[0]->Charts[0], &s);
+    EXPECT_TRUE(s.Ready);
+    EXPECT_DOUBLE_EQ(s.ColumnExtents[0].Re, -1.0);
+  }
+  PaneRig rig(3, 2);
+  EXPECT_EQ(rig.P.ModelSection, nullptr);
+  // The refresh procedures skip the missing section.
+  RefreshSections(rig.P);
+  ShowStation(rig.P, 2, false);
+  EXPECT_EQ(rig.P.CurrentStation, 2);
+}
+
+TEST(ModelSectionPane, TheCurrentStationIsMarkedAndAClickPicksAStation) {
+  PaneRig rig(5);
+  TModelSection& s = SectionOf(rig);
+  ShowStation(rig.P, 3, false);
+  ASSERT_EQ(s.StationMarks->Count(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(s.StationMarks->ValueColor(i), i == 3 ? ChartRgb(255, 0, 0) : kColorBlack) << i;
+  ShownSection(s);
+  const QPoint inside(s.BottomAxis().CalcPosValue(11.0), s.LeftAxis().CalcPosValue(30.0));
+  s.MousePress(inside, Qt::LeftButton, Qt::NoModifier);
+  s.MouseRelease(inside, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(rig.P.CurrentStation, 1);
+  EXPECT_EQ(s.StationMarks->ValueColor(1), ChartRgb(255, 0, 0));
+  EXPECT_EQ(rig.P.PseudoSections[0]->HighlightedStation, 1);
+}
+
+TEST(ModelSectionPane, AnEditedLayerShowsItsNewColour) {
+  PaneRig rig(4);
+  TModelSection& s = SectionOf(rig);
+  SpreadModels(rig.P);
+  RefreshSections(rig.P);
+  ShownSection(s);
+  const double before = rig.P.Profile.Stations[2].Params[0][1];
+  const double after = before > 200 ? 55.0 : 520.0;
+  ASSERT_NE(s.ValueToColor(before), s.ValueToColor(after));
+  arofdoubleM values = rig.P.Profile.Stations[2].Params[0];
+  values[1] = after;
+  EditLayerValue(rig.P, 2, 0, WChangeParam, 1, values);
+  EXPECT_EQ(CellColour(s, ShownSection(s), 2, 1), ToQColor(s.ValueToColor(after)));
+}
+
+TEST(ModelSectionPane, ALayoutChangeFreesTheSection) {
+  PaneRig rig(3, 0);
+  QPointer<TModelSection> first = rig.P.ModelSection;
+  BuildWindowLayout(rig.P, 1);
+  EXPECT_TRUE(first.isNull());
+  ASSERT_NE(rig.P.ModelSection, nullptr);
+  QPointer<TModelSection> second = rig.P.ModelSection;
+  BuildWindowLayout(rig.P, 2);
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(rig.P.ModelSection, nullptr);
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "core/caption_table.h"
+#include "core/geosoft_model.h"
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/text_lines.h"
+
+namespace {
+
+StationData Station(const std::string& title, const arofdoubleM& rho, const arofdoubleM& h) {
+  StationData s;
+  s.Title = title;
+  SetLayerCount(s, static_cast<int>(rho.size()));
+  s.Params[0] = rho;
+  s.Thickness = h;
+  DepthsFromThicknesses(s);
+  return s;
+}
+
+TEST(GeosoftModelTest, TableOfStationsWithDifferentLayerCounts) {
+  po P;
+  StationData a = Station("A1", {100, 10, 1000}, {20, 40});
+  a.X = 1.5;
+  a.Y = 2.25;
+  a.Z = 100;
+  StationData b = Station("B2", {1, 2, 3, 4, 5}, {1, 2, 3, 4});
+  b.X = b.Y = MissingValue;
+  P.Profile.Stations.push_back(a);
+  P.Profile.Stations.push_back(b);
+  const std::string text = GeosoftModelText(P);
+  const arofstrM lines = SplitTextLines(text);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  // Every field, the last one too, is followed by a tab.
+  for (const std::string& l : lines) EXPECT_EQ(l.back(), '\t');
+  const std::string header = lines[0];
+  EXPECT_TRUE(header.starts_with("station\tX\tY\televation\tZ1\tZ2\tZ3\tZ4\tZ5\tResistivity1\t")) << header;
+  EXPECT_NE(header.find("\tResistivity5\tPolarizability1\t"), std::string::npos);
+  EXPECT_NE(header.find("\tMagnetic permeability5\t"), std::string::npos);
+  const auto fields = [](const std::string& l) {
+    arofstrM out;
+    size_t from = 0;
+    for (size_t tab; (tab = l.find('\t', from)) != std::string::npos; from = tab + 1)
+      out.push_back(l.substr(from, tab - from));
+    return out;
+  };
+  const arofstrM h = fields(lines[0]), r1 = fields(lines[1]), r2 = fields(lines[2]);
+  ASSERT_EQ(h.size(), 4u + 5u + 25u);
+  ASSERT_EQ(r1.size(), h.size());
+  ASSERT_EQ(r2.size(), h.size());
+  EXPECT_EQ(r1[0], "A1");
+  EXPECT_EQ(r1[1], FloatToStrFixed(1.5, 2, true));
+  EXPECT_EQ(r1[2], FloatToStrFixed(2.25, 2, true));
+  EXPECT_EQ(r2[1], "*");
+  EXPECT_EQ(r2[2], "*");
+  // Tops of layers: 100, 80, 40; layers 4 and 5 missing.
+  EXPECT_EQ(r1[4], FloatToStr23(100));
+  EXPECT_EQ(r1[5], FloatToStr23(80));
+  EXPECT_EQ(r1[6], FloatToStr23(40));
+  EXPECT_EQ(r1[7], "*");
+  EXPECT_EQ(r1[8], "*");
+  EXPECT_EQ(r1[9], " 1.00000000000000E+0002");
+  EXPECT_EQ(r1[12], "*");
+  EXPECT_EQ(r1[13], "*");
+  EXPECT_EQ(r1[17], "*");  // polarizability of layer 4
+  EXPECT_EQ(r2[13], FloatToStr23(5));
+}
+
+TEST(CaptionTableTest, EntriesByNumber) {
+  struct Case {
+    int k;
+    const char* text;
+  } cases[] = {{0, "Log data scale"}, {16, " display"}, {30, " display"},   {60, " display"},
+               {94, "Data precision "}, {95, "Data presision"}, {96, "Set precision value 0..5"},
+               {97, "Min"},            {98, "Min"},            {102, "Significant digits "},
+               {121, "Depth"},         {84, ""},               {122, ""}};
+  for (const Case& c : cases) EXPECT_EQ(Caption(c.k), c.text) << c.k;
+  EXPECT_EQ(LanguageIndex, 0);
+  EXPECT_EQ(CaptionTable[2 * 53], "Set limites for ");
+}
+
+}  // namespace

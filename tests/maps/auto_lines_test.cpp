@@ -1,0 +1,136 @@
+#include "maps/auto_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using Pts = std::vector<Complex>;
+
+// Stations every `step` along a straight run, with a little seeded noise.
+void AddRun(Pts& p, Complex from, Complex to, int count, double noise, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(-noise, noise);
+  for (int i = 0; i < count; ++i) {
+    const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0.0;
+    p.push_back({from.Re + t * (to.Re - from.Re) + u(rng), from.Im + t * (to.Im - from.Im) + u(rng)});
+  }
+}
+
+arofintM Sorted(arofintM v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+arofintM Range(int from, int to) {
+  arofintM v;
+  for (int i = from; i < to; ++i) v.push_back(i);
+  return v;
+}
+
+TEST(AutoLines, TwoParallelNoisyLinesInterleaved) {
+  // Stations alternate between the lines, as a field crew would number them
+  // when walking both; the south line comes first.
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(-3, 3);
+  Pts p;
+  for (int i = 0; i < 21; ++i) {
+    p.push_back({50.0 * i + u(rng), 200.0 + u(rng)});
+    p.push_back({50.0 * i + u(rng), 0.0 + u(rng)});
+  }
+  std::vector<arofintM> lines;
+  std::vector<arofcomplexM> traces;
+  AutoLineGroups(p, lines, traces);
+  ASSERT_EQ(lines.size(), 2u);
+  arofintM south, north;
+  for (int i = 0; i < 21; ++i) {
+    north.push_back(2 * i);
+    south.push_back(2 * i + 1);
+  }
+  EXPECT_EQ(Sorted(lines[0]), south);
+  EXPECT_EQ(Sorted(lines[1]), north);
+  // Each trace joins its line's two end stations, the one nearer the origin first.
+  EXPECT_NEAR(traces[0][0].Re, 0.0, 3.0);
+  EXPECT_NEAR(traces[0][1].Re, 1000.0, 3.0);
+  EXPECT_NEAR(traces[1][1].Im, 200.0, 3.0);
+}
+
+TEST(AutoLines, LinesAlongXComeFirstThenLinesAlongY) {
+  std::mt19937_64 rng(11);
+  Pts p;
+  AddRun(p, {2000, 0}, {2000, 1000}, 21, 2.0, rng);   // along y, east
+  AddRun(p, {0, 600}, {1000, 600}, 21, 2.0, rng);     // along x, north
+  AddRun(p, {-500, 25}, {-500, 1025}, 21, 2.0, rng);  // along y, west
+  AddRun(p, {0, -300}, {1000, -300}, 21, 2.0, rng);   // along x, south
+  std::vector<arofintM> lines;
+  std::vector<arofcomplexM> traces;
+  AutoLineGroups(p, lines, traces);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(Sorted(lines[0]), Range(63, 84));
+  EXPECT_EQ(Sorted(lines[1]), Range(21, 42));
+  EXPECT_EQ(Sorted(lines[2]), Range(42, 63));
+  EXPECT_EQ(Sorted(lines[3]), Range(0, 21));
+}
+
+TEST(AutoLines, AnLShapeBreaksIntoTwoLinesAtTheCorner) {
+  std::mt19937_64 rng(3);
+  Pts p;
+  AddRun(p, {0, 0}, {500, 0}, 11, 1.0, rng);
+  AddRun(p, {500, 50}, {500, 500}, 10, 1.0, rng);
+  std::vector<arofintM> lines;
+  std::vector<arofcomplexM> traces;
+  AutoLineGroups(p, lines, traces);
+  ASSERT_EQ(lines.size(), 2u);
+  // The line along x first; every station in one of them, the corner in either.
+  EXPECT_GT(std::abs(traces[0][1].Re - traces[0][0].Re), std::abs(traces[0][1].Im - traces[0][0].Im));
+  EXPECT_LT(std::abs(traces[1][1].Re - traces[1][0].Re), std::abs(traces[1][1].Im - traces[1][0].Im));
+  arofintM all = lines[0];
+  all.insert(all.end(), lines[1].begin(), lines[1].end());
+  EXPECT_EQ(Sorted(all), Range(0, 21));
+  for (int i = 0; i < 10; ++i) EXPECT_NE(std::find(lines[0].begin(), lines[0].end(), i), lines[0].end()) << i;
+  for (int i = 12; i < 21; ++i) EXPECT_NE(std::find(lines[1].begin(), lines[1].end(), i), lines[1].end()) << i;
+}
+
+TEST(AutoLines, RepeatedStationFollowsItsTwin) {
+  Pts p;
+  for (int i = 0; i < 10; ++i) p.push_back({25.0 * i, 0.0});
+  p.push_back({75.1, 0.1});  // station 3 measured again
+  std::vector<arofintM> lines;
+  std::vector<arofcomplexM> traces;
+  AutoLineGroups(p, lines, traces);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 11u);
+  const auto at = std::find(lines[0].begin(), lines[0].end(), 3);
+  ASSERT_NE(at, lines[0].end());
+  ASSERT_NE(at + 1, lines[0].end());
+  EXPECT_EQ(*(at + 1), 10);
+}
+
+TEST(AutoLines, TooFewStationsGiveNoLine) {
+  for (const Pts& p : {Pts{}, Pts{{0, 0}}, Pts{{0, 0}, {10, 0}}, Pts{{0, 0}, {0, 0.1}, {0, 0.2}}}) {
+    std::vector<arofintM> lines;
+    std::vector<arofcomplexM> traces;
+    AutoLineGroups(p, lines, traces);
+    EXPECT_TRUE(lines.empty()) << p.size();
+    if (p.size() < 3) {
+      EXPECT_GE(GroupByNeighbourChains(p, 1).Score, 1e30);
+    }
+  }
+}
+
+TEST(AutoLines, DeviationAngleIsFoldedToNinetyDegrees) {
+  struct Case {
+    Complex a, b, c;
+    double deg;
+  } cases[] = {
+      {{1, 0}, {0, 0}, {-1, 0}, 0.0},  // straight on
+      {{1, 0}, {0, 0}, {2, 0}, 0.0},   // the same direction
+      {{1, 0}, {0, 0}, {0, 1}, 90.0},
+      {{1, 1}, {0, 0}, {-1, 0}, 45.0},
+      {{1, 0}, {0, 0}, {1, 0.36397023426620234}, 20.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(DeviationAngle(c.a, c.b, c.c), c.deg, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "maps/ui/map_client_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/settings.h"
+#include "maps/utm.h"
+
+namespace {
+
+const std::string kKey = "Secret_Key~0123456789abcdefXYZ";
+
+// A small HTTP server on 127.0.0.1: every request's path and query is kept and
+// answered by the handler (status, body); a handler that returns status 0
+// leaves the request unanswered.
+class LoopbackServer {
+ public:
+  using Handler = std::function<std::pair<int, QByteArray>(const QString& path, const QUrlQuery& query)>;
+  explicit LoopbackServer(Handler h) : handler_(std::move(h)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { Serve(s); });
+      }
+    });
+  }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/"; }
+  std::vector<QString> Paths;
+  std::vector<QUrlQuery> Queries;
+
+ private:
+  void Serve(QTcpSocket* s) {
+    buffer_[s] += s->readAll();
+    if (!buffer_[s].contains("\r\n\r\n")) return;
+    const QByteArray line = buffer_[s].left(buffer_[s].indexOf("\r\n"));
+    buffer_.erase(s);
+    const QUrl url("http://x" + QString::fromLatin1(line.split(' ').value(1)));
+    Paths.push_back(url.path());
+    Queries.emplace_back(url.query());
+    const auto [status, body] = handler_(url.path(), QUrlQuery(url.query()));
+    if (status == 0) return;
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    s->write(reply);
+    s->disconnectFromHost();
+  }
+  QTcpServer server_;
+  Handler handler_;
+  std::map<QTcpSocket*, QByteArray> buffer_;
+};
+
+QByteArray Png(int w, int h, int left, int top, int right, int bottom) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) img.setPixel(x, y, qRgb(0, 200, 0));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes;
+}
+
+std::vector<double> AreaOf(const QUrlQuery& q) {
+  std::vector<double> v;
+  for (const QString& s : q.queryItemValue("mapArea").split(',')) v.push_back(s.toDouble());
+  return v;
+}
+
+// Captures Qt's log output so that a test can look for the key in it.
+QString gLog;
+void Capture(QtMsgType, const QMessageLogContext&, const QString& m) { gLog += m + "\n"; }
+
+class MapClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keptKey_ = MapApiKey;
+    keptAddress_ = MapServiceAddress;
+    keptTimeout_ = MapTimeoutSeconds;
+    MapApiKey = kKey;
+    gLog.clear();
+    previous_ = qInstallMessageHandler(Capture);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous_);
+    MapApiKey = keptKey_;
+    MapServiceAddress = keptAddress_;
+    MapTimeoutSeconds = keptTimeout_;
+  }
+  // Two corners of about 2 km by 1.5 km around Moscow in zone 37.
+  const double x1 = 410000, y1 = 6180000, x2 = 412000, y2 = 6178500;
+  std::string keptKey_, keptAddress_;
+  int keptTimeout_ = 20;
+  QtMessageHandler previous_ = nullptr;
+};
+
+// The service's box is the requested area widened by an eighth of its size on
+// every side, so the crop keeps the middle 80 % of the picture.
+TEST_F(MapClientTest, RequestSequenceZoomSearchAndCrop) {
+  int zoomOfPicture = -1;
+  LoopbackServer server([&](const QString& path, const QUrlQuery& q) -> std::pair<int, QByteArray> {
+    if (path.startsWith("/REST/v1/Locations/"))
+      return {200, "<Response><Name>Moscow</Name><FormattedAddress>Red Square, Moscow</FormattedAddress>"};
+    if (path.startsWith("/REST/V1/Imagery/Metadata/Aerial/")) {
+      const int zl = q.queryItemValue("zl").toInt();
+      return {200, zl <= 15 ? "<VintageStart>2019-05-01</VintageStart>" : "<ImageUrl>x</ImageUrl>"};
+    }
+    if (path == "/REST/v1/Imagery/Map/Aerial") {
+      const std::vector<double> a = AreaOf(q);
+      const double dy = (a[2] - a[0]) / 8, dx = (a[3] - a[1]) / 8;
+      if (q.hasQueryItem("mapMetadata")) {
+        const QString zoom = q.hasQueryItem("zl") ? q.queryItemValue("zl") : "17";
+        return {200, QString("<BoundingBox><SouthLatitude>%1</SouthLatitude><WestLongitude>%2</WestLongitude>"
+                             "<NorthLatitude>%3</NorthLatitude><EastLongitude>%4</EastLongitude></BoundingBox>"
+                             "<Zoom>%5</Zoom>")
+                         .arg(a[0] - dy, 0, 'f', 8)
+                         .arg(a[1] - dx, 0, 'f', 8)
+                         .arg(a[2] + dy, 0, 'f', 8)
+                         .arg(a[3] + dx, 0, 'f', 8)
+                         .arg(zoom)
+                         .toUtf8()};
+      }
+      zoomOfPicture = q.queryItemValue("zoomlevel").toInt();
+      return {200, Png(600, 450, 60, 45, 540, 405)};
+    }
+    return {404, "no"};
+  });
+  MapServiceAddress = server.Address();
+  arofstrM info(100);
+  std::string error;
+  const QImage img = FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error);
+  EXPECT_EQ(error, "");
+
+  // Address, metadata, imagery metadata at 17, 16, 15, metadata at 15, picture.
+  const std::vector<QString> expected = {
+      "/REST/v1/Locations/", "/REST/v1/Imagery/Map/Aerial", "/REST/V1/Imagery/Metadata/Aerial/",
+      "/REST/V1/Imagery/Metadata/Aerial/", "/REST/V1/Imagery/Metadata/Aerial/", "/REST/v1/Imagery/Map/Aerial",
+      "/REST/v1/Imagery/Map/Aerial"};
+  ASSERT_EQ(server.Paths.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(server.Paths[i].startsWith(expected[i])) << i << " " << server.Paths[i].toStdString();
+    EXPECT_EQ(server.Queries[i].queryItemValue("key").toStdString(), kKey) << i;
+  }
+  EXPECT_EQ(server.Queries[2].queryItemValue("zl"), "17");
+  EXPECT_EQ(server.Queries[4].queryItemValue("zl"), "15");
+  EXPECT_EQ(server.Queries[5].queryItemValue("zl"), "15");
+  EXPECT_EQ(server.Queries[1].queryItemValue("mapSize"), "600,450");
+  EXPECT_EQ(zoomOfPicture, 15);
+  EXPECT_EQ(server.Queries[6].queryItemValue("fmt"), "png");
+
+  // The crop: 0.125 / 1.25 of 600 = 60 to 540 across, 45 to 405 down.
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), 480);
+  EXPECT_EQ(img.height(), 360);
+  for (QPoint p : {QPoint(0, 0), QPoint(479, 0), QPoint(0, 359), QPoint(479, 359), QPoint(240, 180)})
+    EXPECT_EQ(img.pixel(p), qRgb(0, 200, 0)) << p.x() << "," << p.y();
+
+  EXPECT_EQ(info[2], "Red Square, Moscow");
+  const LatLon c1 = UtmToLatLon(37, y1, x1), c2 = UtmToLatLon(37, y2, x2);
+  EXPECT_EQ(info[5], FloatToStrFixed2d((c1.Lat + c2.Lat) / 2, 4, true) + "," +
+                         FloatToStrFixed2d((c1.Lon + c2.Lon) / 2, 4, true));
+  EXPECT_FALSE(gLog.contains(QString::fromStdString(kKey)));
+}
+
+TEST_F(MapClientTest, ZoomLevelOneAsksTheImageryMetadataOnce) {
+  LoopbackServer server([&](const QString& path, const QUrlQuery& q) -> std::pair<int, QByteArray> {
+    if (path == "/REST/v1/Imagery/Map/Aerial" && q.hasQueryItem("mapMetadata")) return {200, "<Zoom>1</Zoom>"};
+    return {200, "<Response/>"};
+  });
+  MapServiceAddress = server.Address();
+  arofstrM info(100);
+  info[2] = "old";
+  std::string error;
+  const QImage img = FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error);
+  EXPECT_TRUE(img.isNull());  // no bounding box: no picture
+  EXPECT_EQ(info[2], "");     // no address in the answer
+  ASSERT_EQ(server.Paths.size(), 3u);
+  EXPECT_EQ(server.Queries[2].queryItemValue("zl"), "1");
+}
+
+TEST_F(MapClientTest, ATimeoutEndsTheRequestWithAMessageWithoutTheKey) {
+  LoopbackServer server([](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> { return {0, {}}; });
+  QtMapTransport t(server.Address(), 200);
+  std::string body = "stale", error;
+  EXPECT_FALSE(t.Get("REST/v1/Locations/1,2?o=xml&key=" + kKey, body, error));
+  EXPECT_EQ(body, "");
+  EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+  EXPECT_EQ(error.find(kKey), std::string::npos);
+  EXPECT_FALSE(gLog.contains(QString::fromStdString(kKey)));
+}
+
+TEST_F(MapClientTest, ErrorsNeverQuoteTheRequest) {
+  LoopbackServer server([](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> { return {403, "no"}; });
+  MapServiceAddress = server.Address();
+  arofstrM info(100);
+  std::string error;
+  const QImage img = FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error);
+  EXPECT_TRUE(img.isNull());
+  EXPECT_EQ(error, "The map service answered with HTTP status 403.");
+  for (const std::string& s : info) EXPECT_EQ(s.find(kKey), std::string::npos);
+  EXPECT_FALSE(gLog.contains(QString::fromStdString(kKey)));
+
+  // A closed port: a network error, again without the address.
+  QtMapTransport closed("http://127.0.0.1:1/", 2000);
+  std::string body;
+  EXPECT_FALSE(closed.Get("x?key=" + kKey, body, error));
+  EXPECT_EQ(error.find(kKey), std::string::npos);
+  EXPECT_EQ(error.find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(MapClientTest, AddressesThatAreRefused) {
+  struct Case {
+    const char* Address;
+    bool Usable;
+  } cases[] = {
+      {"", false},
+      {"http://maps.example.com/", false},  // plain http to another machine
+      {"maps.example.com", true},           // taken as https
+      {"https://maps.example.com/api", true},
+      {"http://localhost:8080/", true},
+      {"ftp://maps.example.com/", false},
+  };
+  for (const Case& c : cases) {
+    QtMapTransport t(c.Address, 1000);
+    std::string error;
+    EXPECT_EQ(t.Usable(error), c.Usable) << c.Address << " " << error;
+  }
+  // Nothing is asked for a zero size or for coordinates that are not UTM metres.
+  MapServiceAddress = "";
+  arofstrM info(100);
+  std::string error;
+  EXPECT_TRUE(FetchAerialImage(0, 0, 37, x1, y1, x2, y2, info, error).isNull());
+  EXPECT_EQ(error, "");
+}
+
+TEST(MapService, TagWindowsAndPictureSizes) {
+  EXPECT_EQ(XmlNumberAfterTag("<Zoom>17</Zoom>", "Zoom>"), 17.0);
+  EXPECT_EQ(XmlNumberAfterTag("<A>-33.5</A>", "A>"), -33.5);
+  EXPECT_EQ(XmlNumberAfterTag("<A></A>", "A>"), MissingValue);
+  EXPECT_EQ(XmlNumberAfterTag("<B>1</B>", "A>"), MissingValue);
+  EXPECT_EQ(XmlDigitsAfterTag("<VintageStart>2019-05-01</VintageStart>", "VintageStart>"), 20190501.0);
+  EXPECT_EQ(XmlNumberAfterTag("<VintageStart>2019-05-01</VintageStart>", "VintageStart>"), MissingValue);
+  EXPECT_EQ(XmlTextAfterTag("<Name>Red Square</Name>", "Name>"), "Red Square");
+  EXPECT_EQ(XmlTextAfterTag("<Name>x", "Other>"), "");
+  // Only 20 characters after a tag are looked at.
+  EXPECT_EQ(XmlNumberAfterTag("<A>                     5</A>", "A>"), MissingValue);
+
+  struct Case {
+    int w, h, W, H;
+  } sizes[] = {{800, 500, 1024, 640}, {400, 300, 600, 450}, {500, 1000, 512, 1024}};
+  for (const Case& c : sizes) {
+    int W = 0, H = 0;
+    ASSERT_TRUE(AerialPictureSize(c.w, c.h, W, H));
+    EXPECT_EQ(W, c.W);
+    EXPECT_EQ(H, c.H);
+  }
+  int W = 0, H = 0;
+  EXPECT_FALSE(AerialPictureSize(0, 0, W, H));
+  // Requested extent equal to the box: the whole picture.
+  int l, t, r, b;
+  AerialCrop(600, 450, 10, 20, 11, 21, 10, 20, 11, 21, l, t, r, b);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(t, 0);
+  EXPECT_EQ(r, 600);
+  EXPECT_EQ(b, 450);
+  EXPECT_EQ(QueryEncode("a b&c=d~_"), "a%20b%26c%3Dd~_");
+}
+
+}  // namespace
