@@ -28,7 +28,7 @@
 #include "core/settings.h"
 #include "core/undo.h"
 #include "inversion/chart_keys.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/prompt.h"
 #include "core/undo.h"
 #include "maps/ui/survey_lines_window.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 

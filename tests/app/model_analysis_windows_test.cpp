@@ -35,7 +35,7 @@
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "inversion/view_inputs.h"
-#include "sections/pseudo_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
