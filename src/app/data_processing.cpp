@@ -22,8 +22,9 @@ namespace {
 int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
 
 // Reports the share done and tells whether the user asked to stop.
-bool Progress(int done, int total) {
-  CurrentProgress().Progress(5, ProcessingText(done, total));
+bool Progress(int done, int total, bool denoising = false) {
+  const double p = total > 0 ? 100.0 * done / total : 100.0;
+  CurrentProgress().Progress(5, denoising ? FloatToStrFixed(p, 0, true) + "% processed" : ProcessingText(done, total));
   return !CurrentProgress().StopPolled();
 }
 
@@ -31,12 +32,12 @@ void ClearProgress() { CurrentMainWindow().SetStatusText(5, ""); }
 
 // Runs f on every station in order with progress; false when stopped.
 template <class F>
-bool ForEachStation(po& P, F f) {
+bool ForEachStation(po& P, F f, bool denoising = false) {
   StopRequested = false;
   const int n = StationCount(P);
   for (int i = 0; i < n; ++i) {
     f(i);
-    if (!Progress(i + 1, n)) {
+    if (!Progress(i + 1, n, denoising)) {
       StopRequested = false;
       return false;
     }
@@ -264,7 +265,7 @@ bool DeepDenoise(po& P, bool SetWeights) {
       // An exact fit (or nothing fitted) gives no noise level to weigh by.
       if (SetWeights && sum > 0.0) SetNoiseWeights(P, i, false, std::sqrt(total / sum));
     }
-  });
+  }, true);
   for (StationData& s : stations) RecalcAppRes(true, s, P);
   CurrentViews().RefreshCurves(P);
   ClearProgress();

@@ -117,6 +117,11 @@ void Tedidfrm::BuildUi() {
   Series2->ClickableLine = false;
   // Removed points are crossed out, anchors framed in red.
   Chart1->OnAfterDraw = [this](QPainter& p) {
+    if (brushShown_) {
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(brushAt_, BrushRadius, BrushRadius);
+    }
     for (int i = 0; i < Series2->Count(); ++i) {
       const QPoint at(Chart1->BottomAxis().CalcPosValue(Series2->XValue(i)),
                       Chart1->LeftAxis().CalcPosValue(Series2->YValue(i)));
@@ -148,7 +153,14 @@ void Tedidfrm::BuildUi() {
       ShiftDrag = ShiftButton->isChecked() || (m & Qt::ControlModifier);
     }
   };
-  Chart1->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
+  Chart1->OnMouseMove = [this](Qt::KeyboardModifiers mods, int x, int y) {
+    // The brush circle follows the mouse while Alt is held.
+    const bool brush = mods & Qt::AltModifier;
+    if (brush || brushShown_) {
+      brushShown_ = brush;
+      brushAt_ = QPoint(x, y);
+      Chart1->update();
+    }
     const double t = Chart1->BottomAxis().CalcPosPoint(x), v = Chart1->LeftAxis().CalcPosPoint(y);
     CurrentMainWindow().SetStatusText(1, FloatToStrFixed(t, 1, true) + ", " + FloatToStrFixed(v, 1, true));
     if (DragActive && QApplication::mouseButtons() & Qt::LeftButton) DragPoint(DragIndex, v, ShiftDrag);

@@ -86,6 +86,8 @@ class Tedidfrm : public QDialog {
   void BuildUi();
   po& project_;
   bool filling_ = false;
+  bool brushShown_ = false;
+  QPoint brushAt_;
   int pickedAxis_ = -1, pickedPosition_ = -1;
 };
 

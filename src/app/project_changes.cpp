@@ -33,6 +33,13 @@ void DropDerivedValues(StationData& s) {
   s.AppResCalc.clear();
   s.PseudoDepth.clear();
   s.Misfit = 0;
+  // Set anew for the stations of a line each time it becomes current: the
+  // place along the line, the link to the master set and the top depth
+  // below the line's highest station (with the depths built on it).
+  s.Position = 0;
+  s.GlobalIndex = 0;
+  s.TopDepth = 0;
+  s.Depth.clear();
   for (auto& r : s.Ves) r.RhoCalc = 0;
   for (auto& r : s.Mt) r.RhoCalc = r.PhaseCalc = 0;
   // A step or a finite pulse has its waveform points built from its times.

@@ -283,18 +283,32 @@ void TEquivalenceForm::CheckBoxClick() {
 }
 
 void TEquivalenceForm::Calculate() {
-  if (busy_ || !StationReady(project_)) return;
+  // While a calculation runs the button stops it.
+  if (busy_) {
+    StopRequested = true;
+    return;
+  }
+  if (!StationReady(project_)) return;
   busy_ = true;
   const double error = StrToFloatOrMissing(Edit1->text().toStdString(), false, 0, 0);
   const int kind = ComboBox1->currentIndex();
-  SpeedButton1->setEnabled(false);
+  SpeedButton1->setText("Stop");
   if (CheckBox1->isChecked())
     FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_);
   else
     FindEquivalentModels(kind, Models, error, Misfits, project_);
-  SpeedButton1->setEnabled(true);
+  SpeedButton1->setText("Calculate");
   DrawEquivalentModels();
   busy_ = false;
+}
+
+void TEquivalenceForm::reject() {
+  // Esc or closing the window during a calculation stops it first.
+  if (busy_) {
+    StopRequested = true;
+    return;
+  }
+  QDialog::reject();
 }
 
 void TEquivalenceForm::DrawEquivalentModels() {

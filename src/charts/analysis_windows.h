@@ -98,6 +98,10 @@ class TEquivalenceForm : public QDialog {
   Chart* Chart1 = nullptr;
   std::vector<EquivalentModel> Models;
   arofdoubleM Misfits;
+  bool Busy() const { return busy_; }
+
+ public slots:
+  void reject() override;
 
  private:
   po& project_;

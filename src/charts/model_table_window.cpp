@@ -21,6 +21,7 @@
 #include "chartkit/chart_series.h"
 #include "charts/analysis_windows.h"
 #include "charts/data_table.h"
+#include "charts/ini_chart_store.h"
 #include "charts/table_colors.h"
 #include "charts/view_state.h"
 #include "core/caption_table.h"
@@ -42,6 +43,9 @@ QString CaptionText(int k) {
   return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
+// Settings name of a series of the limits chart.
+std::string LimitsSeriesName(int i) { return std::to_string(ProgramStyle) + "table_lim_" + std::to_string(i); }
+
 QString NumberText(double v) { return QString::fromStdString(FloatToStrFixed(v, 1, true)); }
 
 }  // namespace
@@ -58,7 +62,7 @@ TLimitsPage::TLimitsPage(po& project, QWidget* parent) : QWidget(parent), projec
   ComboBox1->addItem("thickness");
   PercentEdit = new QLineEdit("5", this);
   PercentEdit->setMaximumWidth(60);
-  AutoButton = new QPushButton("Auto", this);
+  AutoButton = new QPushButton("Auto               ", this);
   row->addWidget(ComboBox1, 1);
   row->addWidget(PercentEdit);
   row->addWidget(new QLabel("%", this));
@@ -84,6 +88,7 @@ TLimitsPage::TLimitsPage(po& project, QWidget* parent) : QWidget(parent), projec
     s->Pointer.Visible = false;
     s->ColorEachPoint = i < 2;
     s->Title = i == 0 ? "min" : i == 1 ? "max" : "value";
+    LimitsChart->LoadSeriesStyle(ProgramChartStore(), LimitsSeriesName(i), s);
   }
   body->addWidget(Grid);
   body->addWidget(LimitsChart, 1);
@@ -142,6 +147,10 @@ TLimitsPage::TLimitsPage(po& project, QWidget* parent) : QWidget(parent), projec
     dragLayer_ = -1;
     DragLimit(layer, dragLine_, dragValue_);
   };
+}
+
+TLimitsPage::~TLimitsPage() {
+  for (int i = 0; i < 3; ++i) LimitsChart->SaveSeriesStyle(ProgramChartStore(), LimitsSeriesName(i), LimitsChart->Series(i));
 }
 
 StationData* TLimitsPage::Station() const {

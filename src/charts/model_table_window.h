@@ -18,6 +18,8 @@ class TLimitsPage : public QWidget {
   Q_OBJECT
  public:
   TLimitsPage(po& project, QWidget* parent = nullptr);
+  // Keeps the chart's series styles in the settings file.
+  ~TLimitsPage() override;
   // 0..4 a parameter kind, 5 the thickness.
   int Param() const;
   void SetParam(int P);

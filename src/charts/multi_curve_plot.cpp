@@ -203,7 +203,9 @@ void TMultiCurvePlot::BuildMenus() {
 
 void TMultiCurvePlot::SetProfileData() {
   HasData = true;
+  // The axes follow the kinds of the layout; a look the user stored wins.
   SetupAxes();
+  LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mcp");
   BuildMenus();
 }
 

@@ -63,7 +63,8 @@ bool ReadEmmaFile(ReadSession& S, const std::string& name) {
   const Source tx = TransmitterOf(in, c1, {l3[0], l3[1]}, sizes);
   const int kind = RoundedInt(in.Numbers(1)[0]);
   // Each sweep takes one line.
-  const size_t sweeps = CheckedCount(in.Numbers(2)[1], in.Left());
+  const double sweepCount = in.Numbers(2)[1];
+  const size_t sweeps = in.Count(sweepCount, in.Left());
   if (sweeps == 0) in.Refuse("no sweep");
 
   ProfileData& prof = S.Profile;
@@ -78,7 +79,8 @@ bool ReadEmmaFile(ReadSession& S, const std::string& name) {
     CopyTimeRecord(ImportWaveform, sw);
     rx.Sweeps.push_back(sw);
   }
-  const size_t skipped = CheckedCount(in.Numbers(1)[0], in.Left() / 2);
+  const double skipCount = in.Numbers(1)[0];
+  const size_t skipped = in.Count(skipCount, in.Left() / 2);
   in.Skip(2 * skipped);
 
   multireceiver& su = st.Setup;

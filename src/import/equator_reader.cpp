@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "core/acquisition.h"
+#include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -147,11 +148,11 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
   const std::optional<std::string> answer =
       Request.Prompter().InputText("Set numb of sounding in window", "1..20", "1");
   if (!answer) {
-    Message = Request.FileName + ": cancelled";
+    Message = "cancelled";
     return false;
   }
   if (header.empty()) {
-    Message = Request.FileName + ": no header naming \"dbz[\" columns";
+    Message = "no header naming \"dbz[\" columns";
     return false;
   }
   arofstrM names = StrToStrArrayNoEmpty(header, 0);
@@ -191,7 +192,7 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
   }
   closeWindow();
   if (prof.Stations.empty()) {
-    Message = Request.FileName + ": no data rows";
+    Message = "no data rows";
     return false;
   }
   prof.Lines.clear();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/acquisition.h"
+#include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -22,7 +23,8 @@ void ReadBlock(LineCursor& in, StationData& St, std::vector<Record>& records) {
   const arofstrM title = StrToStrArrayNoEmpty(in.Next(), 0);
   St.Title = title.empty() ? std::string() : title[0];
   // Each record takes a line, and eight lines close the block after them.
-  const size_t n = CheckedCount(in.Numbers(1)[0], in.Left() > 13 ? in.Left() - 13 : 0);
+  const double count = in.Numbers(1)[0];
+  const size_t n = in.Count(count, in.Left() > 13 ? in.Left() - 13 : 0);
   const double first = std::nearbyint(in.Numbers(1)[0]);
   const double last = std::nearbyint(in.Numbers(1)[0]);
   const arofdoubleM xyz = in.Numbers(3);
@@ -82,7 +84,7 @@ static bool ReadEra(const ImportRequest& Request, po& P, std::string& Message) {
     prof.Stations.push_back(std::move(st));
   }
   if (prof.Stations.empty()) {
-    Message = Request.FileName + ": no \"#tqq\" station block";
+    Message = "no \"#tqq\" station block";
     return false;
   }
   // The channel grid is the union of every station's times.

@@ -73,7 +73,7 @@ void AddStation(ReadSession& S, const std::string& name, const FileState& f, boo
     const UtmPoint p = zone.zone == 0 ? LatLonToUtmZone(f.lat, f.lon) : LatLonToUtmInZone(f.lat, f.lon, zone.zone);
     st.X = p.Easting;
     st.Y = p.Northing;
-    zone.zone = UtmZone = p.Zone;
+    zone.zone = p.Zone;
   }
   st.Title = ReaderFileName(name);
   ABCDMNOPrecords& rx = st.Setup.Receivers[0];
@@ -159,7 +159,10 @@ static bool ReadGeonicsTem(const ImportRequest& Request, po& P, std::string& Mes
   ZoneChoice zone;
   for (const std::string& name : Request.Files)
     if (Has(ReaderExtension(name), "tem")) ReadGeonicsFile(S, name, coincident, zone);
-  return FinishRead(S, Request.FileName, "Geonics sounding block", Message);
+  if (!FinishRead(S, Request.FileName, "Geonics sounding block", Message)) return false;
+  // The project's zone changes only with a read that succeeds.
+  if (zone.zone != 0) UtmZone = zone.zone;
+  return true;
 }
 
 bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message) {
@@ -168,6 +171,6 @@ bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message)
 
 bool ImportGeonics(const ImportRequest& Request, po& P, std::string& Message) {
   if (Has(ReaderExtension(Request.FileName), "tem")) return ImportGeonicsTem(Request, P, Message);
-  Message = Request.FileName + ": Geonics \".gx7\" files are not read by this program yet";
+  Message = "Geonics \".gx7\" files are not read by this program yet";
   return false;
 }

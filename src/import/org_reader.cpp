@@ -130,7 +130,7 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
   size_t bytes = 0;
   const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
   if (lines.empty()) {
-    Message = Request.FileName + ": empty station table";
+    Message = "empty station table";
     return false;
   }
   const arofstrM names = StrToStrArrayNoEmpty(LowerCase(lines[0]), 0);
@@ -155,7 +155,7 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
     stations.push_back(std::move(r));
   }
   if (stations.empty()) {
-    Message = Request.FileName + ": no station has a decay file";
+    Message = "no station has a decay file";
     return false;
   }
   std::ostringstream out;
@@ -184,7 +184,7 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
   SelectedFiles = kept;
   std::error_code ec;
   std::filesystem::remove(work, ec);
-  if (!read) Message = Request.FileName + ": " + message;
+  if (!read) Message = "its stations do not convert: " + message;
   return read;
 }
 

@@ -24,7 +24,8 @@ bool ReadPodborFile(ReadSession& S, const std::string& name) {
   const arofdoubleM l7 = in.Numbers(3);
   const double current = l6[0];
   if (current == 0.0) in.Refuse("the current is 0");
-  const size_t n = CheckedCount(in.Numbers(1)[0], in.Left());
+  const double count = in.Numbers(1)[0];
+  const size_t n = in.Count(count, in.Left());
 
   StationData st = NewStation();
   st.Title = !title.empty() && title.size() <= 10 ? title : ReaderFileName(name);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -132,7 +133,7 @@ void CompleteChannels(ReadSession& S) {
 
 bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& What, std::string& Message) {
   if (S.Profile.Stations.size() <= S.OldStations) {
-    Message = FileName + ": no " + What + " found";
+    Message = DataFileErrorText(FileName, "no " + What + " found");
     return false;
   }
   CompleteChannels(S);
@@ -143,7 +144,7 @@ arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(FileName, ec);
   arofstrM lines;
-  if (ec || !ReadTextFileLines(FileName, lines)) throw RefusedFile("cannot read " + FileName);
+  if (ec || !ReadTextFileLines(FileName, lines)) throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
   Bytes += static_cast<size_t>(size);
   return lines;
 }
@@ -215,10 +216,17 @@ const std::string& LineCursor::Next() {
 }
 
 arofdoubleM LineCursor::Numbers(size_t Need) {
-  const size_t line = next_ + 1;
   arofdoubleM v = StrToFloatArray(Next(), 0);
-  if (v.size() < Need) Refuse("line " + std::to_string(line) + " lacks its numbers");
+  if (v.size() < Need) Refuse("the numbers of the line are missing");
   return v;
+}
+
+size_t LineCursor::Count(double Value, size_t Limit) const {
+  try {
+    return CheckedCount(Value, Limit);
+  } catch (const RefusedFile& e) {
+    Refuse(e.what());
+  }
 }
 
 void LineCursor::Skip(size_t N) {
@@ -226,4 +234,6 @@ void LineCursor::Skip(size_t N) {
   next_ += N;
 }
 
-void LineCursor::Refuse(const std::string& Why) const { throw RefusedFile(name_ + ": " + Why); }
+void LineCursor::Refuse(const std::string& Why) const {
+  throw RefusedFile(DataFileErrorText(name_, "line " + std::to_string(next_) + ": " + Why));
+}

@@ -119,6 +119,9 @@ class LineCursor {
   const std::string& Next();
   // The numbers of the next line; refuses when it has fewer than Need.
   arofdoubleM Numbers(size_t Need);
+  // A count read from the line just read (see CheckedCount), refused with
+  // the file's name and line.
+  size_t Count(double Value, size_t Limit) const;
   // Passes over N lines; refuses when fewer are left.
   void Skip(size_t N);
   // Refuses with the file's name and a reason.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/acquisition.h"
+#include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -123,7 +124,7 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
   size_t i = 0;
   while (i < lines.size() && LowerCase(lines[i]).find("height") == std::string::npos) ++i;
   if (i >= lines.size()) {
-    Message = Request.FileName + ": no header row naming a \"height\" column";
+    Message = "no header row naming a \"height\" column";
     return false;
   }
   const ColumnMap cols = MapColumns(lines[i]);
@@ -195,7 +196,7 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
     prof.Stations.push_back(std::move(st));
   }
   if (prof.Stations.empty()) {
-    Message = Request.FileName + ": no sounding rows under the header";
+    Message = "no sounding rows under the header";
     return false;
   }
   prof.Lines.clear();

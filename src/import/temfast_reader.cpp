@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/acquisition.h"
+#include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -51,7 +52,7 @@ bool ReadFile(ReadSession& S, const std::string& name) {
   if (lines.empty() || !Has(LowerCase(lines[0]), "fast")) return false;
   ProfileData& prof = S.Profile;
   size_t i = 1;
-  const auto cutShort = [&] { throw RefusedFile(name + ": a sounding ends before its channel table"); };
+  const auto cutShort = [&] { throw RefusedFile(DataFileErrorText(name, "a sounding ends before its channel table")); };
   while (i < lines.size()) {
     // The next sounding.
     while (i < lines.size() && !Has(LowerCase(lines[i]), "#set")) ++i;
@@ -76,12 +77,12 @@ bool ReadFile(ReadSession& S, const std::string& name) {
       if (Has(low, "t-loop")) break;
     }
     const arofdoubleM loops = StrToFloatArray(BlankOut(low, "=\t"), 0);
-    if (loops.size() < 2) throw RefusedFile(name + ": loop sizes missing");
+    if (loops.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the loop sizes are missing"));
     for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "locat"); ++i) {
     }
     if (i >= lines.size()) cutShort();
     const arofdoubleM xyz = StrToFloatArray(BlankOut(lines[i], "=+\t"), 0);
-    if (xyz.size() < 2) throw RefusedFile(name + ": location without coordinates");
+    if (xyz.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the location has no coordinates"));
     for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "channel"); ++i) {
     }
     if (i >= lines.size()) cutShort();
@@ -155,7 +156,7 @@ static bool ReadTemFast(const ImportRequest& Request, po& P, std::string& Messag
   prof.HasCurrents = false;
   for (const std::string& name : Request.Files) ReadFile(S, name);
   if (prof.Stations.empty()) {
-    Message = Request.FileName + ": no TEM-FAST48 sounding found";
+    Message = "no TEM-FAST48 sounding found";
     return false;
   }
   CompleteChannels(S);

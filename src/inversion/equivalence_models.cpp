@@ -88,6 +88,12 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
       for (double factor : {1.1, 1.0 / 1.1}) {
         double v = thickness ? original.Thickness[i] : original.Params[Kind][i];
         for (int step = 0; step < 3 && !stopped; ++step) {
+          CurrentProgress().Progress(0, "Equivalence models: value " + std::to_string(done + 1) + " of " +
+                                            std::to_string(total));
+          if (StopRequested || CurrentProgress().StopPolled()) {
+            stopped = true;
+            break;
+          }
           v *= factor;
           slot = original;
           if (thickness) {
@@ -109,8 +115,6 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
         }
       }
       ++done;
-      CurrentProgress().Progress(0, "Equivalence models: " + std::to_string(done) + " of " +
-                                        std::to_string(total) + " values");
     };
     for (int i = 0; i < layers && !stopped; ++i)
       if (!original.ParamFixed[Kind][i]) vary(false, i);

@@ -568,6 +568,33 @@ bool ModelSectionModel::SmoothLabelBox(const SectionPixels& map, int s, int k, i
   return true;
 }
 
+// --- relief shift of a background picture ---
+
+std::vector<std::uint32_t> ModelSectionModel::ShiftPictureByRelief(const PixelView& picture, double left,
+                                                                   double right, double top, double bottom,
+                                                                   int& height) const {
+  const int W = picture.width, H = picture.height;
+  height = H;
+  if (W <= 0 || H <= 0) return {};
+  double span = 0.0;
+  if (!ReliefDepths.empty()) {
+    const auto [lo, hi] = std::minmax_element(ReliefDepths.begin(), ReliefDepths.end());
+    span = std::fabs(*hi - *lo);
+  }
+  const double g = std::fabs((bottom - span) - top);  // the picture's own height in depth units
+  const double grow = g > 0.0 ? span * H / g : 0.0;
+  // A relief many times the picture's own height would ask for a huge picture: capped.
+  height = H + std::clamp(RoundHalfEven(grow), 0, 20 * H);
+  std::vector<std::uint32_t> out(static_cast<size_t>(W) * height, 0xFFFFFFFFu);
+  for (int i = 0; i < W; ++i) {
+    const double x = left + static_cast<double>(i) / W * std::fabs(right - left);
+    const double z = ReliefPositions.empty() ? 0.0 : InterpolateTable(ReliefPositions, ReliefDepths, x);
+    const int shift = g > 0.0 ? std::clamp(RoundHalfEven(H * z / g), 0, height - H) : 0;
+    for (int r = 0; r < H; ++r) out[static_cast<size_t>(shift + r) * W + i] = picture.Row(r)[i];
+  }
+  return out;
+}
+
 // --- model interpolation ---
 
 void InterpolateModels(po& P, int a, int b) {

@@ -108,6 +108,13 @@ class ModelSectionModel {
   bool CellGeometry(const SectionPixels& map, int s, int k, CellShape& cell) const;
   // Styles 2 to 4 into the image (cleared to the transparent colour first).
   void RenderSmooth(const SectionPixels& map, PixelView& image) const;
+  // A background picture of W x H pixels placed over (left .. right, top ..
+  // bottom) in section coordinates, the bottom already lowered by the span of
+  // the relief: every pixel column moved down by the surface depth at its x
+  // (ReliefPositions, ReliefDepths), white above. The new picture is W wide
+  // and its height is returned in height.
+  std::vector<std::uint32_t> ShiftPictureByRelief(const PixelView& picture, double left, double right, double top,
+                                                  double bottom, int& height) const;
   // The box of the label of layer k of station s in the smooth styles.
   bool SmoothLabelBox(const SectionPixels& map, int s, int k, int& left, int& top, int& right,
                       int& bottom) const;

@@ -21,6 +21,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/temp_folder.h"
+#include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/survey_lines_window.h"
 
 // A main window over a fresh settings folder, temporary folder and data
@@ -34,11 +35,14 @@ class AppTest : public ::testing::Test {
     savedHandlers_ = FileHandlers();
     // An import shows the survey-lines editor modally: accept it as shown.
     TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
+    // Duplicate positions show the stations' table: take it as shown.
+    Tcrdfrm::ModalRun = [](Tcrdfrm&) {};
   }
   void TearDown() override {
     window_.reset();
     FileHandlers() = savedHandlers_;
     TFormsurv::ModalRun = nullptr;
+    Tcrdfrm::ModalRun = nullptr;
     ResetAll();
     SetSettingsFolder("");
     SetUserDataFolder("");
@@ -80,11 +84,14 @@ class AppTest : public ::testing::Test {
   AppFileHandlers savedHandlers_;
 };
 
+// The shipped example line.
+inline const std::string kExampleLine = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
+
 // The example line copied into the test folder and opened as the Open
 // dialog does, in a shown main window, with few inversion iterations.
 class ExampleLineTest : public AppTest {
  protected:
-  static std::string ExamplePath() { return std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf"; }
+  static std::string ExamplePath() { return kExampleLine; }
   void SetUp() override {
     AppTest::SetUp();
     std::ifstream in(ExamplePath(), std::ios::binary);

@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "app/data_processing.h"
 #include "app/edit_data_dialog.h"
@@ -48,26 +46,12 @@ class RecordingPrompt : public Prompt {
   }
 };
 
-class DataEditingTest : public AppTest {
+class DataEditingTest : public ExampleLineTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    MaxIterations = 3;
-    std::ifstream in(std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), {}));
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
-    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
-    QApplication::processEvents();
+    ExampleLineTest::SetUp();
+    OpenExampleWith(prompt_);
     ASSERT_GE(Project.Profile.Stations.size(), 3u);
-  }
-  void TearDown() override {
-    InstallPrompt(nullptr);
-    AppTest::TearDown();
   }
   TMultiCurvePlot& EditingLayout() {
     BuildWindowLayout(Project, 2);
@@ -120,6 +104,7 @@ TEST_F(DataEditingTest, EditingAndVisionLayoutsShowCurvesAndProfilesOfTheLine) {
   EXPECT_EQ(Project.CurvePlots[0], nullptr);
   EXPECT_GT(Project.ProfileCharts[0]->ObservedGraphs[0]->Count(), 3);
   EXPECT_GT(ColouredPixels(Project.ProfileCharts[0]->grab().toImage()), 50);
+  if (const char* shot = std::getenv("QORV_VISION_SCREENSHOT")) window_->grab().save(shot);
   // A click on a station triangle makes that station current.
   TProfileChart& vision = *Project.ProfileCharts[0];
   vision.SeriesClick(*vision.StationSeries, 4, Qt::LeftButton, {}, 0, 0);
@@ -380,4 +365,24 @@ TEST_F(DataEditingTest, PositiveAndNegatedSignalOfTheCurrentStation) {
   EXPECT_EQ(st.Data[1][0][2], -v);
   SetPositiveData(Project);
   EXPECT_EQ(st.Data[1][0][2], std::fabs(v));
+}
+
+TEST_F(DataEditingTest, DeepDenoisingReplacesTheSignalsAndSetsNoiseWeights) {
+  ASSERT_FALSE(Project.Profile.Lines.empty());
+  const StationData before = Project.Profile.Stations[0];
+  window_->Action("DDsetsweights1")->setChecked(true);
+  window_->Action("Deepdenoising1")->trigger();
+  const StationData& after = Project.Profile.Stations[0];
+  EXPECT_NE(after.Data[1], before.Data[1]);
+  int lowered = 0;
+  for (size_t c = 0; c < after.Weights[1][0].size(); ++c) {
+    EXPECT_LE(after.Weights[1][0][c], 1.0);
+    lowered += after.Weights[1][0][c] < 1.0;
+    // Missing values stay missing, present ones stay present.
+    EXPECT_EQ(after.Data[1][0][c] == MissingValue, before.Data[1][0][c] == MissingValue) << c;
+  }
+  EXPECT_GT(lowered, 0);
+  EXPECT_TRUE(window_->StatusPanel(5)->text().isEmpty());
+  // The commands are given back when the run ends.
+  EXPECT_TRUE(window_->Action("Opendatafile1")->isEnabled());
 }

@@ -81,6 +81,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
     EXPECT_EQ(w.SettingsState().OpenDialogFilterIndex, c.filter);
     prompt_.Messages.clear();
   }
+  UtmZone = 0;  // the Geonics file set it
 }
 
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
@@ -93,6 +94,7 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   OpenThroughDialog(w, 4, dir_.File("bad.tem"));
   ASSERT_EQ(prompt_.Messages.size(), 1u);
   EXPECT_NE(prompt_.Messages[0].find("Error in data file"), std::string::npos);
+  EXPECT_NE(prompt_.Messages[0].find("bad.tem"), std::string::npos) << prompt_.Messages[0];
   EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
   EXPECT_EQ(Project.Profile.AllStations[1].Title, title);
 }

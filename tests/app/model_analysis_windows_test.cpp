@@ -33,6 +33,7 @@
 #include "core/layer_primitives.h"
 #include "core/mod1d_file.h"
 #include "core/number_text.h"
+#include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "inversion/view_inputs.h"
 #include "sections/ui/pseudo_section.h"
@@ -166,6 +167,33 @@ TEST_F(ModelAnalysisWindowsTest, EachAnalysisWindowOpensFromTheTableMenuAndDraws
   QApplication::processEvents();
   EXPECT_GT(Colours(eq.Chart1->grab().toImage()), 3);
   Screenshot(eq, "equivalence-plot.png");
+  // During a calculation the button stops it, and so does closing the window.
+  struct ClickOnProgress : ProgressObserver {
+    std::function<void()> Click;
+    int Reports = 0;
+    void Progress(int, const std::string&) override {
+      if (Reports++ == 0) Click();
+    }
+  };
+  for (bool close : {false, true}) {
+    ClickOnProgress stopper;
+    stopper.Click = [&] {
+      EXPECT_TRUE(eq.Busy());
+      EXPECT_EQ(eq.SpeedButton1->text(), "Stop");
+      if (close)
+        eq.reject();
+      else
+        eq.SpeedButton1->click();
+    };
+    InstallProgress(&stopper);
+    eq.SpeedButton1->click();
+    InstallProgress(nullptr);
+    EXPECT_GE(stopper.Reports, 1);
+    EXPECT_FALSE(eq.Busy());
+    EXPECT_EQ(eq.SpeedButton1->text(), "Calculate");
+    EXPECT_LE(eq.Models.size(), 2u) << close;
+    EXPECT_TRUE(eq.isVisible()) << close;
+  }
   eq.hide();
 
   // Summarization over the station chart; closing takes the overlay away.

@@ -196,3 +196,33 @@ TEST_F(OpenSaveTest, ASavedProjectNamesTheDataFileWrittenBesideIt) {
   ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
   EXPECT_EQ(Project.Profile.FileName, data);
 }
+
+TEST_F(OpenSaveTest, TheModelSectionSavesAsGridAndAsSectionPicture) {
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  ASSERT_NE(Project.ModelSection, nullptr);
+  const auto offered = w.OfferedSaveFormats();
+  auto filterOf = [&](SaveTarget target) {
+    for (size_t i = 0; i < offered.size(); ++i)
+      if (AllSaveFormats()[offered[i]].Target == target) return static_cast<int>(i) + 1;
+    return 0;
+  };
+  const int grid = filterOf(SaveTarget::SectionGrid), picture = filterOf(SaveTarget::SectionPicture);
+  ASSERT_GT(grid, 0);
+  ASSERT_GT(picture, 0);
+  // The column table takes ".dat" and its outline ".bln"; one point per layer
+  // and one more per boundary of every station.
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("grid.x")), grid));
+  ASSERT_TRUE(fs::exists(dir_.File("grid.dat")));
+  ASSERT_TRUE(fs::exists(dir_.File("grid.bln")));
+  size_t points = 0;
+  for (const StationData& s : Project.Profile.Stations) points += 2 * s.Params[0].size() - 1;
+  std::ifstream table(dir_.File("grid.dat"));
+  size_t lines = 0;
+  for (std::string line; std::getline(table, line);) ++lines;
+  EXPECT_EQ(lines, points + 1);
+  // The picture is named after the parameter shown.
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("line.sec")), picture));
+  EXPECT_TRUE(fs::exists(dir_.File("lineResistivity.sec")));
+  EXPECT_TRUE(fs::exists(dir_.File("lineResistivity.bmp")));
+}

@@ -52,7 +52,7 @@ class StationSetupDialogTest : public ExampleLineTest {
 };
 
 TEST_F(StationSetupDialogTest, ALargerLoopChangesTheCalculatedCurveAndTheMisfit) {
-  ASSERT_TRUE(std::ifstream(kExampleLine).good()) << kExampleLine;
+  ASSERT_TRUE(std::ifstream(ExamplePath()).good()) << ExamplePath();
   TMainForm& w = OpenExample();
   ASSERT_GE(Project.CurrentStation, 0);
   const StationData before = Current();
@@ -142,6 +142,30 @@ TEST_F(StationSetupDialogTest, TimeModePageShowsTheWaveformAndGates) {
     d.Edit2->setText("x");
     d.DrawWaveform();
     EXPECT_EQ(d.Chart3->Series(0)->Count(), 0);
+    d.reject();
+  });
+  w.StationSettings();
+}
+
+TEST_F(StationSetupDialogTest, AClickOnThePlanLoadsThatStation) {
+  TMainForm& w = OpenExample();
+  ASSERT_GE(Project.Profile.Stations.size(), 3u);
+  const StationData third = Project.Profile.Stations[2];
+  WhenModal([&] {
+    Tlpfrm& d = *w.StationDialog();
+    // Every station of the project is on the plan, the current one in red.
+    ASSERT_EQ(d.Chart2->Series(0)->Count(), static_cast<int>(Project.Profile.AllStations.size()));
+    ASSERT_GE(d.PlanIndex, 0);
+    EXPECT_EQ(d.Chart2->Series(0)->DrawColor(d.PlanIndex), ChartRgb(255, 0, 0));
+    int index = -1;
+    for (int i = 0; i < d.Chart2->Series(0)->Count(); ++i)
+      if (d.Chart2->Series(0)->XValue(i) == third.X && d.Chart2->Series(0)->YValue(i) == third.Y) index = i;
+    ASSERT_GE(index, 0);
+    d.PlanClick(index);
+    EXPECT_EQ(Project.CurrentStation, 2);
+    EXPECT_EQ(d.Edit10->text().toStdString(), third.Title);
+    EXPECT_EQ(d.WorkStation.X, third.X);
+    EXPECT_EQ(d.Chart2->Series(0)->DrawColor(index), ChartRgb(255, 0, 0));
     d.reject();
   });
   w.StationSettings();

@@ -22,7 +22,7 @@
 
 #include "app/file_formats.h"
 #include "app/setup_window.h"
-#include "example_fixture.h"
+#include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"

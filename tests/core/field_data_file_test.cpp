@@ -341,7 +341,9 @@ TEST_F(FieldDataFile, RefusalsNameTheFileAndTheLine) {
     std::string detail;
   } cases[] = {
       {"garbled coordinates", start + "x y\n3\n0 0\n\n1 0\n", ", line 4: too few numbers"},
-      {"receivers beyond the file", start + "0 0 0\n3\n0 0\n\n70000 0\n" + std::string(300, '\n'),
+      // Blank lines enough for three lines a receiver, but not the bytes
+      // the least receiver takes.
+      {"receivers beyond the file", start + "0 0 0\n3\n0 0\n\n70000 0\n" + std::string(3 * 70000, '\n'),
        ", line 8: a count larger than the file can hold"},
       {"ends in a set-up", start + "0 0 0\n3\n", ", line 5: the file ends inside a station's block"},
   };

@@ -56,11 +56,17 @@ TEST_F(GeonicsTemTest, BlocksBecomeStations) {
   EXPECT_EQ(c.Setup.Receivers[0].Sweeps[0].PulseType, PulseStep);
   EXPECT_DOUBLE_EQ(SignalAt(P, c, 1e-6), 1.0);  // the area and current start at 1 in every file
   EXPECT_EQ(c.X, 0.0);
+  UtmZone = 0;
 }
 
 TEST_F(GeonicsTemTest, ShortBlocksAndOtherFilesGiveNothing) {
   EXPECT_FALSE(Read({dir.File("g.tem", Crlf({"# time voltage", "1 2 3", "2 3 4", "3 4 5", "4 5 6"}))}));
   EXPECT_FALSE(Read({dir.File("g.txt", kGeonicsTem)}));
+  // A read refused after a station with a position leaves the project's zone alone.
+  UtmZone = 5;
+  EXPECT_FALSE(Read({dir.File("g1.tem", kGeonicsTem), dir.Path("missing.tem")}));
+  EXPECT_EQ(UtmZone, 5);
+  UtmZone = 0;
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ TEST_F(LoopReaderTest, EraDamagedBlocksAreRefused) {
     P = po{};
     EXPECT_FALSE(Read(ImportEra, {dir.File("b.tqq", text)})) << text.size();
   }
+  // The refusal names the file and the line where the block broke off: its
+  // count of readings is more than the lines left.
+  P = po{};
+  ASSERT_FALSE(Read(ImportEra, {dir.File("b.tqq", cut)}));
+  EXPECT_NE(message.find("Error in data file"), std::string::npos) << message;
+  EXPECT_NE(message.find("b.tqq"), std::string::npos) << message;
+  EXPECT_NE(message.find("line 31:"), std::string::npos) << message;
 }
 
 // ---- Podbor ----

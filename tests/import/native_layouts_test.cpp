@@ -206,6 +206,28 @@ TEST_F(NativeLayoutTest, RefusedModelFileLeavesEveryProjectValueAsItWas) {
   }
 }
 
+// Each block of the older layout holds rows of the times line's length: a
+// long times line over many short blocks would need far more memory than the
+// file's size, and is refused before the rows are made.
+TEST_F(NativeLayoutTest, OlderLayoutOutOfProportionIsRefused) {
+  std::string times, keys;
+  for (int i = 0; i < 20000; ++i) {
+    times += "1e-3 ";
+    keys += "1 ";
+  }
+  const std::string head = "qorvtem\n0\n" + times + "\n" + keys + "\n";
+  struct Case {
+    int blocks;
+    bool reads;
+  } cases[] = {{3, true}, {5000, false}};
+  for (const Case& c : cases) {
+    std::string text = head;
+    for (int b = 0; b < c.blocks; ++b) text += "{\nS\n0 0\nu_t 1\n}\n";
+    po p;
+    EXPECT_EQ(ReadTdfText(dir.File("long.tdf", text), p), c.reads) << c.blocks;
+  }
+}
+
 TEST_F(NativeLayoutTest, ModelFileAppliesModelsToTheStations) {
   const std::string data = dir.File("line.tdf", kOldLayout);
   // Resistivity and thickness written for both stations; five kinds for A.

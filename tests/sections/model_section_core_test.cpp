@@ -435,3 +435,29 @@ TEST_F(ModelSectionCoreTest, TextExportMatchesTheHandWrittenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelSectionCoreTest, ReliefMovesEachPixelColumnDownByTheSurfaceDepth) {
+  // A picture of 4 x 2 pixels over 0 .. 30 along the line and 0 .. 10 deep
+  // (its own height), the bottom lowered by the relief span of 5.
+  std::vector<std::uint32_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  PixelView picture{pixels.data(), 4, 2, 4};
+  ModelSectionModel m;
+  m.ReliefPositions = {0, 20, 40};
+  m.ReliefDepths = {0, 5, 0};
+  int height = 0;
+  const std::vector<std::uint32_t> out = m.ShiftPictureByRelief(picture, 0, 40, 0, 15, height);
+  ASSERT_EQ(height, 3);  // 2 + 5 * 2 / 10
+  ASSERT_EQ(out.size(), 12u);
+  const std::uint32_t white = 0xFFFFFFFFu;
+  // Column 0 at the highest station stays; column 2 (x = 20) moves down by 5 / 10 * 2 = 1 pixel.
+  EXPECT_EQ(out[0], 1u);
+  EXPECT_EQ(out[4], 5u);
+  EXPECT_EQ(out[8], white);
+  EXPECT_EQ(out[2], white);
+  EXPECT_EQ(out[6], 3u);
+  EXPECT_EQ(out[10], 7u);
+}
+
+}  // namespace

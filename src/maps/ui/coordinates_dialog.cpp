@@ -147,9 +147,14 @@ void Tcrdfrm::Increment(int Row, int Column, double Value) {
   FillGrid(2);
 }
 
+std::function<void(Tcrdfrm&)> Tcrdfrm::ModalRun;
+
 void EditCoordinatesTable(QWidget* Parent, ar3& Points) {
   Tcrdfrm dlg(Parent);
   dlg.SetPoints(Points);
-  dlg.exec();
+  if (Tcrdfrm::ModalRun)
+    Tcrdfrm::ModalRun(dlg);
+  else
+    dlg.exec();
   Points = dlg.Points();
 }

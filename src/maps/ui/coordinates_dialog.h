@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "core/project_state.h"
 
@@ -25,6 +26,9 @@ class Tcrdfrm : public QDialog {
 
   QTableWidget* AdvStringGrid1 = nullptr;
   QCheckBox* CheckBox1 = nullptr;  // "to km"
+  // Where no one can answer the table (tests), this runs instead of the
+  // modal loop.
+  static std::function<void(Tcrdfrm&)> ModalRun;
 
  private:
   void CellChanged(int row, int column);

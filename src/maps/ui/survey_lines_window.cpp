@@ -1,6 +1,7 @@
 #include "maps/ui/survey_lines_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 
 #include "chartkit/chart.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "core/project_image.h"
 #include "maps/line_projection.h"
 #include "maps/ui/coordinates_dialog.h"
@@ -198,13 +200,18 @@ void TFormsurv::BuildUi() {
   Chart1->OnMouseMove = [this](Qt::KeyboardModifiers m, int x, int y) { MapMouseMove(m, x, y); };
   Chart1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) { MapMouseUp(b, x, y); };
   Chart1->OnClickSeries = [this](ChartSeries& s, int index, Qt::MouseButton b) {
-    if (&s != Series1 || Drawing || b != Qt::LeftButton || index < 0 || index >= Series1->Count()) return;
+    if (&s != Series1 || Drawing || index < 0 || index >= Series1->Count()) return;
     const double x = Series1->XValue(index), y = Series1->YValue(index);
-    for (size_t i = 0; i < Points.size(); ++i)
-      if (Points[i].X == x && Points[i].Y == y) {
-        ToggleStation(*lines_, static_cast<int>(i));
-        break;
-      }
+    int station = -1;
+    for (size_t i = 0; i < Points.size() && station < 0; ++i)
+      if (Points[i].X == x && Points[i].Y == y) station = static_cast<int>(i);
+    if (station < 0) return;
+    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+    if (b == Qt::LeftButton) {
+      ToggleStation(*lines_, station);
+    } else if (b == Qt::RightButton && (mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier)) {
+      EditStationPosition(station);
+    }
   };
   Chart1->OnWheel = [this](int delta, Qt::KeyboardModifiers, int, int) {
     if (SelectorMode == 0 || !Drawing) return false;
@@ -318,7 +325,6 @@ bool TFormsurv::ShowModal(alinedata& Lines) {
   lines_ = &Lines;
   Edit1->setText(QString::fromStdString(TimeMinText));
   Edit2->setText(QString::fromStdString(TimeMaxText));
-  if (ActiveLine == 0 && Traces.size() == 1) ActiveLine = 0;
   UpdateSpinRange();
   SpeedButton1->setChecked(Drawing);
   ProjectOnActiveLine();
@@ -501,7 +507,11 @@ void TFormsurv::FinishCommand() {
   Redraw();
 }
 
-void TFormsurv::ShowCoordinatesTable() { EditCoordinatesTable(this, Points); }
+void TFormsurv::ShowCoordinatesTable() {
+  // Where no one can answer the editor, no one can answer its table either.
+  if (ModalRun) return;
+  EditCoordinatesTable(this, Points);
+}
 
 void TFormsurv::closeEvent(QCloseEvent* e) {
   if (!CanClose(*lines_)) {
@@ -532,4 +542,21 @@ void TFormsurv::LoadBackgroundCommand() {
 void TFormsurv::DrawTopography() {
   DrawElevationPicture(Points, Background);
   Chart1->Repaint();
+}
+
+void TFormsurv::EditStationPosition(int Station) {
+  if (Station < 0 || Station >= static_cast<int>(Points.size())) return;
+  p3& p = Points[Station];
+  const std::string offered = FloatToStrFixed(p.X, 2, true) + " " + FloatToStrFixed(p.Y, 2, true) + " " +
+                              FloatToStrFixed(p.Z, 2, true);
+  const std::optional<std::string> answer =
+      CurrentPrompt().InputText("Line settings", "Set XYZ coordinates for " + p.Name, offered);
+  if (!answer) return;
+  const arofdoubleM v = StrToFloatArray(*answer, 0);
+  if (v.size() < 3) return;  // fewer than three numbers leave the station as it was
+  p.X = v[0];
+  p.Y = v[1];
+  p.Z = v[2];
+  ProjectOnActiveLine();
+  Redraw();
 }

@@ -35,6 +35,8 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   ~TFormsurv() override;
 
   bool ShowModal(alinedata& Lines) override;
+  // Closing without OK: refused while no line holds a station.
+  void reject() override;
   // The window's part of "Set lines survey": no time window, drawing off.
   void SetTimeWindowVisible(bool Visible);
 
@@ -79,12 +81,13 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   void LoadMapImagery();
   void LoadBackgroundCommand();
   void DrawTopography();
+  // Alt + right click on a station: its X, Y and Z from an input box.
+  void EditStationPosition(int Station);
 
  protected:
   void Redraw() override;
   void ShowCoordinatesTable() override;
   void closeEvent(class QCloseEvent* e) override;
-  void reject() override;
 
  private:
   void BuildUi();

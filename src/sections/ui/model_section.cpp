@@ -550,7 +550,9 @@ void TModelSection::DrawMisfitBars(QPainter& painter) {
 // --- the section picture ---
 
 bool TModelSection::SaveSecImage(const std::string& fileName, std::string* message) {
-  if (imageDirty_ || SectionBitmap.isNull()) PaintAll();
+  // A section not painted since its last change (or never shown) is laid
+  // out and painted at its size first.
+  if (imageDirty_ || SectionBitmap.isNull()) ToImage(size());
   if (SectionBitmap.isNull()) {
     if (message) *message = "The model section has no picture to save";
     return false;
