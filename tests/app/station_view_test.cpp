@@ -22,7 +22,7 @@
 
 #include "app/file_formats.h"
 #include "app/setup_window.h"
-#include "example_fixture.h"
+#include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
@@ -37,7 +37,7 @@
 
 namespace {
 
-const std::string& kExample = kExampleLine;
+const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
 
 class SilentPrompt : public Prompt {
  public:
