@@ -37,7 +37,7 @@
 
 namespace {
 
-const std::string& kExample = kExampleLine;
+const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
 
 class SilentPrompt : public Prompt {
  public:
