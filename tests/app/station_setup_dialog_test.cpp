@@ -52,7 +52,7 @@ class StationSetupDialogTest : public ExampleLineTest {
 };
 
 TEST_F(StationSetupDialogTest, ALargerLoopChangesTheCalculatedCurveAndTheMisfit) {
-  ASSERT_TRUE(std::ifstream(kExampleLine).good()) << kExampleLine;
+  ASSERT_TRUE(std::ifstream(ExamplePath()).good()) << ExamplePath();
   TMainForm& w = OpenExample();
   ASSERT_GE(Project.CurrentStation, 0);
   const StationData before = Current();

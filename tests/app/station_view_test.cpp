@@ -22,7 +22,6 @@
 
 #include "app/file_formats.h"
 #include "app/setup_window.h"
-#include "example_fixture.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
@@ -30,6 +29,7 @@
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
+#include "app_fixture.h"
 #include "core/prompt.h"
 #include "core/undo.h"
 #include "inversion/view_inputs.h"
@@ -37,7 +37,7 @@
 
 namespace {
 
-const std::string& kExample = kExampleLine;
+const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
 
 class SilentPrompt : public Prompt {
  public:
