@@ -30,7 +30,6 @@
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
-#include "app_fixture.h"
 #include "core/prompt.h"
 #include "core/undo.h"
 #include "inversion/view_inputs.h"
