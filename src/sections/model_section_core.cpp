@@ -160,9 +160,8 @@ void ModelSectionModel::ComputeColorLimits() {
   for (int i = 0; i < static_cast<int>(st.size()); ++i)
     if (Carries(i))
       for (double v : st[i].Params[ParamIndex]) values.push_back(v);
-  // The selection sort of the spec is quadratic; a line of many stations
-  // and layers sorts its values with the library sort, which gives the
-  // same order for numbers.
+  // A line of many stations and layers has many values: a library sort
+  // keeps this n log n (numbers have one order, whatever sorts them).
   std::sort(values.begin(), values.end());
   const int n = static_cast<int>(values.size());
   if (n == 0) {
