@@ -674,7 +674,6 @@ void Tfrmcor::ChartRelease(int k, Qt::MouseButton, int, int y) {
 }
 
 void Tfrmcor::StackCommand(int item) {
-  const int c = std::clamp(State.CurrentComponent, 0, 2);
   stat* st = State.CurrentStation >= 0 && State.CurrentStation < static_cast<int>(State.CorrStations.size())
                  ? &State.CorrStations[State.CurrentStation]
                  : nullptr;
@@ -694,7 +693,6 @@ void Tfrmcor::StackCommand(int item) {
     case 6: RemoveSpline(State); break;
     default: break;
   }
-  (void)c;
   ShowStation();
 }
 
