@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -212,4 +214,65 @@ TEST_F(CorrectorWindowTest, ExportOpensInTheMainWindowAndInverts) {
   w.Action("abcToolbarButton4")->trigger();
   QApplication::processEvents();
   EXPECT_LT(Project.Profile.Stations[station].Misfit, before);
+}
+
+TEST_F(CorrectorWindowTest, PointStylesDragAndReferencePoint) {
+  QueuedPrompt prompt;
+  Tfrmcor c;
+  c.resize(1000, 700);
+  ASSERT_TRUE(OpenRawRecords(c.State, SyntheticRecords(), ArrayCoincident, 0));
+  auto& gates = c.State.CorrStations[0].Gates;
+  gates[2].Marks[4] = gates[2].Marks[5] = 1;
+  gates[4].Values[4] = -gates[4].Values[4];
+  c.ProcessCurrent();
+  c.show();
+  QApplication::processEvents();
+  // Excluded points are crosses on both charts, a negative signal a triangle on the resistivity chart.
+  EXPECT_EQ(c.Chart1->Series(5)->Count(), 1);
+  EXPECT_EQ(c.Chart2->Series(5)->Count(), 1);
+  EXPECT_EQ(c.Chart2->Series(6)->Count(), 1);
+  EXPECT_EQ(c.Chart1->Series(5)->Pointer.Style, psDiagCross);
+  EXPECT_EQ(c.Chart1->Series(5)->ListValue(0, 0), 2);
+  EXPECT_EQ(c.Chart2->Series(6)->ListValue(0, 0), 4);
+  // Drag with "S" held: only the grabbed stack's resistivities move.
+  c.Chart2->grab();
+  ChartSeries* meas = c.Chart2->Series(0);
+  int point = -1;
+  for (int i = 0; i < meas->Count(); ++i)
+    if (gates[static_cast<int>(meas->ListValue(0, i))].Stack == 1 && meas->XValue(i) > 1e-4) {
+      point = i;
+      break;
+    }
+  ASSERT_GE(point, 0);
+  const int entry = static_cast<int>(meas->ListValue(0, point));
+  const QPoint at(c.Chart2->BottomAxis().CalcPosValue(meas->XValue(point)),
+                  c.Chart2->LeftAxis().CalcPosValue(meas->YValue(point)));
+  const double rhoBefore = gates[entry].Values[5];
+  const avsentry otherStack = gates[1];
+  const double fittedBefore = gates[entry].Fitted[5];
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier);
+  QApplication::sendEvent(&c, &press);
+  c.Chart2->MousePress(at, Qt::LeftButton, Qt::NoModifier);
+  const QPoint to(at.x(), at.y() - 40);
+  c.Chart2->MouseRelease(to, Qt::LeftButton, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
+  QApplication::sendEvent(&c, &release);
+  const double target = c.Chart2->LeftAxis().CalcPosPoint(to.y());
+  EXPECT_NEAR(gates[entry].Values[5], target, 1e-6 * target);
+  EXPECT_GT(gates[entry].Values[5], rhoBefore);
+  EXPECT_EQ(gates[1].Values[5], otherStack.Values[5]);
+  EXPECT_EQ(gates[entry].Fitted[5], fittedBefore);
+  // "Reference point" makes the current station the reference.
+  c.State.CurrentStation = 2;
+  c.ShowStation();
+  c.ComboBox2->setCurrentIndex(1);
+  emit c.ComboBox2->activated(1);
+  EXPECT_EQ(c.State.ReferenceStation, 2);
+  EXPECT_EQ(c.State.CorrStations[2].PointType, 1);
+  // Arrow keys step through the stations, not beyond the ends.
+  for (int k = 0; k < 6; ++k) {
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&c, &right);
+  }
+  EXPECT_EQ(c.State.CurrentStation, 4);
 }

@@ -44,7 +44,11 @@ std::function<void(Tfrmcor&)> Tfrmcor::ModalRun;
 
 namespace {
 
-enum SeriesIndex { SMeas, SSpl, SPrev, SNext, SRef };
+// The measured points are split by their drawing style: normal, excluded by
+// the user (a diagonal cross), and on the resistivity chart those whose signal
+// is negative (a triangle). All three carry the entry index in "TMPINT".
+enum SeriesIndex { SMeas, SSpl, SPrev, SNext, SRef, SMarked, SNegative };
+constexpr int kMeasuredSeries[] = {SMeas, SMarked, SNegative};
 bool Present(double v) { return v != MissingValue; }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -114,10 +118,27 @@ Chart* Tfrmcor::NewDecayChart(const QString& title) {
     }
     if (i >= SPrev) s->Pen.Style = 2;  // dotted neighbours
   }
+  for (int style : {psDiagCross, psTriangle}) {
+    ChartSeries* s = c->AddSeries(SeriesKind::Point);
+    s->Title = "Meas";
+    s->ShowInLegend = false;
+    s->ColorEachPoint = true;
+    s->Pointer.Style = style;
+    s->Pointer.HorizSize = s->Pointer.VertSize = 4;
+    s->AddValueList("TMPINT");
+  }
   return c;
 }
 
 ChartSeries* Tfrmcor::Meas(Chart* c) const { return c->Series(SMeas); }
+
+int Tfrmcor::MeasuredAt(Chart* c, QPoint p) const {
+  for (int s : kMeasuredSeries) {
+    const int hit = c->SeriesClicked(*c->Series(s), p);
+    if (hit >= 0) return static_cast<int>(c->Series(s)->ListValue(0, hit));
+  }
+  return -1;
+}
 
 void Tfrmcor::BuildForm() {
   auto* top = new QVBoxLayout(this);
@@ -510,19 +531,23 @@ void Tfrmcor::ShowStation() {
       if (Present(e.Values[slot])) {
         int r = base & 255, g = (base >> 8) & 255, b = (base >> 16) & 255;
         StackShade(r, g, b, e.Stack, st.Stacks);
-        meas->AddXY(e.Time, e.Values[slot], QString(), ChartRgb(r, g, b));
-        meas->ValueList(0).push_back(i);
+        ChartSeries* target = e.Marks[slot] == 1                         ? ch->Series(SMarked)
+                              : k == 1 && Present(e.Values[2 * c]) && e.Values[2 * c] < 0 ? ch->Series(SNegative)
+                                                                                          : meas;
+        // AddXY gives every value list an entry for the new point.
+        const int at = target->AddXY(e.Time, e.Values[slot], QString(), ChartRgb(r, g, b));
+        target->ValueList(0)[at] = i;
       }
       if (Present(e.Fitted[slot]) && e.Time > last) {
         last = e.Time;
         const double f = e.Fitted[slot], err = e.Errors[slot];
-        spl->AddXY(e.Time, f);
+        const int at = spl->AddXY(e.Time, f);
         if (k == 0) {
-          spl->ValueList(0).push_back(f - err);
-          spl->ValueList(1).push_back(f + err);
+          spl->ValueList(0)[at] = f - err;
+          spl->ValueList(1)[at] = f + err;
         } else {
-          spl->ValueList(0).push_back(f > 0 ? std::pow(10.0, std::log10(f) - err) : f);
-          spl->ValueList(1).push_back(f > 0 ? std::pow(10.0, std::log10(f) + err) : f);
+          spl->ValueList(0)[at] = f > 0 ? std::pow(10.0, std::log10(f) - err) : f;
+          spl->ValueList(1)[at] = f > 0 ? std::pow(10.0, std::log10(f) + err) : f;
         }
       }
     }
@@ -606,12 +631,14 @@ void Tfrmcor::ChooseBuffer(int buffer) {
 
 void Tfrmcor::MarkAt(int chart, QPoint pixel, bool on) {
   Chart* c = chart == 0 ? Chart1 : Chart2;
-  ChartSeries* meas = Meas(c);
   const double r = CursorRadius[chart];
-  for (int i = 0; i < meas->Count(); ++i) {
-    const double x = c->BottomAxis().ValueToPosition(meas->XValue(i));
-    const double y = c->LeftAxis().ValueToPosition(meas->YValue(i));
-    if (std::hypot(x - pixel.x(), y - pixel.y()) < r) MarkEntry(State, static_cast<int>(meas->ListValue(0, i)), on);
+  for (int k : kMeasuredSeries) {
+    ChartSeries* meas = c->Series(k);
+    for (int i = 0; i < meas->Count(); ++i) {
+      const double x = c->BottomAxis().ValueToPosition(meas->XValue(i));
+      const double y = c->LeftAxis().ValueToPosition(meas->YValue(i));
+      if (std::hypot(x - pixel.x(), y - pixel.y()) < r) MarkEntry(State, static_cast<int>(meas->ListValue(0, i)), on);
+    }
   }
   ShowStation();
 }
@@ -620,9 +647,9 @@ void Tfrmcor::ChartPress(int k, Qt::MouseButton b, Qt::KeyboardModifiers m, int 
   Chart* c = k == 0 ? Chart1 : Chart2;
   if (m & Qt::ShiftModifier) return;
   if ((m & Qt::ControlModifier) && b == Qt::RightButton) {
-    const int hit = c->SeriesClicked(*Meas(c), QPoint(x, y));
+    const int hit = MeasuredAt(c, QPoint(x, y));
     if (hit >= 0) {
-      MenuEntry = static_cast<int>(Meas(c)->ListValue(0, hit));
+      MenuEntry = hit;
       MenuChart = k;
     }
     for (int i = 0; i < 4; ++i) StackItems[i]->setEnabled(hit >= 0);
@@ -630,10 +657,10 @@ void Tfrmcor::ChartPress(int k, Qt::MouseButton b, Qt::KeyboardModifiers m, int 
     return;
   }
   if (k == 1 && dragKey_ != 0) {
-    int hit = c->SeriesClicked(*Meas(c), QPoint(x, y));
+    int hit = MeasuredAt(c, QPoint(x, y));
     grabbedFitted_ = false;
     if (hit >= 0) {
-      grabbedEntry_ = static_cast<int>(Meas(c)->ListValue(0, hit));
+      grabbedEntry_ = hit;
     } else if (dragKey_ == 'A' && (hit = c->SeriesClicked(*c->Series(SSpl), QPoint(x, y))) >= 0) {
       // The fitted line: the first entry at that time.
       const double t = c->Series(SSpl)->XValue(hit);
@@ -657,8 +684,8 @@ void Tfrmcor::ChartMove(int k, Qt::KeyboardModifiers, int x, int y) {
   if (!c->hasFocus()) c->setFocus();
   SetStatus(0, QString::number(c->BottomAxis().CalcPosPoint(x), 'g', 4) + " " +
                    QString::number(c->LeftAxis().CalcPosPoint(y), 'g', 4));
-  const int hit = c->SeriesClicked(*Meas(c), QPoint(x, y));
-  c->setToolTip(hit >= 0 ? Q(EntryTip(State, static_cast<int>(Meas(c)->ListValue(0, hit)))) : QString());
+  const int hit = MeasuredAt(c, QPoint(x, y));
+  c->setToolTip(hit >= 0 ? Q(EntryTip(State, hit)) : QString());
   if (marking_[k]) MarkAt(k, QPoint(x, y), marking_[k] == 1);
   c->update();
 }

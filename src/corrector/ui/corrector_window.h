@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 
@@ -97,6 +98,8 @@ class Tfrmcor : public QDialog {
   void SetStatus(int panel, const QString& text);
   Chart* NewDecayChart(const QString& title);
   ChartSeries* Meas(Chart* c) const;
+  // Gate entry of the measured point under a pixel, -1 none.
+  int MeasuredAt(Chart* c, QPoint p) const;
   int marking_[2] = {0, 0};  // 0 none, 1 marking, 2 unmarking
   int dragKey_ = 0;          // 'A' or 'S' held on the resistivity chart
   int grabbedEntry_ = -1;
