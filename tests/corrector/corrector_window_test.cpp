@@ -62,7 +62,7 @@ arofdatarec SyntheticRecords() {
       r.X = 500000 + 50.0 * st;
       r.Y = 6000000;
       r.FileName = "line1";
-      r.Name = "S" + std::to_string(st + 1);
+      r.Name = std::string("S").append(std::to_string(st + 1));
       r.Geometry = LoopGeometry(100, 100, 2.0);
       for (int g = 0; g < 24; ++g) {
         const double t = 2e-5 * std::pow(10.0, 2.5 * g / 23);

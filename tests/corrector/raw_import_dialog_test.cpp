@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -85,4 +86,29 @@ TEST(RawImportDialog, ReadsGroupsEditsAndSorts) {
   std::ofstream(dir.File("bad.usf")) << "nothing\n";
   EXPECT_FALSE(d.ImportRawFiles({QString::fromStdString(dir.File("bad.usf"))}, FormatUsf));
   EXPECT_EQ(d.AdvStringGrid1->rowCount(), 4);
+}
+
+TEST(RawImportDialog, WheelOverLegendMovesShownDecaysAndMenuDeactivates) {
+  TempFolder dir;
+  std::string t = "//SOUNDINGS\n/ARRAY: CENTRAL LOOP\n/LOOP_SIZE: 40, 40\n/CURRENT: 5\n/LOCATION: 100, 50\n";
+  for (int k = 1; k <= 4; ++k) t.append("/FREQUENCY: 25\nTIME, VOLTAGE\n1e-4, ").append(std::to_string(k)).append("\n2e-4, 1\n/END\n");
+  std::ofstream(dir.File("four.usf")) << t;
+  QueuedPrompt prompt;
+  Tfrmimptem d;
+  d.resize(1100, 650);
+  ASSERT_TRUE(d.ImportRawFiles({QString::fromStdString(dir.File("four.usf"))}, FormatUsf));
+  ASSERT_EQ(d.State.alre.size(), 4u);
+  d.Chart2->Series(1)->SetActive(false);
+  d.ShiftShownDecays(1);
+  EXPECT_FALSE(d.Chart2->Series(0)->Active());
+  EXPECT_TRUE(d.Chart2->Series(1)->Active());
+  EXPECT_FALSE(d.Chart2->Series(2)->Active());
+  EXPECT_TRUE(d.Chart2->Series(3)->Active());
+  EXPECT_EQ(d.Chart2->Legend.FirstRow, 1);
+  d.ClickedRecord = 2;
+  d.DecayMenu->actions()[0]->trigger();  // "Deactivate decay"
+  EXPECT_FALSE(d.State.alre[2].Active);
+  EXPECT_EQ(d.AdvStringGrid1->item(2, 9)->checkState(), Qt::Unchecked);
+  d.DecayMenu->actions()[1]->trigger();  // "Change sign"
+  EXPECT_EQ(d.State.alre[2].Samples[0].Im, -3 * 1e6);
 }

@@ -440,12 +440,8 @@ bool Tfrmcor::OpenFiles(const QStringList& files, int filterIndex) {
     UpdateCaptions();
     return true;
   }
-  State.CurrentStation = -1;
-  State.FileNames.clear();
-  State.ReferenceStation = -1;
-  mapImage_ = QImage();
-  mapImageActive_ = false;
-  Chart3->Series(0)->Clear();
+  // A refused file or an import without active records keeps the stations
+  // shown so far (the raw open builds its new state apart).
   if (!Import->ImportRawFiles(files, filterIndex)) return false;
   Import->ShowModal();
   CorrectorState next = State;
@@ -457,6 +453,8 @@ bool Tfrmcor::OpenFiles(const QStringList& files, int filterIndex) {
   // picture needs it; the project's zone is not touched.
   if (Import->State.UtmZone != 0) next.UtmZone = Import->State.UtmZone;
   State = std::move(next);
+  mapImage_ = QImage();
+  mapImageActive_ = false;
   ApplyStateToControls();
   DrawStationMap();
   ShowStation();

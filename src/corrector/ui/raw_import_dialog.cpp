@@ -215,6 +215,13 @@ Tfrmimptem::Tfrmimptem(QWidget* parent) : QDialog(parent) {
     Chart2->LeftAxis().RangeFrozen = Chart2->BottomAxis().RangeFrozen = false;
     Chart2->Repaint();
   };
+  // The wheel over the legend moves the pattern of shown decays one place
+  // along the legend and scrolls it by a line; elsewhere it does nothing.
+  Chart2->OnWheel = [this](int delta, Qt::KeyboardModifiers, int x, int y) {
+    if (!Chart2->LegendRect().contains(x, y)) return true;
+    ShiftShownDecays(delta < 0 ? 1 : -1);
+    return true;
+  };
   PageControl1->addTab(Chart2, "Decays");
   DecayMenu = new QMenu(this);
   connect(DecayMenu->addAction("Deactivate decay"), &QAction::triggered, this, [this] {
@@ -445,6 +452,21 @@ void Tfrmimptem::DrawDecays() {
   const auto at = std::find(records.begin(), records.end(), record) - records.begin();
   Chart2->Legend.FirstRow = static_cast<int>(at);
   Chart2->AdjustAllRanges();
+  Chart2->Repaint();
+}
+
+void Tfrmimptem::ShiftShownDecays(int step) {
+  int n = 0;
+  while (n < Chart2->SeriesCount() && n < static_cast<int>(seriesRecord_.size()) && seriesRecord_[n] >= 0) ++n;
+  if (n == 0) return;
+  std::vector<char> shown(n), moved(n, 0);
+  for (int i = 0; i < n; ++i) shown[i] = Chart2->Series(i)->Active();
+  for (int i = 0; i < n; ++i) {
+    const int from = i - step;
+    if (from >= 0 && from < n) moved[i] = shown[from];
+  }
+  for (int i = 0; i < n; ++i) Chart2->Series(i)->SetActive(moved[i]);
+  Chart2->Legend.FirstRow = std::clamp(Chart2->Legend.FirstRow + step, 0, n - 1);
   Chart2->Repaint();
 }
 

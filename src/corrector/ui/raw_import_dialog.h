@@ -46,6 +46,8 @@ class Tfrmimptem : public QDialog {
   void DrawLayout();
   void DrawDecays();
   int CurrentRecord() const;
+  // Moves the pattern of shown decays by step places along the legend.
+  void ShiftShownDecays(int step);
 
   QTableWidget* AdvStringGrid1 = nullptr;
   QTabWidget* PageControl1 = nullptr;
