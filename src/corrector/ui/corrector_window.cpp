@@ -208,6 +208,11 @@ void Tfrmcor::BuildForm() {
     Chart3->Axis(side).EqualScale = true;
   Chart3->LeftAxis().DrawRuler = Chart3->BottomAxis().DrawRuler = true;
   Chart3->TopAxis().Visible = Chart3->RightAxis().Visible = false;
+  // Room around the outermost stations for their labels.
+  for (AxisSide side : {AxisSide::Left, AxisSide::Bottom}) {
+    Chart3->Axis(side).MinimumOffset = 40;
+    Chart3->Axis(side).MaximumOffset = 40;
+  }
   Chart3->OnBeforeDrawSeries = [this](QPainter& p) {
     if (!mapImageActive_ || mapImage_.isNull()) return;
     const double x1 = Chart3->BottomAxis().ValueToPosition(mapExtent_[0]);

@@ -116,6 +116,7 @@ Tfrmimptem::Tfrmimptem(QWidget* parent) : QDialog(parent) {
   AdvStringGrid1->setItemDelegateForColumn(ColDecay, new DecayDelegate(this));
   AdvStringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(22);
+  AdvStringGrid1->horizontalHeader()->setDefaultSectionSize(64);
   AdvStringGrid1->setColumnWidth(ColDecay, 90);
   AdvStringGrid1->installEventFilter(this);
   connect(AdvStringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
