@@ -23,6 +23,7 @@ FenceScene::FenceScene() {
 }
 
 void FenceScene::ClearRows() {
+  ++Generation;
   const bool sliceOn = Rows.empty() || Rows[0].Visible;
   Rows.assign(1, fdata{});
   Rows[0].Visible = sliceOn;
@@ -68,6 +69,7 @@ int FenceScene::FillFromProject(po& project) {
 }
 
 void FenceScene::PrepareRow(int r) {
+  ++Generation;
   fdata& row = Rows[r];
   if (row.Kind == 1) {
     std::stable_sort(row.Columns.begin(), row.Columns.end(),
@@ -98,6 +100,7 @@ void FenceScene::PrepareRow(int r) {
 }
 
 void FenceScene::BuildRowGeometry(int r) {
+  ++Generation;
   if (r <= 0 || r >= static_cast<int>(Rows.size())) return;
   if (Rows[r].Kind == 0)
     BuildSectionPanel(Rows[r]);

@@ -38,6 +38,10 @@ class FenceScene {
   TGradPalette Palette;
   arofintM ColorTable;  // 512 colours of the palette
 
+  // Counts the changes of the rows' points and cells (geometry, slice), so
+  // that a view can keep what it derived from them until the next change.
+  unsigned Generation = 0;
+
   FenceScene();
 
   // Rows 1.. from the project's survey lines (one row of 1D columns per line,

@@ -44,6 +44,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
   const double v = StrToFloatOrMissing(SliceLevelText, false, 0.0, 0.0);
   if (v == MissingValue) return false;
   const double c = SliceDepthMode ? v : -v;
+  ++Generation;
   slice.Points.assign(1, point3d{});
   slice.Corners.assign(4, point3d{});
   const double box[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
