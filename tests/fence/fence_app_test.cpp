@@ -105,7 +105,16 @@ TEST_F(FenceFromMainWindow, TheInvertedExampleLinesStandInTheFenceAndTurn) {
         if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40) ++coloured;
       }
     EXPECT_GT(coloured, 200);
-    if (const char* out = std::getenv("QORV_FENCE_SCREENSHOT")) shot.save(out);
+    if (const char* out = std::getenv("QORV_FENCE_SCREENSHOT")) {
+      shot.save(out);
+      f.CopySliceToMap();
+      for (int page : {0, 2}) {
+        f.Pages()->setCurrentIndex(page);
+        QApplication::processEvents();
+        f.grab().save(QString(out).replace(".png", QString("_page%1.png").arg(page)));
+      }
+      f.Pages()->setCurrentIndex(1);
+    }
     f.hide();
   };
   command->trigger();

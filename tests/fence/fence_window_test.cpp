@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/borehole_records.h"
 #include "core/project_state.h"
 #include "fence/ui/fence_view.h"
 #include "fence/ui/gl_canvas.h"
@@ -226,4 +227,44 @@ TEST_F(FenceWindowTest, TheFilmHasEvenFramesAtTheFrameTime) {
   EXPECT_TRUE(out.contains("r_frame_rate=1000/67")) << out.toStdString();
   EXPECT_TRUE(out.contains("nb_read_frames=5")) << out.toStdString();
   fs::remove(film);
+}
+
+TEST_F(FenceWindowTest, ColumnsAndBoreholesAreDrawnWhenSwitchedOn) {
+  TFenceView* view = window_->View();
+  view->DrawBoreholes = false;
+  const QImage plain = view->grabFramebuffer();
+  view->DrawColumns = true;
+  const QImage columns = view->grabFramebuffer();
+  EXPECT_NE(columns, plain);
+  view->DrawColumns = false;
+  // A value column of resistivity between the two lines, in the fence's colours.
+  carotagedata b;
+  b.Kind = 3;
+  b.DataIndex = 0;
+  b.X = 1250.0;
+  b.Y = 5025.0;
+  b.Elevation = 195.0;
+  b.LogPoints = {{0, 10}, {20, 10}, {20, 300}, {60, 300}};
+  Boreholes = {b};
+  view->DrawBoreholes = true;
+  const QImage withBorehole = view->grabFramebuffer();
+  Boreholes.clear();
+  EXPECT_NE(withBorehole, plain);
+  const QPointF at = view->ToWindow(1250.0, 5025.0, -195.0 + 10.0);
+  const QRgb c = withBorehole.pixel(at.toPoint());
+  const int low = window_->Scene.ValueToColor(10.0);
+  EXPECT_LT(Distance(c, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), 200);
+}
+
+TEST_F(FenceWindowTest, ARecorderClosedWithoutFilmingReportsNoFilm) {
+  Tvidfrm recorder([this] { return window_->View()->grabFramebuffer(); }, window_->RotationTimer());
+  recorder.FileName = (fs::temp_directory_path() / "qorv_fence_unused.avi").string();
+  recorder.show();
+  EXPECT_EQ(recorder.Result(), -1);
+  recorder.ToggleRotation();
+  EXPECT_TRUE(window_->RotationTimer()->isActive());
+  recorder.ToggleRotation();
+  recorder.close();
+  EXPECT_EQ(recorder.Result(), 0);
+  EXPECT_FALSE(fs::exists(recorder.FileName));
 }

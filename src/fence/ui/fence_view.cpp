@@ -357,47 +357,103 @@ void TFenceView::DrawColumnBoxes() {
 }
 
 void TFenceView::DrawBoreholeColumns() {
-  // Boreholes with map coordinates stand as thin coloured columns: value
-  // columns of the shown parameter in the fence's colours, lithology in
-  // their layer colours, logging curves as a line beside the axis.
-  canvas_.Height = height();
-  canvas_.PenClear = true;
-  canvas_.BrushClear = false;
-  for (const carotagedata& b : Boreholes) {
+  // Boreholes with map coordinates: logging curves as a line in the vertical
+  // plane through the borehole along X, columns as tubes of 15 sides wrapped
+  // in a picture of their layers (value columns of the shown parameter in
+  // the fence's colours, lithology in the layers' colours).
+  const auto L = AxisLengths();
+  const int texHeight = std::max(2, static_cast<int>(std::lround(L[2])));
+  const arofintM& table = scene_.ColorTable;
+  for (size_t i = 0; i < Boreholes.size(); ++i) {
+    const carotagedata& b = Boreholes[i];
     if (b.X == MissingValue || b.Y == MissingValue || b.LogPoints.size() < 2) continue;
-    const double top = b.LogPoints.front().Re - b.Elevation;
+    const double first = b.LogPoints.front().Re, last = b.LogPoints.back().Re;
+    if (!(last != first)) continue;
+    const double top = first - b.Elevation;
+    // The value range, shared with the boreholes of the same group and kind
+    // unless the borehole keeps its own ("med").
+    double lo = b.ValueMin, hi = b.ValueMax;
+    if (b.Norming == 0 || b.Norming == 1)
+      for (const carotagedata& o : Boreholes)
+        if (o.DataIndex == b.DataIndex && o.Kind == b.Kind) {
+          lo = std::min(lo, o.ValueMin);
+          hi = std::max(hi, o.ValueMax);
+        }
+    const double graphWidth = b.GraphWidth > 0.0 ? b.GraphWidth : 1.0;
     if (b.Kind == 0) {
-      const double range = b.ValueMax - b.ValueMin;
-      const double w = 0.05 * Span(XMin, XMax);
+      const double w = 2.0 * Span(XMin, XMax) * graphWidth / 100.0;
       gl_->glDisable(GL_LIGHTING);
+      gl_->glDisable(GL_TEXTURE_2D);
       gl_->glColor3f(0.1f, 0.1f, 0.6f);
+      gl_->glLineWidth(1.5f);
       gl_->glBegin(GL_LINE_STRIP);
       for (const Complex& p : b.PlotPoints.empty() ? b.LogPoints : b.PlotPoints) {
-        const double f = range != 0.0 ? (p.Im - b.ValueMin) / range - 0.5 : 0.0;
-        const float3d c = ToCanvas(b.X + f * w, b.Y, top + p.Re - b.LogPoints.front().Re);
+        const double f = hi != lo ? (p.Im - lo) / (hi - lo) - 0.5 : 0.0;
+        const float3d c = ToCanvas(b.X + f * w, b.Y, top + p.Re - first);
         EmitVertex3D(gl_, c.X, c.Y, c.Z);
       }
       gl_->glEnd();
       gl_->glEnable(GL_LIGHTING);
       continue;
     }
+    QImage picture(1, texHeight, QImage::Format_RGBA8888);
+    picture.fill(Qt::white);
     for (size_t j = 0; j + 1 < b.LogPoints.size(); j += 2) {
       const double d0 = b.LogPoints[j].Re, d1 = b.LogPoints[j + 1].Re;
       if (d0 == d1) continue;
+      const double value = b.LogPoints[j].Im;
       int color = 0x808080;
-      if (b.Kind == 2 && j < b.LayerColor.size()) {
-        color = b.LayerColor[j];
+      if (b.Kind == 2) {
+        if (j < b.LayerColor.size()) color = b.LayerColor[j];
       } else if (b.Kind == 3 && b.DataIndex == scene_.CurrentParam) {
-        color = scene_.ValueToColor(b.LogScale ? std::exp(b.LogPoints[j].Im) : b.LogPoints[j].Im);
+        color = scene_.ValueToColor(b.LogScale ? std::exp(value) : value);
+      } else if (!table.empty() && hi != lo) {
+        const int k = static_cast<int>(std::nearbyint((hi - value) * 250.0 / std::fabs(hi - lo)));
+        color = table[std::clamp(k, 0, static_cast<int>(table.size()) - 1)];
       }
-      const float3d a = ToCanvas(b.X, b.Y, top + d0 - b.LogPoints.front().Re);
-      const float3d z = ToCanvas(b.X, b.Y, top + d1 - b.LogPoints.front().Re);
-      canvas_.BrushColor = ColorOf(color);
-      DrawBox3D(canvas_, static_cast<int>(std::lround(a.X - 4)), static_cast<int>(std::lround(a.X + 4)),
-                static_cast<int>(std::lround(a.Y)), static_cast<int>(std::lround(z.Y)),
-                static_cast<int>(std::lround(a.Z - 4)), static_cast<int>(std::lround(a.Z + 4)));
+      const int r0 = static_cast<int>(std::lround(texHeight * (d0 - first) / (last - first)));
+      const int r1 = static_cast<int>(std::lround(texHeight * (d1 - first) / (last - first)));
+      for (int r = std::max(0, std::min(r0, r1)); r < std::min(texHeight, std::max(r0, r1)); ++r)
+        picture.setPixelColor(0, r, ColorOf(color));
     }
+    GLuint texture = 0;
+    gl_->glGenTextures(1, &texture);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.constBits());
+    gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->glEnable(GL_TEXTURE_2D);
+    gl_->glColor3f(1, 1, 1);
+    const double radius = std::max(2.0, (L[0] + L[1]) * graphWidth / 100.0 / 2.0);
+    const float3d axisTop = ToCanvas(b.X, b.Y, top), axisBottom = ToCanvas(b.X, b.Y, top + (last - first));
+    const double side = 2.0 * radius * std::sin(M_PI / 15.0);
+    const double repeat = side * 15.0 / texHeight;
+    gl_->glBegin(GL_QUADS);
+    for (int k = 0; k < 15; ++k) {
+      const double a0 = 2.0 * M_PI * k / 15.0, a1 = 2.0 * M_PI * (k + 1) / 15.0;
+      const float3d c[4] = {
+          {axisTop.X + radius * std::cos(a0), axisTop.Y, axisTop.Z + radius * std::sin(a0)},
+          {axisTop.X + radius * std::cos(a1), axisTop.Y, axisTop.Z + radius * std::sin(a1)},
+          {axisBottom.X + radius * std::cos(a1), axisBottom.Y, axisBottom.Z + radius * std::sin(a1)},
+          {axisBottom.X + radius * std::cos(a0), axisBottom.Y, axisBottom.Z + radius * std::sin(a0)}};
+      const float3d n = TriangleNormal(Gl(c[0]), Gl(c[1]), Gl(c[2]));
+      gl_->glNormal3f(static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z));
+      const double s0 = k / 14.0 * repeat, s1 = (k + 1) / 14.0 * repeat;
+      const double tc[4][2] = {{s0, 0}, {s1, 0}, {s1, 1}, {s0, 1}};
+      for (int v = 0; v < 4; ++v) {
+        gl_->glTexCoord2f(static_cast<float>(tc[v][0]), static_cast<float>(tc[v][1]));
+        EmitVertex3D(gl_, c[v].X, c[v].Y, c[v].Z);
+      }
+    }
+    gl_->glEnd();
+    gl_->glDisable(GL_TEXTURE_2D);
+    gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    gl_->glDeleteTextures(1, &texture);
   }
+  gl_->glLineWidth(1.0f);
 }
 
 void TFenceView::DrawMapTexture() {
@@ -430,10 +486,17 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9 * step; v += step) out.push_back(v);
     return out;
   };
+  // Labels that would overlap one already drawn (at the corners the axes
+  // share) are left out.
+  std::vector<QRectF> drawn;
   auto label = [&](QPointF at, const QString& text, QPointF away) {
-    const QRectF box(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() - fm.height() / 2.0,
-                     fm.horizontalAdvance(text), fm.height());
-    painter.drawText(box.translated(away), Qt::AlignCenter, text);
+    const QRectF box = QRectF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() - fm.height() / 2.0,
+                              fm.horizontalAdvance(text), fm.height())
+                           .translated(away);
+    for (const QRectF& r : drawn)
+      if (r.intersects(box)) return;
+    drawn.push_back(box);
+    painter.drawText(box, Qt::AlignCenter, text);
   };
   auto axis = [&](auto point, double lo, double hi, double ox, double oy, const QString& title) {
     const QPointF centre = ToWindow((XMin + XMax) / 2, (YMin + YMax) / 2, (ZMin + ZMax) / 2);

@@ -230,6 +230,8 @@ void Tsect3dfrm::BuildUi() {
   lineMap_->BottomAxis().TitleCaption = "X";
   lineMap_->LeftAxis().TitleCaption = "Y";
   lineMap_->LeftAxis().EqualScale = true;
+  lineMap_->TopAxis().Visible = false;
+  lineMap_->RightAxis().Visible = false;
   ChartSeries* traces = lineMap_->AddSeries(SeriesKind::Line);
   traces->Title = "Series1";
   traces->ColorEachPoint = true;
@@ -259,6 +261,7 @@ void Tsect3dfrm::BuildUi() {
   lines->addWidget(table_);
   lines->addWidget(lineMap_);
   lines->setStretchFactor(1, 1);
+  lines->setSizes({470, 800});
   pages_->addTab(lines, "Lines");
 
   view_ = new TFenceView(Scene, pages_);
@@ -270,6 +273,7 @@ void Tsect3dfrm::BuildUi() {
   // "Options".
   auto* optionsPage = new QWidget(pages_);
   auto* form = new QFormLayout(optionsPage);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   edit3_ = new QLineEdit("*", optionsPage);
   edit3_->setObjectName("Edit3");
   auto* apply = new QPushButton("Apply", optionsPage);
@@ -332,6 +336,7 @@ void Tsect3dfrm::BuildUi() {
     trackBars_[i]->setRange(0, 100);
     trackBars_[i]->setValue(50);
     trackBars_[i]->setEnabled(false);
+    trackBars_[i]->setMinimumWidth(240);
     connect(trackBars_[i], &QSlider::valueChanged, this, [this, i](int p) { TrackBarMoved(i, p); });
     form->addRow(QString("%1 scale").arg(axes[i]), trackBars_[i]);
   }
@@ -675,10 +680,12 @@ void Tsect3dfrm::RemoveMapPicture() {
 void Tsect3dfrm::RecordVideo() {
   Tvidfrm recorder([this] { return view_->grabFramebuffer(); }, timer2_, this);
   recorder.FileName = VideoFileName.toStdString();
+  QEventLoop loop;
+  connect(&recorder, &Tvidfrm::Finished, &loop, &QEventLoop::quit);
   recorder.show();
   timer2_->start();
-  while (recorder.Result() == -1 && recorder.isVisible()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  if (recorder.Result() == -1) recorder.close();
+  // The view keeps turning and the recorder filming until it closes.
+  if (recorder.Result() == -1) loop.exec();
   timer2_->stop();
 }
 

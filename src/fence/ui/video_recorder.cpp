@@ -116,4 +116,5 @@ void Tvidfrm::closeEvent(QCloseEvent* e) {
   }
   if (result_ == -1) result_ = 0;
   QWidget::closeEvent(e);
+  emit Finished();
 }

@@ -39,6 +39,10 @@ class Tvidfrm : public QWidget {
   void ShowTime();
   void ToggleRotation();
 
+ signals:
+  // The window closed: Result() is 0 or 1.
+  void Finished();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
