@@ -220,8 +220,11 @@ void TFenceView::BuildSurfaceCache() {
       g[i] = Gl(ToCanvas(p.X, p.Y, p.Z));
       tex[i] = static_cast<float>(scene_.ValueToTexCoord(p.Value));
     }
+    auto same = [](const float3d& a, const float3d& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
     for (const arofintM& cell : row.Cells) {
       if (cell.size() != 4) continue;
+      // A cell whose two sides both have no height covers nothing.
+      if (same(g[cell[0]], g[cell[3]]) && same(g[cell[1]], g[cell[2]])) continue;
       // Ribbon cells often have two coincident corners (both clipped to one
       // depth): take the normal of the other three then.
       float3d normal = TriangleNormal(g[cell[0]], g[cell[1]], g[cell[2]]);

@@ -208,6 +208,7 @@ void Tsect3dfrm::BuildUi() {
   table_->setObjectName("AdvStringGrid1");
   table_->setHorizontalHeaderLabels({"", "Line", "x1", "y1", "x2", "y2", ""});
   table_->verticalHeader()->setVisible(false);
+  table_->installEventFilter(this);
   const int widths[7] = {20, 127, 70, 71, 66, 72, 27};
   for (int c = 0; c < 7; ++c) table_->setColumnWidth(c, widths[c]);
   connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -723,7 +724,18 @@ void Tsect3dfrm::PasteTable(const QString& text) {
   DrawLineMap();
 }
 
+bool Tsect3dfrm::eventFilter(QObject* watched, QEvent* e) {
+  // The table would copy only its current cell: its keys come here first.
+  if (watched == table_ && e->type() == QEvent::KeyPress && TableShortCut(static_cast<QKeyEvent*>(e))) return true;
+  return QDialog::eventFilter(watched, e);
+}
+
 void Tsect3dfrm::keyPressEvent(QKeyEvent* e) {
+  if (TableShortCut(e)) return;
+  QDialog::keyPressEvent(e);
+}
+
+bool Tsect3dfrm::TableShortCut(QKeyEvent* e) {
   if (table_->hasFocus() && e->modifiers() & Qt::ControlModifier) {
     if (e->key() == Qt::Key_C) {
       QString text;
@@ -736,14 +748,14 @@ void Tsect3dfrm::keyPressEvent(QKeyEvent* e) {
           text += cells.join('\t') + "\n";
         }
       QApplication::clipboard()->setText(text);
-      return;
+      return true;
     }
     if (e->key() == Qt::Key_V) {
       PasteTable(QApplication::clipboard()->text());
-      return;
+      return true;
     }
   }
-  QDialog::keyPressEvent(e);
+  return false;
 }
 
 void Tsect3dfrm::showEvent(QShowEvent* e) {

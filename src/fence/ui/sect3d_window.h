@@ -92,6 +92,7 @@ class Tsect3dfrm : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:
@@ -100,6 +101,8 @@ class Tsect3dfrm : public QDialog {
   void UpdateScaleControls();
   void ShowPopup();
   void ChooseExport();
+  // Ctrl+C and Ctrl+V of the table; true when handled.
+  bool TableShortCut(QKeyEvent* e);
 
   TFenceView* view_ = nullptr;
   QTabWidget* pages_ = nullptr;
