@@ -59,9 +59,12 @@ void BM_FenceGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_FenceGeometry)->Unit(benchmark::kMillisecond);
 
+// Argument 1: every row hidden, leaving the box, the labels and the read-back.
 void BM_FenceFrame(benchmark::State& state) {
   FenceScene scene;
   FillFence(scene);
+  if (state.range(0) == 1)
+    for (fdata& row : scene.Rows) row.Visible = false;
   TFenceView view(scene);
   view.resize(1200, 800);
   view.XMin = scene.XMin;
@@ -79,30 +82,7 @@ void BM_FenceFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.constBits());
   }
 }
-BENCHMARK(BM_FenceFrame)->Unit(benchmark::kMillisecond);
-
-// The same frame with every row hidden: the box, the labels and the read-back.
-void BM_FenceEmptyFrame(benchmark::State& state) {
-  FenceScene scene;
-  FillFence(scene);
-  for (fdata& row : scene.Rows) row.Visible = false;
-  TFenceView view(scene);
-  view.resize(1200, 800);
-  view.XMin = scene.XMin;
-  view.XMax = scene.XMax;
-  view.YMin = scene.YMin;
-  view.YMax = scene.YMax;
-  view.ZMin = scene.ZMin;
-  view.ZMax = scene.ZMax;
-  view.show();
-  QApplication::processEvents();
-  for (auto _ : state) {
-    view.Rotation += 4.0;
-    const QImage frame = view.grabFramebuffer();
-    benchmark::DoNotOptimize(frame.constBits());
-  }
-}
-BENCHMARK(BM_FenceEmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FenceFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
