@@ -12,8 +12,13 @@
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <QCheckBox>
+#include <QToolButton>
 
+#include "contouring/ui/contouring_runner.h"
 #include "core/borehole_records.h"
+#include "core/settings.h"
 #include "core/project_state.h"
 #include "fence/ui/fence_view.h"
 #include "fence/ui/gl_canvas.h"
@@ -267,4 +272,55 @@ TEST_F(FenceWindowTest, ARecorderClosedWithoutFilmingReportsNoFilm) {
   recorder.close();
   EXPECT_EQ(recorder.Result(), 0);
   EXPECT_FALSE(fs::exists(recorder.FileName));
+}
+
+namespace {
+class StubRunner : public ContouringRunner {
+ public:
+  bool Start(const std::string& program, const std::vector<std::string>& arguments) override {
+    Arguments.push_back(arguments);
+    (void)program;
+    return true;
+  }
+  std::vector<std::vector<std::string>> Arguments;
+};
+}  // namespace
+
+TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
+  StubRunner runner;
+  InstallContouringRunner(&runner);
+  const std::string kept = ScripterPath;
+  const fs::path exe = fs::temp_directory_path() / "qorv_fence_scripter";
+  std::ofstream(exe) << "x";
+  ScripterPath = exe.string();
+  // The slice switched off in the window: every level still gets its slice.
+  window_->SliceButton()->setChecked(false);
+  window_->ToggleSlice();
+  double lo = 0, hi = 0;
+  Tsrffrm::ModalRun = [&](Tsrffrm& d) {
+    lo = d.SliceDepthMin;
+    hi = d.SliceDepthMax;
+    d.CheckBox1->setChecked(false);
+    d.AdvStringGrid1->setRowCount(2);
+    d.AdvStringGrid1->setItem(0, 1, new QTableWidgetItem("170"));
+    d.AdvStringGrid1->setItem(1, 1, new QTableWidgetItem("160"));
+    d.Button1Click();
+    return d.result();
+  };
+  window_->ExportSlicesToContouringProgram();
+  Tsrffrm::ModalRun = nullptr;
+  InstallContouringRunner(nullptr);
+  ScripterPath = kept;
+  fs::remove(exe);
+  // Elevations of the fence: from its deepest point up to its highest top.
+  EXPECT_DOUBLE_EQ(hi, 200.0);
+  EXPECT_LT(lo, 150.0);
+  ASSERT_EQ(runner.Arguments.size(), 1u);
+  const std::string folder = ContouringFolder();
+  EXPECT_TRUE(fs::exists(folder + "cont.lvl"));
+  EXPECT_TRUE(fs::exists(folder + "data0.dat1"));
+  EXPECT_TRUE(fs::exists(folder + "data1.bln"));
+  EXPECT_FALSE(window_->Scene.Rows[0].Visible);
+  // The level box shows the last level used.
+  EXPECT_EQ(window_->LevelEdit()->text(), "170");
 }

@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "contouring/ui/contouring_runner.h"
 #include "core/atomic_file.h"
 #include "core/file_types.h"
 #include "core/number_text.h"
@@ -176,6 +177,12 @@ void Tsect3dfrm::BuildUi() {
   map->OnOtherPress = [this] { RemoveMapPicture(); };
   connect(map, &QToolButton::clicked, this, [this] { LoadMapPicture(); });
   bar->addWidget(map);
+  auto* surfer = new QToolButton(this);
+  surfer->setObjectName("SpeedButton13");
+  surfer->setText("Slices");
+  surfer->setToolTip("Build XY slices in surfer");
+  connect(surfer, &QToolButton::clicked, this, [this] { ExportSlicesToContouringProgram(); });
+  bar->addWidget(surfer);
   auto* options = new QToolButton(this);
   options->setObjectName("abcToolbarButton1");
   options->setText("3D options");
@@ -688,6 +695,59 @@ void Tsect3dfrm::RecordVideo() {
   // The view keeps turning and the recorder filming until it closes.
   if (recorder.Result() == -1) loop.exec();
   timer2_->stop();
+}
+
+Tsrffrm* Tsect3dfrm::SliceDialog() {
+  if (!sliceDialog_) sliceDialog_ = new Tsrffrm(this);
+  return sliceDialog_;
+}
+
+void Tsect3dfrm::ExportSlicesToContouringProgram() {
+  // The levels offered: depths below the columns' tops, or elevations.
+  std::vector<std::vector<FencePoint>> sections;
+  for (size_t r = 1; r < Scene.Rows.size(); ++r) {
+    std::vector<FencePoint> points;
+    for (const point3d& p : Scene.Rows[r].Points) points.push_back({p.Z, p.SurfaceZ});
+    sections.push_back(std::move(points));
+  }
+  Tsrffrm* dialog = SliceDialog();
+  SliceDepthRange(sections, Scene.SliceDepthMode, dialog->SliceDepthMin, dialog->SliceDepthMax);
+  SliceExport in;
+  in.SectionRows = static_cast<int>(Scene.Rows.size()) - 1;
+  in.BuildSlice = [this](double level, const std::string& base) {
+    // Through the level box, as a level typed there; the slice stays on for every level.
+    edit1_->setText(Fixed(level, 1));
+    Scene.SliceLevelText = edit1_->text().toStdString();
+    Scene.Rows[0].Visible = true;
+    return Scene.BuildSlice(base);
+  };
+  in.WriteLevelFile = [this] {
+    const Complex limits = Scene.CurrentLimits();
+    const SliceLevels levels =
+        MakeSliceLevels(limits.Re, limits.Im, Scene.CurrentLog(), Scene.Palette.Stepped && Scene.Palette.SteppedAllowed,
+                        Scene.Palette.StepCount, [this](int count) {
+                          std::vector<ContourColor> colors;
+                          for (int c : Scene.Palette.GetContinuousColorTable(count))
+                            colors.push_back(static_cast<ContourColor>(c) & 0xFFFFFFu);
+                          return colors;
+                        });
+    WriteFileAtomically(ContouringFolder() + "cont.lvl", SliceLevelFileText(levels));
+    return levels;
+  };
+  in.WriteBox = [this](const std::string& path) {
+    // Elevations of the rows' points, each row's first point left out.
+    double lo = 1e19, hi = -1e19;
+    for (size_t r = 1; r < Scene.Rows.size(); ++r)
+      for (size_t i = 1; i < Scene.Rows[r].Points.size(); ++i) {
+        lo = std::min(lo, -Scene.Rows[r].Points[i].Z);
+        hi = std::max(hi, -Scene.Rows[r].Points[i].Z);
+      }
+    return WriteFileAtomically(path, BoxFileText(Scene.XMin, Scene.XMax, Scene.YMin, Scene.YMax, lo, hi));
+  };
+  const bool visible = Scene.Rows[0].Visible;
+  ExportSlicesToContouring(this, *dialog, Scene.SliceDepthMode, in);
+  Scene.Rows[0].Visible = visible;
+  view_->update();
 }
 
 void Tsect3dfrm::PasteTable(const QString& text) {

@@ -67,6 +67,10 @@ class Tsect3dfrm : public QDialog {
   void LoadMapPicture();
   void RemoveMapPicture();
   void RecordVideo();
+  // "Build XY slices in surfer": the slice levels asked in the slice dialog,
+  // each slice written to files and handed to the contouring program.
+  void ExportSlicesToContouringProgram();
+  class Tsrffrm* SliceDialog();
   void PasteTable(const QString& text);
 
   // Shows the window modally, maximised; tests replace the modal run.
@@ -136,6 +140,7 @@ class Tsect3dfrm : public QDialog {
   QImage mapPicture_;
   double mapBox_[4] = {0, 0, 0, 0};
   bool filling_ = false;
+  class Tsrffrm* sliceDialog_ = nullptr;
 };
 
 // The one fence window, made on first use with the main window as parent.
