@@ -324,3 +324,27 @@ TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
   // The level box shows the last level used.
   EXPECT_EQ(window_->LevelEdit()->text(), "170");
 }
+
+TEST(FenceWindowParameters, ASecondParameterShowsTheBoxAndRebuildsTheRows) {
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "OpenGL views need an X display";
+  po project = TwoLineProject();
+  for (StationData& s : project.Profile.AllStations.vec()) {
+    s.Params[1] = {1.0, 20.0, 5.0};
+    s.ParamActive[1] = true;
+  }
+  Tsect3dfrm window;
+  ASSERT_TRUE(window.OpenFromProject(project));
+  window.show();
+  EXPECT_TRUE(window.ParameterBox()->isVisibleTo(&window));
+  EXPECT_TRUE(window.Scene.CurrentLog());
+  window.ChangeParameter(1);
+  EXPECT_EQ(window.Scene.CurrentParam, 1);
+  EXPECT_FALSE(window.Scene.CurrentLog());
+  // Polarizability from 1 to 20 % on a linear scale; the slice follows.
+  EXPECT_DOUBLE_EQ(window.Scene.CurrentLimits().Re, 1.0);
+  EXPECT_DOUBLE_EQ(window.Scene.CurrentLimits().Im, 20.0);
+  for (const point3d& p : window.Scene.Rows[1].Points) {
+    EXPECT_GE(p.Value, 1.0);
+    EXPECT_LE(p.Value, 20.0);
+  }
+}
