@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/app_fixture.h"
@@ -72,6 +73,15 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
   // Two sweeps: two curves, the line broken between them.
   ASSERT_EQ(w.Series1->Count(), 3);
   EXPECT_EQ(w.Series1->ValueColor(1), kColorNone);
+  // A decay of each sweep for the picture.
+  for (int r = 3; r < 13; ++r) {
+    const double t = 10 * std::pow(1.6, r - 3);
+    w.EnterCell(r, 1, QString::number(t));
+    w.EnterCell(r, 2, r < 8 ? "1" : "2");
+    w.EnterCell(r, 3, QString::number((r < 8 ? 3e4 : 1e4) * std::pow(t, -1.5)));
+  }
+  QApplication::processEvents();
+  Screenshot(w, "tem-notepad.png");
 
   w.CreateSquareLoop(true, "100");
   EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "-50");
@@ -89,7 +99,6 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
   EXPECT_EQ(w.AdvStringGrid3->item(4, 1)->text(), "");  // exactly four node rows filled
   w.CreateSquareLoop(true, "0");
   EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "");
-  Screenshot(w, "tem-notepad.png");
 }
 
 class ExchangeWindowsTest : public ExampleLineTest {};
@@ -188,12 +197,20 @@ TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLi
   EXPECT_NEAR(p[1].Re, section->BottomAxis().CalcPosPoint(b.x()), 1e-9);
   EXPECT_EQ(box->Mode, 2);  // an added element is edited next
   EXPECT_EQ(box->ComboBox1->itemText(0), "Poly 1");
-  // A line: a press with the left button, one with the right.
+  // A line: a press with the left button, the mouse on, one with the right.
   box->StartAdding(1);
   section->MousePress(a + QPoint(0, 80), Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(a + QPoint(0, 80), Qt::LeftButton, Qt::NoModifier);
+  section->MouseMove(b + QPoint(0, 80), Qt::NoButton, Qt::NoModifier);
   section->MousePress(b + QPoint(0, 80), Qt::RightButton, Qt::NoModifier);
   ASSERT_EQ(box->Elements.size(), 2u);
-  EXPECT_EQ(box->Elements[1].Points.size(), 2u);
+  ASSERT_EQ(box->Elements[1].Points.size(), 2u);
+  EXPECT_NEAR(box->Elements[1].Points[1].Re, section->BottomAxis().CalcPosPoint(b.x()), 1e-9);
+  // A right press right after the first left press of a polygon adds nothing.
+  box->StartAdding(0);
+  section->MousePress(a + QPoint(100, 100), Qt::LeftButton, Qt::NoModifier);
+  section->MousePress(a + QPoint(120, 100), Qt::RightButton, Qt::NoModifier);
+  EXPECT_EQ(box->Elements.size(), 2u);
   // A text with an empty answer adds nothing.
   box->AskText = [] { return std::optional<std::string>(""); };
   box->StartAdding(2);

@@ -140,6 +140,8 @@ void Tfrmeditor::BuildWindow() {
   Series1->Pointer.Style = psCircle;
   Series1->Pointer.HorizSize = Series1->Pointer.VertSize = 3;
   Series1->AddValueList("ind1");
+  Chart1->TopAxis().Visible = false;
+  Chart1->RightAxis().Visible = false;
   Chart1->LeftAxis().TitleCaption = "<font name=arial>U(t)";
   Chart1->LeftAxis().SetLogarithmic(true);
   Chart1->BottomAxis().SetLogarithmic(true);
@@ -148,6 +150,9 @@ void Tfrmeditor::BuildWindow() {
     const int row = static_cast<int>(s.ListValue(s.FindValueList("ind1"), index));
     AdvStringGrid1->setCurrentCell(row, 3);
   };
+  AdvStringGrid1->setColumnWidth(0, 36);
+  for (int c = 1; c < 4; ++c) AdvStringGrid1->setColumnWidth(c, 78);
+  AdvStringGrid1->setMinimumWidth(36 + 3 * 78 + 24);
   Splitter->addWidget(AdvStringGrid1);
   Splitter->addWidget(Chart1);
   PageControl->addTab(Splitter, "Table");
