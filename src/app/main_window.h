@@ -34,6 +34,7 @@ class ModelCommands;
 class TFormsurv;
 class Tfrmeditor;
 class Tmrkfrm;
+class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -189,6 +190,8 @@ class TMainForm : public QMainWindow {
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
   void ShowSplash(int seconds);
+  // The Help menu's news, update check and messages.
+  WebFeatures* Web() const { return web_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -202,6 +205,8 @@ class TMainForm : public QMainWindow {
   void ConnectExchangeCommands();
   void ConnectExportCommands();
   void ConnectStationCommands();
+  void ConnectWebCommands();
+  void UpdateWebMenu();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
   void ShowAuxPlot(bool Ves);
@@ -254,6 +259,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
   Tfrmeditor* notepad_ = nullptr;
   Tmrkfrm* toolbox_ = nullptr;
