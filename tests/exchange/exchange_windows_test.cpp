@@ -2,6 +2,7 @@
 // hand-over into the main window, the exports of the "Export to" menu on the
 // example line, and the elements toolbox drawing on the model section.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "chartkit/chart.h"
 #include "core/number_text.h"
 #include "exchange/ui/elements_toolbox.h"
+#include "exchange/ui/nemfis_windows.h"
 #include "exchange/ui/segy_dialog.h"
 #include "exchange/ui/t2d_window.h"
 #include "exchange/ui/tem_notepad_window.h"
@@ -22,6 +24,12 @@
 #include "sections/ui/model_section.h"
 
 namespace {
+
+class QuietPromptForWindows : public Prompt {
+ public:
+  std::vector<std::string> messages;
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+};
 
 // With QORV_SCREENSHOT_DIR set, the windows the tests show are saved there.
 void Screenshot(QWidget& w, const char* name) {
@@ -83,6 +91,11 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
   QApplication::processEvents();
   Screenshot(w, "tem-notepad.png");
 
+  // Dragging down the sweep column copies the first cell's sweep into the rows passed.
+  w.DragFill(2, 2, 5);
+  EXPECT_EQ(w.AdvStringGrid1->item(4, 2)->text(), "2");
+  EXPECT_EQ(w.AdvStringGrid1->item(5, 2)->text(), "2");
+  EXPECT_EQ(w.AdvStringGrid1->item(6, 2)->text(), "1");
   w.CreateSquareLoop(true, "100");
   EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "-50");
   EXPECT_EQ(w.AdvStringGrid3->item(2, 2)->text(), "50");
@@ -99,6 +112,44 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
   EXPECT_EQ(w.AdvStringGrid3->item(4, 1)->text(), "");  // exactly four node rows filled
   w.CreateSquareLoop(true, "0");
   EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "");
+}
+
+TEST(NemfisWindows, ExportWindowAndConverter) {
+  ProfileData prof;
+  prof.Times = {1e-3, 1.0 / 333.3};
+  StationData s;
+  s.Title = "st";
+  s.Setup.Mode = 5;
+  s.Depth = {0, 10};
+  s.Params[0] = {100, 200};
+  s.Data[0] = {{2, 3}};
+  s.Data[1] = {{30, 40}};
+  prof.AllStations.push_back(s);
+  prof.AllStations.push_back(s);
+  Tnemfrm w(prof);
+  w.show();
+  ASSERT_EQ(w.AdvStringGrid1->rowCount(), 2);
+  EXPECT_EQ(w.AdvStringGrid1->item(1, 1)->text(), "333.30");
+  EXPECT_FALSE(w.CheckBox1->isEnabled());  // no app.res filter
+  // A depth of at most 1000 is taken and opens the next row.
+  w.AdvStringGrid2->setItem(0, 1, new QTableWidgetItem("10"));
+  EXPECT_EQ(w.AdvStringGrid2->rowCount(), 2);
+  w.AdvStringGrid2->setItem(1, 1, new QTableWidgetItem("2000"));
+  EXPECT_EQ(w.AdvStringGrid2->item(1, 1)->text(), "");
+  w.AdvStringGrid1->item(0, 2)->setCheckState(Qt::Checked);
+  TempFolder dir;
+  ASSERT_TRUE(w.WriteChosen(QString::fromStdString(dir.File("db.txt"))));
+  const std::string text = dir.Read("db.dat");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "name x,m  y,m z,m linepos phs_1000 " + std::string(ParamNames[0]) + "_10 ");
+
+  Tnemfconv c;
+  EXPECT_EQ(c.ComboBox1->currentText(), "Quadrature");
+  c.abcFileOpenEdit1->setText(QString::fromStdString(dir.File("none.nempr")));
+  QuietPromptForWindows prompt;
+  InstallPrompt(&prompt);
+  EXPECT_FALSE(c.ConvertTo(QString::fromStdString(dir.File("out.nempr"))));
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  InstallPrompt(nullptr);
 }
 
 class ExchangeWindowsTest : public ExampleLineTest {};

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
@@ -150,6 +151,7 @@ void Tfrmeditor::BuildWindow() {
     const int row = static_cast<int>(s.ListValue(s.FindValueList("ind1"), index));
     AdvStringGrid1->setCurrentCell(row, 3);
   };
+  AdvStringGrid1->viewport()->installEventFilter(this);
   AdvStringGrid1->setColumnWidth(0, 36);
   for (int c = 1; c < 4; ++c) AdvStringGrid1->setColumnWidth(c, 78);
   AdvStringGrid1->setMinimumWidth(36 + 3 * 78 + 24);
@@ -651,6 +653,32 @@ bool Tfrmeditor::EnterCell(int Row, int Column, const QString& Text) {
   for (int c = 1; c <= 3; ++c) p.Columns[static_cast<size_t>(c - 1)][static_cast<size_t>(Row)] = Cell(Row, c);
   RedrawChart();
   return true;
+}
+
+void Tfrmeditor::DragFill(int StartRow, int Column, int MouseRow) {
+  if (Column != 2 || StartRow < 0 || MouseRow < 0 || MouseRow == StartRow) return;
+  const QString text = QString::fromStdString(Cell(StartRow, Column));
+  const int step = MouseRow > StartRow ? 1 : -1;
+  for (int r = StartRow + step; r != MouseRow + step; r += step) EnterCell(r, Column, text);
+}
+
+bool Tfrmeditor::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == AdvStringGrid1->viewport()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QModelIndex at = AdvStringGrid1->indexAt(m->position().toPoint());
+      dragColumn_ = m->button() == Qt::LeftButton && at.isValid() ? at.column() : -1;
+      dragRow_ = at.isValid() ? at.row() : -1;
+    } else if (e->type() == QEvent::MouseMove) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QModelIndex at = AdvStringGrid1->indexAt(m->position().toPoint());
+      if ((m->buttons() & Qt::LeftButton) && dragColumn_ == 2 && at.isValid() && at.column() == dragColumn_)
+        DragFill(dragRow_, dragColumn_, at.row());
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      dragColumn_ = dragRow_ = -1;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 void Tfrmeditor::DeleteTableRow(int Row) {

@@ -62,6 +62,9 @@ class Tfrmeditor : public QDialog {
   // A typed table entry (row 0-based, column 1..3), validated as the table
   // does; false when refused.
   bool EnterCell(int Row, int Column, const QString& Text);
+  // Drag fill of the sweep column: the text of the cell where the drag
+  // started goes into every row between it and the row under the mouse.
+  void DragFill(int StartRow, int Column, int MouseRow);
   void DeleteTableRow(int Row);
   void InsertTableRow(int Row);
   // The toolbar's file commands after their dialogs.
@@ -104,6 +107,7 @@ class Tfrmeditor : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildWindow();
@@ -123,6 +127,7 @@ class Tfrmeditor : public QDialog {
   void SetCell(int Row, int Column, const std::string& Text);
   bool filling_ = false;
   int shownSweep_ = 0;
+  int dragColumn_ = -1, dragRow_ = -1;  // where a drag in the table started
   std::vector<QLabel*> unitLabels_;
   std::vector<QWidget*> waveformBoxes_;
 };
