@@ -53,6 +53,8 @@ void TMainForm::ConnectExportCommands() {
     dialog.exec();
   });
   on("Nemfisdatabase1", [this] {
+    // The database covers every station: the current line's edits go in first.
+    StoreCurrentLine(Project);
     Tnemfrm window(Project.Profile, this);
     window.exec();
   });
