@@ -225,6 +225,7 @@ TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLi
   TMainForm& w = OpenExampleWith(prompt);
   TModelSection* section = Project.ModelSection;
   ASSERT_NE(section, nullptr);
+  const bool ownHitTest = section->SeriesHitTest;
   w.ElementsToolboxCommand();
   Tmrkfrm* box = w.ElementsToolbox();
   ASSERT_TRUE(box->isVisible());
@@ -319,6 +320,7 @@ TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLi
   box->RemoveAllElements();
   EXPECT_EQ(box->Mode, 0);
   EXPECT_TRUE(section->AllowZoom);
+  EXPECT_EQ(section->SeriesHitTest, ownHitTest);
   box->close();
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -136,6 +137,7 @@ Tmrkfrm::Tmrkfrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
 Tmrkfrm::~Tmrkfrm() {
   if (&CurrentMarkup() == this) InstallMarkup(nullptr);
   if (ChartRef) {
+    ChartRef->OnBeforeDrawSeries = savedBeforeDraw_;
     RestoreHandlers();
     ChartRef->OnSeriesIndexClick = nullptr;
   }
@@ -156,12 +158,29 @@ QPoint Tmrkfrm::ToPixels(const Complex& V) const {
 
 // ---------------------------------------------------------------- chart
 
+void Tmrkfrm::FillPolygons(QPainter& Painter) {
+  if (!ChartRef) return;
+  Painter.save();
+  Painter.setClipRect(ChartRef->PlotRect());
+  for (int i = 0; i < static_cast<int>(Elements.size()); ++i) {
+    ChartSeries* s = SeriesOf(i);
+    if (!s || Elements[static_cast<size_t>(i)].Kind != 0 || !s->Active() || s->Count() < 3) continue;
+    QPolygon polygon;
+    for (int k = 0; k < s->Count(); ++k) polygon << ToPixels({s->XValue(k), s->YValue(k)});
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(s->Brush.ToQBrush());
+    Painter.drawPolygon(polygon);
+  }
+  Painter.restore();
+}
+
 void Tmrkfrm::InstallHandlers() {
   if (!ChartRef || handlersInstalled_) return;
   savedDown_ = ChartRef->OnMouseDown;
   savedMove_ = ChartRef->OnMouseMove;
   savedUp_ = ChartRef->OnMouseUp;
   savedZoom_ = ChartRef->AllowZoom;
+  savedHitTest_ = ChartRef->SeriesHitTest;
   savedPan_ = ChartRef->AllowPanning;
   // The chart's own zoom and scroll would take the presses that draw.
   ChartRef->AllowZoom = ChartRef->AllowPanning = false;
@@ -181,6 +200,8 @@ void Tmrkfrm::RestoreHandlers() {
   ChartRef->OnMouseUp = savedUp_;
   ChartRef->AllowZoom = savedZoom_;
   ChartRef->AllowPanning = savedPan_;
+  // The section's own clicks (its station marks) need its own hit test back.
+  ChartRef->SeriesHitTest = savedHitTest_;
   ChartRef->OnSeriesIndexClick = nullptr;
   handlersInstalled_ = false;
 }
@@ -189,7 +210,7 @@ void Tmrkfrm::AttachToChart(Chart* C) {
   if (C == ChartRef) return;
   if (ChartRef) {
     RestoreHandlers();
-    ChartRef->SeriesHitTest = savedHitTest_;
+    ChartRef->OnBeforeDrawSeries = savedBeforeDraw_;
     // The element series move with the toolbox: they are made anew on the new chart.
     for (comments& e : Elements)
       if (e.Series) {
@@ -208,15 +229,20 @@ void Tmrkfrm::AttachToChart(Chart* C) {
     for (comments& e : Elements) e.Series = nullptr;
     SketchSeries = nullptr;
     handlersInstalled_ = false;
+    savedBeforeDraw_ = nullptr;
     ChartRef = nullptr;
     AttachedToModelSection = false;
     Mode = 0;
     DragPointIndex = -1;
   });
-  savedHitTest_ = C->SeriesHitTest;
+  // The section's own drawing comes first, then the fills of the polygons.
+  savedBeforeDraw_ = C->OnBeforeDrawSeries;
+  C->OnBeforeDrawSeries = [this](QPainter& p) {
+    if (savedBeforeDraw_) savedBeforeDraw_(p);
+    FillPolygons(p);
+  };
   if (isVisible()) CreateElementSeries(-1);
   if (Mode == 1 || Mode == 2) InstallHandlers();
-  C->SeriesHitTest = true;
 }
 
 void Tmrkfrm::AttachToModelSection(po& P) {
@@ -362,7 +388,6 @@ void Tmrkfrm::RefreshElementList() {
   if (ComboBox1->count() != static_cast<int>(Elements.size())) ComboBox1->clear();
   ComboBox1->setEnabled(Elements.size() > 1);
   if (Elements.empty()) {
-    if (ChartRef) ChartRef->SeriesHitTest = true;
     RestoreHandlers();
     Mode = 0;
     DragPointIndex = -1;
@@ -422,7 +447,6 @@ void Tmrkfrm::StartEditing() {
 }
 
 void Tmrkfrm::NoAction() {
-  if (ChartRef) ChartRef->SeriesHitTest = true;
   RestoreHandlers();
   if (SketchSeries && ChartRef) ChartRef->RemoveSeries(SketchSeries);
   SketchSeries = nullptr;

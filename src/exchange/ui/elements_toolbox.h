@@ -10,6 +10,7 @@ class ChartSeries;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QToolButton;
 
 // "Element's toolbox": polygons, polylines and text labels drawn on the
@@ -73,6 +74,8 @@ class Tmrkfrm : public QWidget, public MarkupWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Polygon elements are filled with their brush under the series lines.
+  void FillPolygons(QPainter& Painter);
   void InstallHandlers();
   void RestoreHandlers();
   void SetModeButtons();
@@ -83,6 +86,7 @@ class Tmrkfrm : public QWidget, public MarkupWindow {
   std::function<void(Qt::KeyboardModifiers, int, int)> savedMove_;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> savedUp_;
   bool savedZoom_ = true, savedPan_ = true, savedHitTest_ = false;
+  std::function<void(QPainter&)> savedBeforeDraw_;
   bool handlersInstalled_ = false;
   bool shown_ = true;
   QMenu* kindMenu_ = nullptr;
