@@ -15,7 +15,7 @@
 
 #include "chartkit/chart.h"
 #include "core/missing_value.h"
-#include "core/station_data.h"
+
 
 std::function<bool(Tgxfrm&)> Tgxfrm::ModalRun;
 
@@ -70,7 +70,9 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
   LogAxis(chart_->LeftAxis());
   chart_->TopAxis().Visible = chart_->RightAxis().Visible = false;
   chart_->BottomAxis().TitleCaption = "t,s";
-  chart_->LeftAxis().TitleCaption = Q(DataKindLabels[1]);
+  // The curves are decays whatever the open project holds (its captions may
+  // still be those of frequency-domain data): the time-domain signal label.
+  chart_->LeftAxis().TitleCaption = "<font name=arial>U<font name=arial size=-3>";
   chart_->OnLegendToggle = [this](Chart&) {
     for (size_t c = 0; c < curves_.size(); ++c) selection_.Curves[c].Shown = curves_[c]->Active();
     RebuildResultCurve();

@@ -413,7 +413,8 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     }
   }
   if (!preamble) return;
-  bool reuse = false;  // the line at i is the array line that ended the last sounding
+  // The line that ended a sounding opens the next scan: an array line there
+  // starts the next sounding at once.
   while (i < lines.size()) {
     SoundingState s;
     // The array header, up to and including the array line.
@@ -421,7 +422,6 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     for (; i < lines.size(); ++i) {
       std::string line = lines[i];
       const std::string low = LowerCase(line);
-      if (reuse && !IsArrayLine(low)) reuse = false;
       if (Has(low, "epsg") && StrToFloatArray(BlankOut(low, ":,"), 0) == arofdoubleM{4326}) c.geographic = true;
       if (Has(line, "/")) ParseHeader(line, s.head, c, s);
       if (IsArrayLine(low)) {
@@ -431,7 +431,6 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
         break;
       }
     }
-    reuse = false;
     if (!found) return;
     InitTimeRecord(ImportWaveform);
     StationData st = NewStation();
@@ -494,10 +493,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
       std::string line = lines[i];
       {
         const std::string low = LowerCase(line);
-        if (Has(low, "array") || Has(low, "sounding_number")) {
-          reuse = IsArrayLine(low);
-          break;
-        }
+        if (Has(low, "array") || Has(low, "sounding_number")) break;
       }
       const bool header = ParseHeader(line, s.section, c, s);
       if (header || Has(line, "/")) continue;
