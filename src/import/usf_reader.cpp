@@ -11,6 +11,7 @@
 #include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/progress_observer.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/sort_stats.h"
@@ -354,7 +355,9 @@ void Stack(ReadSession& S, StationData& st, Readings& r, CallState& c) {
         times.push_back(g.time);
         numbers.push_back(g.number);
       }
-      for (const Complex& p : PrepareDecay(values, times, numbers, nullptr, 0.5))
+      const arofcomplexM points = PrepareDecay(values, times, numbers, nullptr, 0.5);
+      CurrentProgress().Progress(5, "Station " + std::to_string(prof.Stations.size()) + " processed");
+      for (const Complex& p : points)
         for (size_t ch = 0; ch < r.values.size(); ++ch)
           if (!r.values[ch].empty() && prof.Times[ch] == p.Re && Accept(ch, p.Re)) {
             PutValue(S, st, 1, 0, ch, p.Im);

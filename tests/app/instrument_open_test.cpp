@@ -327,4 +327,20 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
   }
 }
 
+// A real USF sounding: two sweeps of one station in the station view.
+TEST_F(InstrumentOpenTest, RealUsfSoundingShowsItsSweeps) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/usf/L001_S001_2025_0108_104414.usf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 1, file);
+  QApplication::processEvents();
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  EXPECT_EQ(Project.Profile.AllStations[0].Setup.Receivers[0].Sweeps.size(), 2u);
+  EXPECT_TRUE(prompt_.Messages.empty());
+  if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_usf_sounding.png")));
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/decay_smoothing.h"
+#include "core/progress_observer.h"
 #include "core/project_image.h"
 #include "import/reader_kit.h"
 #include "core/station_ops.h"
@@ -253,8 +254,18 @@ TEST_F(UsfTest, ProcessingChoicesOfTheExporter) {
   P = po{};
   processing.asked = 0;
   processing.answer = UsfProcessing::Deep;
+  struct : ProgressObserver {
+    std::vector<std::string> texts;
+    void Progress(int panel, const std::string& text) override {
+      if (panel == 5) texts.push_back(text);
+    }
+  } progress;
+  InstallProgress(&progress);
   ASSERT_TRUE(ReadWith(ImportUsf, {a}));
+  InstallProgress(nullptr);
   EXPECT_EQ(processing.asked, 1);
+  // One smoothing per sweep, each reported in the status bar.
+  EXPECT_EQ(progress.texts, (std::vector<std::string>{"Station 1 processed", "Station 1 processed"}));
   const double deep1 = Value(0, t, 1), deep2 = Value(0, t, 2);
   EXPECT_NE(deep1, averaged1);
   EXPECT_NE(deep1, deep2);
