@@ -42,6 +42,7 @@
 #include "app/project_info_dialog.h"
 #include "corrector/ui/corrector_window.h"
 #include "app/gem_settings_dialog.h"
+#include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
 #include "sections/model_section_core.h"
@@ -341,6 +342,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallImportHooks(gImportHooks.get());
   gGemSettingsAsker = std::make_unique<QtGemSettingsAsker>(this);
   InstallGemSettingsAsker(gGemSettingsAsker.get());
+  InstallImportOptionDialogs(this);
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
   // The station view: chart windows in this window's MDI area, refreshed
@@ -395,6 +397,7 @@ TMainForm::~TMainForm() {
   gImportHooks.reset();
   InstallGemSettingsAsker(nullptr);
   gGemSettingsAsker.reset();
+  InstallImportOptionDialogs(nullptr);
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallSurveyLines(nullptr);
