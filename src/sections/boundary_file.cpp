@@ -1,5 +1,7 @@
 #include "sections/boundary_file.h"
 
+#include <algorithm>
+
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/text_lines.h"
@@ -25,6 +27,10 @@ std::vector<BoundaryLine> BoundariesFromText(const std::string& text) {
     if (v.size() < 2) continue;
     BoundaryLine b;
     for (size_t k = 0; k + 1 < v.size(); k += 2) b.Nodes.push_back(Complex{v[k], v[k + 1]});
+    // The nodes come back in ascending position (equal positions in file
+    // order): the same polyline for one drawn either way, and the order the
+    // boundary mode of the inversion reads a boundary's span from.
+    std::stable_sort(b.Nodes.begin(), b.Nodes.end(), [](const Complex& a, const Complex& c) { return a.Re < c.Re; });
     if (i + 1 < lines.size()) b.Style = lines[i + 1];
     out.push_back(std::move(b));
   }

@@ -18,7 +18,7 @@ std::string BoundariesToText(const std::vector<BoundaryLine>& lines);
 bool SaveBoundaryFile(const std::string& fileName, const std::vector<BoundaryLine>& lines,
                       std::string* message = nullptr);
 // Line pairs whose node line holds fewer than two numbers are skipped; an odd
-// last number is dropped. The nodes keep their order in the file.
+// last number is dropped. The nodes are sorted by position.
 std::vector<BoundaryLine> BoundariesFromText(const std::string& text);
 bool LoadBoundaryFile(const std::string& fileName, std::vector<BoundaryLine>& lines,
                       std::string* message = nullptr);
