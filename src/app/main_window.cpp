@@ -40,6 +40,7 @@
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
+#include "corrector/ui/corrector_window.h"
 #include "app/gem_settings_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
@@ -74,6 +75,7 @@ namespace {
 // disabled until its own window or computation exists.
 const std::set<QString> kBuiltCommands = {
     "Opendatafile1",
+    "TDEMcorrector1",
     "Savefile1",
     "Editdata1",
     "Exit1",
@@ -92,6 +94,11 @@ const std::set<QString> kBuiltCommands = {
     "Context1",
     "ErrorClearsettings1",
     "Bingmapsapikey1",
+    "qorvsite1",
+    "qorvsite2",
+    "Checkforupdates1",
+    "Shownews1",
+    "Sendmessagetous1",
     "abcToolbarButton10",
     "abcToolbarButton9",
     "abcToolbarButton8",
@@ -345,6 +352,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectExchangeCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
+  ConnectWebCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -454,6 +462,7 @@ void TMainForm::ConnectCommands() {
   on("Savefile1", [this] { SaveCommand(); });
   on("abcToolbarButton9", [this] { SaveCommand(); });
   on("Editdata1", [this] { EditDataFile(); });
+  on("TDEMcorrector1", [this] { ShowCorrectorWindow(this); });
   on("Exit1", [this] { close(); });
   on("Projectinformation1", [this] { ProjectInformation(); });
   for (const char* setup : {"Setup2", "abcToolbarButton8", "abcToolbarButton15"})
@@ -594,6 +603,8 @@ void TMainForm::UpdateMenu(const QString& name) {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
     Action("Holdsettings1")->setChecked(HoldSettings);
+  } else if (name == "Help1") {
+    UpdateWebMenu();
   }
 }
 

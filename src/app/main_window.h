@@ -32,6 +32,7 @@ class Tlpfrm;
 struct typest;
 class ModelCommands;
 class TFormsurv;
+class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -182,6 +183,8 @@ class TMainForm : public QMainWindow {
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
   void ShowSplash(int seconds);
+  // The Help menu's news, update check and messages.
+  WebFeatures* Web() const { return web_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -194,6 +197,8 @@ class TMainForm : public QMainWindow {
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
   void ConnectStationCommands();
+  void ConnectWebCommands();
+  void UpdateWebMenu();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
   void ShowAuxPlot(bool Ves);
@@ -248,6 +253,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
