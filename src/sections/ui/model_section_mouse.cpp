@@ -216,8 +216,11 @@ void TModelSection::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
 }
 
 void TModelSection::SectionMouseUp(Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
-  HostRef().SetMouseReleased(true);
+  // The drag's last edit is reported while the gesture still runs: marked
+  // released first, that edit would push an undo step of its own besides
+  // the one the release pushes below.
   SectionMouseMove(mods, x, y);
+  HostRef().SetMouseReleased(true);
   DragMode = 0;
   AllowZoom = true;
   if (!SuspendRecalc && LineProject) {
