@@ -66,6 +66,7 @@
 #include "import/import_hooks.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
+#include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +82,7 @@ const std::set<QString> kBuiltCommands = {
     "Exit1",
     "Projectinformation1",
     "Setlines1",
+    "N3Dsections1",
     "ComboBox3",
     "Setup2",
     "RMSplot1",
@@ -346,6 +348,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {
     if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
   });
+  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] { Run3DFenceDiagram(this, Project); });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
