@@ -65,6 +65,7 @@
 #include "import/import_hooks.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
+#include "editors/ui/model2d_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +80,8 @@ const std::set<QString> kBuiltCommands = {
     "Exit1",
     "Projectinformation1",
     "Setlines1",
+    "Planedata1",
+    "LoadMOD2Dmodel1",
     "ComboBox3",
     "Setup2",
     "RMSplot1",
@@ -214,6 +217,7 @@ class AppImportHooks : public ImportHooks {
     // Data added to the open project are a change of it, not a file opened.
     if (!ReplaceProject) form_->NoteDataAdded();
   }
+  void ResetProjectUi() override { CloseImportedModelWindows(); }
 
  private:
   TMainForm* form_;
@@ -227,6 +231,10 @@ class AppProjectFileServices : public ProjectFileServices {
   explicit AppProjectFileServices(TMainForm* form) : form_(form) {}
   void EnableSaveCommands() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+  }
+  void ResetProjectUi(po& P) override {
+    ProjectFileServices::ResetProjectUi(P);
+    CloseImportedModelWindows();
   }
 
  private:
@@ -344,6 +352,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectExchangeCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
+  ConnectArealCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");

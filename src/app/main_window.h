@@ -32,6 +32,8 @@ class Tlpfrm;
 struct typest;
 class ModelCommands;
 class TFormsurv;
+class Tplfrm;
+class TImpform;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -154,6 +156,15 @@ class TMainForm : public QMainWindow {
   // the phase item named after the norm it sets.
   void UpdateInverseSettingsMenu();
 
+  // ---- plan map and imported 2D models (main_window_areal.cpp) ----
+  // "Visualization of areal data": the current line written back, then the
+  // plan map shown modally (made on first use, kept for the run).
+  void ShowPlanMap();
+  Tplfrm* PlanMap();
+  // "Load MOD2D model": the chosen ".mod2d" or ".lay" file in one window per parameter.
+  void LoadMod2DModelCommand();
+  std::vector<TImpform*> LoadMod2DModelChosen(const QString& fileName);
+
   // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
   // "Sounding settings": the station parameters dialog over the current station.
   void StationSettings();
@@ -186,6 +197,7 @@ class TMainForm : public QMainWindow {
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
   void ConnectStationCommands();
+  void ConnectArealCommands();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
   void ShowAuxPlot(bool Ves);
@@ -218,6 +230,7 @@ class TMainForm : public QMainWindow {
   QAction* smoothHorizontally_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
   TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
+  Tplfrm* planMap_ = nullptr;         // the "Plane XY" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;
