@@ -34,6 +34,7 @@ class ModelCommands;
 class TFormsurv;
 class Tplfrm;
 class TImpform;
+class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -185,6 +186,8 @@ class TMainForm : public QMainWindow {
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
   void ShowSplash(int seconds);
+  // The Help menu's news, update check and messages.
+  WebFeatures* Web() const { return web_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -198,6 +201,8 @@ class TMainForm : public QMainWindow {
   void ConnectExchangeCommands();
   void ConnectStationCommands();
   void ConnectArealCommands();
+  void ConnectWebCommands();
+  void UpdateWebMenu();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
   void ShowAuxPlot(bool Ves);
@@ -251,6 +256,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include "app/main_window.h"
 #include "charts/ini_chart_store.h"
+#include "core/ares_filter.h"
+#include "core/globals.h"
 #include "core/project_state.h"
 #include "core/prompt.h"
 #include "editors/ui/model2d_window.h"
@@ -31,7 +33,23 @@ void TMainForm::ShowPlanMap() {
   if (Project.Profile.AllStations.empty()) return;
   // The map reads the full station set: the line's edits go there first.
   StoreCurrentLine(Project);
+  // Frequency-domain data with an apparent-resistivity filter: the map's
+  // first data kind is the filter's apparent resistivity while it is open.
+  const bool appRes = !TimeDomain && !AresFilter.Responses.empty();
+  const std::string firstKind = DataKindNames[0];
+  auto swapAppRes = [] {
+    for (StationData& s : Project.Profile.AllStations)
+      if (!s.AppResData.empty()) std::swap(s.Data[0], s.AppResData);
+  };
+  if (appRes) {
+    DataKindNames[0] = "Apparent resistivity";
+    swapAppRes();
+  }
   PlanMap()->ShowModal();
+  if (appRes) {
+    swapAppRes();
+    DataKindNames[0] = firstKind;
+  }
 }
 
 void TMainForm::LoadMod2DModelCommand() {

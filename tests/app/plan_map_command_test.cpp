@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <cstdlib>
 #include <set>
 
@@ -58,6 +59,7 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
 
   int shown = 0;
   QImage picture;
+  arofp3 slice;
   Tplfrm::ModalRun = [&](Tplfrm& map) {
     ++shown;
     map.resize(1000, 720);
@@ -66,19 +68,29 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
     map.DrawPlanMap();
     QApplication::processEvents();
     picture = map.grab().toImage();
+    slice = map.Points;
     if (std::getenv("QORV_SCREENSHOTS")) picture.save(QString::fromStdString(kDocs + "plan-map-depth-slice.png"));
     // The hover text goes to the main window's status bar.
     TPseudoSection& s = *map.PseudoSection1;
     const QRect plot = s.PlotRect();
     s.MouseMove(plot.center(), Qt::NoButton, Qt::NoModifier);
     EXPECT_FALSE(w.StatusPanel(1)->text().isEmpty());
+    // The elevations, with their shaded relief under them.
+    map.SpeedButton3->setChecked(true);
+    map.SliceKindChanged();
+    map.DrawPlanMap();
+    map.Createshadedmap1Click();
+    EXPECT_TRUE(map.Background.Active);
+    QApplication::processEvents();
+    if (std::getenv("QORV_SCREENSHOTS")) map.grab().save(QString::fromStdString(kDocs + "plan-map-shaded-relief.png"));
+    map.Removebackground1Click();
     map.hide();
   };
   w.Action("Planedata1")->trigger();
   ASSERT_EQ(shown, 1);
   Tplfrm& map = *w.PlanMap();
   // Sixteen stations, each a point of the slice with its short label.
-  ASSERT_EQ(map.Points.size(), 16u);
+  ASSERT_EQ(slice.size(), 16u);
   const ChartSeries& marks = *map.PseudoSection1->GridPointSeries;
   ASSERT_EQ(marks.Count(), 16);
   for (int i = 0; i < marks.Count(); ++i)
@@ -87,7 +99,7 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
   EXPECT_EQ(marks.ValueColor(3), ChartRgb(255, 0, 0));  // the current station
   // The inverted models differ along the lines: the slice is not one colour.
   std::set<double> values;
-  for (const pp3& p : map.Points) values.insert(p.Value);
+  for (const pp3& p : slice) values.insert(p.Value);
   EXPECT_GT(values.size(), 8u);
   std::set<QRgb> colours;
   for (int y = 0; y < picture.height(); y += 3)

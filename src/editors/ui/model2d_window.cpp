@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -522,8 +523,9 @@ void TTModelSection2d::ShowRangeDialog() {
 
 void TTModelSection2d::ShowSetup() {
   // One dialog for the whole run; it edits the section that opened it last.
-  static TSetupfrm* setup = nullptr;
-  if (!setup) setup = new TSetupfrm(window()->parentWidget() ? window()->parentWidget() : nullptr);
+  // Owned by the main window (it goes with it); a guarded pointer, not a dangling one.
+  static QPointer<TSetupfrm> setup;
+  if (!setup) setup = new TSetupfrm(window()->parentWidget());
   setup->LoadFromSection(*this);
   if (setup->exec() == QDialog::Accepted) setup->Apply(*this);
   RedrawCells();
