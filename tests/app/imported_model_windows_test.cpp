@@ -241,6 +241,11 @@ TEST_F(ImportedModelWindowsTest, LayeredModelsOpenOneSmoothWindowPerParameter) {
   EXPECT_EQ(rho.ColorMin, 10.0);
   EXPECT_EQ(windows[1]->TModelSection2d1->LogMode, 0);
   EXPECT_TRUE(rho.ColorBarEnabled());
+  if (std::getenv("QORV_SCREENSHOTS")) {
+    windows[0]->show();
+    QApplication::processEvents();
+    windows[0]->grab().save(QString::fromStdString(kDocs + "imported-layered-model.png"));
+  }
 
   // A first layer of two boundary points has one column: nothing is drawn, no popup.
   const auto thin = w.LoadMod2DModelChosen(QString::fromStdString(dir_.File("thin.lay")));
