@@ -215,3 +215,28 @@ TEST(PlanMapWindow, FewStationsGiveNoShadedMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlanMapWindow, NonPositiveValuesOnALogarithmicScaleStillDraw) {
+  // Absolute depths of a layer below sea level on the layer slice's
+  // logarithmic scale: the map is drawn, nothing breaks.
+  po p = TwoLines();
+  for (StationData& s : p.Profile.AllStations) s.Z = -20.0 + s.X / 50.0;
+  Tplfrm w;
+  w.Proj = &p;
+  w.FormShow();
+  w.SliceMode = 2;
+  w.ComboBox1->setCurrentIndex(kPlanItemAbsoluteDepth);
+  w.SpinEdit2->setValue(2);
+  w.UpdateSliceControls();
+  w.DrawPlanMap();
+  ASSERT_EQ(w.Points.size(), 16u);
+  EXPECT_LT(w.Points[0].Value, 0.0);
+  EXPECT_TRUE(w.PseudoSection1->LogScale);
+  const QImage img = w.PseudoSection1->ToImage(QSize(600, 400));
+  EXPECT_FALSE(img.isNull());
+  w.Createshadedmap1Click();
+}
+
+}  // namespace
