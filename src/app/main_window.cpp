@@ -40,6 +40,7 @@
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
+#include "corrector/ui/corrector_window.h"
 #include "app/gem_settings_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
@@ -75,6 +76,7 @@ namespace {
 // disabled until its own window or computation exists.
 const std::set<QString> kBuiltCommands = {
     "Opendatafile1",
+    "TDEMcorrector1",
     "Savefile1",
     "Editdata1",
     "Exit1",
@@ -468,6 +470,7 @@ void TMainForm::ConnectCommands() {
   on("Savefile1", [this] { SaveCommand(); });
   on("abcToolbarButton9", [this] { SaveCommand(); });
   on("Editdata1", [this] { EditDataFile(); });
+  on("TDEMcorrector1", [this] { ShowCorrectorWindow(this); });
   on("Exit1", [this] { close(); });
   on("Projectinformation1", [this] { ProjectInformation(); });
   for (const char* setup : {"Setup2", "abcToolbarButton8", "abcToolbarButton15"})
