@@ -11,6 +11,7 @@
 #include "chartkit/chart.h"
 #include "core/project_state.h"
 #include "charts/model_commands.h"
+#include "core/ares_filter.h"
 #include "core/services.h"
 #include "maps/ui/plan_map_window.h"
 #include "sections/ui/pseudo_section.h"
@@ -105,6 +106,56 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
   for (int y = 0; y < picture.height(); y += 3)
     for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
   EXPECT_GT(colours.size(), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, FrequencyDomainMapsShowTheFiltersApparentResistivityAndGiveTheDataBack) {
+  TMainForm& w = StartWindow();
+  TimeDomain = false;
+  AresFilter.Responses.assign(1, {});
+  // The filter is the program's: given back however the test ends.
+  struct FilterReset {
+    ~FilterReset() { AresFilter = aresfilter{}; }
+  } filterReset;
+  ProfileData& prof = Project.Profile;
+  for (int line = 0; line < 2; ++line) {
+    linedata l;
+    for (int i = 0; i < 3; ++i) {
+      StationData s;
+      s.Title = "S";
+      s.Title += std::to_string(line * 3 + i);
+      s.X = 10.0 * i;
+      s.Y = 10.0 * line;
+      s.Data[0] = {{1.0 + i, 2.0}};
+      s.AppResData = {{100.0 + i, 200.0}};
+      l.StationIndices.push_back(static_cast<int>(prof.AllStations.size()));
+      prof.AllStations.push_back(s);
+    }
+    prof.Lines.push_back(l);
+  }
+  prof.Times = {1.0, 2.0};
+  const std::string firstKind = DataKindNames[0];
+  std::string shownKind;
+  arofp3 shown;
+  Tplfrm::ModalRun = [&](Tplfrm& map) {
+    shownKind = DataKindNames[0];
+    map.SpeedButton2->setChecked(true);
+    map.SliceKindChanged();
+    map.DrawPlanMap();
+    shown = map.Points;
+  };
+  w.ShowPlanMap();
+  Tplfrm::ModalRun = nullptr;
+  EXPECT_EQ(shownKind, "Apparent resistivity");
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[1].Value, 101.0);
+  // Closed: the observed data and the caption are as they were.
+  EXPECT_EQ(DataKindNames[0], firstKind);
+  EXPECT_EQ(prof.AllStations[1].Data[0], (ararofdoubleM{{2.0, 2.0}}));
+  EXPECT_EQ(prof.AllStations[1].AppResData, (ararofdoubleM{{101.0, 200.0}}));
 }
 
 }  // namespace
