@@ -67,6 +67,7 @@
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
 #include "editors/ui/model2d_window.h"
+#include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,7 @@ const std::set<QString> kBuiltCommands = {
     "Setlines1",
     "Planedata1",
     "LoadMOD2Dmodel1",
+    "N3Dsections1",
     "ComboBox3",
     "Setup2",
     "RMSplot1",
@@ -353,6 +355,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {
     if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
   });
+  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] { Run3DFenceDiagram(this, Project); });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
