@@ -150,6 +150,16 @@ const std::set<QString> kBuiltCommands = {
     "Open1",
     // Model exchange files and model smoothing.
     "N1Dmodels1",
+    // The TEM notepad, the exchange exports and the elements toolbox.
+    "EMnotepad1",
+    "Report1",
+    "Map1",
+    "CADsection1",
+    "SEGYfile1",
+    "Nemfisdatabase1",
+    "Nemphisconverter1",
+    "QorvTEM2D1",
+    "Elementstoolbox1",
     "LoadMOD1D2D1",
     "Geosoftmodel1",
     "Smoothmodel1",
@@ -360,6 +370,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectModelCommands();
   ConnectStartModelCommands();
   ConnectExchangeCommands();
+  ConnectExportCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
   ConnectArealCommands();
@@ -597,6 +608,8 @@ void TMainForm::UpdateMenu(const QString& name) {
     set("Editdata1", ProjectShown());
   } else if (name == "ExporttoExcel1") {
     Action("Nemfisdatabase1")->setVisible(stations.size() >= 2 && stations[0].Setup.Mode == 5);
+    // The converter serves the same Nemfis projects.
+    Action("Nemphisconverter1")->setVisible(Action("Nemfisdatabase1")->isVisible());
   } else if (name == "Options1") {
     set("VESdata1", !stations.empty());
     set("MTdata1", !stations.empty());

@@ -34,6 +34,8 @@ class ModelCommands;
 class TFormsurv;
 class Tplfrm;
 class TImpform;
+class Tfrmeditor;
+class Tmrkfrm;
 class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
@@ -166,6 +168,19 @@ class TMainForm : public QMainWindow {
   void LoadMod2DModelCommand();
   std::vector<TImpform*> LoadMod2DModelChosen(const QString& fileName);
 
+  // ---- the TEM notepad, exchange exports, elements toolbox (main_window_exports.cpp) ----
+  // "TEM notepad (New data)": the notepad starts empty; when it closes with
+  // OK its hand-over file is imported. True when soundings were imported.
+  bool TemNotepadCommand();
+  Tfrmeditor* Notepad() const { return notepad_; }
+  // "Excel report" / "Excel map" after their dialog (Kind 0 workbook, 1 CSV).
+  bool ExcelExportChosen(const QString& fileName, int Kind, bool Map);
+  // "CAD section" after its dialogs: the model section at the given scales.
+  bool CadSectionChosen(const QString& fileName, double H, double V, double M);
+  // "Elements toolbox" on the layout's model section.
+  void ElementsToolboxCommand();
+  Tmrkfrm* ElementsToolbox() const { return toolbox_; }
+
   // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
   // "Sounding settings": the station parameters dialog over the current station.
   void StationSettings();
@@ -199,6 +214,7 @@ class TMainForm : public QMainWindow {
   void ConnectModelCommands();
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
+  void ConnectExportCommands();
   void ConnectStationCommands();
   void ConnectArealCommands();
   void ConnectWebCommands();
@@ -258,6 +274,8 @@ class TMainForm : public QMainWindow {
   TRmsWindow* rmsWindow_ = nullptr;
   WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
+  Tfrmeditor* notepad_ = nullptr;
+  Tmrkfrm* toolbox_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QWidget* runButton_ = nullptr;

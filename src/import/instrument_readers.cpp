@@ -18,6 +18,7 @@ const std::vector<InstrumentReader>& InstrumentReaders() {
       {19, ImportGeonics},  // Geonics ".tem" text files
       {22, ImportAvg},      // averaged soundings ".avg"
       {133, ImportEquator}, // Equator database
+      {134, ImportNemfis},  // Nemfis ".nempr" with ".dat" coordinates
       {137, ImportOrg},     // ORG station table with ".prn" decays
       {138, ImportIx1dFrq}, // IX1D frequency soundings
       {199, ImportCmdXyz},  // conductivity-meter XYZ

@@ -67,6 +67,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
       {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
+      {11, "p.nempr", kNemfis, 4},
   };
   // One window opens them in turn, each file replacing the one before.
   TMainForm& w = Start();

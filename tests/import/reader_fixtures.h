@@ -241,3 +241,26 @@ inline const std::string kCmdXyz = Crlf({
     "102 200 5 0 0 0 0 0 0",
     "1 2 3",
 });
+
+// A Nemfis profile: receivers at 50 and 100 m, amplitudes (kind 0) with the
+// normalisation 1, three frequencies (written from low to high), four
+// stations, and a phase block after "**".
+inline const std::string kNemfis = Crlf({
+    "Nemfis profile",
+    "1 2 3",
+    "50",
+    "100",
+    "0 0 1",
+    "3",
+    "100 1.5 2.5",
+    "1000 1.6 2.6",
+    "10000 1.7 2.7",
+    "0 10 20 30",
+    "0.1 0.2 0.3 0.4",
+    "1.1 1.2 1.3 1.4",
+    "2.1 2.2 2.3 2.4",
+    "**",
+    "-5 -6 -7 -8",
+    "10 20 30 40",
+    "-30 -20 -25 -15",
+});

@@ -33,6 +33,7 @@ std::vector<Case> AllCases() {
   all.push_back({138, "f.xyz", kIx1dFrq});
   all.push_back({299, "g.dat", kGem2a});
   all.push_back({199, "c.xyz", kCmdXyz});
+  all.push_back({134, "p.nempr", kNemfis});
   return all;
 }
 
