@@ -63,6 +63,7 @@
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
+#include "app/geology_commands.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
 #include "inversion/global_search.h"
@@ -118,6 +119,9 @@ const std::set<QString> kBuiltCommands = {
     "Numbofiter1",
     "Globalsearch1",
     "Borninversion1",
+    "Geologicaleditor1",
+    "Loadboreholedata1",
+    "Removeboreholedata1",
     "N1001",
     "N120points1",
     "N180points1",
@@ -344,6 +348,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectExchangeCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
+  ConnectGeologyCommands(*this);
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");

@@ -125,6 +125,7 @@ void TModelSection::SetProfileData(ProfileData& profile) {
   StationMarks->Clear();
   LeftAxis().LabelOffset = -ReferenceElevation;
   LayoutSection();
+  PlaceBoreholes();
   ComputeLevels();
   BoreholesDirty = true;
   RedrawImage();
@@ -475,6 +476,7 @@ void TModelSection::SelectStation(int station) {
 void TModelSection::AfterDraw(QPainter& painter) {
   const QRect plot = PlotRect();
   if (ColorBarVisible) DrawColorScale(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+  if (Ready) DrawBoreholes(painter);
   if (Ready) DrawMisfitBars(painter);
   BoreholesDirty = false;
 }
