@@ -18,6 +18,7 @@
 #include "core/text_lines.h"
 #include "editors/borehole_file.h"
 #include "editors/borehole_projection.h"
+#include "editors/ui/borehole_editor.h"
 #include "editors/ui/geological_editor.h"
 #include "sections/ui/model_section.h"
 
@@ -71,6 +72,39 @@ void RemoveBoreholeData() {
   RedrawBoreholes();
 }
 
+void EditBoreholeData(QWidget* parent) {
+  TModelSection* section = Project.ModelSection;
+  if (!section) return;
+  const int line = std::max(0, Project.Profile.CurrentLine);
+  for (carotagedata& b : Boreholes)
+    if (b.LineIndex == -1) b.LineIndex = Project.Profile.CurrentLine;
+  Tbhfrm1 editor(parent);
+  editor.CurrentLine = Project.Profile.Lines.empty() ? -1 : line;
+  if (Project.Profile.Lines.empty())
+    for (carotagedata& b : Boreholes) b.LineIndex = -1;
+  editor.Chart1->BottomAxis().SetMinMax(section->SectionLeft, section->SectionRight);
+  editor.EditorBoreholes = Boreholes;
+  for (carotagedata& b : editor.EditorBoreholes) {
+    b.PictureTool = b.Series = b.MapObject = nullptr;
+    BoreholeToEditorForm(b);
+  }
+  for (const StationData& s : Project.Profile.Stations) AddUniquePosition(editor.SurfaceLine, {s.Position, s.TopDepth});
+  editor.Background = section->SectionBitmap.copy();
+  editor.BackgroundCorners = {section->SectionLeft, section->SectionTop, section->SectionRight, section->MaxDepth};
+  editor.Chart1->LeftAxis().LabelFactor = section->LeftAxis().LabelFactor;
+  editor.Chart1->LeftAxis().LabelOffset = section->LeftAxis().LabelOffset;
+  if (!editor.EditorBoreholes.empty()) editor.ShowBorehole(0);
+  editor.Repaint();
+  if (Tbhfrm1::ModalRun)
+    Tbhfrm1::ModalRun(editor);
+  else
+    editor.exec();
+  Boreholes = editor.EditorBoreholes;
+  for (carotagedata& b : Boreholes) BoreholeToSectionForm(b);
+  PrepareLoggingCurves(Boreholes);
+  RedrawBoreholes();
+}
+
 void ConnectGeologyCommands(TMainForm& w) {
   if (!editboundfrm) {
     editboundfrm = new Teditboundfrm(&w);
@@ -97,6 +131,7 @@ void ConnectGeologyCommands(TMainForm& w) {
     std::string error;
     if (!LoadBoreholeData(name.toStdString(), &error)) CurrentPrompt().ShowMessage(error);
   });
+  on("Createeditboreholedata1", [&w] { EditBoreholeData(&w); });
   on("Removeboreholedata1", [] {
     if (Project.ModelSection) RemoveBoreholeData();
   });

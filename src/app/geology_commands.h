@@ -12,3 +12,7 @@ void ConnectGeologyCommands(TMainForm& Window);
 // boreholes and draws them; false with *error when the file cannot be read.
 bool LoadBoreholeData(const std::string& fileName, std::string* error = nullptr);
 void RemoveBoreholeData();
+// "Create/edit borehole data": the boreholes edited in the borehole editor over
+// the model section's picture; they come back into the project afterwards.
+class QWidget;
+void EditBoreholeData(QWidget* parent);

@@ -126,6 +126,7 @@ const std::set<QString> kBuiltCommands = {
     "Borninversion1",
     "Geologicaleditor1",
     "Loadboreholedata1",
+    "Createeditboreholedata1",
     "Removeboreholedata1",
     "N1001",
     "N120points1",

@@ -102,7 +102,7 @@ const Expected kItems[] = {
     {"Fixednoiselevel1", "Min log decade", nullptr, true, true},
     {"tooriginaldata1", "To original data", nullptr, true, true},
     {"Boreholes1", "Boreholes", nullptr, true, true},
-    {"Createeditboreholedata1", "Create/edit borehole data", nullptr, false, true},
+    {"Createeditboreholedata1", "Create/edit borehole data", nullptr, true, true},
     {"Loadboreholedata1", "Load borehole data ", nullptr, true, true},
     {"Removeboreholedata1", "Remove borehole data", nullptr, true, true},
     {"BiLogequalscale1", "BiLog scale 1:1", "Use equal scale for plotting vertical and horizontal axes logarithmic", true,

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTableWidget>
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include "core/borehole_records.h"
 #include "editors/borehole_file.h"
 #include "editors/polygon_geometry.h"
+#include "editors/ui/borehole_editor.h"
 #include "editors/ui/geological_editor.h"
+#include "editors/ui/logging_picker.h"
 #include "sections/ui/model_section.h"
 
 namespace {
@@ -189,6 +192,79 @@ TEST_F(GeologyTest, BoreholesProjectedOntoTheLineShowOnTheSectionAndTheStationCh
   w.Action("Removeboreholedata1")->trigger();
   EXPECT_TRUE(Boreholes.empty());
   EXPECT_TRUE(BoreholeFileName.empty());
+  EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+// A LAS file as the standard lays it out (version, well with the null value,
+// curves, data last).
+const char* kLas =
+    "~VERSION INFORMATION\n VERS. 2.0 : CWLS LOG ASCII STANDARD -VERSION 2.0\n WRAP. NO : ONE LINE PER DEPTH STEP\n"
+    "~WELL INFORMATION\n STRT.M 5.0 : START DEPTH\n STOP.M 40.0 : STOP DEPTH\n STEP.M 5.0 : STEP\n"
+    " NULL. -999.25 : NULL VALUE\n WELL. BH 2 : WELL\n"
+    "~CURVE INFORMATION\n DEPT.M : DEPTH\n RES .OHMM : RESISTIVITY\n"
+    "~A\n5 20\n10 25\n15 -999.25\n20 40\n25 60\n30 55\n35 -9999\n40 50\n";
+
+TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
+  TMainForm& w = Open();
+  ASSERT_NE(Project.ModelSection, nullptr);
+  const double x = Project.Profile.Stations[1].Position;
+  carotagedata column;
+  column.Kind = 2;
+  column.Caption = "BH1";
+  column.Position = x;
+  column.LineIndex = -1;
+  column.GraphWidth = 2;
+  column.Depth = {20, 60, 150};
+  column.LayerColor = {0x00FFFF, 0x0080FF, 0x808080};
+  column.LayerPattern = {0, 9, 4};
+  column.LayerText = {"sand", "clay", "rock"};
+  BoreholeToSectionForm(column);
+  Boreholes = {column};
+  const carotagedata before = Boreholes[0];
+
+  // Opened and closed without changes: every layer stays as it was.
+  Tbhfrm1::ModalRun = [](Tbhfrm1&) {};
+  w.Action("Createeditboreholedata1")->trigger();
+  ASSERT_EQ(Boreholes.size(), 1u);
+  EXPECT_EQ(Boreholes[0].LogPoints, before.LogPoints);
+  EXPECT_EQ(Boreholes[0].LayerColor, before.LayerColor);
+  EXPECT_EQ(Boreholes[0].LayerPattern, before.LayerPattern);
+  EXPECT_EQ(Boreholes[0].LayerText, before.LayerText);
+
+  // A layer added, and a second borehole made a logging curve from a LAS file.
+  const std::string las = dir_.File("bh2.las");
+  dir_.Write("bh2.las", kLas);
+  Texpdfrmlog::ModalRun = [](LoggingGrid& g) {
+    SetColumnHeader(g, 1, "Z");
+    SetColumnHeader(g, 2, "par1");
+    return true;
+  };
+  CurveSettingsRun = [](carotagedata&, double&) {};
+  Tbhfrm1::ModalRun = [&](Tbhfrm1& ed) {
+    ed.resize(1000, 600);
+    ed.show();
+    ed.AdvStringGrid1->setCurrentCell(2, 1);
+    ed.AddLayer();
+    ed.AddBorehole();
+    ASSERT_TRUE(ed.ImportLoggingFile(las));
+    ed.EditorBoreholes.back().Position = x + 100;
+    ed.EditorBoreholes.back().GraphWidth = 5;
+    PrepareLoggingCurves(ed.EditorBoreholes);
+    ed.Repaint();
+    QApplication::processEvents();
+    Shot(ed, "borehole-editor.png");
+  };
+  w.Action("Createeditboreholedata1")->trigger();
+  Tbhfrm1::ModalRun = nullptr;
+  Texpdfrmlog::ModalRun = nullptr;
+  CurveSettingsRun = nullptr;
+  ASSERT_EQ(Boreholes.size(), 2u);
+  EXPECT_EQ(Boreholes[0].Depth.size(), 4u);
+  EXPECT_EQ(Boreholes[0].LayerText, (arofstrM{"sand", "sand", "clay", "clay", "", "", "rock", "rock"}));
+  EXPECT_EQ(Boreholes[1].Kind, 0);
+  EXPECT_EQ(Boreholes[1].Caption, "bh2.0");
+  // The null value and -9999 are not points of the curve.
+  EXPECT_EQ(Boreholes[1].LogPoints.size(), 6u);
   EXPECT_TRUE(prompt_.Messages.empty());
 }
 
