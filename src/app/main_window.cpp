@@ -40,6 +40,7 @@
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
+#include "corrector/ui/corrector_window.h"
 #include "app/gem_settings_dialog.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
@@ -66,6 +67,7 @@
 #include "app/geology_commands.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
+#include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +77,13 @@ namespace {
 // disabled until its own window or computation exists.
 const std::set<QString> kBuiltCommands = {
     "Opendatafile1",
+    "TDEMcorrector1",
     "Savefile1",
     "Editdata1",
     "Exit1",
     "Projectinformation1",
     "Setlines1",
+    "N3Dsections1",
     "ComboBox3",
     "Setup2",
     "RMSplot1",
@@ -348,6 +352,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {
     if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
   });
+  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] { Run3DFenceDiagram(this, Project); });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
@@ -465,6 +470,7 @@ void TMainForm::ConnectCommands() {
   on("Savefile1", [this] { SaveCommand(); });
   on("abcToolbarButton9", [this] { SaveCommand(); });
   on("Editdata1", [this] { EditDataFile(); });
+  on("TDEMcorrector1", [this] { ShowCorrectorWindow(this); });
   on("Exit1", [this] { close(); });
   on("Projectinformation1", [this] { ProjectInformation(); });
   for (const char* setup : {"Setup2", "abcToolbarButton8", "abcToolbarButton15"})

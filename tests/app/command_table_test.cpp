@@ -64,7 +64,7 @@ const Expected kItems[] = {
     {"Planedata1", "Visualization of areal data", "Visualization of data and model's XY-slices in special window.",
      false, true},
     {"N3Dsections1", "3D fence diagram", "In this module user can plot several lines in 3D,    |build  XY cut or 3D grid.",
-     false, true},
+     true, true},
     {"Geologicaleditor1", "Geological editor",
      "Build geological section based on geophysical background.|Module provide polygonal modeling interface with "
      "|drawing lines possibility. ",
