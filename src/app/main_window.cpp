@@ -65,6 +65,7 @@
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
+#include "app/geology_commands.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
 #include "editors/ui/model2d_window.h"
@@ -131,6 +132,10 @@ const std::set<QString> kBuiltCommands = {
     "Numbofiter1",
     "Globalsearch1",
     "Borninversion1",
+    "Geologicaleditor1",
+    "Loadboreholedata1",
+    "Createeditboreholedata1",
+    "Removeboreholedata1",
     "N1001",
     "N120points1",
     "N180points1",
@@ -377,6 +382,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
   ConnectArealCommands();
+  ConnectGeologyCommands(*this);
   ConnectWebCommands();
 
   timer1_ = new QTimer(this);

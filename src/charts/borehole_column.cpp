@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/hatch_brushes.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
 #include "core/settings.h"
@@ -13,21 +14,6 @@
 namespace {
 
 QColor FromBgr(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
-
-Qt::BrushStyle BrushStyleFor(int f) {
-  // The platform's brush styles 0..7: solid, clear, horizontal, vertical,
-  // forward diagonal, backward diagonal, cross, diagonal cross. The clear one
-  // is drawn solid.
-  static const Qt::BrushStyle styles[8] = {Qt::SolidPattern, Qt::SolidPattern,    Qt::HorPattern,
-                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
-                                           Qt::CrossPattern, Qt::DiagCrossPattern};
-  if (f >= 0 && f < 8) return styles[f];
-  // Pattern bitmaps (9 and above) stand in as the dense patterns.
-  static const Qt::BrushStyle dense[7] = {Qt::Dense1Pattern, Qt::Dense2Pattern, Qt::Dense3Pattern,
-                                          Qt::Dense4Pattern, Qt::Dense5Pattern, Qt::Dense6Pattern,
-                                          Qt::Dense7Pattern};
-  return dense[(std::max(9, f) - 9) % 7];
-}
 
 // True when the column drawn from Copy no longer shows Source (the borehole
 // list was edited or replaced under the same index).
@@ -127,7 +113,7 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
         p.fillRect(col, lastColor);
       } else {
         p.fillRect(col, Qt::white);
-        p.fillRect(col, QBrush(FromBgr(c), BrushStyleFor(f)));
+        p.fillRect(col, HatchBrush(f, FromBgr(c)));
         lastColor = FromBgr(c);
       }
       if (previous != -1000 && f != previous) {

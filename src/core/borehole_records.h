@@ -84,3 +84,11 @@ using arcar = std::vector<carotagedata>;
 extern arcar Boreholes;
 // The borehole file last read; empty = none.
 extern std::string BoreholeFileName;
+
+// Chart objects of a borehole (picture tool, series, map object) belong to the
+// windows; they install this to release them. Failures are theirs to swallow.
+extern void (*ReleaseBoreholeChartObjects)(carotagedata& borehole, bool mapObjectToo);
+// Rebuilds PlotPoints, MedianValue, ValueMin and ValueMax of every borehole.
+void PrepareLoggingCurves(arcar& boreholes);
+// Releases the chart objects of every borehole, then empties the list.
+void ClearBoreholes(arcar& boreholes);

@@ -93,9 +93,9 @@ void InstallProjectImage(ProjectImage&& im, po& P) {
   TimeDomain = im.TimeDomain;
   MenuChecks.SetAbsoluteDataOnLoad = im.SetPositiveAtLoadChecked;
   if (!old) {
-    CurrentBoreholeEditor().ClearBoreholes(Boreholes);
+    ClearBoreholes(Boreholes);
     Boreholes = std::move(im.Boreholes);
-    CurrentBoreholeEditor().PrepareLoggingCurves(Boreholes);
+    PrepareLoggingCurves(Boreholes);
   }
   NegatePhase = im.NegatePhase;
   ReferenceElevation = im.ReferenceElevation;
@@ -150,12 +150,13 @@ void InstallProjectImage(ProjectImage&& im, po& P) {
     ParametersDefaultMax[k] = im.ParametersDefaultMax[k];
   }
   if (n >= 1985 && !old) {
-    PolygonEditorServices& editor = CurrentPolygonEditor();
-    editor.EditorView = im.EditorView;
-    editor.Relief = std::move(im.EditorRelief);
-    editor.Polygons = std::move(im.EditorPolygons);
-    editor.Nodes = std::move(im.EditorNodes);
-    editor.Polylines = std::move(im.EditorPolylines);
+    linedata drawing;
+    drawing.EditorView = im.EditorView;
+    drawing.Relief = std::move(im.EditorRelief);
+    drawing.Polygons = std::move(im.EditorPolygons);
+    drawing.Nodes = std::move(im.EditorNodes);
+    drawing.Polylines = std::move(im.EditorPolylines);
+    CurrentPolygonEditor().LoadDrawing(drawing);
   }
   UtmZone = im.UtmZone;
   UtmKilometres = im.UtmKilometres;

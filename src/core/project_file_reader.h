@@ -10,7 +10,7 @@
 // values change only when the whole file was read.
 
 // What loading needs of the windows, the borehole editor and the forward
-// model (the borehole editor's part is BoreholeEditorServices). The defaults
+// model. The defaults
 // keep to the data: they clear the view texts and reset the stations' modelling flags; the forward model's
 // caches and the filter tables are left to the installed services.
 class ProjectFileServices {

@@ -87,12 +87,13 @@ ProjectImage CaptureProjectImage(const po& P, bool WithData) {
     im.ParametersDefaultMin[k] = ParametersDefaultMin[k];
     im.ParametersDefaultMax[k] = ParametersDefaultMax[k];
   }
-  const PolygonEditorServices& editor = CurrentPolygonEditor();
-  im.EditorView = editor.EditorView;
-  im.EditorRelief = editor.Relief;
-  im.EditorPolygons = editor.Polygons;
-  im.EditorNodes = editor.Nodes;
-  im.EditorPolylines = editor.Polylines;
+  linedata drawing;
+  CurrentPolygonEditor().SaveDrawing(drawing);
+  im.EditorView = drawing.EditorView;
+  im.EditorRelief = std::move(drawing.Relief);
+  im.EditorPolygons = std::move(drawing.Polygons);
+  im.EditorNodes = std::move(drawing.Nodes);
+  im.EditorPolylines = std::move(drawing.Polylines);
   im.UtmZone = UtmZone;
   im.UtmKilometres = UtmKilometres;
   im.InformationCells = InformationCells;

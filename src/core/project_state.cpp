@@ -389,12 +389,7 @@ void SetupLinesAndTimeWindow(bool, po& P) {
 void SaveLineDrawing(int LineIndex, po& P) {
   if (!ValidLine(P, LineIndex)) return;
   linedata& line = P.Profile.Lines[LineIndex];
-  PolygonEditorServices& ed = CurrentPolygonEditor();
-  line.Polygons = ed.Polygons;
-  line.Nodes = ed.Nodes;
-  line.EditorView = ed.EditorView;
-  line.Polylines = ed.Polylines;
-  line.Relief = ed.Relief;
+  CurrentPolygonEditor().SaveDrawing(line);
   MarkupWindow& mk = CurrentMarkup();
   line.Comments.clear();
   if (mk.Elements.empty()) return;
@@ -406,23 +401,7 @@ void SaveLineDrawing(int LineIndex, po& P) {
 void LoadLineDrawing(int LineIndex, po& P) {
   if (!ValidLine(P, LineIndex)) return;
   const linedata& line = P.Profile.Lines[LineIndex];
-  PolygonEditorServices& ed = CurrentPolygonEditor();
-  ed.Polygons = line.Polygons;
-  ed.Nodes = line.Nodes;
-  ed.EditorView = line.EditorView;
-  ed.Polylines = line.Polylines;
-  for (auto& l : ed.Polylines) l.Series = nullptr;
-  ed.Relief = line.Relief;
-  if (!ed.Polygons.empty() || !ed.Polylines.empty()) {
-    const auto v = ed.EditorView;
-    ed.InitModel(line.Relief, line.Relief.size() > 1, v[0], v[1], v[2], v[3]);
-    ed.Polygons = line.Polygons;
-    ed.Nodes = line.Nodes;
-    ed.Polylines = line.Polylines;
-    for (auto& l : ed.Polylines) l.Series = nullptr;
-    ed.RebuildShapes();
-    ed.RebuildLineSeries();
-  }
+  CurrentPolygonEditor().LoadDrawing(line);
   MarkupWindow& mk = CurrentMarkup();
   mk.ClearElements();
   mk.Elements = line.Comments;

@@ -9,22 +9,21 @@
 namespace {
 
 // One installable service: the installed object, or a default instance.
-template <class T>
+template <class T, class Default = T>
 class ServiceSlot {
  public:
   T& Current() { return installed_ ? *installed_ : default_; }
   void Install(T* service) { installed_ = service; }
 
  private:
-  T default_;
+  Default default_;
   T* installed_ = nullptr;
 };
 
 ServiceSlot<ViewServices> views;
 ServiceSlot<MainWindowServices> mainWindow;
 ServiceSlot<SurveyLinesWindow> surveyLines;
-ServiceSlot<PolygonEditorServices> polygonEditor;
-ServiceSlot<BoreholeEditorServices> boreholeEditor;
+ServiceSlot<PolygonEditorServices, KeptDrawing> polygonEditor;
 ServiceSlot<MarkupWindow> markup;
 ServiceSlot<ImportServices> importer;
 
@@ -38,8 +37,6 @@ SurveyLinesWindow& CurrentSurveyLines() { return surveyLines.Current(); }
 void InstallSurveyLines(SurveyLinesWindow* w) { surveyLines.Install(w); }
 PolygonEditorServices& CurrentPolygonEditor() { return polygonEditor.Current(); }
 void InstallPolygonEditor(PolygonEditorServices* e) { polygonEditor.Install(e); }
-BoreholeEditorServices& CurrentBoreholeEditor() { return boreholeEditor.Current(); }
-void InstallBoreholeEditor(BoreholeEditorServices* e) { boreholeEditor.Install(e); }
 MarkupWindow& CurrentMarkup() { return markup.Current(); }
 void InstallMarkup(MarkupWindow* w) { markup.Install(w); }
 ImportServices& CurrentImport() { return importer.Current(); }
@@ -164,20 +161,20 @@ void SurveyLinesWindow::CreateLinesAuto(alinedata&) {}
 bool SurveyLinesWindow::ShowModal(alinedata&) { return true; }
 
 // ---- polygon editor and markup ----
-void PolygonEditorServices::InitModel(const arofcomplexM& relief, bool HasRelief, double Left, double Right,
-                                      double Top, double Bottom) {
-  Polygons.clear();
-  Nodes.clear();
-  Polylines.clear();
-  Relief = HasRelief ? relief : arofcomplexM{};
-  EditorView = {Left, Right, Top, Bottom};
+void KeptDrawing::SaveDrawing(linedata& line) const {
+  line.Polygons = drawing_.Polygons;
+  line.Nodes = drawing_.Nodes;
+  line.EditorView = drawing_.EditorView;
+  line.Relief = drawing_.Relief;
+  line.Polylines = drawing_.Polylines;
 }
-void PolygonEditorServices::RebuildShapes() {}
-void PolygonEditorServices::RebuildLineSeries() {}
-
-void BoreholeEditorServices::ClearBoreholes(arcar& Boreholes) { Boreholes.clear(); }
-void BoreholeEditorServices::PrepareLoggingCurves(arcar& Boreholes) {
-  for (carotagedata& b : Boreholes) b.PlotPoints = b.LogPoints;
+void KeptDrawing::LoadDrawing(const linedata& line) {
+  drawing_.Polygons = line.Polygons;
+  drawing_.Nodes = line.Nodes;
+  drawing_.EditorView = line.EditorView;
+  drawing_.Relief = line.Relief;
+  drawing_.Polylines = line.Polylines;
+  for (auto& l : drawing_.Polylines) l.Series = nullptr;
 }
 
 void MarkupWindow::StoreElementGeometry(int) {}

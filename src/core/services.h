@@ -101,34 +101,29 @@ SurveyLinesWindow& CurrentSurveyLines();
 void InstallSurveyLines(SurveyLinesWindow* window);
 
 // ---- the geological polygon editor's model and the markup window ----
+// The one holder of the current line's drawing is the geological editor's
+// model; the project code only hands drawings in and out through this.
 class PolygonEditorServices {
  public:
   virtual ~PolygonEditorServices() = default;
-  AllSpolygon Polygons;
-  Tnodes Nodes;
-  std::array<double, 4> EditorView{};  // left, right, top, bottom
-  arofcomplexM Relief;
-  lines Polylines;
-  // Clears the model and sets the model box.
-  virtual void InitModel(const arofcomplexM& Relief, bool HasRelief, double Left, double Right, double Top,
-                         double Bottom);
-  virtual void RebuildShapes();
-  virtual void RebuildLineSeries();
+  // Copies the model (polygons, nodes, view, relief, polylines without chart
+  // series) into the line record's drawing fields.
+  virtual void SaveDrawing(linedata& line) const = 0;
+  // Replaces the model by the line record's drawing.
+  virtual void LoadDrawing(const linedata& line) = 0;
+};
+// Used while no editor is installed (tools, tests): keeps the drawing as given,
+// so that projects load and save without an editor.
+class KeptDrawing : public PolygonEditorServices {
+ public:
+  void SaveDrawing(linedata& line) const override;
+  void LoadDrawing(const linedata& line) override;
+
+ private:
+  linedata drawing_;
 };
 PolygonEditorServices& CurrentPolygonEditor();
 void InstallPolygonEditor(PolygonEditorServices* editor);
-
-// The borehole editor's part in loading a project.
-class BoreholeEditorServices {
- public:
-  virtual ~BoreholeEditorServices() = default;
-  // Frees each borehole's chart objects and empties the list.
-  virtual void ClearBoreholes(arcar& Boreholes);
-  // Builds the display copies of the logging curves.
-  virtual void PrepareLoggingCurves(arcar& Boreholes);
-};
-BoreholeEditorServices& CurrentBoreholeEditor();
-void InstallBoreholeEditor(BoreholeEditorServices* editor);
 
 class MarkupWindow {
  public:

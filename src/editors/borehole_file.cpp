@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/sort_stats.h"
 #include "editors/program_units.h"
 
-void (*ReleaseBoreholeChartObjects)(carotagedata& borehole, bool mapObjectToo) = nullptr;
 bool (*LoadBoreholeListFile)(const std::string& fileName, arcar& boreholes, std::string* error) = nullptr;
 
 namespace {
@@ -192,6 +192,44 @@ bool ReadBorehole(Reader& in, carotagedata& b) {
 
 }  // namespace
 
+void BoreholeToSectionForm(carotagedata& b) {
+  if (b.Kind < 1 || b.Kind > 3) return;
+  const size_t n = b.Depth.size();
+  b.LogPoints.resize(2 * n);
+  const arofdoubleM steps = StepOutlineDepths(b.Depth);
+  for (size_t k = 0; k < 2 * n; ++k) b.LogPoints[k].Re = steps[k];
+  DoubleLayerEntries(b.LayerColor, n);
+  DoubleLayerEntries(b.LayerPattern, n);
+  DoubleLayerEntries(b.LayerText, n);
+}
+
+void BoreholeToEditorForm(carotagedata& b) {
+  if (b.Kind < 1 || b.Kind > 3) return;
+  const size_t n = b.LogPoints.size() / 2;
+  const auto every2nd = [n](const auto& v, auto fill) {
+    std::decay_t<decltype(v)> out(n, fill);
+    for (size_t j = 0; j < n && 2 * j < v.size(); ++j) out[j] = v[2 * j];
+    return out;
+  };
+  b.Depth.assign(n, 0.0);
+  for (size_t j = 0; j < n; ++j) b.Depth[j] = b.LogPoints[2 * j + 1].Re;
+  if (b.Kind == 3) {
+    // Value columns of a model parameter show as plain blue layers.
+    b.LayerColor.assign(n, 16711680);
+    b.LayerPattern.assign(n, 1);
+  } else {
+    b.LayerColor = every2nd(b.LayerColor, 0);
+    b.LayerPattern = every2nd(b.LayerPattern, 0);
+  }
+  b.LayerText = every2nd(b.LayerText, std::string());
+  LayerThicknessesFromDepths(b);
+}
+
+void LayerThicknessesFromDepths(carotagedata& b) {
+  b.Thickness.resize(b.Depth.size());
+  for (size_t j = 0; j < b.Depth.size(); ++j) b.Thickness[j] = b.Depth[j] - (j == 0 ? 0.0 : b.Depth[j - 1]);
+}
+
 bool SaveBoreholeFile(const std::string& fileName, arcar& boreholes, std::string* error) {
   Writer out;
   out.D(kMarker);
@@ -280,14 +318,8 @@ bool LoadBoreholeFile(const std::string& fileName, arcar& boreholes, std::string
     for (double& d : b.Thickness) d *= f;
     for (Complex& p : b.LogPoints) p.Re *= f;
     const size_t n = b.Depth.size();
-    if (!editorShowing && b.Kind != 0 && (b.LogPoints.empty() || b.LogPoints.size() == 2 * n)) {
-      b.LogPoints.resize(2 * n);
-      const arofdoubleM steps = StepOutlineDepths(b.Depth);
-      for (size_t k = 0; k < 2 * n; ++k) b.LogPoints[k].Re = steps[k];
-      DoubleLayerEntries(b.LayerColor, n);
-      DoubleLayerEntries(b.LayerPattern, n);
-      DoubleLayerEntries(b.LayerText, n);
-    }
+    if (!editorShowing && b.Kind != 0 && (b.LogPoints.empty() || b.LogPoints.size() == 2 * n))
+      BoreholeToSectionForm(b);
   }
   // Records that were in the list keep the run-time state the file does not hold.
   for (size_t i = 0; i < boreholes.size(); ++i) {
@@ -303,32 +335,3 @@ bool LoadBoreholeFile(const std::string& fileName, arcar& boreholes, std::string
   return true;
 }
 
-void PrepareLoggingCurves(arcar& boreholes) {
-  for (carotagedata& b : boreholes) {
-    b.PlotPoints = b.LogPoints;
-    b.ValueMin = 1e19;
-    b.ValueMax = -1e19;
-    arofdoubleM values;
-    for (Complex& p : b.PlotPoints) {
-      // The logarithm of a value at or below zero does not exist: it is missing.
-      if (b.LogScale) p.Im = p.Im > 0 && !IsMissing(p.Im) ? std::log(p.Im) : MissingValue;
-      values.push_back(p.Im);
-    }
-    b.MedianValue = b.PlotPoints.empty() ? 0.0 : Median(values);
-    if (IsMissing(b.MedianValue)) b.MedianValue = 0.0;
-    for (Complex& p : b.PlotPoints) {
-      if (IsMissing(p.Im)) continue;
-      if (b.Norming == 1 || b.Norming == 2) p.Im -= b.MedianValue;
-      b.ValueMin = std::min(b.ValueMin, p.Im);
-      b.ValueMax = std::max(b.ValueMax, p.Im);
-    }
-  }
-}
-
-void ClearBoreholes(arcar& boreholes) {
-  for (carotagedata& b : boreholes) {
-    if (ReleaseBoreholeChartObjects) ReleaseBoreholeChartObjects(b, true);
-    b.PictureTool = b.Series = b.MapObject = nullptr;
-  }
-  boreholes.clear();
-}

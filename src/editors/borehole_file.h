@@ -7,9 +7,6 @@
 // The borehole file (".crt", "Carotage file"): 8-byte little-endian reals
 // throughout, a fixed header, then each borehole field by field.
 
-// Chart objects of a borehole (picture tool, series, map object) belong to the
-// windows; they install this to release them. Failures are theirs to swallow.
-extern void (*ReleaseBoreholeChartObjects)(carotagedata& borehole, bool mapObjectToo);
 // Reader of the older text borehole list, used when a file lacks the marker.
 extern bool (*LoadBoreholeListFile)(const std::string& fileName, arcar& boreholes, std::string* error);
 
@@ -21,7 +18,12 @@ bool LoadBoreholeFile(const std::string& fileName, arcar& boreholes, std::string
 // Writes the list; an empty caption is set (in the list too) to the position.
 // The file is written to a temporary and renamed over the target.
 bool SaveBoreholeFile(const std::string& fileName, arcar& boreholes, std::string* error = nullptr);
-// Rebuilds PlotPoints, MedianValue, ValueMin and ValueMax of every borehole.
-void PrepareLoggingCurves(arcar& boreholes);
-// Releases the chart objects of every borehole, then empties the list.
-void ClearBoreholes(arcar& boreholes);
+
+// Layered boreholes (kinds 1 to 3; others are left alone). Section form: the
+// step outline 0, D0, D0, D1, ..., D(n-1) in LogPoints (values kept) and two
+// entries per layer of colour, pattern and text. Editor form: one entry per
+// layer, with Depth and Thickness.
+void BoreholeToSectionForm(carotagedata& b);
+void BoreholeToEditorForm(carotagedata& b);
+// Thickness of each layer from the bottom depths.
+void LayerThicknessesFromDepths(carotagedata& b);

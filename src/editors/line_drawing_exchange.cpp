@@ -44,3 +44,6 @@ void LoadLineDrawing(int lineIndex, const alinedata& lines, PolygonModelCore& ed
   if (lineIndex < 0 || lineIndex >= static_cast<int>(lines.size())) return;
   LoadLineDrawing(editor, lines[lineIndex]);
 }
+
+void PolygonModelCore::SaveDrawing(linedata& line) const { SaveLineDrawing(*this, line); }
+void PolygonModelCore::LoadDrawing(const linedata& line) { LoadLineDrawing(*this, line); }

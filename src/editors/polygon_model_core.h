@@ -5,6 +5,7 @@
 
 #include "core/arrays.h"
 #include "core/polygon_records.h"
+#include "core/services.h"
 #include "editors/polygon_edit.h"
 #include "editors/program_units.h"
 
@@ -12,11 +13,15 @@
 // line (bodies, nodes, free polylines), its box and relief, the working copy
 // for abandoned edits and the undo ring of snapshots, plus the model-level
 // operations that the chart's edit modes and files call. The chart derives from
-// it and redraws in the virtual hooks.
-class PolygonModelCore {
+// it and redraws in the virtual hooks. Installed as the project's polygon
+// editor, it is the one holder of the current line's drawing.
+class PolygonModelCore : public PolygonEditorServices {
  public:
   PolygonModelCore();
-  virtual ~PolygonModelCore() = default;
+  ~PolygonModelCore() override = default;
+
+  void SaveDrawing(linedata& line) const override;
+  void LoadDrawing(const linedata& line) override;
 
   AllSpolygon Model;
   Tnodes Nodes;

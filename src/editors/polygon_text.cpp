@@ -144,6 +144,11 @@ bool ParseSection(const std::vector<std::string>& text, size_t headerLine, Loade
     for (int k = 0; k < subs; ++k) {
       Polygon& p = body.emplace_back();
       if (!in.Line(s)) return fail();
+      // The words the editor does not use are kept as they stand, so that a
+      // model read and written again gives the same text.
+      const arofstrM words = StrToStrArrayNoEmpty(s, 0);
+      for (int i : {5, 6, 9, 15, 16, 17, 18, 19})
+        if (i < static_cast<int>(words.size())) p.Attributes[i] = words[i];
       PolygonModelCore::TextToAttributes(p.Attributes, s);
       if (swapped) {
         p.Attributes[AttrDensity] = p.Attributes[AttrResistivity];

@@ -45,7 +45,7 @@ class ProjectFileTest : public ::testing::Test {
     ResetSettingsToDefaults();
     ResetDataConfig();
     AresFilter = aresfilter{};
-    CurrentPolygonEditor() = PolygonEditorServices{};
+    CurrentPolygonEditor().LoadDrawing(linedata{});
     MenuChecks = MainMenuChecks{};
   }
   // A project whose editor shows line 0, as after a load.

@@ -272,6 +272,9 @@ inline ProjectImage MakeTestImage() {
   im.Boreholes = {b, b};
   im.Boreholes[1].LineIndex = -1;
   im.Boreholes[1].Kind = 0;
+  // The display values as loading rebuilds them, so that a load and a save
+  // give the same bytes.
+  PrepareLoggingCurves(im.Boreholes);
   im.HoldSettings = false;
   im.LineViewStates = {{MissingValue, 0}, {300, 1}};
   im.PseudoSectionViews = {"ps0", "ps1"};

@@ -242,29 +242,33 @@ TEST_F(ProjectState, LineDrawingRoundTripThroughTheEditor) {
   po p = TwoLineProject();
   PolygonEditorServices& ed = CurrentPolygonEditor();
   MarkupWindow& mk = CurrentMarkup();
-  ed.Relief = {{0, 1}, {10, 2}};
-  ed.EditorView = {0, 100, 0, 50};
-  ed.Polylines.resize(1);
-  ed.Polylines[0].Points = {{1, 1}};
+  linedata drawing;
+  drawing.Relief = {{0, 1}, {10, 2}};
+  drawing.EditorView = {0, 100, 0, 50};
+  drawing.Polylines.resize(1);
+  drawing.Polylines[0].Points = {{1, 1}};
+  ed.LoadDrawing(drawing);
   comments c;
   c.Text = "mark";
   int dummy = 0;
   c.Series = &dummy;
   mk.Elements = {c};
   SaveLineDrawing(1, p);
-  EXPECT_EQ(p.Profile.Lines[1].Relief, ed.Relief);
+  EXPECT_EQ(p.Profile.Lines[1].Relief, drawing.Relief);
   ASSERT_EQ(p.Profile.Lines[1].Comments.size(), 1u);
   EXPECT_EQ(p.Profile.Lines[1].Comments[0].Series, nullptr);  // run-time object not kept
 
-  ed = PolygonEditorServices{};
+  ed.LoadDrawing(linedata{});
   mk.Elements.clear();
   LoadLineDrawing(1, p);
-  EXPECT_EQ(ed.EditorView, (std::array<double, 4>{0, 100, 0, 50}));
-  ASSERT_EQ(ed.Polylines.size(), 1u);
-  EXPECT_EQ(ed.Relief.size(), 2u);
+  linedata back;
+  ed.SaveDrawing(back);
+  EXPECT_EQ(back.EditorView, (std::array<double, 4>{0, 100, 0, 50}));
+  ASSERT_EQ(back.Polylines.size(), 1u);
+  EXPECT_EQ(back.Relief.size(), 2u);
   ASSERT_EQ(mk.Elements.size(), 1u);
   EXPECT_EQ(mk.Elements[0].Text, "mark");
-  ed = PolygonEditorServices{};
+  ed.LoadDrawing(linedata{});
   mk.Elements.clear();
 }
 

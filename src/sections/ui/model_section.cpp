@@ -139,6 +139,7 @@ void TModelSection::SetProfileData(ProfileData& profile) {
   StationMarks->Clear();
   LeftAxis().LabelOffset = -ReferenceElevation;
   LayoutSection();
+  PlaceBoreholes();
   ComputeLevels();
   BoreholesDirty = true;
   RedrawImage();
@@ -422,6 +423,7 @@ void TModelSection::AfterDraw(QPainter& painter) {
   const QRect plot = PlotRect();
   DrawBoundaries(painter);
   if (ColorBarVisible) DrawColorScale(painter, plot.right() + 5, plot.top(), plot.height(), 15);
+  if (Ready) DrawBoreholes(painter);
   if (Ready) DrawMisfitBars(painter);
   BoreholesDirty = false;
 }

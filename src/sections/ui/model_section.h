@@ -193,6 +193,9 @@ class TModelSection : public Chart, public ModelSectionModel {
   double PixelToDepth(int pixel) const;
 
   void DrawColorScale(QPainter& painter, int left, int top, int height, int width);
+  // The boreholes of the shown line: tied to their station columns, and drawn.
+  void PlaceBoreholes();
+  void DrawBoreholes(QPainter& painter);
   void DrawMisfitBars(QPainter& painter);
   // The station and layer under a section position; false outside every cell.
   bool CellAt(int& station, int& layer, double x, double depth) const;

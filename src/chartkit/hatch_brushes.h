@@ -1,0 +1,14 @@
+#pragma once
+// Fill patterns by number, as charts store them: 0..7 the plain brush styles
+// (0 solid, 1 clear drawn solid, 2 horizontal, 3 vertical, 4 forward
+// diagonal, 5 backward diagonal, 6 cross, 7 diagonal cross); from 9 on our own
+// set of 8 x 8 hatch bitmaps, repeated cyclically (8 draws no brush of its own).
+
+#include <QBrush>
+#include <QColor>
+
+inline constexpr int kHatchPatternCount = 16;
+
+// The brush of a pattern number in the given colour; the caller fills white
+// first (the patterns are transparent between their strokes).
+QBrush HatchBrush(int pattern, const QColor& color);

@@ -1,0 +1,54 @@
+#pragma once
+// TPolygonChart: the chart on which the geological model of one survey line
+// is drawn and edited. The model, the undo ring and the edit modes are the
+// window-free PolygonEditorCore; this chart draws the bodies as filled shapes
+// over an optional background picture, the free polylines, the node marks and
+// the feedback of the edit in progress, and feeds the mouse to the core.
+
+#include <QImage>
+#include <functional>
+
+#include "chartkit/chart.h"
+#include "editors/polygon_edit_modes.h"
+
+class TPolygonChart : public Chart, public PolygonEditorCore {
+  Q_OBJECT
+
+ public:
+  explicit TPolygonChart(QWidget* parent = nullptr);
+
+  // The background picture and its corners (x1, y1, x2, y2 in model units).
+  QImage Background;
+  std::array<double, 4> BackgroundCorners{};
+  bool BackgroundVisible = false;
+  // Bodies drawn 50 % transparent (over a background).
+  bool Transparent = false;
+  bool AutoScale = true;
+
+  // Fired on every mouse move with MouseX, MouseZ updated.
+  std::function<void()> OnModelMouseMove;
+  // The body dialog of a double click; body 0, sub 0 is the base polygon.
+  std::function<void(int body, int sub)> OnBodyDialog;
+
+  void RebuildShapes() override;
+  void RebuildLineSeries() override;
+  void UpdateAxisScale() override;
+  // Axes to the model box.
+  void SyncAxes();
+  // On: the chart fills its window; off: one model unit has the same size along both axes.
+  void SetAutoScale(bool on);
+
+  // The caption of a sub-polygon by its caption kind.
+  static QString ShapeCaption(const aaa& attributes);
+  // The model's position under a chart pixel.
+  Complex ModelAt(int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void DrawModel(QPainter& p);
+  void DrawOverlay(QPainter& p);
+  QPointF Pixel(double x, double z);
+};
