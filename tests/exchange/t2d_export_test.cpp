@@ -120,7 +120,7 @@ TEST(T2dExport, ReceiversMovingInsideAFixedLoop) {
   prof.Times = {1e-4};
   const arofcomplexM loop = {{0, 0}, {200, 0}, {200, 400}, {0, 400}};
   for (int k = 0; k < 5; ++k)
-    prof.Stations.push_back(Station(k, TxLoop, loop, RxHz, {{100 + (k % 2), 50.0 + 60 * k}}, 80000, 100, 1));
+    prof.Stations.push_back(Station(k, TxLoop, loop, RxHz, {{100.0 + (k % 2), 50.0 + 60 * k}}, 80000, 100, 1));
   // A station whose loop starts elsewhere is left out.
   prof.Stations.push_back(Station(9, TxLoop, {{10, 0}, {200, 0}, {200, 400}, {0, 400}}, RxHz, {{100, 20}}, 80000, 100, 1));
   T2dForm f;
