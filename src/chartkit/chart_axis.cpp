@@ -166,12 +166,12 @@ void ChartAxis::ComputeLabels(int maxLabelExtent) {
         minorValues_.push_back(labelValues_[i] + j * (labelValues_[i + 1] - labelValues_[i]) / (minor + 1));
     return;
   }
-  std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
-  // Too many decades for the room: keep every k-th label.
-  const size_t k = all.size() > static_cast<size_t>(maxLabels) ? (all.size() + maxLabels - 1) / maxLabels : 1;
-  for (size_t i = 0; i < all.size(); i += k) labelValues_.push_back(all[i]);
+  // Every decade is a label candidate; the step search keeps those that fit.
+  // The minor ticks stay on every decade, also between thinned labels.
+  const std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
+  labelValues_ = FittingLogLabels(map_, all, extent, maxLabels);
   lastLabelStep_ = 0;
-  minorValues_ = LogMinorTickValues(map_, LogarithmicBase, k == 1 ? labelValues_ : std::vector<double>{});
+  minorValues_ = LogMinorTickValues(map_, LogarithmicBase, all);
 }
 
 QString ChartAxis::LabelText(double value) const {

@@ -113,14 +113,17 @@ std::string SeriesStyleToText(const ChartSeries& s) {
   return JoinStyleFields(f, '~');
 }
 
-bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
-  if (!series || text.empty()) return false;
+namespace {
+
+// -1 no series or no text, 0 refused (nothing changed), 1 applied.
+int ReadSeriesStyle(ChartSeries* series, const std::string& text) {
+  if (!series || text.empty()) return -1;
   const TEEarofstr w = SplitTextWords(ReplaceCharByBlank(text, '~'), 0);
-  if (w.size() < 42) return true;
+  if (w.size() < 42) return 0;
   const std::string& type = w[41];
   if (type != series->TypeName() && Lower(series->ClassName()).find(Lower(type)) == std::string::npos)
-    return true;
-  if (Lower(type).find("error") != std::string::npos) return true;
+    return 0;
+  if (Lower(type).find("error") != std::string::npos) return 0;
 
   SeriesStyle st(*series);
   SeriesMarks& m = st.Marks;
@@ -218,10 +221,21 @@ bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
     else if (word.find("iserr") != std::string::npos)
       st.ErrorGates = true;
   }
-  if (!ok) return true;
+  if (!ok) return 0;
   st.ApplyTo(*series);
   series->Repaint();
-  return true;
+  return 1;
+}
+
+}  // namespace
+
+bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
+  return ReadSeriesStyle(series, text) >= 0;
+}
+
+bool SeriesStyleTextApplies(const ChartSeries& series, const std::string& text) {
+  ChartSeries probe(nullptr, series.Kind());
+  return ReadSeriesStyle(&probe, text) == 1;
 }
 
 void CopySeriesStyle(const ChartSeries* from, ChartSeries* to) {

@@ -201,8 +201,8 @@ TEST(LayoutPopup, EveryPaneHasItsEntryAndTheLinkedChartsTheirNumber) {
   EXPECT_EQ(MenuTexts(line),
             (std::vector<std::string>{"Change orientation", "", d0 + " Pseudo-section setup",
                                       "Resistivity Model-section setup", d1 + " ProfilePlot setup"}));
-  // The charts of these panes are not there yet: their entries cannot be chosen.
-  for (int i = 2; i < 5; ++i) EXPECT_FALSE(line->actions()[i]->isEnabled()) << i;
+  // Every pane's entry opens the chart settings dialog.
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(line->actions()[i]->isEnabled()) << i;
   QMenu* station = ChartWindows[1]->OptionsMenu();
   EXPECT_EQ(MenuTexts(station), (std::vector<std::string>{"Change orientation", "", "ModelCurves plot setup",
                                                            "Set ModelCurves plot number"}));
