@@ -96,6 +96,11 @@ const std::set<QString> kBuiltCommands = {
     "Context1",
     "ErrorClearsettings1",
     "Bingmapsapikey1",
+    "qorvsite1",
+    "qorvsite2",
+    "Checkforupdates1",
+    "Shownews1",
+    "Sendmessagetous1",
     "abcToolbarButton10",
     "abcToolbarButton9",
     "abcToolbarButton8",
@@ -348,6 +353,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectExchangeCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
+  ConnectWebCommands();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -619,6 +625,8 @@ void TMainForm::UpdateMenu(const QString& name) {
     const char* styles[] = {"QorvStandart1", "QorvProfile1", "Qorvxx1"};
     for (int i = 0; i < 3; ++i) Action(styles[i])->setChecked(ProgramStyle == i);
     Action("Holdsettings1")->setChecked(HoldSettings);
+  } else if (name == "Help1") {
+    UpdateWebMenu();
   }
 }
 

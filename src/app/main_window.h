@@ -32,6 +32,7 @@ class Tlpfrm;
 struct typest;
 class ModelCommands;
 class TFormsurv;
+class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
 // toolbar of the command table, the status bar, the tool windows, the start-up
@@ -174,6 +175,8 @@ class TMainForm : public QMainWindow {
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
   void ShowSplash(int seconds);
+  // The Help menu's news, update check and messages.
+  WebFeatures* Web() const { return web_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -186,6 +189,8 @@ class TMainForm : public QMainWindow {
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
   void ConnectStationCommands();
+  void ConnectWebCommands();
+  void UpdateWebMenu();
   // The soundings shown in "Stations positions"; false when none is left.
   bool ConfirmSoundings(std::vector<typest>& list);
   void ShowAuxPlot(bool Ves);
@@ -238,6 +243,7 @@ class TMainForm : public QMainWindow {
   TProjectInfoDialog* projectInfo_ = nullptr;
   TStationsPositionsWindow* stationsPositions_ = nullptr;
   TRmsWindow* rmsWindow_ = nullptr;
+  WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;

@@ -133,13 +133,13 @@ const Expected kItems[] = {
     {"About1", "About", nullptr, true, true},
     {"Context1", "Manual", nullptr, true, true},
     {"Checkforupdates1", "Check for updates",
-     "Check the site for the latest updates and show the date of the last archive.", false, true},
+     "Check the site for the latest updates and show the date of the last archive.", true, true},
     {"ErrorClearsettings1", "Error! Clear settings", "Reset all settings and rerun software as it was first time.", true,
      true},
     {"Bingmapsapikey1", "Bing maps api_key",
      "If bing maps doesn't appear, use your own bing api key here to get maps from server.", true, true},
-    {"Shownews1", "Show news", nullptr, false, true},
-    {"Sendmessagetous1", "Send message to us", nullptr, false, true},
+    {"Shownews1", "Show news", nullptr, true, true},
+    {"Sendmessagetous1", "Send message to us", nullptr, true, true},
 };
 
 // The toolbar, left to right (separators and spacers left out).

@@ -16,49 +16,11 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "maps/utm.h"
+#include "support/loopback_server.h"
 
 namespace {
 
 const std::string kKey = "Secret_Key~0123456789abcdefXYZ";
-
-// A small HTTP server on 127.0.0.1: every request's path and query is kept and
-// answered by the handler (status, body); a handler that returns status 0
-// leaves the request unanswered.
-class LoopbackServer {
- public:
-  using Handler = std::function<std::pair<int, QByteArray>(const QString& path, const QUrlQuery& query)>;
-  explicit LoopbackServer(Handler h) : handler_(std::move(h)) {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { Serve(s); });
-      }
-    });
-  }
-  std::string Address() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/"; }
-  std::vector<QString> Paths;
-  std::vector<QUrlQuery> Queries;
-
- private:
-  void Serve(QTcpSocket* s) {
-    buffer_[s] += s->readAll();
-    if (!buffer_[s].contains("\r\n\r\n")) return;
-    const QByteArray line = buffer_[s].left(buffer_[s].indexOf("\r\n"));
-    buffer_.erase(s);
-    const QUrl url("http://x" + QString::fromLatin1(line.split(' ').value(1)));
-    Paths.push_back(url.path());
-    Queries.emplace_back(url.query());
-    const auto [status, body] = handler_(url.path(), QUrlQuery(url.query()));
-    if (status == 0) return;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
-                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    s->write(reply);
-    s->disconnectFromHost();
-  }
-  QTcpServer server_;
-  Handler handler_;
-  std::map<QTcpSocket*, QByteArray> buffer_;
-};
 
 QByteArray Png(int w, int h, int left, int top, int right, int bottom) {
   QImage img(w, h, QImage::Format_RGB32);
