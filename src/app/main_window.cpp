@@ -38,6 +38,8 @@
 #include "app/file_handlers.h"
 #include "app/help_window.h"
 #include "app/print_sheets.h"
+#include "chartkit/picture_settings.h"
+#include "charts/setup_objects_dialog.h"
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
@@ -336,6 +338,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   // The station view: chart windows in this window's MDI area, refreshed
   // through the view services, editing and inverting through the inversion.
   static QtViewServices views;
+  EnlargeExtraChartFonts = EnlargeModelSectionFonts;
   InstallViews(&views);
   gLayoutHost = std::make_unique<AppLayoutHost>(this);
   SetLayoutHost(gLayoutHost.get());

@@ -45,9 +45,8 @@ void ChartAxis::SeriesExtremes(double& lo, double& hi, bool& any) const {
     if (horizontal ? (ser.HorizAxis != side_ || ser.ExcludeFromAutoX)
                    : (ser.VertAxis != side_ || ser.ExcludeFromAutoY))
       continue;
-    const auto& values = horizontal ? ser.XValues() : ser.YValues();
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
+    auto take = [&](double v) {
+      if (!std::isfinite(v)) return;
       if (!any) {
         lo = hi = v;
         any = true;
@@ -55,7 +54,18 @@ void ChartAxis::SeriesExtremes(double& lo, double& hi, bool& any) const {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-    }
+    };
+    for (double v : horizontal ? ser.XValues() : ser.YValues()) take(v);
+    if (horizontal) continue;
+    // The low values of a high-low series and the whiskers of error bars count too.
+    if (ser.Kind() == SeriesKind::HighLow && ser.ValueListCount() > 0)
+      for (double v : ser.ValueList(0)) take(v);
+    if (ser.Kind() == SeriesKind::ErrorBar && ser.ValueListCount() > 0)
+      for (int i = 0; i < ser.Count(); ++i) {
+        take(ser.YValue(i) + std::fabs(ser.ListValue(0, i)));
+        take(ser.YValue(i) - std::fabs(ser.ListValue(0, i)));
+        take(0.0);
+      }
   }
 }
 

@@ -313,12 +313,7 @@ void TSetupObjectsForm::UpdateSectionEnabling() {
 void TSetupObjectsForm::EditFont(ChartFont& font, QPushButton* button) {
   QFont f = font.ToQFont();
   if (!ChooseFont || !ChooseFont(f, this)) return;
-  font.Name = f.family().toStdString();
-  if (f.pointSize() > 0) font.Size = f.pointSize();
-  font.Bold = f.bold();
-  font.Italic = f.italic();
-  font.Underline = f.underline();
-  font.StrikeOut = f.strikeOut();
+  SetChartFontFrom(f, font);
   button->setFont(font.ToQFont());
 }
 
@@ -477,6 +472,13 @@ void TSetupObjectsForm::Apply() {
 void TSetupObjectsForm::closeEvent(QCloseEvent* e) {
   CaptureViewSettings(project_);
   QDialog::closeEvent(e);
+}
+
+void EnlargeModelSectionFonts(Chart& chart, int delta) {
+  if (auto* m = dynamic_cast<TModelSection*>(&chart)) {
+    m->MarksFont.Size += delta;
+    m->AxisFont.Size += delta;
+  }
 }
 
 void ShowChartSetup(po& P, Chart* chart) {

@@ -93,6 +93,10 @@ class TSetupObjectsForm : public QDialog {
 extern std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels;
 extern std::function<bool(TModelSection&, QWidget*)> EditModelSectionPalette;
 
+// The model section's two label fonts for a scaled picture export (the
+// program installs it as EnlargeExtraChartFonts).
+void EnlargeModelSectionFonts(Chart& chart, int delta);
+
 // Opens the settings dialog for chart, modal (the one dialog of the program,
 // created on first use). Tests set ChartSetupHook to see the dialog instead.
 void ShowChartSetup(po& P, Chart* chart);

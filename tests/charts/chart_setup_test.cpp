@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -12,11 +13,15 @@
 #include "charts/multi_curve_plot.h"
 #include "charts/profile_chart.h"
 #include "charts/setup_objects_dialog.h"
+#include "charts/view_refresh.h"
 #include "charts/view_texts.h"
+#include "charts/window_layout.h"
+#include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/station_data.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
+#include "sized_host.h"
 #include "view_fixture.h"
 
 namespace {
@@ -349,6 +354,61 @@ TEST(ChartSetupDialog, ChartMenusOpenTheDialog) {
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->Kind, 3);
   ChartSetupHook = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The look set in the settings dialog and on the axes holds across stations
+// and layouts while "Hold settings" is on.
+TEST(HoldSettings, AStationChartKeepsItsLookAcrossStationsAndLayouts) {
+  ViewFixture fx(4);
+  SizedHost host;
+  SetLayoutHost(&host);
+  BuildWindowLayout(fx.P, 0);
+  ASSERT_NE(fx.P.ModelCharts[0], nullptr);
+  TModelChart* chart = fx.P.ModelCharts[0];
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(chart);
+  form.MCLabelStyle->setCurrentIndex(0);
+  form.Apply();
+  chart->LeftAxis().DecadeShift = 9;
+  chart->JoinedLegend = true;
+  HoldSettings = true;
+  form.close();  // closing keeps the view texts
+  EXPECT_EQ(ModelChartView, StationChartFrameToText(chart));
+  ShowStation(fx.P, 2, false);
+  BuildWindowLayout(fx.P, 1);
+  BuildWindowLayout(fx.P, 0);
+  TModelChart* fresh = fx.P.ModelCharts[0];
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->LabelStyle, 0);
+  EXPECT_EQ(fresh->LeftAxis().DecadeShift, 9);
+  EXPECT_TRUE(fresh->JoinedLegend);
+  ClearWindowLayout(fx.P);
+  SetLayoutHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BiLogScale, TheSwitchReachesOpenChartsAtOnce) {
+  ViewFixture fx;
+  TModelChart station(fx.P);
+  TMultiCurvePlot plot(fx.P);
+  fx.P.ModelCharts[0] = &station;
+  fx.P.CurvePlots[1] = &plot;
+  BiLogEqualScale = true;
+  ApplyBiLogEqualScale(fx.P);
+  EXPECT_TRUE(station.LeftAxis().EqualScale && station.TopAxis().EqualScale);
+  EXPECT_TRUE(plot.LeftAxis().EqualScale && plot.BottomAxis().EqualScale);
+  BiLogEqualScale = false;
+  ApplyBiLogEqualScale(fx.P);
+  EXPECT_FALSE(station.LeftAxis().EqualScale || plot.BottomAxis().EqualScale);
+  fx.P.ModelCharts = {};
+  fx.P.CurvePlots = {};
 }
 
 }  // namespace

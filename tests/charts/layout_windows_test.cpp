@@ -12,6 +12,7 @@
 #include "charts/model_chart.h"
 #include "charts/three_window.h"
 #include "charts/view_fixture.h"
+#include "sized_host.h"
 #include "charts/view_refresh.h"
 #include "charts/window_layout.h"
 #include "core/ini_file.h"
@@ -20,19 +21,6 @@
 
 namespace {
 
-// A main window of a known usable size.
-class SizedHost : public LayoutHost {
- public:
-  SizedHost() {
-    area.resize(1200, 800);
-    // Shown, so that the frames hand their sizes on to the windows at once.
-    area.show();
-  }
-  QMdiArea area;
-  QMdiArea* MdiArea() override { return &area; }
-  int UsableHeight() override { return 800; }
-  int UsableWidth() override { return 1200; }
-};
 
 // The fixture's project with the layout host installed; the layout is freed
 // and the tile mode restored at the end.
