@@ -52,7 +52,64 @@ void Response(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
+// The transform tables of a session made from nothing, as the program makes
+// them in the background at start-up (measured once: they are kept).
+void TablesAtStartUp(benchmark::State& state) {
+  for (auto _ : state) PrepareTransformTables(180);
+}
+
+// The first response of a fresh modeller once the tables exist: what a user
+// waits for after opening a file.
+void FirstResponse(benchmark::State& state) {
+  ResetGlobalsToDefaults();
+  FilterLength = 180;
+  PrepareTransformTables(FilterLength);
+  arofdoubleM times;
+  for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
+  const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
+  const arofdoubleM rho = {100, 10, 1000}, zero = {0, 0, 0}, one = {1, 1, 1}, h = {30, 50};
+  ararofdoubleM aux;
+  ararofcomplexM resp;
+  for (auto _ : state) {
+    ForwardEngine engine;
+    engine.SetWorkerThreadCount(1);
+    multireceiver setup = CentralLoop();
+    engine.ForwardResponse(setup, mask, times, {}, rho, zero, zero, one, one, h, aux, resp);
+    benchmark::ClobberMemory();
+  }
+}
+
+// A time-domain station after the cut of the other domain was in use: the
+// station is prepared anew each time the domain switches back.
+void DomainSwitch(benchmark::State& state) {
+  ResetGlobalsToDefaults();
+  FilterLength = 180;
+  PrepareTransformTables(FilterLength);
+  arofdoubleM times;
+  for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
+  const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
+  const arofdoubleM rho = {100, 10, 1000}, zero = {0, 0, 0}, one = {1, 1, 1}, h = {30, 50};
+  ararofdoubleM aux;
+  ararofcomplexM resp;
+  ForwardEngine engine;
+  engine.SetWorkerThreadCount(1);
+  for (auto _ : state) {
+    for (bool td : {false, true}) {
+      TimeDomain = td;
+      engine.ClearForwardModelCache();
+      multireceiver setup = CentralLoop();
+      engine.ForwardResponse(setup, mask, times, {}, rho, zero, zero, one, one, h, aux, resp);
+    }
+    benchmark::ClobberMemory();
+  }
+  TimeDomain = true;
+}
+
 }  // namespace
+
+BENCHMARK(TablesAtStartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstResponse)->Unit(benchmark::kMillisecond);
+BENCHMARK(DomainSwitch)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Response)
     ->ArgNames({"derivatives", "allcores"})

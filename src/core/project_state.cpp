@@ -8,6 +8,9 @@
 #include "core/services.h"
 #include "core/settings.h"
 
+#include <set>
+#include <utility>
+
 po Project;
 bool ReplaceProject = false;
 int LabelFirstChar = 1;
@@ -300,19 +303,8 @@ void SetupLinesAndTimeWindow(bool, po& P) {
   }
 
   const ar3& pts = win.Points;
-  double farthest = 0.0;
   size_t a = 0, b = 0;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    for (size_t j = 0; j < pts.size(); ++j) {
-      const double d = std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y);
-      if (d > farthest) {
-        farthest = d;
-        a = i;
-        b = j;
-      }
-    }
-  }
-  if (farthest == 0.0) return;
+  if (FarthestPair(pts, a, b) == 0.0) return;
 
   double tMin = 0.0, tMax = 0.0;
   if (!prof.Times.empty()) {
@@ -437,4 +429,47 @@ void LoadLineDrawing(int LineIndex, po& P) {
   for (comments& c : mk.Elements) c.Series = nullptr;
   if (P.ModelSection != nullptr && !mk.AttachedToModelSection) mk.AttachToModelSection(P);
   if (mk.Visible && mk.AttachedToModelSection) mk.Redraw();
+}
+
+double FarthestPair(const ar3& pts, size_t& a, size_t& b) {
+  a = b = 0;
+  if (pts.size() < 2) return 0.0;
+  // Corners of the convex hull (monotone chain, collinear points left out):
+  // the farthest pair is always a pair of corners.
+  std::vector<size_t> order(pts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t l, size_t r) {
+    return pts[l].X != pts[r].X ? pts[l].X < pts[r].X : pts[l].Y < pts[r].Y;
+  });
+  auto cross = [&](size_t o, size_t p, size_t q) {
+    return (pts[p].X - pts[o].X) * (pts[q].Y - pts[o].Y) - (pts[p].Y - pts[o].Y) * (pts[q].X - pts[o].X);
+  };
+  std::vector<size_t> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t start = hull.size();
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t i = pass == 0 ? order[k] : order[order.size() - 1 - k];
+      while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), i) <= 0) hull.pop_back();
+      hull.push_back(i);
+    }
+    hull.pop_back();
+  }
+  // Every point standing on a corner takes part, so that duplicates and the
+  // search order give the same pair as a search over all points would.
+  std::set<std::pair<double, double>> corners;
+  for (size_t i : hull) corners.insert({pts[i].X, pts[i].Y});
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (corners.count({pts[i].X, pts[i].Y})) candidates.push_back(i);
+  double farthest = 0.0;
+  for (size_t i : candidates)
+    for (size_t j : candidates) {
+      const double d = std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y);
+      if (d > farthest) {
+        farthest = d;
+        a = i;
+        b = j;
+      }
+    }
+  return farthest;
 }

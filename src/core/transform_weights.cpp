@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 #include "core/globals.h"
@@ -9,21 +12,38 @@
 
 namespace {
 
-// Module caches, alive for the whole run.
-araroffloatM g_hankelInverse[2];  // order 0 and order 1, N x N
-// What each inverse was made for besides its size: the cut of its singular
-// values (coarser for time-domain order 0), the number of fitted samples and
-// the span of the nodes (the basis matrix depends on the ratio Max / Min).
+// Module caches, alive for the whole run and shared by every thread. A
+// pseudo-inverse depends on its key alone, so once made it stays; an entry is
+// made by the first thread that asks for it while later askers wait for it
+// (std::call_once) instead of making it again.
 struct HankelInverseKey {
+  int kind = 0;
+  int n = 0;
+  // The cut of its singular values (coarser for time-domain order 0), the
+  // number of fitted samples and the span of the nodes (the basis matrix
+  // depends on the ratio Max / Min).
   double rel = 0.0;
   int count = -1;
   long double ratio = 0.0L;
-  bool operator==(const HankelInverseKey&) const = default;
+  auto operator<=>(const HankelInverseKey&) const = default;
 };
-HankelInverseKey g_hankelKey[2];
-araroffloatM g_cosineInverse;
-araroffloatM g_sineInverse;
+struct InverseEntry {
+  std::once_flag made;
+  araroffloatM inverse;
+};
+std::mutex g_mutex;
+std::map<HankelInverseKey, std::shared_ptr<InverseEntry>> g_hankel;
+std::once_flag g_fourierMade;
 arofdoubleM g_fourierNodes;
+std::shared_ptr<InverseEntry> g_cosine = std::make_shared<InverseEntry>();
+std::shared_ptr<InverseEntry> g_sine = std::make_shared<InverseEntry>();
+
+std::shared_ptr<InverseEntry> HankelEntry(const HankelInverseKey& key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::shared_ptr<InverseEntry>& e = g_hankel[key];
+  if (!e) e = std::make_shared<InverseEntry>();
+  return e;
+}
 
 // n values log-spaced from lo to hi, computed in extended precision.
 arofdoubleM LogSpacedNodes(int n, long double lo, long double hi) {
@@ -62,6 +82,22 @@ long double FourierBasisTransform(bool sine, long double t, long double omegaB) 
   return sine ? sqrtPi * t / (4.0L * omegaB * omegaB * omegaB) * decay : sqrtPi / (2.0L * omegaB) * decay;
 }
 
+// The pseudo-inverse of the Hankel fit of one order over these nodes: made by
+// the first caller, shared afterwards.
+std::shared_ptr<InverseEntry> HankelInverse(int kind, int n, int count, const arofdoubleM& Nodes, long double ratio,
+                                            bool timeDomainCut) {
+  // The order-0 fit of time-domain data tolerates a coarser cut.
+  const HankelInverseKey key{kind, n, (kind == 0 && timeDomainCut) ? 1e-10 : 1e-12, count, ratio};
+  const std::shared_ptr<InverseEntry> entry = HankelEntry(key);
+  std::call_once(entry->made, [&] {
+    araroffloatM m(n, aroffloatM(n, 0.0L));
+    for (int b = 0; b < n; ++b)
+      for (int s = 0; s < count; ++s) m[b][s] = HankelBasis(kind, Nodes[s], Nodes[b]);
+    entry->inverse = PseudoInverseExtended(m, key.rel);
+  });
+  return entry;
+}
+
 }  // namespace
 
 araroffloatM PseudoInverseExtended(const araroffloatM& a, double rel) {
@@ -85,10 +121,19 @@ araroffloatM PseudoInverseExtended(const araroffloatM& a, double rel) {
   return r;
 }
 
+void PrepareHankelInverse(int Kind, int NodeCount, long double Min, long double Max, bool TimeDomainCut) {
+  if (!ValidNodeRange(NodeCount, Min, Max)) return;
+  HankelInverse(Kind == 0 ? 0 : 1, NodeCount, NodeCount, LogSpacedNodes(NodeCount, Min, Max), Max / Min, TimeDomainCut);
+}
+
 void ClearHankelBasisCache() {
-  g_hankelInverse[0].clear();
-  g_hankelInverse[1].clear();
-  g_hankelKey[0] = g_hankelKey[1] = HankelInverseKey{};
+  // A pseudo-inverse depends on its key alone, so nothing made for one data
+  // set can be wrong for the next: the made ones are kept, and a new project
+  // or a switch between time and frequency domain does not pay for them
+  // again. Only a cache that grew past any real use is emptied (entries in
+  // use elsewhere stay alive through their shared pointers).
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_hankel.size() > 64) g_hankel.clear();
 }
 
 void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min, long double Max,
@@ -103,16 +148,7 @@ void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min,
   const int count = std::clamp(Count, 0, n);
   Nodes = LogSpacedNodes(n, Min, Max);
 
-  araroffloatM& p = g_hankelInverse[kind];
-  // The order-0 fit of time-domain data tolerates a coarser cut.
-  const HankelInverseKey key{(kind == 0 && TimeDomain) ? 1e-10 : 1e-12, count, Max / Min};
-  if (static_cast<int>(p.size()) != n || !(g_hankelKey[kind] == key)) {
-    araroffloatM m(n, aroffloatM(n, 0.0L));
-    for (int b = 0; b < n; ++b)
-      for (int s = 0; s < count; ++s) m[b][s] = HankelBasis(kind, Nodes[s], Nodes[b]);
-    p = PseudoInverseExtended(m, key.rel);
-    g_hankelKey[kind] = key;
-  }
+  const araroffloatM& p = HankelInverse(kind, n, count, Nodes, Max / Min, TimeDomain)->inverse;
 
   Weights.assign(Offsets.size(), arofdoubleM(n, 0.0));
   aroffloatM g(n, 0.0L);
@@ -128,19 +164,23 @@ void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min,
 
 void FourierTransformWeights(int NodeCount, int Count, arofdoubleM& Frequencies, long double Min,
                              long double Max, double Time, bool Sine, arofdoubleM& Weights) {
-  if (g_fourierNodes.empty() && ValidNodeRange(NodeCount, Min, Max))
-    g_fourierNodes = LogSpacedNodes(NodeCount, Min, Max);
+  std::call_once(g_fourierMade, [&] {
+    if (ValidNodeRange(NodeCount, Min, Max)) g_fourierNodes = LogSpacedNodes(NodeCount, Min, Max);
+  });
   Frequencies = g_fourierNodes;
   const int n = static_cast<int>(g_fourierNodes.size());
   const int count = std::clamp(Count, 0, n);
 
-  araroffloatM& p = Sine ? g_sineInverse : g_cosineInverse;
-  if (p.empty() && n > 0) {
+  // The count of the first call fixes each inverse, as the nodes are fixed.
+  InverseEntry& entry = Sine ? *g_sine : *g_cosine;
+  std::call_once(entry.made, [&] {
+    if (n == 0) return;
     araroffloatM a(n, aroffloatM(n, 0.0L));
     for (int s = 0; s < n; ++s)
       for (int b = 0; b < count; ++b) a[s][b] = FourierBasis(Sine, g_fourierNodes[s], g_fourierNodes[b]);
-    p = PseudoInverseExtended(a, 1e-12);
-  }
+    entry.inverse = PseudoInverseExtended(a, 1e-12);
+  });
+  const araroffloatM& p = entry.inverse;
 
   aroffloatM g(n, 0.0L);
   for (int b = 0; b < count; ++b) g[b] = FourierBasisTransform(Sine, Time, g_fourierNodes[b]);

@@ -12,14 +12,20 @@
 // Weights[r][s] so that sum over s of Weights[r][s] F(Nodes[s]) approximates
 // the integral over lambda from 0 to infinity of F(lambda) J_Kind(lambda Offsets[r]).
 // Nodes: NodeCount wavenumbers log-spaced from Min to Max, computed anew at every
-// call. The pseudo-inverse of each order is cached and reused while it was made
-// for the same NodeCount, Count, ratio Max / Min and singular-value cut (the
-// cut of the order-0 fit is coarser while TimeDomain is set). Count is the number of
+// call. The pseudo-inverse of each order is cached per NodeCount, Count, ratio
+// Max / Min and singular-value cut (the cut of the order-0 fit is coarser
+// while TimeDomain is set) and made once; the caches may be used from several
+// threads at once. Count is the number of
 // fitted samples; callers pass Count = NodeCount (a smaller Count leaves the
 // nodes above it out of the fit). NodeCount below 2 or a non-positive Min or
 // Max gives empty nodes and empty weight rows.
 void HankelTransformWeights(int Kind, int NodeCount, int Count, long double Min, long double Max,
                             const arofdoubleM& Offsets, arofdoubleM& Nodes, ararofdoubleM& Weights);
+
+// Makes the pseudo-inverse that HankelTransformWeights would use for these
+// nodes with the time-domain (or frequency-domain) cut, unless it exists: a
+// start-up warm-up that may run on another thread.
+void PrepareHankelInverse(int Kind, int NodeCount, long double Min, long double Max, bool TimeDomainCut);
 
 // Weights[s] so that sum over s of Weights[s] F(Frequencies[s]) approximates
 // -(2/pi) times the integral over omega of F(omega) cos(omega Time) (Sine false)
@@ -36,6 +42,7 @@ void FourierTransformWeights(int NodeCount, int Count, arofdoubleM& Frequencies,
 // is indexed [column of a][row of a].
 araroffloatM PseudoInverseExtended(const araroffloatM& a, double rel);
 
-// Empties the cached pseudo-inverses of both Hankel orders so that the next
-// call rebuilds them (new data or a new project).
+// Called at a new data set or project. The cached pseudo-inverses depend on
+// their key alone and stay; the cache is emptied only when it has grown past
+// any real use.
 void ClearHankelBasisCache();

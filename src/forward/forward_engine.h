@@ -177,6 +177,14 @@ void StartWorkerThreads(int Count);
 void StopWorkerThreads();
 void ClearForwardModelCache();
 void ResetModellingCache();
+// The wavenumber node range of a station's mode.
+void NodeRange(int mode, double& mn, double& mx);
+
+// Makes the transform tables a first response needs (the Fourier fits and the
+// Hankel fits of both node ranges and both domains for FilterLength nodes), so
+// that the program can build them in the background at start-up; a response
+// that needs one of them meanwhile waits for it instead of making it again.
+void PrepareTransformTables(int FilterLength);
 // The entry points on the program's modeller.
 void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,

@@ -411,6 +411,22 @@ void ClearForwardModelCache() { DefaultForwardEngine().ClearForwardModelCache();
 
 void ResetModellingCache() { DefaultForwardEngine().ResetModellingCache(); }
 
+void PrepareTransformTables(int FilterLength) {
+  arofdoubleM frequencies, weights;
+  for (bool sine : {true, false})
+    FourierTransformWeights(TransformFrequencyCount, TransformFrequencyCount, frequencies, 1e-9L, 1e9L, 1.0, sine,
+                            weights);
+  for (int mode : {0, 5}) {
+    double mn = 0, mx = 0;
+    NodeRange(mode, mn, mx);
+    for (bool timeDomain : {true, false})
+      for (int kind : {0, 1}) {
+        if (kind == 1 && !timeDomain) continue;  // the order-1 fit has one cut only
+        PrepareHankelInverse(kind, FilterLength, mn, mx, timeDomain);
+      }
+  }
+}
+
 void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arofdoubleM& Times,
                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,

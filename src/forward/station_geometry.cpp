@@ -18,6 +18,10 @@ Complex Add(const Complex& a, const Complex& b) { return {a.Re + b.Re, a.Im + b.
 Complex Scale(const Complex& a, double s) { return {a.Re * s, a.Im * s}; }
 Complex Lerp(const Complex& a, const Complex& b, double t) { return Add(a, Scale(Sub(b, a), t)); }
 
+bool IsDipole(int tx) { return tx == TxVMD || tx == TxHED || tx == TxHMD; }
+
+}  // namespace
+
 void NodeRange(int mode, double& mn, double& mx) {
   if (mode == 5) {
     mn = 1e-10;
@@ -27,10 +31,6 @@ void NodeRange(int mode, double& mn, double& mx) {
     mx = 5000.0;
   }
 }
-
-bool IsDipole(int tx) { return tx == TxVMD || tx == TxHED || tx == TxHMD; }
-
-}  // namespace
 
 int FindOrAddOffset(arofdoubleM& List, double Value) {
   for (size_t i = 0; i < List.size(); ++i) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "core/globals.h"
 #include "core/services.h"
 
@@ -336,4 +339,65 @@ TEST_F(ProjectState, LineSettingsCancelPutsTheLinesBack) {
   EXPECT_EQ(p.Profile.CurrentLine, 0);
   // The edited points are kept in the master set even on Cancel.
   EXPECT_EQ(p.Profile.AllStations[4].Title, "renamed");
+}
+
+namespace {
+
+double AllPairs(const ar3& pts, size_t& a, size_t& b) {
+  double farthest = 0.0;
+  a = b = 0;
+  for (size_t i = 0; i < pts.size(); ++i)
+    for (size_t j = 0; j < pts.size(); ++j) {
+      const double d = std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y);
+      if (d > farthest) {
+        farthest = d;
+        a = i;
+        b = j;
+      }
+    }
+  return farthest;
+}
+
+ar3 Points(std::initializer_list<std::pair<double, double>> xy) {
+  ar3 pts;
+  for (auto [x, y] : xy) {
+    p3 p;
+    p.X = x;
+    p.Y = y;
+    pts.push_back(p);
+  }
+  return pts;
+}
+
+}  // namespace
+
+// The hull search must pick the same pair as the search over all pairs,
+// ties and duplicates included, since the first line runs between them.
+TEST(FarthestPairTest, SameAsAllPairs) {
+  std::vector<ar3> cases = {
+      Points({}),
+      Points({{5, 5}}),
+      Points({{1, 1}, {1, 1}, {1, 1}}),
+      Points({{0, 0}, {50, 0}, {100, 0}, {150, 0}}),              // one straight line
+      Points({{150, 0}, {0, 0}, {100, 0}, {0, 0}, {150, 0}}),     // duplicated ends
+      Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),               // square: two equal diagonals
+      Points({{0, 0}, {0, 200}, {50, 0}, {50, 200}, {25, 100}}),  // two parallel lines
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1000, 1000);
+  for (int n : {3, 10, 200}) {
+    ar3 pts;
+    for (int i = 0; i < n; ++i) {
+      p3 p;
+      p.X = std::round(u(rng) / 50) * 50;  // a grid: many ties and collinear runs
+      p.Y = std::round(u(rng) / 50) * 50;
+      pts.push_back(p);
+    }
+    cases.push_back(pts);
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    size_t a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+    EXPECT_EQ(FarthestPair(cases[c], a1, b1), AllPairs(cases[c], a2, b2)) << c;
+    EXPECT_EQ(std::make_pair(a1, b1), std::make_pair(a2, b2)) << c;
+  }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/prompt.h"
@@ -207,4 +209,23 @@ TEST(PseudoInverseExtended, InvertsRegularAndDropsSmallSingularValues) {
   const araroffloatM zero = PseudoInverseExtended({{0.0L, 0.0L}, {0.0L, 0.0L}}, 1e-12);
   for (const auto& row : zero)
     for (long double x : row) EXPECT_EQ(x, 0.0L);
+}
+
+// Several threads asking at once for fits nobody made yet: each fit is made
+// once and every thread gets the same weights.
+TEST_F(HankelWeights, ThreadsShareTheCachedInverses) {
+  TimeDomain = false;
+  const arofdoubleM offsets{3.0, 30.0};
+  std::vector<ararofdoubleM> got(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const int n = t % 2 == 0 ? 41 : 61;
+      arofdoubleM nodes;
+      HankelTransformWeights(t % 2, n, n, kMinNode, kMaxNode, offsets, nodes, got[t]);
+    });
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(got[0].size(), 2u);
+  EXPECT_EQ(got[0][0].size(), 41u);
+  for (int t = 2; t < 8; ++t) EXPECT_EQ(got[t], got[t % 2]) << t;
 }

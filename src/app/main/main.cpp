@@ -4,13 +4,18 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "app/app_wiring.h"
 #include "app/main_window.h"
 #include "charts/model_commands.h"
+#include "core/globals.h"
 #include "core/project_state.h"
+#include "forward/forward_engine.h"
+#include "maps/ui/coordinates_dialog.h"
+#include "maps/ui/survey_lines_window.h"
 
 namespace {
 // "--screenshot=FILE" (for the documentation): once the command-line file is
@@ -27,6 +32,9 @@ std::string ScreenshotFile(std::vector<std::string>& arguments) {
 }
 
 void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
+  // Unattended: the survey lines and station positions are taken as found.
+  TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
+  Tcrdfrm::ModalRun = [](Tcrdfrm&) {};
   auto* poll = new QTimer(&window);
   QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, file] {
     if (Project.ModelCharts[0] == nullptr) return;
@@ -51,6 +59,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   const std::string screenshot = ScreenshotFile(arguments);
   TMainForm window(arguments);
+  // The transform tables of the first response are made while the window
+  // comes up (the settings, read by the window, give the filter length).
+  auto tables = std::async(std::launch::async, PrepareTransformTables, FilterLength);
   // Without a window manager (a bare X server) maximizing does nothing: the
   // window takes the screen's working area itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
