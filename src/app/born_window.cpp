@@ -13,8 +13,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -26,6 +24,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "chartkit/print_preview.h"
+#include "charts/ini_chart_store.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -47,16 +47,6 @@ QToolButton* MakeButton(QToolBar* bar, QStyle::StandardPixmap icon, const QStrin
   b->setAutoRaise(true);
   bar->addWidget(b);
   return b;
-}
-
-// Page items of the print preview: margins in percent (left, top, right, bottom).
-constexpr double kAppResItem[4] = {5, 5, 5, 55};
-constexpr double kResistivityItem[4] = {5, 47, 5, 13};
-
-QRectF ItemRect(const QRect& page, const double (&m)[4]) {
-  const double w = page.width() / 100.0, h = page.height() / 100.0;
-  return QRectF(page.left() + m[0] * w, page.top() + m[1] * h, page.width() - (m[0] + m[2]) * w,
-                page.height() - (m[1] + m[3]) * h);
 }
 
 }  // namespace
@@ -333,28 +323,31 @@ QString Tbrnappr::ExportTo(const QString& fileName, int filterIndex) {
   return ok ? name : QString();
 }
 
-void Tbrnappr::PaintSections(QPainter& painter, const QRect& page) {
+void Tbrnappr::BuildPrintPage(TTeePreviewPanel& page) {
+  page.Orientation = QPageLayout::Landscape;
   // Neither section keeps its proportions: each fills its page item.
-  const std::pair<TPseudoSection*, const double(*)[4]> items[] = {{PseudoSection1, &kAppResItem},
-                                                                  {PseudoSection2, &kResistivityItem}};
-  for (const auto& [section, margins] : items) {
-    const QRectF target = ItemRect(page, *margins);
-    const QImage picture = section->ToImage(target.size().toSize());
-    painter.drawImage(target, picture);
-  }
+  auto section = [](TPseudoSection* s) {
+    return [s](QPainter& p, const QRect& r) { p.drawImage(r, s->ToImage(r.size())); };
+  };
+  page.AddItem(0, 0, 5, 5, 5, 55).Draw = section(PseudoSection1);
+  page.AddItem(5, 0, 5, 47, 5, 13).Draw = section(PseudoSection2);
+  // A picture panel that only shows a picture kept with the page layout.
+  page.AddItem(3, kItemPicture, 96, 1, 1, 94).Visible = false;
+}
+
+void Tbrnappr::PaintSections(QPainter& painter, const QRect& page) {
+  TTeePreviewPanel panel;
+  BuildPrintPage(panel);
+  panel.RenderPage(painter, page);
 }
 
 void Tbrnappr::PrintPreview() {
-  QPrinter printer(QPrinter::ScreenResolution);
-  printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintPreviewDialog preview(&printer, this);
-  preview.setWindowTitle("Print preview");
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-    QPainter painter(p);
-    PaintSections(painter, p->pageLayout()
-                               .paintRectPixels(p->resolution())
-                               .translated(-p->pageLayout().paintRectPixels(p->resolution()).topLeft()));
-  });
+  TPrintPreviewWindow preview(this);
+  BuildPrintPage(*preview.Page);
+  preview.Page->LoadPageItems(ProgramChartStore(), "sectdata1");
+  // The hidden panel shows when the kept layout gave it a picture.
+  if (PageItem* logo = preview.Page->FindItem(3)) logo->Visible = !logo->ItemPicture.isNull();
   preview.setWindowState(Qt::WindowMaximized);
   preview.exec();
+  preview.Page->SavePageItems(ProgramChartStore(), "sectdata1");
 }

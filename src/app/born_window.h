@@ -8,6 +8,7 @@
 
 #include "inversion/born_line.h"
 
+class TTeePreviewPanel;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -76,6 +77,8 @@ class Tbrnappr : public QDialog {
   void PrintPreview();
   // Both sections on a painter, each stretched over its part of the page.
   void PaintSections(QPainter& painter, const QRect& page);
+  // The items of the printed page: both sections and a picture panel.
+  void BuildPrintPage(TTeePreviewPanel& page);
   // Options menu for a mouse button other than the left one.
   void ShowOptionsMenu(const QPoint& globalPos);
   // Status text for the mouse position over a section.

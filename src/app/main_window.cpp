@@ -37,6 +37,9 @@
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
 #include "app/help_window.h"
+#include "app/print_sheets.h"
+#include "chartkit/picture_settings.h"
+#include "charts/setup_objects_dialog.h"
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
@@ -53,6 +56,7 @@
 #include "charts/ves_mt_plots.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "charts/model_chart.h"
 #include "charts/window_layout.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
@@ -97,6 +101,8 @@ const std::set<QString> kBuiltCommands = {
     "Correctcoildirections1",
     "BiLogequalscale1",
     "Holdsettings1",
+    "Station1",
+    "Section1",
     "About1",
     "Context1",
     "ErrorClearsettings1",
@@ -362,6 +368,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   // The station view: chart windows in this window's MDI area, refreshed
   // through the view services, editing and inverting through the inversion.
   static QtViewServices views;
+  EnlargeExtraChartFonts = EnlargeModelSectionFonts;
   InstallViews(&views);
   gLayoutHost = std::make_unique<AppLayoutHost>(this);
   SetLayoutHost(gLayoutHost.get());
@@ -508,7 +515,20 @@ void TMainForm::ConnectCommands() {
     if (Project.ModelSection) Project.ModelSection->Repaint();
   });
   // Without chart windows the switch alone changes; the next layout reads it.
-  on("BiLogequalscale1", [this] { BiLogEqualScale = !BiLogEqualScale; });
+  // The print sheets: only with a visible station chart or model section.
+  on("Station1", [this] {
+    const int a = Project.ActiveModelChart;
+    TModelChart* chart = a >= 0 && a < 3 ? Project.ModelCharts[a] : nullptr;
+    if (chart && chart->isVisible()) ShowStationSheet(Project, chart, Project.ModelTable, info_, this);
+  });
+  on("Section1", [this] {
+    if (Project.ModelSection && Project.ModelSection->isVisible())
+      ShowSectionSheet(Project, Project.ModelSection, info_, this);
+  });
+  on("BiLogequalscale1", [this] {
+    BiLogEqualScale = !BiLogEqualScale;
+    ApplyBiLogEqualScale(Project);
+  });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
   on("About1", [this] { ShowSplash(20); });
   on("Context1", [this] { OpenManual(); });
@@ -576,12 +596,21 @@ void TMainForm::ConnectModelCommands() {
     if (button) button->installEventFilter(this);
 
   auto on = [this](const char* name, auto&& fn) { connect(Action(name), &QAction::triggered, this, fn); };
-  on("Standartstyle1", [] { TileWindows(1); });
-  on("Extendedstyle1", [] { TileWindows(0); });
+  on("Standartstyle1", [] {
+    CurrentViews().CaptureViewSettings(Project);
+    TileWindows(1);
+  });
+  on("Extendedstyle1", [] {
+    CurrentViews().CaptureViewSettings(Project);
+    TileWindows(0);
+  });
   const std::pair<const char*, int> styles[] = {{"QorvStandart1", 0}, {"QorvProfile1", 1}, {"Qorvxx1", 2}};
   for (const auto& [name, style] : styles)
     on(name, [this, style] {
-      if (style != ProgramStyle) BuildWindowLayout(Project, style);
+      if (style != ProgramStyle) {
+        CurrentViews().CaptureViewSettings(Project);
+        BuildWindowLayout(Project, style);
+      }
       UpdateMenu("Window1");
     });
   // "Default": the active style again, with the charts' built-in settings.

@@ -1,6 +1,8 @@
 #include "chartkit/axis_editor.h"
 
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QTabWidget>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/color_button.h"
 #include "chartkit/numeric_format_dialog.h"
 #include "chartkit/tagged_text.h"
 
@@ -27,7 +30,12 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   setWindowTitle(kCaptions[static_cast<int>(axis.Side())]);
   resize(400, 300);
   setSizeGripEnabled(true);
-  auto* layout = new QVBoxLayout(this);
+  auto* top = new QVBoxLayout(this);
+  pages = new QTabWidget;
+  top->addWidget(pages);
+  auto* scales = new QWidget;
+  pages->addTab(scales, "Scales");
+  auto* layout = new QVBoxLayout(scales);
   auto* form = new QFormLayout;
   layout->addLayout(form);
   automatic = new QCheckBox("Automatic");
@@ -43,6 +51,9 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   inverted->setChecked(axis.Inverted);
   form->addRow(logarithmic);
   form->addRow(inverted);
+  increment = new QLineEdit(QString::number(axis.Increment, 'g', 15));
+  increment->setToolTip("Step between labels; 0 chooses it automatically");
+  form->addRow("Increment", increment);
 
   linLog = new QGroupBox("LinLog options");
   auto* lf = new QFormLayout(linLog);
@@ -76,6 +87,9 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   layout->addWidget(roundedLimits);
   layout->addWidget(axisBehind);
   layout->addWidget(drawRuler);
+  auto* labelsPage = new QWidget;
+  pages->addTab(labelsPage, "Labels");
+  auto* labelsLayout = new QVBoxLayout(labelsPage);
   auto* formatRow = new QHBoxLayout;
   formatRow->addWidget(new QLabel("Labels format"));
   valueFormat = new QLineEdit(QString::fromStdString(axis.ValueFormat));
@@ -84,12 +98,57 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   formatButton->setToolTip("Numeric Format");
   formatRow->addWidget(valueFormat);
   formatRow->addWidget(formatButton);
-  layout->addLayout(formatRow);
+  labelsLayout->addLayout(formatRow);
+  labelsFont = new QPushButton("Font...");
+  labelsLayout->addWidget(labelsFont);
+  labelsLayout->addStretch();
+  auto* titlePage = new QWidget;
+  pages->addTab(titlePage, "Title");
+  auto* titleLayout = new QVBoxLayout(titlePage);
   title = new QLineEdit(axis.TitleCaption);
   title->setToolTip("Title caption can be edited here. Support HTML commands.");
   preview = new QLabel;
-  layout->addWidget(title);
-  layout->addWidget(preview);
+  titleLayout->addWidget(title);
+  titleLayout->addWidget(preview);
+  titleFont = new QPushButton("Font...");
+  titleLayout->addWidget(titleFont);
+  titleLayout->addStretch();
+
+  auto* ticksPage = new QWidget;
+  pages->addTab(ticksPage, "Ticks");
+  auto* tf = new QFormLayout(ticksPage);
+  auto spin = [](int lo, int hi, int v) {
+    auto* b = new QSpinBox;
+    b->setRange(lo, hi);
+    b->setValue(v);
+    return b;
+  };
+  ticksVisible = new QCheckBox("Ticks");
+  ticksVisible->setChecked(axis.Ticks.Visible);
+  tickLength = spin(0, 100, axis.TickLength);
+  tickInnerLength = spin(0, 100, axis.TickInnerLength);
+  minorTickCount = spin(0, 100, axis.MinorTickCount);
+  minorTickLength = spin(0, 100, axis.MinorTickLength);
+  tf->addRow(ticksVisible);
+  tf->addRow("Length", tickLength);
+  tf->addRow("Inner length", tickInnerLength);
+  tf->addRow("Minor count", minorTickCount);
+  tf->addRow("Minor length", minorTickLength);
+
+  auto* gridPage = new QWidget;
+  pages->addTab(gridPage, "Grid");
+  auto* gf = new QFormLayout(gridPage);
+  gridVisible = new QCheckBox("Grid");
+  gridVisible->setChecked(axis.Grid.Visible);
+  gridColor = new TColorButton;
+  gridColor->SetColor(axis.Grid.Color);
+  gridDotted = new QCheckBox("Dotted");
+  gridDotted->setChecked(axis.Grid.Style != psSolid);
+  minorGridVisible = new QCheckBox("Minor grid");
+  minorGridVisible->setChecked(axis.MinorGrid.Visible);
+  gf->addRow(gridVisible, gridColor);
+  gf->addRow(gridDotted);
+  gf->addRow(minorGridVisible);
 
   connect(automatic, &QCheckBox::toggled, this, [this](bool on) {
     axis_.Automatic = axis_.AutomaticMinimum = axis_.AutomaticMaximum = on;
@@ -158,6 +217,51 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
     Refresh();
     chart_.Repaint();
   });
+  connect(increment, &QLineEdit::editingFinished, this, [this] {
+    bool ok;
+    const double v = increment->text().toDouble(&ok);
+    if (!ok || !(v >= 0) || !std::isfinite(v)) return;  // not a step: the axis keeps its own
+    axis_.Increment = v;
+    axis_.ApplyRangeChange();
+  });
+  auto fontEdit = [this](ChartFont& font) {
+    QFont f = font.ToQFont();
+    f.setPointSize(std::max(1, font.Size));
+    if (!ChooseFont || !ChooseFont(f, this)) return;
+    SetChartFontFrom(f, font);
+    Refresh();
+    chart_.Repaint();
+  };
+  connect(labelsFont, &QPushButton::clicked, this, [this, fontEdit] { fontEdit(axis_.LabelsFont); });
+  connect(titleFont, &QPushButton::clicked, this, [this, fontEdit] { fontEdit(axis_.TitleFont); });
+  auto ticks = [this] {
+    axis_.Ticks.Visible = ticksVisible->isChecked();
+    axis_.TickLength = tickLength->value();
+    axis_.TickInnerLength = tickInnerLength->value();
+    axis_.MinorTickCount = minorTickCount->value();
+    axis_.MinorTickLength = minorTickLength->value();
+    chart_.Repaint();
+  };
+  connect(ticksVisible, &QCheckBox::toggled, this, ticks);
+  for (QSpinBox* b : {tickLength, tickInnerLength, minorTickCount, minorTickLength})
+    connect(b, &QSpinBox::valueChanged, this, ticks);
+  auto grid = [this] {
+    axis_.Grid.Visible = gridVisible->isChecked();
+    axis_.Grid.Color = gridColor->Color();
+    axis_.Grid.Style = gridDotted->isChecked() ? psDot : psSolid;
+    axis_.MinorGrid.Visible = minorGridVisible->isChecked();
+    chart_.Repaint();
+  };
+  connect(gridVisible, &QCheckBox::toggled, this, grid);
+  connect(gridDotted, &QCheckBox::toggled, this, grid);
+  connect(minorGridVisible, &QCheckBox::toggled, this, grid);
+  connect(gridColor, &TColorButton::colorPicked, this, grid);
+  ChooseFont = [](QFont& font, QWidget* owner) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, font, owner);
+    if (ok) font = f;
+    return ok;
+  };
   linLog->setVisible(axis.Logarithmic());
   minDecade->setEnabled(axis.MinDecadeOn);
   decShift->setEnabled(!axis.MinDecadeOn);

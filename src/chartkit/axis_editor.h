@@ -4,6 +4,7 @@
 // control acts on the axis at once.
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class Chart;
@@ -15,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
+class TColorButton;
 
 class AxisEditor : public QDialog {
   Q_OBJECT
@@ -37,6 +40,18 @@ class AxisEditor : public QDialog {
   QPushButton* formatButton;  // "...": the "Numeric Format" dialog
   QLineEdit* title;
   QLabel* preview;
+  QTabWidget* pages;       // "Scales", "Labels", "Title", "Ticks", "Grid"
+  QLineEdit* increment;    // label step; 0 automatic
+  QPushButton* labelsFont;
+  QPushButton* titleFont;
+  QCheckBox* ticksVisible;
+  QSpinBox *tickLength, *tickInnerLength, *minorTickCount, *minorTickLength;
+  QCheckBox* gridVisible;
+  TColorButton* gridColor;
+  QCheckBox* gridDotted;
+  QCheckBox* minorGridVisible;
+  // Opening a font dialog; tests replace it (true: the font was changed).
+  std::function<bool(QFont&, QWidget*)> ChooseFont;
 
   // Takes a value format for the labels and repaints (what "..." does on OK).
   void ApplyValueFormat(const std::string& format);

@@ -211,6 +211,45 @@ std::vector<double> LogLabelValues(const AxisMapping& m, double logBase) {
   return out;
 }
 
+std::vector<double> FittingLogLabels(const AxisMapping& m, const std::vector<double>& all, double minGap,
+                                     int maxLabels) {
+  auto fits = [&](const std::vector<double>& v) {
+    for (size_t i = 1; i < v.size(); ++i)
+      if (std::fabs(m.ValueToPixel(v[i]) - m.ValueToPixel(v[i - 1])) < minGap) return false;
+    return true;
+  };
+  if (all.size() < 2 || fits(all)) return all;
+  if (m.mode == AxisMapping::SignedLog) {
+    double top = 0;
+    for (double v : all) top = std::max(top, std::fabs(v));
+    const double lo = std::min(m.minimum, m.maximum), hi = std::max(m.minimum, m.maximum);
+    double step = SignedLogFirstStep(hi - lo, std::max(1, maxLabels), m.scale);
+    std::vector<double> kept;
+    for (int guard = 0; guard < 400; ++guard) {
+      kept.clear();
+      for (double v : all)
+        if (v == 0 || std::fabs(v) >= step * (1 - 1e-9)) kept.push_back(v);
+      if (fits(kept) || step >= top) break;
+      double next = DecadeRound(step, 1, m.scale);
+      // Steps within 6C of zero round to 0: go on from the next label magnitude.
+      if (!(next > step)) {
+        next = top;
+        for (double v : all)
+          if (std::fabs(v) > step) next = std::min(next, std::fabs(v));
+      }
+      step = next;
+    }
+    return kept;
+  }
+  std::vector<double> kept;
+  for (size_t k = 2; k <= all.size(); ++k) {
+    kept.clear();
+    for (size_t i = 0; i < all.size(); i += k) kept.push_back(all[i]);
+    if (fits(kept)) break;
+  }
+  return kept;
+}
+
 std::vector<double> LogMinorTickValues(const AxisMapping& m, double logBase,
                                        const std::vector<double>& labels) {
   std::vector<double> out;

@@ -73,6 +73,15 @@ double SignedLogFirstStep(double range, int labelCount, double c);
 // Label values of a logarithmic axis (plain or signed) within the limits.
 std::vector<double> LogLabelValues(const AxisMapping& m, double logBase);
 
+// The label-step search of logarithmic axes: which of the decade labels
+// (all, ascending) are drawn so that neighbours lie at least minGap pixels
+// apart. Signed-log axes start from the step SignedLogFirstStep(range,
+// maxLabels) and grow it a decade at a time, dropping the labels of smaller
+// magnitude (0 stays); plain logarithmic axes label every k-th decade with
+// the smallest k that fits.
+std::vector<double> FittingLogLabels(const AxisMapping& m, const std::vector<double>& all, double minGap,
+                                     int maxLabels);
+
 // Minor-tick values of a logarithmic axis: 8 per interval between labels,
 // also below the first label, inside the limits.
 std::vector<double> LogMinorTickValues(const AxisMapping& m, double logBase,

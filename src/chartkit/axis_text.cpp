@@ -198,6 +198,11 @@ bool AxisSettingsFromText(ChartAxis& axis, const std::string& text, bool applyPl
   return true;
 }
 
+bool AxisSettingsTextValid(const std::string& text) {
+  ChartAxis probe(nullptr, AxisSide::Left);
+  return AxisSettingsFromText(probe, text, false);
+}
+
 void CopyAxisSettings(const ChartAxis& from, ChartAxis& to) {
   AxisSettingsFromText(to, AxisSettingsToText(from), false);
 }

@@ -542,6 +542,77 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   }
 }
 
+void Chart::DrawHighLow(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
+                        const std::vector<char>& valid) {
+  const ChartAxis& v = *axes_[static_cast<int>(s.VertAxis)];
+  const int n = s.Count();
+  std::vector<QPointF> low(n);
+  for (int i = 0; i < n; ++i) low[i] = QPointF(px[i].x(), v.CalcPosValue(s.ListValue(0, i)));
+  const int alpha = 255 - std::clamp(s.Transparency, 0, 100) * 255 / 100;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (!valid[i] || !valid[i + 1]) continue;
+    // The band between the two lines: the high brush where high lies above low.
+    const bool highAbove = s.YValue(i) + s.YValue(i + 1) >= s.ListValue(0, i) + s.ListValue(0, i + 1);
+    const ChartBrush& b = highAbove ? s.HighBrush : s.LowBrush;
+    if (!b.Draws()) continue;
+    QBrush brush = b.ToQBrush();
+    QColor c = brush.color();
+    c.setAlpha(alpha);
+    brush.setColor(c);
+    const QPointF poly[4] = {px[i], px[i + 1], low[i + 1], low[i]};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(poly, 4);
+  }
+  painter.setBrush(Qt::NoBrush);
+  const std::pair<const ChartPen*, const std::vector<QPointF>*> lines[] = {{&s.HighPen, &px}, {&s.LowPen, &low}};
+  for (const auto& [pen, points] : lines) {
+    if (!pen->Draws()) continue;
+    painter.setPen(pen->ToQPen());
+    for (int i = 0; i + 1 < n; ++i)
+      if (valid[i] && valid[i + 1]) painter.drawLine((*points)[i], (*points)[i + 1]);
+  }
+}
+
+void Chart::DrawErrorBars(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
+                          const std::vector<char>& valid) {
+  const ChartAxis& v = *axes_[static_cast<int>(s.VertAxis)];
+  const int n = s.Count();
+  // Bars share the room between neighbouring points.
+  double step = plot_.width() / 4.0;
+  for (int i = 0; i + 1 < n; ++i) step = std::min(step, std::fabs(px[i + 1].x() - px[i].x()));
+  const double barWidth = std::max(2.0, step * 0.7);
+  const double zero = v.CalcPosValue(0.0);
+  for (int i = 0; i < n; ++i) {
+    if (!valid[i]) continue;
+    const ChartColor c = s.DrawColor(i);
+    if (c == kColorNone) continue;
+    const QRectF bar(QPointF(px[i].x() - barWidth / 2, std::min(zero, px[i].y())),
+                     QPointF(px[i].x() + barWidth / 2, std::max(zero, px[i].y())));
+    painter.setPen(s.Pen.Draws() ? QPen(ToQColor(s.Pen.Color == kColorDefault ? kColorBlack : s.Pen.Color))
+                                 : QPen(Qt::NoPen));
+    painter.setBrush(ToQColor(c));
+    painter.drawRect(bar);
+    if (!s.ErrorPen.Draws()) continue;
+    const double e = std::fabs(s.ListValue(0, i));
+    const double half = (s.ErrorWidthUnits == 1 ? s.ErrorWidth : barWidth * s.ErrorWidth / 100.0) / 2;
+    const double x = px[i].x(), up = v.CalcPosValue(s.YValue(i) + e), down = v.CalcPosValue(s.YValue(i) - e);
+    painter.setPen(s.ErrorPen.ToQPen());
+    // Upright bars: "top" and "bottom" draw one whisker; the styles of lying
+    // bars (left, right, both) draw both.
+    const bool top = s.ErrorStyle != 4, bottom = s.ErrorStyle != 3;
+    if (top) {
+      painter.drawLine(QPointF(x, px[i].y()), QPointF(x, up));
+      painter.drawLine(QPointF(x - half, up), QPointF(x + half, up));
+    }
+    if (bottom) {
+      painter.drawLine(QPointF(x, px[i].y()), QPointF(x, down));
+      painter.drawLine(QPointF(x - half, down), QPointF(x + half, down));
+    }
+  }
+  painter.setBrush(Qt::NoBrush);
+}
+
 void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
   const int n = s.Count();
   if (n == 0) return;
@@ -583,6 +654,8 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     }
     flush();
   }
+  if (s.Kind() == SeriesKind::HighLow) DrawHighLow(painter, s, px, valid);
+  if (s.Kind() == SeriesKind::ErrorBar) DrawErrorBars(painter, s, px, valid);
   if (s.ErrorGates) {
     const int up = s.FindValueList("StdError");
     int low = -1;

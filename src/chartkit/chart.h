@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -196,6 +197,10 @@ class Chart : public QWidget {
   void DrawAxis(QPainter& painter, ChartAxis& axis, bool gridOnly);
   void DrawAxisTitle(QPainter& painter, ChartAxis& axis);
   void DrawSeries(QPainter& painter, ChartSeries& series);
+  void DrawHighLow(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
+                   const std::vector<char>& valid);
+  void DrawErrorBars(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
+                     const std::vector<char>& valid);
   void DrawPointer(QPainter& painter, const ChartSeries& series, QPointF at, ChartColor color);
   void DrawLegend(QPainter& painter);
   QPointF PointPixel(const ChartSeries& series, int i) const;

@@ -45,9 +45,8 @@ void ChartAxis::SeriesExtremes(double& lo, double& hi, bool& any) const {
     if (horizontal ? (ser.HorizAxis != side_ || ser.ExcludeFromAutoX)
                    : (ser.VertAxis != side_ || ser.ExcludeFromAutoY))
       continue;
-    const auto& values = horizontal ? ser.XValues() : ser.YValues();
-    for (double v : values) {
-      if (!std::isfinite(v)) continue;
+    auto take = [&](double v) {
+      if (!std::isfinite(v)) return;
       if (!any) {
         lo = hi = v;
         any = true;
@@ -55,7 +54,18 @@ void ChartAxis::SeriesExtremes(double& lo, double& hi, bool& any) const {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-    }
+    };
+    for (double v : horizontal ? ser.XValues() : ser.YValues()) take(v);
+    if (horizontal) continue;
+    // The low values of a high-low series and the whiskers of error bars count too.
+    if (ser.Kind() == SeriesKind::HighLow && ser.ValueListCount() > 0)
+      for (double v : ser.ValueList(0)) take(v);
+    if (ser.Kind() == SeriesKind::ErrorBar && ser.ValueListCount() > 0)
+      for (int i = 0; i < ser.Count(); ++i) {
+        take(ser.YValue(i) + std::fabs(ser.ListValue(0, i)));
+        take(ser.YValue(i) - std::fabs(ser.ListValue(0, i)));
+        take(0.0);
+      }
   }
 }
 
@@ -166,12 +176,12 @@ void ChartAxis::ComputeLabels(int maxLabelExtent) {
         minorValues_.push_back(labelValues_[i] + j * (labelValues_[i + 1] - labelValues_[i]) / (minor + 1));
     return;
   }
-  std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
-  // Too many decades for the room: keep every k-th label.
-  const size_t k = all.size() > static_cast<size_t>(maxLabels) ? (all.size() + maxLabels - 1) / maxLabels : 1;
-  for (size_t i = 0; i < all.size(); i += k) labelValues_.push_back(all[i]);
+  // Every decade is a label candidate; the step search keeps those that fit.
+  // The minor ticks stay on every decade, also between thinned labels.
+  const std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
+  labelValues_ = FittingLogLabels(map_, all, extent, maxLabels);
   lastLabelStep_ = 0;
-  minorValues_ = LogMinorTickValues(map_, LogarithmicBase, k == 1 ? labelValues_ : std::vector<double>{});
+  minorValues_ = LogMinorTickValues(map_, LogarithmicBase, all);
 }
 
 QString ChartAxis::LabelText(double value) const {

@@ -8,12 +8,30 @@ ChartSeries::ChartSeries(Chart* owner, SeriesKind kind)
   Pen.Color = kColorDefault;
   if (kind == SeriesKind::Line) Pointer.Visible = false;
   if (kind == SeriesKind::Point) Pen.Visible = false;
+  if (kind == SeriesKind::ErrorBar || kind == SeriesKind::HighLow) Pointer.Visible = false;
+  if (kind == SeriesKind::ErrorBar) AddValueList("Error");
+  if (kind == SeriesKind::HighLow) AddValueList("Low");
   Pointer.Pen.Color = kColorBlack;
 }
 
-std::string ChartSeries::TypeName() const { return kind_ == SeriesKind::Line ? "Line" : "Point"; }
+std::string ChartSeries::TypeName() const {
+  switch (kind_) {
+    case SeriesKind::Line:
+      return "Line";
+    case SeriesKind::Point:
+      return "Point";
+    case SeriesKind::ErrorBar:
+      return "ErrorBar";
+    case SeriesKind::HighLow:
+      return "HighLow";
+  }
+  return "Line";
+}
 std::string ChartSeries::ClassName() const {
-  return kind_ == SeriesKind::Line ? "TLineSeries" : "TPointSeries";
+  std::string name = "T";
+  name += TypeName();
+  name += "Series";
+  return name;
 }
 
 void ChartSeries::SetActive(bool on) {

@@ -15,7 +15,9 @@
 class Chart;
 class ChartAxis;
 
-enum class SeriesKind { Line, Point };
+// ErrorBar: bars from 0 to y with an error whisker of the "Error" list;
+// HighLow: y is the high value, the "Low" list the low one, the band between filled.
+enum class SeriesKind { Line, Point, ErrorBar, HighLow };
 
 enum PointerStyle {
   psRectangle,
@@ -114,6 +116,18 @@ class ChartSeries {
   bool InvertedStairs = false;  // the step comes first, then the level
   bool ClickableLine = true;    // a press on a line segment counts as a hit
   bool ErrorGates = false;      // draw the two "StdError" lists as vertical gates
+
+  // Error-bar series.
+  ChartPen ErrorPen;
+  int ErrorStyle = 5;         // 0 left, 1 right, 2 left and right, 3 top, 4 bottom, 5 top and bottom
+  int ErrorWidth = 100;       // whisker width
+  int ErrorWidthUnits = 0;    // 0 percent of the bar, 1 pixels
+  // High-low series.
+  ChartBrush HighBrush{kColorWhite, 1};
+  ChartPen HighPen;
+  ChartBrush LowBrush{kColorWhite, 1};
+  ChartPen LowPen;
+  int Transparency = 0;  // percent
 
   AxisSide HorizAxis;  // Bottom or Top
   AxisSide VertAxis;   // Left or Right

@@ -37,6 +37,16 @@ QBrush ChartBrush::ToQBrush() const {
   return QBrush(ToQColor(Color), styles[std::clamp(Style, 0, 7)]);
 }
 
+void SetChartFontFrom(const QFont& font, ChartFont& f) {
+  f.Name = font.family().toStdString();
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+  f.Size = std::max(1, static_cast<int>(std::nearbyint(points)));
+  f.Bold = font.bold();
+  f.Italic = font.italic();
+  f.Underline = font.underline();
+  f.StrikeOut = font.strikeOut();
+}
+
 QFont ChartFont::ToQFont() const {
   QFont f(QString::fromStdString(Name));
   // Point sizes are taken at 96 dots per inch so that a chart looks the same

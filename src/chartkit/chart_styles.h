@@ -92,6 +92,11 @@ struct ChartShadow {
   bool operator==(const ChartShadow&) const = default;
 };
 
+// A font chosen in a font dialog taken into a chart font: family, size in
+// points (at 96 dots per inch, see ChartFont::ToQFont) and style; the colour,
+// character set and gradient stay.
+void SetChartFontFrom(const QFont& font, ChartFont& target);
+
 // Writers give all fields; readers check the whole text first and change the
 // target only when it reads completely (values out of range are clamped).
 std::string PenToText(const ChartPen& pen);

@@ -20,4 +20,8 @@ std::string SeriesStyleToText(const ChartSeries& series);
 // False only for a missing series or an empty text; a text of another series
 // type, of an error series, too short or damaged is refused (true, no change).
 bool SeriesStyleFromText(ChartSeries* series, const std::string& text);
+// True when the text would be applied to a series of that kind in full.
+bool SeriesStyleTextApplies(const ChartSeries& series, const std::string& text);
+// True when an axis text reads completely (AxisSettingsFromText would apply it).
+bool AxisSettingsTextValid(const std::string& text);
 void CopySeriesStyle(const ChartSeries* from, ChartSeries* to);

@@ -45,7 +45,10 @@ bool LoadPngIntoBitmap(QImage& bitmap, const QString& path) {
   return true;
 }
 
-bool SetBmpFileResolution(const QString& path, int dotsPerInch) {
+bool SetBmpFileResolution(const QString& path, int dotsPerInch) { return SetBmpFileResolutionF(path, dotsPerInch); }
+
+bool SetBmpFileResolutionF(const QString& path, double dotsPerInch) {
+  if (!std::isfinite(dotsPerInch) || dotsPerInch <= 0 || dotsPerInch > 1e6) return false;
   QFile f(path);
   if (!f.open(QIODevice::ReadWrite)) return false;
   uint8_t head[18];

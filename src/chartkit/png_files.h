@@ -18,3 +18,6 @@ bool LoadPngIntoBitmap(QImage& bitmap, const QString& path);
 // Writes the resolution (dots per inch) into a BMP file with a 40-byte info
 // header; other files are left unchanged (false).
 bool SetBmpFileResolution(const QString& path, int dotsPerInch);
+// The same with a resolution of any real number of dots per inch (rounded
+// to whole pixels per metre).
+bool SetBmpFileResolutionF(const QString& path, double dotsPerInch);

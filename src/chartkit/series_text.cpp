@@ -23,6 +23,11 @@ struct SeriesStyle {
   SeriesMarks Marks;
   SeriesPointer Pointer;
   bool ErrorGates;
+  ChartPen ErrorPen;
+  int ErrorStyle, ErrorWidth, ErrorWidthUnits;
+  ChartBrush HighBrush, LowBrush;
+  ChartPen HighPen, LowPen;
+  int Transparency;
 
   explicit SeriesStyle(const ChartSeries& s)
       : SeriesColor(s.SeriesColor),
@@ -33,7 +38,16 @@ struct SeriesStyle {
         Cursor(s.Cursor),
         Marks(s.Marks),
         Pointer(s.Pointer),
-        ErrorGates(s.ErrorGates) {}
+        ErrorGates(s.ErrorGates),
+        ErrorPen(s.ErrorPen),
+        ErrorStyle(s.ErrorStyle),
+        ErrorWidth(s.ErrorWidth),
+        ErrorWidthUnits(s.ErrorWidthUnits),
+        HighBrush(s.HighBrush),
+        LowBrush(s.LowBrush),
+        HighPen(s.HighPen),
+        LowPen(s.LowPen),
+        Transparency(s.Transparency) {}
   void ApplyTo(ChartSeries& s) const {
     s.SeriesColor = SeriesColor;
     s.ColorEachPoint = ColorEachPoint;
@@ -44,6 +58,15 @@ struct SeriesStyle {
     s.Marks = Marks;
     s.Pointer = Pointer;
     s.ErrorGates = ErrorGates;
+    s.ErrorPen = ErrorPen;
+    s.ErrorStyle = ErrorStyle;
+    s.ErrorWidth = ErrorWidth;
+    s.ErrorWidthUnits = ErrorWidthUnits;
+    s.HighBrush = HighBrush;
+    s.LowBrush = LowBrush;
+    s.HighPen = HighPen;
+    s.LowPen = LowPen;
+    s.Transparency = Transparency;
   }
 };
 
@@ -106,6 +129,12 @@ std::string SeriesStyleToText(const ChartSeries& s) {
               GradientToText(p.Gradient), StyleIntText(p.HorizSize), PenToText(p.Pen), StyleIntText(p.Style),
               StyleIntText(p.VertSize), StyleBoolText(p.Visible), PenToText(p.Pen)});
   } else {
+    if (s.Kind() == SeriesKind::ErrorBar)
+      f.insert(f.end(), {PenToText(s.ErrorPen), StyleIntText(s.ErrorStyle), StyleIntText(s.ErrorWidth),
+                         StyleIntText(s.ErrorWidthUnits)});
+    if (s.Kind() == SeriesKind::HighLow)
+      f.insert(f.end(), {BrushToText(s.HighBrush), PenToText(s.HighPen), BrushToText(s.LowBrush),
+                         PenToText(s.LowPen), StyleIntText(s.Transparency)});
     f.push_back("0");
   }
   f.push_back(StyleIntText(m.DrawEvery));
@@ -113,14 +142,17 @@ std::string SeriesStyleToText(const ChartSeries& s) {
   return JoinStyleFields(f, '~');
 }
 
-bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
-  if (!series || text.empty()) return false;
+namespace {
+
+// -1 no series or no text, 0 refused (nothing changed), 1 applied.
+int ReadSeriesStyle(ChartSeries* series, const std::string& text) {
+  if (!series || text.empty()) return -1;
   const TEEarofstr w = SplitTextWords(ReplaceCharByBlank(text, '~'), 0);
-  if (w.size() < 42) return true;
+  if (w.size() < 42) return 0;
   const std::string& type = w[41];
   if (type != series->TypeName() && Lower(series->ClassName()).find(Lower(type)) == std::string::npos)
-    return true;
-  if (Lower(type).find("error") != std::string::npos) return true;
+    return 0;
+  if (Lower(type).find("error") != std::string::npos) return 0;
 
   SeriesStyle st(*series);
   SeriesMarks& m = st.Marks;
@@ -210,6 +242,13 @@ bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
       pen(u + 10, p.Pen);
       u += 10;
     }
+  } else if (series->Kind() == SeriesKind::HighLow) {
+    brush(42, st.HighBrush);
+    pen(43, st.HighPen);
+    brush(44, st.LowBrush);
+    pen(45, st.LowPen);
+    integer(46, st.Transparency, 0, 100);
+    u = 47;
   }
   if (ok && has(u + 1) && StyleIntField(w[u + 1])) integer(u + 1, m.DrawEvery, 1, 1000);
   for (const auto& word : w) {
@@ -218,10 +257,21 @@ bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
     else if (word.find("iserr") != std::string::npos)
       st.ErrorGates = true;
   }
-  if (!ok) return true;
+  if (!ok) return 0;
   st.ApplyTo(*series);
   series->Repaint();
-  return true;
+  return 1;
+}
+
+}  // namespace
+
+bool SeriesStyleFromText(ChartSeries* series, const std::string& text) {
+  return ReadSeriesStyle(series, text) >= 0;
+}
+
+bool SeriesStyleTextApplies(const ChartSeries& series, const std::string& text) {
+  ChartSeries probe(nullptr, series.Kind());
+  return ReadSeriesStyle(&probe, text) == 1;
 }
 
 void CopySeriesStyle(const ChartSeries* from, ChartSeries* to) {

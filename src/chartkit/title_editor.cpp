@@ -70,15 +70,7 @@ ChartTitleEditor::ChartTitleEditor(Chart& chart, QWidget* parent)
 }
 
 void ChartTitleEditor::ApplyFont(const QFont& font) {
-  ChartFont& f = chart_.Title.Font;
-  f.Name = font.family().toStdString();
-  // Chart fonts are sized in points at 96 dots per inch (see ChartFont::ToQFont).
-  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-  f.Size = std::max(1, static_cast<int>(std::nearbyint(points)));
-  f.Bold = font.bold();
-  f.Italic = font.italic();
-  f.Underline = font.underline();
-  f.StrikeOut = font.strikeOut();
+  SetChartFontFrom(font, chart_.Title.Font);
   Refresh();
   chart_.Repaint();
 }

@@ -385,6 +385,21 @@ void TModelChart::CreateCursorSeries() {
   CursorSeries = s;
 }
 
+void TModelChart::RebuildCurves() {
+  StationData* st = ShownStation();
+  if (!st) return;
+  for (int j = 0; j < 2; ++j) {
+    const int k = ModelChartDataKinds[j];
+    if (k >= 0) RebuildReceiverSeries(j, k, static_cast<int>(st->Data[k].size()));
+  }
+  if (!CursorSeries) CreateCursorSeries();
+  for (int k : ModelChartDataKinds)
+    if (k >= 0) {
+      FillObservedCurves(k);
+      FillCalculatedCurves(k, true);
+    }
+}
+
 void TModelChart::SetStation(int N) {
   if (N < 0) return;
   Station = N;

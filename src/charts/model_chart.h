@@ -62,6 +62,9 @@ class TModelChart : public Chart {
   // ---- construction and drawing ----
   void SetProfileData();
   void SetStation(int N);
+  // The curve series of the shown station made anew (after a change of the
+  // label style), filled again for the data kinds in use.
+  void RebuildCurves();
   void FillObservedCurves(int Kind);
   void FillCalculatedCurves(int Kind, bool Force = true);
   void DrawModel(int Param, bool Clear);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/setup_objects_dialog.h"
 #include "charts/curve_series.h"
 #include "charts/model_chart.h"
 #include "chartkit/chart_text.h"
@@ -47,7 +48,7 @@ void TModelChart::BuildMenus() {
   })->setCheckable(true);
   // The chart settings dialog is not part of this build yet; the item stays
   // in its place, disabled, like the main window's items of missing windows.
-  AddMenuItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); })->setEnabled(false);
+  AddMenuItem(ChartMenu, "Setup", "Settings for model plot", [this] { ChartMenuClick(3); });
   ChartMenu->addSeparator();
   for (int i = 0; i < 5; ++i)
     AddMenuItem(ChartMenu, QString("Left axis ") + ParamNames[i], "", [this, i] {
@@ -377,6 +378,10 @@ void TModelChart::ChartMenuClick(int Item) {
   const int count = std::max(0, std::min(project_.ModelChartCount, 3));
   if (Item == 0) {
     PrintPreview();
+    return;
+  }
+  if (Item == 3) {
+    ShowChartSetup(project_, this);
     return;
   }
   if (Item == 1) {

@@ -1,3 +1,4 @@
+#include "charts/setup_objects_dialog.h"
 #include "charts/multi_curve_plot.h"
 
 #include <QPainter>
@@ -193,7 +194,7 @@ void TMultiCurvePlot::BuildMenus() {
       ->setCheckable(true);
   // The chart settings dialog is not part of this build yet: the item stays
   // in its place, disabled.
-  AddMenuItem(ChartMenu, "Setup", "Settings for multi-curve plot", [this] { ChartMenuClick(4); })->setEnabled(false);
+  AddMenuItem(ChartMenu, "Setup", "Settings for multi-curve plot", [this] { ChartMenuClick(4); });
   if (WeightMenu) return;
   WeightMenu = new QMenu(this);
   AddPointMenuItems(WeightMenu, [this](int i) { WeightMenuClick(i); });
@@ -515,6 +516,8 @@ void TMultiCurvePlot::ChartMenuClick(int Item) {
   };
   if (Item == 0) {
     ChartPrintPreview(*this);
+  } else if (Item == 4) {
+    ShowChartSetup(project_, this);
   } else if (Item == 2) {
     const bool on = !ShowWeights;
     each([&](TMultiCurvePlot& c) {

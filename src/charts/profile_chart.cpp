@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/chart_text.h"
 #include "charts/curve_series.h"
 #include "charts/ini_chart_store.h"
 #include "charts/multi_curve_plot.h"
@@ -30,12 +31,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Graph colours run from red (first channel) through the spectrum to blue.
-ChartColor GraphColor(int i, int n) {
-  const double f = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
-  const QColor c = QColor::fromHsv(static_cast<int>(240 * f), 255, 210);
-  return ChartRgb(c.red(), c.green(), c.blue());
-}
-
 const char* kSums[6] = {"dU1", "d2U1", "dU2", "d2U2", "dU3", "d2U3"};
 
 }  // namespace
@@ -124,6 +119,7 @@ TProfileChart::TProfileChart(po& project, QWidget* parent) : Chart(parent), proj
     ApplyVisibility();
   };
   BuildMenus();
+  SetupFamilies();
   RememberAxes();
   LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_pc");
   LoadSettings();
@@ -132,6 +128,8 @@ TProfileChart::TProfileChart(po& project, QWidget* parent) : Chart(parent), proj
 
 TProfileChart::~TProfileChart() {
   SaveSettings();
+  ObservedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_os");
+  CalculatedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ts");
   SaveAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_pc");
   SaveSeriesStyle(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ss", StationSeries);
 }
@@ -191,7 +189,7 @@ void TProfileChart::BuildMenus() {
     ChartMenu = new QMenu(this);
   else
     ChartMenu->clear();
-  add(ChartMenu, "Setup", "Graphic settings for profile plot", [this] { ChartMenuClick(0); })->setEnabled(false);
+  add(ChartMenu, "Setup", "Graphic settings for profile plot", [this] { ChartMenuClick(0); });
   add(ChartMenu, "Print preview", "", [this] { ChartMenuClick(1); });
   ChartMenu->addSeparator();
   calculatedItem_ = add(ChartMenu, "Display calculated", "Plots calculated data", [this] { ChartMenuClick(3); });
@@ -254,54 +252,52 @@ void TProfileChart::SetProfileData() {
   BuildMenus();
 }
 
-ChartSeries* TProfileChart::NewGraph(bool observed, int index) {
-  ChartSeries* s = AddSeries(SeriesKind::Line);
-  const ChartColor c = GraphColor(index, GraphCount());
-  s->SeriesColor = c;
-  s->Pen.Color = kColorDefault;
-  s->Pen.Style = observed ? psSolid : psDot;
+int CalculatedStationList(const ChartSeries& s) { return std::max(0, s.FindValueList("ind1")); }
+
+void TProfileChart::SetupFamilies() {
+  for (multigraph* f : {&ObservedFamily, &CalculatedFamily}) {
+    f->chart = this;
+    f->SetDefaults();
+  }
+  // The calculated graphs fill their pointers in the graph colour and are
+  // drawn dotted, so that they read apart from the observed ones.
+  CalculatedFamily.UsePointerColor = false;
+  ChartSeries t(nullptr, SeriesKind::Line);
+  SeriesStyleFromText(&t, CalculatedFamily.SeriesStyle);
+  t.Pen.Style = psDot;
+  CalculatedFamily.SeriesStyle = CalculatedFamily.DefaultSeriesStyle = SeriesStyleToText(t);
+  CalculatedFamily.DefaultParams = CalculatedFamily.ParamsToText();
+  if (IgnoreStoredStyles) return;
+  const std::string style = std::to_string(ProgramStyle);
+  ObservedFamily.LoadSettings(ProgramChartStore(), style + "PC_os");
+  CalculatedFamily.LoadSettings(ProgramChartStore(), style + "PC_ts");
+}
+
+void TProfileChart::DressGraph(ChartSeries* s, bool observed) {
   s->ColorEachPoint = true;
-  s->Pointer.Visible = true;
-  s->Pointer.Style = psCircle;
-  s->Pointer.HorizSize = s->Pointer.VertSize = 2;
-  s->Pointer.Pen.Color = kColorDefault;
-  s->Pointer.Color = observed ? kColorWhite : kColorDefault;
-  s->Marks.Visible = true;
-  s->Marks.Transparent = true;
-  s->Marks.Frame.Visible = false;
-  s->Marks.Font.Size = DefaultFontSize;
-  s->Marks.ArrowLength = 2;
+  s->Pen.Color = kColorDefault;
   s->Cursor = observed ? kCursorHandPoint : 0;
+  s->NoMenu = true;
   if (observed) {
-    AddObservedPointLists(*s);
+    for (const char* name : {"ind1", "ind2", "ind3"})
+      if (s->ValueListCount() < 5 && s->FindValueList(name) < 0) s->AddValueList(name);
   } else {
-    s->AddValueList("ind1");
+    if (s->FindValueList("ind1") < 0) s->AddValueList("ind1");
     s->ShowInLegend = false;
   }
-  const std::string prefix = std::to_string(ProgramStyle) + (observed ? "PC_os" : "PC_ts");
-  s->RememberStyle();
-  LoadSeriesStyle(ProgramChartStore(), prefix + std::to_string(index), s);
-  return s;
 }
 
 void TProfileChart::Rebuild() {
   if (!HasData) return;
   const int n = GraphCount();
-  ChartSettingsStore& store = ProgramChartStore();
-  const std::string style = std::to_string(ProgramStyle);
-  for (size_t i = 0; i < ObservedGraphs.size(); ++i) {
-    SaveSeriesStyle(store, style + "PC_os" + std::to_string(i), ObservedGraphs[i]);
-    SaveSeriesStyle(store, style + "PC_ts" + std::to_string(i), CalculatedGraphs[i]);
-    RemoveSeries(ObservedGraphs[i]);
-    RemoveSeries(CalculatedGraphs[i]);
-  }
-  ObservedGraphs.clear();
-  CalculatedGraphs.clear();
   PickedGraph = nullptr;
-  for (int i = 0; i < n; ++i) {
-    CalculatedGraphs.push_back(NewGraph(false, i));
-    ObservedGraphs.push_back(NewGraph(true, i));
-  }
+  CalculatedFamily.Count = ObservedFamily.Count = n;
+  CalculatedFamily.Rebuild();
+  ObservedFamily.Rebuild();
+  CalculatedGraphs = CalculatedFamily.Series;
+  ObservedGraphs = ObservedFamily.Series;
+  for (ChartSeries* s : CalculatedGraphs) DressGraph(s, false);
+  for (ChartSeries* s : ObservedGraphs) DressGraph(s, true);
   // The graphs chosen in the legend stay chosen while their number holds.
   if (static_cast<int>(remembered_.size()) != n) remembered_.assign(n, true);
   RedrawGraphs();
@@ -353,8 +349,7 @@ void TProfileChart::RedrawGraphs() {
         calc[r][q] != MissingValue) {
       ChartSeries* c = CalculatedGraphs[graph];
       const int k = c->AddXY(st.Position, StationDisplayValue(i, Kind, r, q, calc[r][q], project_), QString(), color);
-      c->ValueList(0).resize(k + 1);
-      c->ValueList(0)[k] = i;
+      c->ValueList(CalculatedStationList(*c))[k] = i;
     }
   };
   for (int i = 0; i < ns; ++i) {
@@ -414,14 +409,14 @@ void TProfileChart::UpdateCalculatedAtStation(int N) {
       return;
     const double v = StationDisplayValue(N, Kind, r, q, c[r][q], project_);
     ChartSeries* s = CalculatedGraphs[graph];
+    const int list = CalculatedStationList(*s);
     for (int i = 0; i < s->Count(); ++i)
-      if (static_cast<int>(s->ListValue(0, i)) == N) {
+      if (static_cast<int>(s->ListValue(list, i)) == N) {
         s->SetYValue(i, v);
         return;
       }
     const int k = s->AddXY(st.Position, v);
-    s->ValueList(0).resize(k + 1);
-    s->ValueList(0)[k] = N;
+    s->ValueList(list)[k] = N;
   };
   const int C = static_cast<int>(project_.Profile.Times.size());
   if (!ReceiverMode()) {

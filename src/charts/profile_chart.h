@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "chartkit/chart.h"
+#include "chartkit/curve_set.h"
 #include "core/project_state.h"
+
+// Index of the station list ("ind1") of a calculated graph.
+int CalculatedStationList(const ChartSeries& s);
 
 class TProfileChart : public Chart {
   Q_OBJECT
@@ -28,6 +32,10 @@ class TProfileChart : public Chart {
   bool HasData = false;
   int Kind = 0;
   int Receiver = 0;
+  // The two curve families; ObservedGraphs and CalculatedGraphs name their
+  // series after each Rebuild (graph i of one pairs with graph i of the other).
+  multigraph ObservedFamily;
+  multigraph CalculatedFamily;
   std::vector<ChartSeries*> ObservedGraphs;
   std::vector<ChartSeries*> CalculatedGraphs;
   ChartSeries* StationSeries = nullptr;
@@ -86,7 +94,8 @@ class TProfileChart : public Chart {
   void BuildMenus();
   void Popup(QMenu* menu, QPoint global);
   void SetupLeftAxis();
-  ChartSeries* NewGraph(bool observed, int index);
+  void SetupFamilies();
+  void DressGraph(ChartSeries* s, bool observed);
   std::string SettingsSection() const;
   void ApplyVisibility();
   std::vector<bool> remembered_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/setup_objects_dialog.h"
 #include "charts/curve_series.h"
 #include "charts/multi_curve_plot.h"
 #include "charts/profile_chart.h"
@@ -103,7 +104,7 @@ void TProfileChart::SeriesClick(ChartSeries& Series, int ValueIndex, Qt::MouseBu
   // A click on the calculated partner picks the observed point of its station.
   PickedIndex = ValueIndex;
   if (&Series != obs) {
-    const int station = static_cast<int>(Series.ListValue(0, ValueIndex));
+    const int station = static_cast<int>(Series.ListValue(CalculatedStationList(Series), ValueIndex));
     PickedIndex = -1;
     for (int i = 0; i < obs->Count(); ++i)
       if (static_cast<int>(obs->ListValue(2, i)) == station) PickedIndex = i;
@@ -259,6 +260,10 @@ void TProfileChart::ShowChartMenu(QPoint global) {
 
 void TProfileChart::ChartMenuClick(int Item) {
   int kind = Kind, receiver = Receiver;
+  if (Item == 0) {
+    ShowChartSetup(project_, this);
+    return;
+  }
   if (Item == 1) {
     const bool legend = Legend.Visible;
     Legend.Visible = false;

@@ -1,6 +1,5 @@
 #include "charts/table_colors.h"
 
-#include <QColorDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -106,19 +105,6 @@ void Ttablecolors::LoadSettings() {
   IniFile ini(SettingsFile());
   if (!ini.Load()) return;
   FromText(ini.ReadString("TSUparams", "data", ToText()));
-}
-
-TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {
-  setMinimumWidth(60);
-  connect(this, &QPushButton::clicked, this, [this] {
-    const QColor c = QColorDialog::getColor(BgrColor(color_), this);
-    if (c.isValid()) SetColor(BgrNumber(c));
-  });
-}
-
-void TColorButton::SetColor(int bgr) {
-  color_ = bgr;
-  setStyleSheet("background:" + BgrColor(bgr).name());
 }
 
 TtblcolSetfrm::TtblcolSetfrm(Ttablecolors& colors, QWidget* parent) : QDialog(parent), Colors(colors) {

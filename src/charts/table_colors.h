@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "chartkit/color_button.h"
 #include "core/number_text.h"
 
 class QFontDialog;
@@ -42,19 +43,6 @@ FontRecord CellFontRecord(const QFont& font, FontRecord base);
 // The text colour of a font record: its own colour, or the window text colour
 // for the platform's system colour numbers (high bit set).
 QColor FontTextColor(const FontRecord& font);
-
-// A button that shows a colour and lets the user pick another one.
-class TColorButton : public QPushButton {
-  Q_OBJECT
-
- public:
-  explicit TColorButton(QWidget* parent = nullptr);
-  int Color() const { return color_; }
-  void SetColor(int bgr);
-
- private:
-  int color_ = 0;
-};
 
 // The "Table colors" dialog. It edits the model table's own colour object (a
 // reference, never a copy): "Default" resets that object at once, "Ok"

@@ -1,3 +1,4 @@
+#include "charts/setup_objects_dialog.h"
 #include "charts/three_window.h"
 
 #include <QCursor>
@@ -299,9 +300,8 @@ QMenu* TThreeWindow::OptionsMenu() {
     a->setEnabled(enabled);
     optionTargets_.push_back(target);
   };
-  // One entry per pane (the linked curve plots and station charts share one).
-  // The chart settings dialog is not part of this program yet, and the
-  // sections and plots not either: their entries are there, disabled.
+  // One entry per pane (the linked curve plots and station charts share one);
+  // each opens the chart settings dialog for the chart of its pane.
   int pseudo = 0, profile = 0;
   bool curves = false, stations = false;
   for (size_t j = 0; j < PaneKinds.size(); ++j) {
@@ -312,21 +312,21 @@ QMenu* TThreeWindow::OptionsMenu() {
         const TPseudoSection* section = PseudoSection(pane);
         const int kind = NthKindInUse(PseudoSectionKinds, pseudo++);
         add(KindName(section && section->DataIndex >= 0 ? section->DataIndex : kind) + PaneKindNames[0] + " setup",
-            pane, false);
+            pane, true);
         break;
       }
       case PaneModelSection:
-        add(ParamName(LayoutSectionParams[0]) + PaneKindNames[1] + " setup", pane, false);
+        add(ParamName(LayoutSectionParams[0]) + PaneKindNames[1] + " setup", pane, true);
         break;
       case PaneProfile:
-        add(KindName(NthKindInUse(ProfileChartKinds, profile++)) + PaneKindNames[4] + " setup", pane, false);
+        add(KindName(NthKindInUse(ProfileChartKinds, profile++)) + PaneKindNames[4] + " setup", pane, true);
         break;
       case PaneCurvePlot:
-        if (!curves) add(PaneKindNames[2] + " setup", pane, false);
+        if (!curves) add(PaneKindNames[2] + " setup", pane, true);
         curves = true;
         break;
       case PaneStationChart:
-        if (!stations) add(PaneKindNames[3] + " setup", pane, false);
+        if (!stations) add(PaneKindNames[3] + " setup", pane, true);
         stations = true;
         break;
       default:
@@ -358,6 +358,8 @@ void TThreeWindow::PaneSettingsClick(int Index) {
     AskLinkedCount(PaneStationChart);
   else if (target == kTargetCurveCount)
     AskLinkedCount(PaneCurvePlot);
+  else if (target >= 0 && target < static_cast<int>(Charts.size()))
+    ShowChartSetup(project_, dynamic_cast<Chart*>(Charts[target]));
 }
 
 void TThreeWindow::AskLinkedCount(int PaneKind) {

@@ -10,6 +10,7 @@
 #include "charts/profile_chart.h"
 #include "charts/ves_mt_plots.h"
 #include "charts/view_state.h"
+#include "charts/view_texts.h"
 #include "charts/window_layout.h"
 #include "core/ares_filter.h"
 #include "core/globals.h"
@@ -294,6 +295,7 @@ void SetupViewsForLine(po& P) {
     return;  // the layout ends with this procedure itself
   }
   P.ModelTable->SetProfileData();
+  if (HoldSettings) DataTableViewFromText(P.ModelTable, ModelTableView);
   for (TModelChart* c : P.ModelCharts)
     if (c) c->SetProfileData();
   for (TMultiCurvePlot* c : P.CurvePlots)
@@ -304,7 +306,10 @@ void SetupViewsForLine(po& P) {
   P.ActiveCurvePlot = 0;
   P.ActiveModelChart = 0;
   for (int i = 0; i < 3; ++i) {
-    if (P.ModelCharts[i]) P.ModelCharts[i]->Station = i;
+    if (P.ModelCharts[i]) {
+      P.ModelCharts[i]->Station = i;
+      if (HoldSettings) StationChartFrameFromText(P.ModelCharts[i], ModelChartView);
+    }
     if (P.CurvePlots[i]) P.CurvePlots[i]->Station = i;
   }
   for (int k = 0; k < 2; ++k) {
@@ -312,6 +317,10 @@ void SetupViewsForLine(po& P) {
     if (!P.PseudoSections[k] || kind < 0) continue;
     P.PseudoSections[k]->DataIndex = kind;
     P.PseudoSections[k]->LoadSettings();
+    if (HoldSettings) {
+      PseudoSectionFrameFromText(P.PseudoSections[k], PseudoSectionStyleView);
+      PseudoSectionScaleFromText(P.PseudoSections[k], PseudoSectionViews[kind]);
+    }
   }
   if (StationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
@@ -321,6 +330,10 @@ void SetupViewsForLine(po& P) {
       if (!P.ProfileCharts[k] || kind < 0) continue;
       P.ProfileCharts[k]->Kind = kind;
       P.ProfileCharts[k]->LoadSettings();
+      if (HoldSettings) {
+        ProfileChartFrameFromText(P.ProfileCharts[k], ProfileChartStyleView);
+        ProfileChartCurvesFromText(P.ProfileCharts[k], ProfileChartViews[kind]);
+      }
       P.ProfileCharts[k]->SetProfileData();
       P.ProfileCharts[k]->Rebuild();
     }
@@ -337,6 +350,8 @@ void SetupViewsForLine(po& P) {
     m->ParamIndex = j;
     m->LoadSettings();
     if (HoldSettings) {
+      ModelSectionFrameFromText(m, SectionStyleView);
+      if (m->ParamIndex >= 0 && m->ParamIndex < 5) ModelSectionScaleFromText(m, ModelSectionViews[m->ParamIndex]);
       const int line = P.Profile.CurrentLine;
       m->MaxDepth = line >= 0 && line < static_cast<int>(LineViewStates.size()) ? LineViewStates[line].Re
                                                                                   : MissingValue;
@@ -628,6 +643,11 @@ void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) {
 }
 void QtViewServices::BuildWindowLayout(po& P, int Style) { ::BuildWindowLayout(P, Style); }
 void QtViewServices::SetupViewsForLine(po& P) { ::SetupViewsForLine(P); }
+void QtViewServices::CaptureViewSettings(po& P) { ::CaptureViewSettings(P); }
+void QtViewServices::SaveLineViewState(po& P, int Line) {
+  // Without a shown model section the line keeps at least its station.
+  if (!::SaveLineViewState(P, Line)) ViewServices::SaveLineViewState(P, Line);
+}
 void QtViewServices::SetChartStation(po& P, int Slot, int Station) {
   if (Slot >= 0 && Slot < 3 && P.ModelCharts[Slot]) P.ModelCharts[Slot]->SetStation(Station);
 }

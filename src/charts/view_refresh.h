@@ -41,4 +41,6 @@ class QtViewServices : public ViewServices {
   void BuildWindowLayout(po& P, int Style) override;
   void SetupViewsForLine(po& P) override;
   void SetChartStation(po& P, int Slot, int Station) override;
+  void CaptureViewSettings(po& P) override;
+  void SaveLineViewState(po& P, int Line) override;
 };

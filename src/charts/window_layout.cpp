@@ -10,6 +10,7 @@
 #include "charts/three_window.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
@@ -203,6 +204,19 @@ void RebuildDefaultLayout(po& P) {
   IgnoreStoredSettings = IgnoreStoredStyles = true;
   BuildWindowLayout(P, style);
   IgnoreStoredSettings = IgnoreStoredStyles = false;
+}
+
+void ApplyBiLogEqualScale(po& P) {
+  for (TModelChart* c : P.ModelCharts)
+    if (c) {
+      c->LeftAxis().EqualScale = c->TopAxis().EqualScale = BiLogEqualScale;
+      c->Repaint();
+    }
+  for (TMultiCurvePlot* c : P.CurvePlots)
+    if (c) {
+      c->LeftAxis().EqualScale = c->BottomAxis().EqualScale = BiLogEqualScale;
+      c->Repaint();
+    }
 }
 
 void ClearWindowLayout(po& P) {

@@ -42,6 +42,10 @@ void RecalcCurrentAppRes(po& P);
 // The "Default" command: the active style built again with the charts'
 // built-in settings (the stored geometry of the style still applies).
 void RebuildDefaultLayout(po& P);
+// "BiLog scale 1:1" taken over at once: the station charts' left and top
+// axes and the curve plots' left and bottom axes get BiLogEqualScale, and
+// the charts are drawn again.
+void ApplyBiLogEqualScale(po& P);
 // Frees every window of the layout (the project's chart slots become null).
 void ClearWindowLayout(po& P);
 // The model table window's caption ("Model table ..." + padding on the frame).

@@ -143,7 +143,17 @@ TEST_F(OpenSaveTest, EveryProjectTargetReopensAsTheSameProject) {
     Project = po{};
     ASSERT_TRUE(w.OpenRecent(QString::fromStdString(dir_.File(c.Reopened))));
     EXPECT_EQ(Snapshot::Of(Project), before);
+    // The data come back; the windows are those of the reopened project
+    // (the kept slots name windows the reopening freed).
+    po live = Project;
     Project = kept;
+    Project.ModelCharts = live.ModelCharts;
+    Project.CurvePlots = live.CurvePlots;
+    Project.ModelSection = live.ModelSection;
+    Project.PseudoSections = live.PseudoSections;
+    Project.ProfileCharts = live.ProfileCharts;
+    Project.ModelTable = live.ModelTable;
+    Project.CorrForm = live.CorrForm;
   }
   // The project with calculated curves is a project file too.
   const int calculated = filterOf(SaveTarget::ProjectCalculated);

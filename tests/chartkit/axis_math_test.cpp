@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -204,6 +205,55 @@ TEST(EqualScale, FinerAxisIsWidenedAboutItsMiddle) {
   EXPECT_EQ(EqualizeLogScales(lMin, lMax, 100, tMin, tMax, 100), 1);
   EXPECT_NEAR(std::log10(lMax / lMin), 2, 1e-12);
   EXPECT_NEAR(lMin * lMax, 10, 1e-9);  // about its middle
+}
+
+}  // namespace
+
+namespace {
+
+// Label-step search on logarithmic axes, in pixels of a 100-pixel axis.
+TEST(LogLabelSearch, PlainLogKeepsEveryKthDecadeThatFits) {
+  AxisMapping m;
+  m.mode = AxisMapping::Logarithmic;
+  m.minimum = 1e-6;
+  m.maximum = 1e6;
+  m.start = 0;
+  m.end = 120;  // 10 pixels per decade
+  const std::vector<double> all = LogLabelValues(m, 10);
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(FittingLogLabels(m, all, 5, 12), all);  // every decade fits
+  const std::vector<double> kept = FittingLogLabels(m, all, 25, 4);
+  ASSERT_EQ(kept.size(), 5u);  // every third decade: 30 pixels apart
+  EXPECT_DOUBLE_EQ(kept[1], 1e-3);
+  // The minor ticks stay on every decade, whatever the labels keep.
+  EXPECT_EQ(LogMinorTickValues(m, 10, all).size(), 12u * 8u);
+}
+
+TEST(LogLabelSearch, SignedLogDropsTheSmallMagnitudesFirstAndKeepsZero) {
+  AxisMapping m;
+  m.mode = AxisMapping::SignedLog;
+  m.minimum = -0.1;
+  m.maximum = 0.1;
+  m.scale = 1e-5 / 9;
+  m.start = 0;
+  m.end = 100;
+  const std::vector<double> all = LogLabelValues(m, 10);
+  const std::vector<double> kept = FittingLogLabels(m, all, 15, 6);
+  ASSERT_LT(kept.size(), all.size());
+  EXPECT_NE(std::find(kept.begin(), kept.end(), 0.0), kept.end());
+  EXPECT_NE(std::find(kept.begin(), kept.end(), 0.1), kept.end());
+  EXPECT_NE(std::find(kept.begin(), kept.end(), -0.1), kept.end());
+  for (size_t i = 1; i < kept.size(); ++i)
+    EXPECT_GE(std::fabs(m.ValueToPixel(kept[i]) - m.ValueToPixel(kept[i - 1])), 15) << i;
+  // What is dropped lies below the kept magnitudes.
+  double smallestKept = 1;
+  for (double v : kept)
+    if (v != 0) smallestKept = std::min(smallestKept, std::fabs(v));
+  for (double v : all) {
+    if (std::find(kept.begin(), kept.end(), v) == kept.end()) {
+      EXPECT_LT(std::fabs(v), smallestKept);
+    }
+  }
 }
 
 }  // namespace

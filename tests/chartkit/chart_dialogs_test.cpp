@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -78,6 +79,44 @@ TEST(ChartZoom, AxisChangesFireOnZoomAndUndo) {
   chart.UndoZoom();
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(chart.Zoomed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AxisEditor, IncrementTicksGridAndFontsActOnTheAxis) {
+  Chart chart;
+  chart.resize(400, 300);
+  ChartAxis& axis = chart.BottomAxis();
+  AxisEditor editor(chart, axis);
+  editor.increment->setText("0,5");  // not a number here: the axis keeps its step
+  emit editor.increment->editingFinished();
+  EXPECT_EQ(axis.Increment, 0);
+  editor.increment->setText("2.5");
+  emit editor.increment->editingFinished();
+  EXPECT_EQ(axis.Increment, 2.5);
+  editor.tickLength->setValue(9);
+  editor.minorTickCount->setValue(4);
+  editor.ticksVisible->setChecked(false);
+  EXPECT_EQ(axis.TickLength, 9);
+  EXPECT_EQ(axis.MinorTickCount, 4);
+  EXPECT_FALSE(axis.Ticks.Visible);
+  editor.gridVisible->setChecked(false);
+  editor.minorGridVisible->setChecked(true);
+  EXPECT_FALSE(axis.Grid.Visible);
+  EXPECT_TRUE(axis.MinorGrid.Visible);
+  editor.ChooseFont = [](QFont& f, QWidget*) {
+    f.setPointSize(14);
+    f.setBold(true);
+    return true;
+  };
+  editor.labelsFont->click();
+  EXPECT_EQ(axis.LabelsFont.Size, 14);
+  EXPECT_TRUE(axis.LabelsFont.Bold);
+  editor.ChooseFont = [](QFont&, QWidget*) { return false; };  // cancelled
+  editor.titleFont->click();
+  EXPECT_FALSE(axis.TitleFont.Bold);
 }
 
 }  // namespace

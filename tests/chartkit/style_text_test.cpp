@@ -293,3 +293,54 @@ TEST(SeriesText, LastErrorGateWordDecides) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SeriesTextClasses, HighLowFieldsRoundTripAndErrorBarsAreNeverRead) {
+  Chart chart;
+  ChartSeries* hl = chart.AddSeries(SeriesKind::HighLow);
+  hl->HighBrush = ChartBrush{ChartRgb(10, 20, 30), 0};
+  hl->LowPen.Width = 3;
+  hl->Transparency = 40;
+  const std::string text = SeriesStyleToText(*hl);
+  const TEEarofstr w = SplitTextWords(ReplaceCharByBlank(text, '~'), 0);
+  ASSERT_EQ(w.size(), 50u);  // 42 common, 5 class fields, "0", DrawEvery, "isnerr"
+  EXPECT_EQ(w[41], "HighLow");
+  EXPECT_EQ(w[46], "40");
+  EXPECT_EQ(w[47], "0");
+  ChartSeries* other = chart.AddSeries(SeriesKind::HighLow);
+  ASSERT_TRUE(SeriesStyleFromText(other, text));
+  EXPECT_EQ(SeriesStyleToText(*other), text);
+  EXPECT_EQ(other->LowPen.Width, 3);
+
+  ChartSeries* eb = chart.AddSeries(SeriesKind::ErrorBar);
+  eb->ErrorWidth = 60;
+  const std::string et = SeriesStyleToText(*eb);
+  const TEEarofstr ew = SplitTextWords(ReplaceCharByBlank(et, '~'), 0);
+  EXPECT_EQ(ew[41], "ErrorBar");
+  EXPECT_EQ(ew[44], "60");
+  EXPECT_EQ(ew[46], "0");
+  ChartSeries* eb2 = chart.AddSeries(SeriesKind::ErrorBar);
+  EXPECT_TRUE(SeriesStyleFromText(eb2, et));
+  EXPECT_EQ(eb2->ErrorWidth, 100);  // styles of error series are never applied from text
+  EXPECT_FALSE(SeriesStyleTextApplies(*eb2, et));
+}
+
+TEST(SeriesTextClasses, HighLowAndErrorBarsDrawTheirBandsAndWhiskers) {
+  Chart chart;
+  chart.Legend.Visible = false;
+  ChartSeries* hl = chart.AddSeries(SeriesKind::HighLow);
+  hl->HighBrush = ChartBrush{ChartRgb(0, 0, 255), 0};
+  for (int i = 0; i < 3; ++i) {
+    hl->AddXY(i, 10);
+    hl->ValueList(0)[i] = 2;
+  }
+  chart.LeftAxis().SetMinMax(0, 12);
+  chart.BottomAxis().SetMinMax(0, 2);
+  const QImage img = chart.ToImage(QSize(300, 200));
+  const int x = chart.BottomAxis().CalcPosValue(1), y = chart.LeftAxis().CalcPosValue(6);
+  EXPECT_EQ(img.pixelColor(x, y), QColor(0, 0, 255));
+  EXPECT_NE(img.pixelColor(x, chart.LeftAxis().CalcPosValue(11)), QColor(0, 0, 255));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "charts/model_chart.h"
 #include "charts/three_window.h"
 #include "charts/view_fixture.h"
+#include "sized_host.h"
 #include "charts/view_refresh.h"
 #include "charts/window_layout.h"
 #include "core/ini_file.h"
@@ -20,19 +21,6 @@
 
 namespace {
 
-// A main window of a known usable size.
-class SizedHost : public LayoutHost {
- public:
-  SizedHost() {
-    area.resize(1200, 800);
-    // Shown, so that the frames hand their sizes on to the windows at once.
-    area.show();
-  }
-  QMdiArea area;
-  QMdiArea* MdiArea() override { return &area; }
-  int UsableHeight() override { return 800; }
-  int UsableWidth() override { return 1200; }
-};
 
 // The fixture's project with the layout host installed; the layout is freed
 // and the tile mode restored at the end.
@@ -201,8 +189,8 @@ TEST(LayoutPopup, EveryPaneHasItsEntryAndTheLinkedChartsTheirNumber) {
   EXPECT_EQ(MenuTexts(line),
             (std::vector<std::string>{"Change orientation", "", d0 + " Pseudo-section setup",
                                       "Resistivity Model-section setup", d1 + " ProfilePlot setup"}));
-  // The charts of these panes are not there yet: their entries cannot be chosen.
-  for (int i = 2; i < 5; ++i) EXPECT_FALSE(line->actions()[i]->isEnabled()) << i;
+  // Every pane's entry opens the chart settings dialog.
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(line->actions()[i]->isEnabled()) << i;
   QMenu* station = ChartWindows[1]->OptionsMenu();
   EXPECT_EQ(MenuTexts(station), (std::vector<std::string>{"Change orientation", "", "ModelCurves plot setup",
                                                            "Set ModelCurves plot number"}));

@@ -41,11 +41,10 @@ TEST(PseudoSectionPane, TheLineWindowHoldsTheBoundAndFilledSection) {
     EXPECT_EQ(s->StationMarkSeries->Count(), 4);
     EXPECT_EQ(s->HighlightedStation, 0);
     EXPECT_EQ(RedMarks(*s), 1);
-    // The pane's popup entry names the kind the chart shows; the settings
-    // dialog is not there, so the entry is disabled.
+    // The pane's popup entry names the kind the chart shows and opens the settings dialog.
     QAction* entry = ChartWindows[0]->OptionsMenu()->actions()[2];
     EXPECT_EQ(entry->text().toStdString(), DataKindNames[0] + " Pseudo-section setup");
-    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_TRUE(entry->isEnabled());
   }
 }
 

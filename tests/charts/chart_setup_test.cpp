@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "chartkit/chart_text.h"
+#include "charts/data_table.h"
+#include "charts/model_chart.h"
+#include "charts/multi_curve_plot.h"
+#include "charts/profile_chart.h"
+#include "charts/setup_objects_dialog.h"
+#include "charts/view_refresh.h"
+#include "charts/view_texts.h"
+#include "charts/window_layout.h"
+#include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/station_data.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
+#include "sized_host.h"
+#include "view_fixture.h"
+
+namespace {
+
+// ---- view texts ----
+
+TEST(ViewTexts, StationChartFrameRoundTripsAndABadFieldChangesNothing) {
+  ViewFixture fx;
+  TModelChart a(fx.P), b(fx.P);
+  a.SetProfileData();
+  a.SetStation(0);
+  b.SetProfileData();
+  b.SetStation(0);
+  a.JoinedLegend = true;
+  a.AxisBehind = false;
+  a.LeftAxis().SetMinMax(2, 2000);
+  a.LeftAxis().DecadeShift = 7;
+  a.BottomAxis().Inverted = true;
+  a.ModelSeries[0]->Pen.Width = 4;
+  const std::string text = StationChartFrameToText(&a);
+  ASSERT_TRUE(StationChartFrameFromText(&b, text));
+  EXPECT_EQ(StationChartFrameToText(&b), text);
+  EXPECT_TRUE(b.JoinedLegend);
+  EXPECT_EQ(b.LeftAxis().DecadeShift, 7);
+  EXPECT_EQ(b.ModelSeries[0]->Pen.Width, 4);
+  // The station chart reader keeps the axes' range mode: the limits hold.
+  EXPECT_FALSE(b.LeftAxis().Automatic);
+
+  // Damage the flag of field 0, or drop the last field: the text is refused whole.
+  TModelChart c(fx.P);
+  c.SetProfileData();
+  c.SetStation(0);
+  const std::string before = StationChartFrameToText(&c);
+  EXPECT_FALSE(StationChartFrameFromText(&c, "x" + text));
+  EXPECT_FALSE(StationChartFrameFromText(&c, text.substr(0, text.rfind('"'))));
+  std::string badAxis = text;
+  badAxis.replace(badAxis.find('"', 2) + 1, 1, "q");  // first word of the bottom axis text
+  EXPECT_FALSE(StationChartFrameFromText(&c, badAxis));
+  EXPECT_EQ(StationChartFrameToText(&c), before);
+  EXPECT_FALSE(StationChartFrameFromText(nullptr, text));
+  EXPECT_EQ(StationChartFrameToText(nullptr), "");
+}
+
+TEST(ViewTexts, AMissingRightStairsSeriesGivesAnEmptyFieldThatChangesNothing) {
+  ViewFixture fx;
+  ModelChartParams = {0, -1};
+  TModelChart a(fx.P);
+  a.SetProfileData();
+  a.SetStation(0);
+  ASSERT_EQ(a.ModelSeries[1], nullptr);
+  const std::string text = StationChartFrameToText(&a);
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t at; (at = text.find('"', start)) != std::string::npos; start = at + 1)
+    fields.push_back(text.substr(start, at - start));
+  fields.push_back(text.substr(start));
+  ASSERT_EQ(fields.size(), 9u);
+  EXPECT_EQ(fields[7], "");
+  ModelChartParams = {0, 1};
+  TModelChart b(fx.P);
+  b.SetProfileData();
+  b.SetStation(0);
+  ASSERT_NE(b.ModelSeries[1], nullptr);
+  b.ModelSeries[1]->Pen.Width = 3;
+  ASSERT_TRUE(StationChartFrameFromText(&b, text));
+  EXPECT_EQ(b.ModelSeries[1]->Pen.Width, 3);
+}
+
+TEST(ViewTexts, ProfileFrameAndCurvesRoundTrip) {
+  ViewFixture fx(4);
+  TProfileChart a(fx.P), b(fx.P);
+  for (TProfileChart* c : {&a, &b}) {
+    c->Kind = 1;
+    c->SetProfileData();
+    c->Rebuild();
+  }
+  a.DrawCalculated = true;
+  a.LabelStyle = 1;
+  a.ObservedFamily.ColorMode = 1;
+  a.ObservedFamily.ConstColor = 0x00FF00;
+  a.CalculatedFamily.StepCount = 9;
+  a.LeftAxis().DecadeShift = 5;
+  const std::string frame = ProfileChartFrameToText(&a), curves = ProfileChartCurvesToText(&a);
+  ASSERT_TRUE(ProfileChartFrameFromText(&b, frame));
+  ASSERT_TRUE(ProfileChartCurvesFromText(&b, curves));
+  EXPECT_EQ(ProfileChartFrameToText(&b), frame);
+  EXPECT_EQ(ProfileChartCurvesToText(&b), curves);
+  b.Rebuild();
+  for (ChartSeries* s : b.ObservedGraphs) EXPECT_EQ(s->SeriesColor, 0x00FF00);
+  // Eleven numbers are no curve-set parameter text.
+  const std::string before = ProfileChartCurvesToText(&b);
+  EXPECT_FALSE(ProfileChartCurvesFromText(&b, "1 2 3 4 5 6 7 8 9 10 11" + curves.substr(curves.find('"'))));
+  EXPECT_EQ(ProfileChartCurvesToText(&b), before);
+}
+
+TEST(ViewTexts, ModelTableRoundTrip) {
+  ViewFixture fx;
+  TDataTable a(fx.P), b(fx.P);
+  a.ShowLimits = false;
+  a.Precision = 4;
+  a.Colors.LockColor = 0x123456;
+  const std::string text = DataTableViewToText(&a);
+  ASSERT_TRUE(DataTableViewFromText(&b, text));
+  EXPECT_EQ(DataTableViewToText(&b), text);
+  EXPECT_FALSE(DataTableViewFromText(&b, "1\"x\"" + a.Colors.ToText()));
+  EXPECT_EQ(DataTableViewToText(&b), text);
+}
+
+TEST(ViewTexts, PseudoSectionTextsRoundTripAndKeepMissingLimits) {
+  TPseudoSection a, b;
+  a.UserMax = 250;
+  a.UserMin = MissingValue;
+  a.UseUserLimits = true;
+  a.NumLevels = 7;
+  a.Levels = {1, 2, 3};
+  a.IsoColors = {1, 2, 3};
+  a.FillColors = {4, 5, 6, 7};
+  a.LevelVisible = {1, 0, 1};
+  a.LevelsFixed = true;
+  a.SetMarginPixels(11, 12, 13, 14);
+  a.LeftAxis().DecadeShift = 6;
+  const std::string scale = PseudoSectionScaleToText(&a), frame = PseudoSectionFrameToText(&a);
+  EXPECT_EQ(scale.substr(0, scale.find('"', scale.find('"') + 1)), "250\"*");
+  ASSERT_TRUE(PseudoSectionScaleFromText(&b, scale));
+  ASSERT_TRUE(PseudoSectionFrameFromText(&b, frame));
+  EXPECT_TRUE(IsMissing(b.UserMin));
+  EXPECT_EQ(PseudoSectionScaleToText(&b), scale);
+  EXPECT_EQ(b.MarginPixels(0), 11);
+  EXPECT_EQ(b.MarginPixels(1), 12);
+  EXPECT_EQ(b.MarginPixels(2), 13);
+  EXPECT_EQ(b.MarginPixels(3), 14);
+  EXPECT_EQ(b.LeftAxis().DecadeShift, 6);
+  // The frame reader gives the axes back their automatic range.
+  EXPECT_TRUE(b.LeftAxis().Automatic);
+  EXPECT_FALSE(PseudoSectionScaleFromText(&b, "abc" + scale));
+  EXPECT_EQ(PseudoSectionScaleToText(&b), scale);
+}
+
+TEST(ViewTexts, ModelSectionScaleEndsWithTheSeparatorAndSetsThePaletteSteps) {
+  TModelSection a, b;
+  a.NumLevels = 12;
+  a.Palette.StepCount = 13;
+  a.LogScale = true;
+  a.UserMin = 5;
+  a.ColumnWidthPercent = 37.5;
+  a.DrawLabels = true;
+  const std::string scale = ModelSectionScaleToText(&a), frame = ModelSectionFrameToText(&a);
+  EXPECT_EQ(scale.back(), '"');
+  ASSERT_TRUE(ModelSectionScaleFromText(&b, scale));
+  ASSERT_TRUE(ModelSectionFrameFromText(&b, frame));
+  EXPECT_EQ(b.NumLevels, 12);
+  EXPECT_EQ(b.Palette.StepCount, 13);
+  EXPECT_DOUBLE_EQ(b.ColumnWidthPercent, 37.5);
+  EXPECT_TRUE(b.DrawLabels);
+  EXPECT_EQ(ModelSectionScaleToText(&b), scale);
+  EXPECT_EQ(b.MarginPixels(0), a.MarginPixels(0));
+}
+
+TEST(ViewTexts, CaptureKeepsTextsOfHiddenChartsAndClearKeepsSectionParameters) {
+  ViewFixture fx;
+  TModelChart chart(fx.P);
+  chart.SetProfileData();
+  chart.SetStation(0);
+  fx.P.ModelCharts[0] = &chart;
+  TPseudoSection hidden;
+  hidden.DataIndex = 0;
+  fx.P.PseudoSections[0] = &hidden;
+  PseudoSectionViews[0] = "kept";
+  ModelSectionViews[2] = "param2";
+  CaptureViewSettings(fx.P);
+  EXPECT_EQ(ModelChartView, StationChartFrameToText(&chart));
+  EXPECT_EQ(PseudoSectionViews[0], "kept");  // hidden: not captured
+  ClearViewSettings();
+  EXPECT_EQ(ModelChartView, "");
+  EXPECT_EQ(ModelSectionViews[2], "param2");
+  fx.P.ModelCharts = {};
+  fx.P.PseudoSections = {};
+  ModelSectionViews = {};
+}
+
+// ---- settings dialog ----
+
+struct CurvePlotRig : ViewFixture {
+  CurvePlotRig() : ViewFixture(4) {
+    CurvePlotKinds = {0, 1};
+    for (int i = 0; i < 3; ++i) {
+      plots[i] = new TMultiCurvePlot(P);
+      plots[i]->SetProfileData();
+      plots[i]->SetStation(i, true);
+      P.CurvePlots[i] = plots[i];
+    }
+    P.CurvePlotCount = 2;  // the third plot is hidden
+  }
+  ~CurvePlotRig() {
+    P.CurvePlots = {};
+    for (auto* p : plots) delete p;
+  }
+  TMultiCurvePlot* plots[3];
+};
+
+TEST(ChartSetupDialog, EachKindShowsItsPageAloneWithItsCaption) {
+  ViewFixture fx;
+  TModelChart station(fx.P);
+  TMultiCurvePlot curves(fx.P);
+  TPseudoSection pseudo;
+  TModelSection section;
+  TProfileChart profile(fx.P);
+  struct Case {
+    Chart* chart;
+    int kind, page;
+    const char* caption;
+  } cases[] = {{&station, 3, 3, "ModelCurves plot setup"},
+               {&curves, 2, 3, "MultiCurves plot setup"},
+               {&pseudo, 0, 0, "Pseudo-section setup"},
+               {&section, 1, 1, "Model-section setup"},
+               {&profile, 4, 2, "ProfilePlot setup"}};
+  TSetupObjectsForm form(fx.P);
+  for (const Case& c : cases) {
+    form.LoadFromChart(c.chart);
+    EXPECT_EQ(form.Kind, c.kind);
+    EXPECT_EQ(form.TabbedNotebook1->currentIndex(), c.page);
+    EXPECT_EQ(form.windowTitle().toStdString(), c.caption);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.TabbedNotebook1->isTabVisible(i), i == c.page) << c.caption;
+    // The user cannot switch to another page.
+    form.TabbedNotebook1->setCurrentIndex((c.page + 1) % 4);
+    EXPECT_EQ(form.TabbedNotebook1->currentIndex(), c.page);
+  }
+}
+
+TEST(ChartSetupDialog, CurvePlotValuesGoToAllThreePlotsAlsoTheHiddenOne) {
+  CurvePlotRig rig;
+  TSetupObjectsForm form(rig.P);
+  form.LoadFromChart(rig.plots[1]);
+  form.MCLabelStyle->setCurrentIndex(0);
+  form.MCMargin->setValue(55);
+  form.Apply();
+  for (TMultiCurvePlot* p : rig.plots) {
+    EXPECT_EQ(p->LabelStyle, 0);
+    EXPECT_EQ(p->CurveShiftPercent, 55);
+  }
+  EXPECT_EQ(form.MCMargin->value(), 55);  // loaded again from the same plot
+}
+
+TEST(ChartSetupDialog, StationChartLabelStyleReachesEveryStationChart) {
+  ViewFixture fx;
+  TModelChart a(fx.P), b(fx.P);
+  for (TModelChart* c : {&a, &b}) {
+    c->SetProfileData();
+    c->SetStation(0);
+  }
+  fx.P.ModelCharts = {&a, &b, nullptr};
+  fx.P.ModelChartCount = 2;
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(&b);
+  EXPECT_FALSE(form.MCMargin->isEnabled());
+  form.MCLabelStyle->setCurrentIndex(3);
+  form.Apply();
+  EXPECT_EQ(a.LabelStyle, 3);
+  EXPECT_EQ(b.LabelStyle, 3);
+  fx.P.ModelCharts = {};
+}
+
+TEST(ChartSetupDialog, PseudoSectionControls) {
+  ViewFixture fx;
+  TPseudoSection s;
+  s.NumLevels = 8;
+  s.LevelsFixed = true;
+  TSetupObjectsForm form(fx.P);
+  form.show();
+  form.LoadFromChart(&s);
+  // Fixed levels: the limits group is locked and the user limits are on.
+  EXPECT_TRUE(form.CheckBox1->isChecked());
+  EXPECT_TRUE(form.PSuseExternal->isChecked());
+  EXPECT_FALSE(form.PSLimitsGroup->isEnabled());
+  // Typing a new number of contours unchecks "Fixed".
+  form.PSLevNum->setFocus();
+  form.PSLevNum->setValue(12);
+  if (form.PSLevNum->hasFocus()) {
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_FALSE(s.LevelsFixed);
+    EXPECT_TRUE(form.PSLimitsGroup->isEnabled());
+  }
+  // A user limit that is no number is kept as the missing value.
+  form.PSExtMin->setText("abc");
+  form.PSExtMax->setText("300");
+  form.ApplyToCharts();
+  EXPECT_TRUE(IsMissing(s.UserMin));
+  EXPECT_DOUBLE_EQ(s.UserMax, 300);
+  EXPECT_EQ(s.NumLevels, 12);
+  // Isoline labels follow the isolines switch.
+  form.PSLinesVisible->setChecked(false);
+  EXPECT_FALSE(form.CheckBox2->isEnabled());
+  form.hide();
+}
+
+TEST(ChartSetupDialog, ModelSectionControls) {
+  ViewFixture fx;
+  TModelSection m;
+  m.JoinedLevelScale = true;
+  m.SharedMargins = true;
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(&m);
+  EXPECT_FALSE(form.MSuseext->isEnabled());
+  EXPECT_FALSE(form.MSLeft->isEnabled());
+  form.MSCommonCB->setChecked(false);
+  form.MSCommonSizes->setChecked(false);
+  EXPECT_TRUE(form.MSuseext->isEnabled());
+  EXPECT_TRUE(form.MSLeft->isEnabled());
+  form.MSuseext->setChecked(true);
+  form.MSextmin->setText("2,5");
+  form.MSLeft->setValue(44);
+  form.CheckBox3->setChecked(false);
+  form.ApplyToCharts();
+  EXPECT_DOUBLE_EQ(m.UserMin, 2.5);
+  EXPECT_EQ(m.MarginPixels(0), 44);
+  EXPECT_FALSE(m.DrawBorder);
+  EXPECT_FALSE(m.JoinedLevelScale);
+}
+
+TEST(ChartSetupDialog, ChartMenusOpenTheDialog) {
+  CurvePlotRig rig;
+  TSetupObjectsForm* seen = nullptr;
+  ChartSetupHook = [&](TSetupObjectsForm& f) { seen = &f; };
+  rig.plots[0]->ChartMenuClick(4);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->Kind, 2);
+  seen = nullptr;
+  TModelChart station(rig.P);
+  station.ChartMenuClick(3);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->Kind, 3);
+  ChartSetupHook = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The look set in the settings dialog and on the axes holds across stations
+// and layouts while "Hold settings" is on.
+TEST(HoldSettings, AStationChartKeepsItsLookAcrossStationsAndLayouts) {
+  ViewFixture fx(4);
+  SizedHost host;
+  SetLayoutHost(&host);
+  BuildWindowLayout(fx.P, 0);
+  ASSERT_NE(fx.P.ModelCharts[0], nullptr);
+  TModelChart* chart = fx.P.ModelCharts[0];
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(chart);
+  form.MCLabelStyle->setCurrentIndex(0);
+  form.Apply();
+  chart->LeftAxis().DecadeShift = 9;
+  chart->JoinedLegend = true;
+  HoldSettings = true;
+  form.close();  // closing keeps the view texts
+  EXPECT_EQ(ModelChartView, StationChartFrameToText(chart));
+  ShowStation(fx.P, 2, false);
+  BuildWindowLayout(fx.P, 1);
+  BuildWindowLayout(fx.P, 0);
+  TModelChart* fresh = fx.P.ModelCharts[0];
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->LabelStyle, 0);
+  EXPECT_EQ(fresh->LeftAxis().DecadeShift, 9);
+  EXPECT_TRUE(fresh->JoinedLegend);
+  ClearWindowLayout(fx.P);
+  SetLayoutHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BiLogScale, TheSwitchReachesOpenChartsAtOnce) {
+  ViewFixture fx;
+  TModelChart station(fx.P);
+  TMultiCurvePlot plot(fx.P);
+  fx.P.ModelCharts[0] = &station;
+  fx.P.CurvePlots[1] = &plot;
+  BiLogEqualScale = true;
+  ApplyBiLogEqualScale(fx.P);
+  EXPECT_TRUE(station.LeftAxis().EqualScale && station.TopAxis().EqualScale);
+  EXPECT_TRUE(plot.LeftAxis().EqualScale && plot.BottomAxis().EqualScale);
+  BiLogEqualScale = false;
+  ApplyBiLogEqualScale(fx.P);
+  EXPECT_FALSE(station.LeftAxis().EqualScale || plot.BottomAxis().EqualScale);
+  fx.P.ModelCharts = {};
+  fx.P.CurvePlots = {};
+}
+
+}  // namespace
