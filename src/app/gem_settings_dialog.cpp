@@ -56,6 +56,7 @@ void TGemSettingsDialog::Load(const Tgemfrm& s) {
   for (const std::string& item : s.ComboBox1Items) comboBox1_->addItem(QString::fromStdString(item));
   const int chosen = comboBox1_->findText(QString::fromStdString(s.ComboBox1));
   if (chosen >= 0) comboBox1_->setCurrentIndex(chosen);
+  comboBox1_->setEnabled(s.ComboBox1Enabled);
   edit1_->setText(QString::fromStdString(s.Edit1));
   edit2_->setText(QString::fromStdString(s.Edit2));
   edit3_->setText(QString::fromStdString(s.Edit3));
@@ -80,10 +81,14 @@ void TGemSettingsDialog::Store(Tgemfrm& s) const {
   s.CheckBox1 = checkBox1_->isChecked();
 }
 
+std::function<bool(TGemSettingsDialog&)> TGemSettingsDialog::ModalRun;
+
 bool QtGemSettingsAsker::Ask(Tgemfrm& Settings) {
   TGemSettingsDialog dialog(parent_);
   dialog.Load(Settings);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const bool ok = TGemSettingsDialog::ModalRun ? TGemSettingsDialog::ModalRun(dialog)
+                                               : dialog.exec() == QDialog::Accepted;
+  if (!ok) return false;
   dialog.Store(Settings);
   return true;
 }

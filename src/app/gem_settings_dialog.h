@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "import/frequency_conventions.h"
 
@@ -16,6 +17,9 @@ class TGemSettingsDialog : public QDialog {
   explicit TGemSettingsDialog(QWidget* parent = nullptr);
   void Load(const Tgemfrm& Settings);
   void Store(Tgemfrm& Settings) const;
+  // When set, called on the loaded window instead of running it modally
+  // (tests); its result stands for the window's.
+  static std::function<bool(TGemSettingsDialog&)> ModalRun;
 
  private:
   QLabel *label1_, *label3_, *label4_;

@@ -42,6 +42,7 @@
 #include "app/project_info_dialog.h"
 #include "corrector/ui/corrector_window.h"
 #include "app/gem_settings_dialog.h"
+#include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
 #include "app/setup_window.h"
 #include "sections/model_section_core.h"
@@ -66,6 +67,7 @@
 #include "import/import_hooks.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
+#include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +83,7 @@ const std::set<QString> kBuiltCommands = {
     "Exit1",
     "Projectinformation1",
     "Setlines1",
+    "N3Dsections1",
     "ComboBox3",
     "Setup2",
     "RMSplot1",
@@ -145,6 +148,16 @@ const std::set<QString> kBuiltCommands = {
     "Open1",
     // Model exchange files and model smoothing.
     "N1Dmodels1",
+    // The TEM notepad, the exchange exports and the elements toolbox.
+    "EMnotepad1",
+    "Report1",
+    "Map1",
+    "CADsection1",
+    "SEGYfile1",
+    "Nemfisdatabase1",
+    "Nemphisconverter1",
+    "QorvTEM2D1",
+    "Elementstoolbox1",
     "LoadMOD1D2D1",
     "Geosoftmodel1",
     "Smoothmodel1",
@@ -329,6 +342,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallImportHooks(gImportHooks.get());
   gGemSettingsAsker = std::make_unique<QtGemSettingsAsker>(this);
   InstallGemSettingsAsker(gGemSettingsAsker.get());
+  InstallImportOptionDialogs(this);
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
   // The station view: chart windows in this window's MDI area, refreshed
@@ -345,10 +359,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {
     if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
   });
+  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] { Run3DFenceDiagram(this, Project); });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();
   ConnectExchangeCommands();
+  ConnectExportCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
   ConnectWebCommands();
@@ -381,6 +397,7 @@ TMainForm::~TMainForm() {
   gImportHooks.reset();
   InstallGemSettingsAsker(nullptr);
   gGemSettingsAsker.reset();
+  InstallImportOptionDialogs(nullptr);
   InstallMainWindow(nullptr);
   gBridge.reset();
   InstallSurveyLines(nullptr);
@@ -585,6 +602,8 @@ void TMainForm::UpdateMenu(const QString& name) {
     set("Editdata1", ProjectShown());
   } else if (name == "ExporttoExcel1") {
     Action("Nemfisdatabase1")->setVisible(stations.size() >= 2 && stations[0].Setup.Mode == 5);
+    // The converter serves the same Nemfis projects.
+    Action("Nemphisconverter1")->setVisible(Action("Nemfisdatabase1")->isVisible());
   } else if (name == "Options1") {
     set("VESdata1", !stations.empty());
     set("MTdata1", !stations.empty());

@@ -32,6 +32,8 @@ class Tlpfrm;
 struct typest;
 class ModelCommands;
 class TFormsurv;
+class Tfrmeditor;
+class Tmrkfrm;
 class WebFeatures;
 
 // The main window: the frame around the chart windows, with the menus and the
@@ -155,6 +157,19 @@ class TMainForm : public QMainWindow {
   // the phase item named after the norm it sets.
   void UpdateInverseSettingsMenu();
 
+  // ---- the TEM notepad, exchange exports, elements toolbox (main_window_exports.cpp) ----
+  // "TEM notepad (New data)": the notepad starts empty; when it closes with
+  // OK its hand-over file is imported. True when soundings were imported.
+  bool TemNotepadCommand();
+  Tfrmeditor* Notepad() const { return notepad_; }
+  // "Excel report" / "Excel map" after their dialog (Kind 0 workbook, 1 CSV).
+  bool ExcelExportChosen(const QString& fileName, int Kind, bool Map);
+  // "CAD section" after its dialogs: the model section at the given scales.
+  bool CadSectionChosen(const QString& fileName, double H, double V, double M);
+  // "Elements toolbox" on the layout's model section.
+  void ElementsToolboxCommand();
+  Tmrkfrm* ElementsToolbox() const { return toolbox_; }
+
   // ---- station set-up and auxiliary soundings (main_window_station.cpp) ----
   // "Sounding settings": the station parameters dialog over the current station.
   void StationSettings();
@@ -188,6 +203,7 @@ class TMainForm : public QMainWindow {
   void ConnectModelCommands();
   void ConnectStartModelCommands();
   void ConnectExchangeCommands();
+  void ConnectExportCommands();
   void ConnectStationCommands();
   void ConnectWebCommands();
   void UpdateWebMenu();
@@ -245,6 +261,8 @@ class TMainForm : public QMainWindow {
   TRmsWindow* rmsWindow_ = nullptr;
   WebFeatures* web_ = nullptr;
   Tlpfrm* stationDialog_ = nullptr;
+  Tfrmeditor* notepad_ = nullptr;
+  Tmrkfrm* toolbox_ = nullptr;
   ModelCommands* modelCommands_ = nullptr;
   QWidget* undoButton_ = nullptr;
   QWidget* runButton_ = nullptr;

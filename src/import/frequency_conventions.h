@@ -22,6 +22,7 @@ struct Tgemfrm {
   std::string Label1 = "Select line";
   arofstrM ComboBox1Items;
   std::string ComboBox1;
+  bool ComboBox1Enabled = true;  // off when the file names no lines
   std::string Edit1 = "1";  // "Step": distance between stations (m)
   std::string Edit2 = "1";  // "Height": coils above the ground (m)
   std::string Edit4 = "1";  // "Tx-Rx spacing ": coil spacing (m)

@@ -20,6 +20,13 @@ bool ImportIx1dFrq(const ImportRequest& Request, po& P, std::string& Message);
 // and 'z' ("110hz_i" gives 110); MissingValue otherwise.
 double Ix1dFrequencyFromName(const std::string& Name);
 
+// Nemfis soundings: every ".nempr" file of the request (one profile of two
+// receivers at fixed offsets from a vertical dipole, several frequencies)
+// and ".dat" coordinate files, whose records are paired with the stations
+// in order. Asks the survey height and whether coordinates are latitudes
+// and longitudes.
+bool ImportNemfis(const ImportRequest& Request, po& P, std::string& Message);
+
 // The data export of an airborne GEM-2A system: a header line naming the
 // columns, then one row per reading with coordinates, terrain elevation, bird
 // height and in-phase and quadrature values (ppm) of coplanar and coaxial

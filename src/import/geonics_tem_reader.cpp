@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
+#include "import/gx7_reader.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "maps/utm.h"
@@ -171,6 +172,5 @@ bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message)
 
 bool ImportGeonics(const ImportRequest& Request, po& P, std::string& Message) {
   if (Has(ReaderExtension(Request.FileName), "tem")) return ImportGeonicsTem(Request, P, Message);
-  Message = "Geonics \".gx7\" files are not read by this program yet";
-  return false;
+  return ImportGx7(Request, P, Message);
 }

@@ -92,7 +92,8 @@ std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileN
   if (ext == ".tqq") out.push_back({4, false});
   if (ext == ".avg") out.push_back({22, false});
   if (ext == ".r2") out.push_back({33, false});
-  if (ext == ".usf") out.push_back({17, false});
+  // The USF reader takes every chosen file.
+  if (ext == ".usf") out.push_back({17, true});
   const std::string_view bare = ext.empty() ? std::string_view() : std::string_view(ext).substr(1);
   if (bare == FieldDataExt) out.push_back({0, true});
   if (bare == ProjectExt) out.push_back({FilterIndex == 3 ? 2 : 1, false});

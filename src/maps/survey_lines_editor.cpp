@@ -63,6 +63,20 @@ void SurveyLinesEditor::RefreshMap(alinedata& Lines, bool NewLine) {
   AssignStationsToLine(Lines, NewLine);
 }
 
+bool SurveyLinesEditor::MoveNode(alinedata& Lines, int RunningIndex, Complex At) {
+  if (RunningIndex < 0) return false;
+  for (size_t i = 0; i < Traces.size(); ++i) {
+    if (RunningIndex < Count(Traces[i])) {
+      Traces[i][RunningIndex] = At;
+      if (i < Lines.size()) Lines[i].Trace = Traces[i];
+      RefreshMap(Lines, false);
+      return true;
+    }
+    RunningIndex -= Count(Traces[i]);
+  }
+  return false;
+}
+
 void SurveyLinesEditor::AssignStationsToLine(alinedata& Lines, bool NewLine) {
   if (Traces.empty() && !ReplaceProject) return;
   if (Lines.empty() || NewLine) {

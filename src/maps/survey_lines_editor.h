@@ -33,6 +33,10 @@ class SurveyLinesEditor : public SurveyLinesWindow {
   // A node at a map position while drawing; Closing (right button) ends the
   // line, which then takes the selected stations.
   void AddNode(alinedata& Lines, Complex At, bool Closing);
+  // A node dragged on the map: the node at that running index (the nodes of
+  // all polylines counted in order) moves, then the map is projected again.
+  // False when there is no such node.
+  bool MoveNode(alinedata& Lines, int RunningIndex, Complex At);
   void RemoveLine(alinedata& Lines, int LineIndex);
   void RemoveAllLines(alinedata& Lines);
   void InvertLine(alinedata& Lines);

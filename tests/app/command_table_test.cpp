@@ -23,7 +23,7 @@ struct Expected {
   bool Visible;
 };
 const Expected kItems[] = {
-    {"EMnotepad1", "TEM notepad (New data)", "Create new project in special dialogue", false, true},
+    {"EMnotepad1", "TEM notepad (New data)", "Create new project in special dialogue", true, true},
     {"Opendatafile1", "Open data",
      "Load project or data file. Most of TDEM formats are supported. Choose particular format in open dialog's "
      "combobox.",
@@ -39,10 +39,10 @@ const Expected kItems[] = {
      true, true},
     {"LoadMOD2Dmodel1", "Load MOD2D model", nullptr, false, true},
     {"ExporttoExcel1", "Export to", nullptr, true, true},
-    {"Report1", "Excel report", nullptr, false, true},
-    {"Map1", "Excel map", nullptr, false, true},
-    {"CADsection1", "CAD section", "Export current model to CAD format(DXF).", false, true},
-    {"SEGYfile1", "SEG-Y file", "Export current model to SEG-Y format.", false, true},
+    {"Report1", "Excel report", nullptr, true, true},
+    {"Map1", "Excel map", nullptr, true, true},
+    {"CADsection1", "CAD section", "Export current model to CAD format(DXF).", true, true},
+    {"SEGYfile1", "SEG-Y file", "Export current model to SEG-Y format.", true, true},
     {"N1Dmodels1", "MOD1D file",
      "MOD1D formats are internals and using by qorv software  |for exchanging between softwares and "
      "projects.|Also can be opened as boreholes.",
@@ -64,13 +64,13 @@ const Expected kItems[] = {
     {"Planedata1", "Visualization of areal data", "Visualization of data and model's XY-slices in special window.",
      false, true},
     {"N3Dsections1", "3D fence diagram", "In this module user can plot several lines in 3D,    |build  XY cut or 3D grid.",
-     false, true},
+     true, true},
     {"Geologicaleditor1", "Geological editor",
      "Build geological section based on geophysical background.|Module provide polygonal modeling interface with "
      "|drawing lines possibility. ",
      false, true},
     {"Borninversion1", "Born inversion", nullptr, true, true},
-    {"Elementstoolbox1", "Elements toolbox", nullptr, false, true},
+    {"Elementstoolbox1", "Elements toolbox", nullptr, true, true},
     {"Loopsconfiguration1", "Sounding settings", "Dialogue to set TX, RX, time parameters up.", true, true},
     {"RMSplot1", "Plot RMS colorbar", "Plot RMS arror along current line.", true, true},
     {"Inversesettings1", "Invert&&apriori", nullptr, true, true},

@@ -2,13 +2,23 @@
 // filter chosen, the file picked, the dispatcher and the format's reader, and
 // the station windows built on what was read.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
+#include "app/curve_selector_dialog.h"
 #include "app/file_formats.h"
+#include "app/gem_settings_dialog.h"
+#include "app/import_option_dialogs.h"
 #include "app_fixture.h"
+#include "chartkit/chart.h"
 #include "core/prompt.h"
 #include "import/reader_fixtures.h"
 
@@ -26,7 +36,24 @@ class AnsweringPrompt : public Prompt {
 
 class InstrumentOpenTest : public AppTest {
  protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // A window left open by mistake fails the test instead of hanging it.
+    guard_.setSingleShot(true);
+    QObject::connect(&guard_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "a modal window was still open";
+      for (int k = 0; k < 10; ++k)
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    guard_.start(60000);
+  }
   void TearDown() override {
+    guard_.stop();
+    TGemSettingsDialog::ModalRun = nullptr;
+    TAmiraSettingsDialog::ModalRun = nullptr;
+    QtUsfProcessingAsker::ModalRun = nullptr;
+    Tgxfrm::ModalRun = nullptr;
+    TGeonicsSurveyDialog::ModalRun = nullptr;
     AppTest::TearDown();
     InstallPrompt(nullptr);
   }
@@ -53,6 +80,7 @@ class InstrumentOpenTest : public AppTest {
     EXPECT_TRUE(answered);
   }
   AnsweringPrompt prompt_;
+  QTimer guard_;
 };
 
 TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
@@ -67,6 +95,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
       {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
+      {11, "p.nempr", kNemfis, 4},
   };
   // One window opens them in turn, each file replacing the one before.
   TMainForm& w = Start();
@@ -99,6 +128,189 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   EXPECT_EQ(Project.Profile.AllStations[1].Title, title);
 }
 
+// The readers that ask while they read: their windows are shown and
+// answered through their hooks, the Open dialog's filter picks the reader.
+TEST_F(InstrumentOpenTest, ReadersWithOptionWindowsOpenThroughTheDialog) {
+  int gemShown = 0, amiraShown = 0, usfAsked = 0;
+  TGemSettingsDialog::ModalRun = [&](TGemSettingsDialog& d) {
+    ++gemShown;
+    auto* lines = d.findChild<QComboBox*>("ComboBox1");
+    EXPECT_EQ(lines->count(), 3);
+    lines->setCurrentText("All");
+    return true;
+  };
+  TAmiraSettingsDialog::ModalRun = [&](TAmiraSettingsDialog& d) {
+    ++amiraShown;
+    EXPECT_EQ(d.windowTitle(), "Amira settings");
+    // The file's units were set before the window showed.
+    EXPECT_EQ(d.findChild<QComboBox*>("ComboBox1")->currentText(), "nano");
+    EXPECT_FALSE(d.findChild<QCheckBox*>("CheckBox1")->isChecked());
+    d.findChild<QComboBox*>("ComboBox4")->setCurrentText("average");
+  };
+  QtUsfProcessingAsker::ModalRun = [&](QMessageBox& box) -> QAbstractButton* {
+    ++usfAsked;
+    EXPECT_EQ(box.text(), "What kind of processing you wish to apply?");
+    for (QAbstractButton* b : box.buttons())
+      if (b->text() == "Deep process") return b;
+    return nullptr;
+  };
+  // A file of the instrument's exporter: three readings of each gate.
+  std::ostringstream exported;
+  exported << "//Data from TEMcompany instrument\n//SOUNDINGS: 1\n/ARRAY: FIXED LOOP\n/LOOP_SIZE: 10 10\n"
+              "/FREQUENCY: 25\nTIME VOLTAGE\n";
+  for (int r = 0; r < 3; ++r)
+    for (double t : {1e-4, 2e-4, 4e-4}) exported << t << ' ' << (1 + 0.1 * r) * 1e-6 / t << " 1\n";
+  const struct {
+    int filter;
+    const char* file;
+    std::string text;
+    size_t stations;
+  } cases[] = {
+      {1, "two.usf", kUsfTwo, 2},
+      {1, "exported.usf", exported.str(), 1},
+      {12, "g.csv", kGem2Csv, 3},
+      {13, "a.tem", kAmiraTem, 2},
+      {13, "a.fem", kAmiraFem, 2},
+  };
+  TMainForm& w = Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir_.Write(c.file, c.text);
+    OpenThroughDialog(w, c.filter, dir_.File(c.file));
+    QApplication::processEvents();
+    EXPECT_EQ(Project.Profile.AllStations.size(), c.stations);
+    for (const std::string& m : prompt_.Messages) ADD_FAILURE() << m;
+    prompt_.Messages.clear();
+    // The repeated vertical reading averaged into its receiver: two remain.
+    if (std::string(c.file) == "a.tem" && !Project.Profile.AllStations.empty()) {
+      EXPECT_EQ(Project.Profile.AllStations[0].Setup.Receivers.size(), 2u);
+    }
+  }
+  EXPECT_EQ(gemShown, 1);
+  EXPECT_EQ(amiraShown, 1);
+  EXPECT_EQ(usfAsked, 1);
+}
+
+// A gx7 file: the survey window first, then the curve selector for the
+// repeated vertical record, answered by hiding one curve.
+TEST_F(InstrumentOpenTest, Gx7OpensThroughTheSurveyWindowAndTheCurveSelector) {
+  int surveyShown = 0, selectorShown = 0;
+  TGeonicsSurveyDialog::ModalRun = [&](TGeonicsSurveyDialog& d) {
+    ++surveyShown;
+    EXPECT_EQ(d.windowTitle(), "Geonics survey");
+    d.findChild<QCheckBox*>("CheckBox6")->setChecked(false);  // components apart
+  };
+  std::vector<double> result;
+  Tgxfrm::ModalRun = [&](Tgxfrm& d) {
+    ++selectorShown;
+    Chart& chart = d.ChartView();
+    if (selectorShown > 1) return true;  // the binary decay's single record
+    EXPECT_EQ(chart.SeriesCount(), 3);  // two curves and the result
+    EXPECT_EQ(chart.Series(2)->Title, "result");
+    chart.ToggleSeries(*chart.Series(1));
+    // The result now follows the first curve alone.
+    for (int k = 0; k < chart.Series(2)->Count(); ++k)
+      EXPECT_NEAR(chart.Series(2)->YValue(k), chart.Series(0)->YValue(k), 1e-9 * std::fabs(chart.Series(0)->YValue(k)));
+    if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
+      d.show();
+      QApplication::processEvents();
+      EXPECT_TRUE(d.grab().save(QString::fromStdString(std::string(out) + "/curve_selector_gx7.png")));
+    }
+    for (int k = 0; k < chart.Series(0)->Count(); ++k) result.push_back(chart.Series(0)->YValue(k));
+    return true;
+  };
+  TMainForm& w = Start();
+  dir_.Write("a.gx7", kGx7);
+  OpenThroughDialog(w, 9, dir_.File("a.gx7"));
+  QApplication::processEvents();
+  EXPECT_EQ(surveyShown, 1);
+  EXPECT_EQ(selectorShown, 1);
+  ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
+  const StationData& a = Project.Profile.AllStations[0];
+  ASSERT_EQ(a.Setup.Receivers.size(), 2u);
+  EXPECT_TRUE(prompt_.Messages.empty());
+  ASSERT_FALSE(result.empty());
+  // The first gate of the merged vertical record is the first curve's.
+  double first = MissingValue;
+  for (size_t j = 0; j < a.Data[1][0].size() && first == MissingValue; ++j) first = a.Data[1][0][j];
+  EXPECT_NEAR(first, result[0], 1e-9 * result[0]);
+
+  // Binary decays: the stations' table (taken as shown), then the selector
+  // for the one record of the site.
+  BemFile bem;
+  bem.samples = BemDecay(0.5);
+  dir_.Write("site.bem", bem.Bytes());
+  OpenThroughDialog(w, 15, dir_.File("site.bem"));
+  QApplication::processEvents();
+  EXPECT_EQ(selectorShown, 2);
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  EXPECT_EQ(Project.Profile.AllStations[0].Title, "site");
+  EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+TEST_F(InstrumentOpenTest, CurveSelectorEditsAndAnswers) {
+  CurveSelection s;
+  for (int c = 0; c < 3; ++c) {
+    SelectorCurve curve;
+    curve.Title = "c" + std::to_string(c);
+    curve.X = {1e-4, 2e-4, 4e-4, 8e-4};
+    curve.Y = {10.0 + c, 4.0 + c, 1.0 + c, 0.5 + c};
+    curve.Used = {1, 1, 1, 1};
+    s.Curves.push_back(curve);
+  }
+  s.Edit4 = "TEM1";
+  RebuildResultCurve(s);
+  Tgxfrm d;
+  d.Load(s);
+  d.findChild<QCheckBox*>("CheckBox2")->setChecked(true);  // skip
+  d.findChild<QLineEdit*>("Edit1")->setText("123");
+  d.SmoothSelectedCurves();
+  CurveSelection back;
+  d.Store(back);
+  EXPECT_TRUE(back.Skip);
+  EXPECT_EQ(back.Edit1, "123");
+  EXPECT_EQ(back.Edit4, "TEM1");
+  EXPECT_EQ(back.ResultX.size(), 4u);
+  // "Average all" closes with Cancel, "Next data point" with OK.
+  Tgxfrm::ModalRun = [](Tgxfrm& dialog) {
+    dialog.findChild<QAction*>("AverageAll")->trigger();
+    return dialog.result() == QDialog::Accepted;
+  };
+  QtCurveSelectorAsker asker(nullptr);
+  EXPECT_FALSE(asker.Ask(s));
+  Tgxfrm::ModalRun = [](Tgxfrm& dialog) {
+    dialog.findChild<QAction*>("NextDataPoint")->trigger();
+    return dialog.result() == QDialog::Accepted;
+  };
+  EXPECT_TRUE(asker.Ask(s));
+}
+
+TEST_F(InstrumentOpenTest, AmiraWindowKeepsItsValues) {
+  TAmiraSettingsDialog d;
+  Tamfrm in;
+  in.CheckBox1 = true;
+  in.CheckBox3 = false;
+  in.ComboBox1 = 5;
+  in.ComboBox2 = 0;
+  in.ComboBox3 = 1;
+  in.ComboBox4 = 2;
+  d.Load(in);
+  Tamfrm out;
+  d.Store(out);
+  EXPECT_EQ(out.CheckBox1, true);
+  EXPECT_EQ(out.CheckBox3, false);
+  EXPECT_EQ(out.ComboBox1, 5);
+  EXPECT_EQ(out.ComboBox2, 0);
+  EXPECT_EQ(out.ComboBox3, 1);
+  EXPECT_EQ(out.ComboBox4, 2);
+  EXPECT_EQ(d.findChild<QComboBox*>("ComboBox4")->currentText(), "average");
+  if (const char* dirOut = std::getenv("QORV_SCREENSHOT_DIR")) {
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.grab().save(QString::fromStdString(std::string(dirOut) + "/amira_settings_window.png")));
+  }
+}
+
 // The station view on a real survey of thirty soundings on two lines; with
 // QORV_SCREENSHOT_DIR set the window is saved there as a picture.
 TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
@@ -113,6 +325,22 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_temfast48_survey.png")));
+  }
+}
+
+// A real USF sounding: two sweeps of one station in the station view.
+TEST_F(InstrumentOpenTest, RealUsfSoundingShowsItsSweeps) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/usf/L001_S001_2025_0108_104414.usf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 1, file);
+  QApplication::processEvents();
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  EXPECT_EQ(Project.Profile.AllStations[0].Setup.Receivers[0].Sweeps.size(), 2u);
+  EXPECT_TRUE(prompt_.Messages.empty());
+  if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_usf_sounding.png")));
   }
 }
 

@@ -74,7 +74,9 @@ TEST_F(StationOps, FrequencyDomainErrorBars) {
 }
 
 TEST_F(StationOps, StandardTimeIndex) {
-  EXPECT_EQ(StandardTimeIndex(0.1335), 59);
+  // Every gate has a time of its own: 0.1335 s is the one after 0.1158 s.
+  EXPECT_EQ(StandardTimeIndex(0.1335), 60);
+  EXPECT_EQ(StandardTimeIndex(0.1158), 59);
   EXPECT_EQ(StandardTimeIndex(1.0), -1);
   EXPECT_EQ(StandardTimeIndex(2.5e-6), 0);
   EXPECT_EQ(StandardTimeIndex(0.8498625), 73);

@@ -253,7 +253,7 @@ TEST(OpenDialogRules, FilterAndExtensionPickTheCodes) {
   } cases[] = {
       {1, "x.TDP", {{1, false}}},        {3, "x.tdp", {{2, false}}},   {9, "x.tem", {{19, true}}},
       {6, "x.txt", {{5, true}}},         {6, "x.tdf", {{0, true}}},    {6, "x.tem", {{3, true}, {5, true}}},
-      {1, "dir.v2/x.r2", {{33, false}}}, {1, "x.usf", {{17, false}}},  {1, "x.avg", {{22, false}}},
+      {1, "dir.v2/x.r2", {{33, false}}}, {1, "x.usf", {{17, true}}},  {1, "x.avg", {{22, false}}},
       {5, "x.tqq", {{4, false}}},        {4, "x.TEM", {{3, true}}},        {13, "x.fem", {{136, true}}}, {1, "x.unknown", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenImportsFor(c.filter, c.file), c.imports) << c.filter << c.file;

@@ -3,7 +3,10 @@
 // Small files of each instrument format, written by hand from the formats'
 // descriptions, shared by the readers' own tests and the robustness tests.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "reader_test_support.h"
 
@@ -241,3 +244,160 @@ inline const std::string kCmdXyz = Crlf({
     "102 200 5 0 0 0 0 0 0",
     "1 2 3",
 });
+
+// A Nemfis profile: receivers at 50 and 100 m, amplitudes (kind 0) with the
+// normalisation 1, three frequencies (written from low to high), four
+// stations, and a phase block after "**".
+inline const std::string kNemfis = Crlf({
+    "Nemfis profile",
+    "1 2 3",
+    "50",
+    "100",
+    "0 0 1",
+    "3",
+    "100 1.5 2.5",
+    "1000 1.6 2.6",
+    "10000 1.7 2.7",
+    "0 10 20 30",
+    "0.1 0.2 0.3 0.4",
+    "1.1 1.2 1.3 1.4",
+    "2.1 2.2 2.3 2.4",
+    "**",
+    "-5 -6 -7 -8",
+    "10 20 30 40",
+    "-30 -20 -25 -15",
+});
+// A USF file of two soundings: a central loop of 40 x 40 m read in nV/m2 at
+// a current of 2 A with a time shift, three gates (the second masked, the
+// third read twice), then a coincident loop of 20 m in uV/A whose section
+// block between the rows changes the frequency (a second sweep).
+inline const std::string kUsfTwo = Crlf({
+    "//USF: Universal Sounding Format",
+    "//SOUNDINGS: 2",
+    "//DUMMY: -999",
+    "/SOUNDING_NUMBER: 1",
+    "/ARRAY: CENTRAL LOOP",
+    "/LOOP_SIZE: 40, 40",
+    "/LOCATION: 1000, 2000, 55",
+    "/SOUNDING_NAME: First A1",
+    "/VOLTAGE_UNITS: NV/M2",
+    "/CURRENT: 2",
+    "/FREQUENCY: 25",
+    "/RAMP_TIME: 5e-6",
+    "/TIME_DELAY: -1e-6",
+    "/END",
+    "TIME, VOLTAGE, ERROR, MASK",
+    "1.1e-5, 4000, 5, 1",
+    "2.1e-5, 2000, 5, 0",
+    "4.1e-5, 1000, 2, 1",
+    "4.1e-5, 3000, 2, 1",
+    "/SOUNDING_NUMBER: 2",
+    "/ARRAY: COINCIDENT LOOP",
+    "/LOOP_SIZE: 20, 20",
+    "/COIL_SIZE: 400",
+    "/LOCATION: 1100, 2000",
+    "/VOLTAGE_UNITS: UV/A",
+    "/CURRENT: 5",
+    "/FREQUENCY: 25",
+    "/END",
+    "TIME VOLTAGE",
+    "1e-5 50 0",
+    "2e-5 30 0",
+    "/FREQUENCY: 6.25",
+    "/CURRENT: 10",
+    "1e-5 70 0",
+    "8e-5 7 0",
+});
+
+// A GEM-2 table export, comma-separated: two lines (a row without a line
+// name belongs to the line before), frequencies in no order, an empty
+// in-phase field and a short row.
+inline const std::string kGem2Csv = Crlf({
+    "GEM-2 survey",
+    "X,Y,Line,I_475Hz,Q_475Hz,I_5325Hz,Q_5325Hz,I_1525Hz,Q_1525Hz",
+    "100,200,L1,10,20,30,40,50,60",
+    "101,200,,11,21,31,41,51,61",
+    "300,400,L2,1,2,,4,5,6",
+    "302,400,L2",
+});
+
+// AMIRA frequency-domain data: horizontal coplanar coils 10 m apart with a
+// vertical separation, two frequencies each listed twice, UTM and east/north
+// columns, a reading without its in-phase part and a short row.
+inline const std::string kAmiraFem = Crlf({
+    "/ AMIRA FEM export",
+    "SEP: 10 SEPACROSS 0 VSEP 0.5",
+    "COMPONENT: VCP",
+    "FREQ 900Q 900I 7200Q 7200I 900Q",
+    "LINE FID EAST NORTH X_UTM Y_UTM RALT DTM 900I 900Q 7200I 7200Q",
+    "1 1 100 200 500100 6000200 30 12 100 0 -50 0",
+    "1 2 110 200 500110 6000200 31 13 30 40 * 5",
+    "1 2 3",
+});
+
+// AMIRA time-domain data of a fixed loop: gate edges in microseconds, data
+// in nV per ampere, two stations, a repeated vertical reading and a
+// horizontal one at the first, a missing value at the second.
+inline const std::string kAmiraTem = Crlf({
+    "/ AMIRA TEM export",
+    "CONFIG: FIXED_LOOP",
+    "TIMES(uS): 10 20 40",
+    "TIMESEND: 20 40 80",
+    "CURRENT: 5",
+    "LOOPSIDE: 100",
+    "UNITS: (nV/A)",
+    "STATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3",
+    "1 1000 2000 50 z 100 50 25",
+    "1 1000 2000 50 z 110 55 27",
+    "1 1000 2000 50 x 10 5 2",
+    "2 1100 2000 51 z 200 100 *",
+});
+
+// A Geonics gx7 file in the 20-gate layout (sides 40 x 60 m, divisor 2):
+// two vertical and one horizontal record at one place, a vertical one at
+// the next.
+inline const std::string kGx7 = Crlf({
+    "Geonics gx7 export",
+    "HDR RXA TXA",
+    "HDR 20 a b c d 40 60 e f 2",
+    "OPR1 0100E 0200NZ a b H 3 c1",
+    "A 1000.0 353.553391 192.45009 125.0 89.442719 68.041382 53.994925 44.194174 37.037037 31.622777 27.410122 24.056261 21.334623 19.090089 17.213259 15.625 14.266801 13.09457 12.074512 11.18034 0.01 x 4",
+    "OPR1 0100E 0200NZ a b H 3 c2",
+    "A 1100.0 388.90873 211.695099 137.5 98.386991 74.84552 59.394417 48.613591 40.740741 34.785054 30.151134 26.461887 23.468085 20.999098 18.934585 17.1875 15.693482 14.404027 13.281964 12.298374 0.01 x 4",
+    "OPR1 0100E 0200NX a b H 3 cx",
+    "A 300.0 106.066017 57.735027 37.5 26.832816 20.412415 16.198477 13.258252 11.111111 9.486833 8.223037 7.216878 6.400387 5.727027 5.163978 4.6875 4.28004 3.928371 3.622354 3.354102 0.01 x 4",
+    "OPR1 0150E 0200NZ a b v 2 d1",
+    "A 500.0 176.776695 96.225045 62.5 44.72136 34.020691 26.997462 22.097087 18.518519 15.811388 13.705061 12.028131 10.667311 9.545044 8.60663 7.8125 7.133401 6.547285 6.037256 5.59017 0.0 x 2",
+});
+
+// A binary ".bem" decay file: the header fields the reader takes and the
+// samples of both halves.
+struct BemFile {
+  uint16_t g = 2;  // range 10
+  int16_t timeBase = 10;
+  double current = 2, x = 100, y = 50, txArea = 100, rxArea = 4, d1 = 1, d2 = 2;
+  std::vector<float> samples;  // both halves
+  std::string Bytes() const {
+    std::string b(64, '\0');
+    const auto put = [&b](size_t at, const void* v, size_t n) { std::memcpy(&b[at], v, n); };
+    const int16_t n = static_cast<int16_t>(samples.size() / 2);
+    put(2, &g, 2);
+    put(18, &timeBase, 2);
+    put(22, &n, 2);
+    for (auto [at, v] : {std::pair{28, current}, {32, y}, {36, x}, {40, txArea}, {44, rxArea}, {48, d1}, {52, d2}}) {
+      const float f = static_cast<float>(v);
+      put(static_cast<size_t>(at), &f, 4);
+    }
+    for (float s : samples) b.append(reinterpret_cast<const char*>(&s), 4);
+    return b;
+  }
+};
+
+// Both halves alike: a decay of 20 samples given twice.
+inline std::vector<float> BemDecay(double scale) {
+  std::vector<float> s;
+  for (int k = 0; k < 20; ++k) s.push_back(static_cast<float>(scale / (1 + k)));
+  std::vector<float> both = s;
+  both.insert(both.end(), s.begin(), s.end());
+  return both;
+}

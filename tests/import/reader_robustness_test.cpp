@@ -21,7 +21,8 @@ std::vector<Case> Cases() {
       {3, "two.tem", kTemFastTwo},     {333, "sky.txt", kSkyTem},    {4, "a.tqq", kEra},
       {5, "first.pdb", kPodborA},      {6, "s1.tem", kInterpex},     {18, "e1.tem", kEmma},
       {22, "keys.avg", kAvgKeywords},  {22, "rows.avg", kAvgDollars}, {133, "eq.txt", kEquator},
-      {19, "g1.tem", kGeonicsTem},
+      {19, "g1.tem", kGeonicsTem},     {17, "two.usf", kUsfTwo},     {136, "a.tem", kAmiraTem},
+      {19, "a.gx7", kGx7},
       {137, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str(), OrgRow("st2.dat", 110).c_str()})},
   };
 }
@@ -33,6 +34,9 @@ std::vector<Case> AllCases() {
   all.push_back({138, "f.xyz", kIx1dFrq});
   all.push_back({299, "g.dat", kGem2a});
   all.push_back({199, "c.xyz", kCmdXyz});
+  all.push_back({134, "p.nempr", kNemfis});
+  all.push_back({135, "g.csv", kGem2Csv});
+  all.push_back({136, "a.fem", kAmiraFem});
   return all;
 }
 

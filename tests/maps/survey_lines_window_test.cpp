@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <cmath>
 
 #include "chartkit/chart.h"
 #include "core/scripted_prompt.h"
@@ -61,6 +62,45 @@ TEST(SurveyLinesWindow, TimeWindowIsReadBackAndAnEmptyEditorCannotClose) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].StationIndices, (arofintM{0, 1, 2, 3}));
   EXPECT_EQ(lines[0].Positions, (arofdoubleM{5, 15, 25, 35}));
+}
+
+// Dragging a node of the line moves it, and the stations are projected on
+// the moved line; a station under the mouse shows its position and name.
+TEST(SurveyLinesWindow, DraggingALineNodeProjectsAgainAndPointsShowTheirTip) {
+  TFormsurv w;
+  w.Points = Row(4);
+  TFormsurv::ModalRun = [](TFormsurv& ed) {
+    ed.resize(800, 600);
+    ed.show();
+    ed.ToggleAddLineCommand();
+    ed.AddNode(ed.BoundLines(), {-5, 0}, false);
+    ed.AddNode(ed.BoundLines(), {50, 0}, true);
+    ed.Chart1->grab();  // lays the chart out
+    auto pixel = [&](double x, double y) {
+      return QPoint(static_cast<int>(std::lround(ed.Chart1->BottomAxis().ValueToPosition(x))),
+                    static_cast<int>(std::lround(ed.Chart1->LeftAxis().ValueToPosition(y))));
+    };
+    // The tip over station p3 at (20, 0).
+    ed.Chart1->MouseMove(pixel(20, 0), Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(ed.Chart1->toolTip(), "20 0 p3");
+    // The first node dragged from x = -5 to x = -15: chainages grow by 10.
+    const double to = -15;
+    ed.Chart1->MousePress(pixel(-5, 0), Qt::LeftButton, Qt::NoModifier);
+    ed.Chart1->MouseMove(pixel(-10, 0), Qt::LeftButton, Qt::NoModifier);
+    const QPoint end = pixel(to, 0);
+    ed.Chart1->MouseRelease(end, Qt::LeftButton, Qt::NoModifier);
+    const double landed = ed.Chart1->BottomAxis().CalcPosPoint(end.x());
+    EXPECT_NEAR(landed, to, 1.0);
+    EXPECT_EQ(ed.Traces[0][0].Re, landed);
+    EXPECT_EQ(ed.BoundLines()[0].Trace[0].Re, landed);
+    EXPECT_NEAR(ed.BoundLines()[0].Positions[0], -landed, 1e-3);  // the pixel may tilt the line a hair
+    ed.FinishCommand();
+    return ed.result() == QDialog::Accepted;
+  };
+  alinedata lines;
+  const bool ok = w.ShowModal(lines);
+  TFormsurv::ModalRun = nullptr;
+  EXPECT_TRUE(ok);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,7 +151,10 @@ void TFormsurv::BuildUi() {
   // The map is read on its left and bottom axes; the other two only frame it.
   Chart1->TopAxis().Labels = false;
   Chart1->RightAxis().Labels = false;
-  const QString unit = "m";
+  // Kilometres only for the MT program's builds with a distance unit; this
+  // program's maps are in metres.
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower();
+  const QString unit = program.contains("mt") && DistanceUnitFactor != 1 ? "km" : "m";
   Chart1->BottomAxis().TitleCaption = "<font name=arial>X<font name=arial size=-2>" + unit;
   Chart1->LeftAxis().TitleCaption = "<font name=arial>Y<font name=arial size=-2>" + unit;
   layout->addWidget(Chart1, 1);
@@ -430,10 +435,32 @@ std::vector<int> TFormsurv::StationsUnderCursor(int x, int y) const {
   return found;
 }
 
+int TFormsurv::NodeAt(int x, int y) const {
+  for (int i = 0; i < Series2->Count(); ++i) {
+    const double px = Chart1->BottomAxis().ValueToPosition(Series2->XValue(i));
+    const double py = Chart1->LeftAxis().ValueToPosition(Series2->YValue(i));
+    if (std::hypot(px - x, py - y) <= 5) return i;
+  }
+  return -1;
+}
+
+int TFormsurv::StationAt(int x, int y) const {
+  const int s = NearestStation(x, y);
+  if (s < 0) return -1;
+  const double px = Chart1->BottomAxis().ValueToPosition(Points[s].X);
+  const double py = Chart1->LeftAxis().ValueToPosition(Points[s].Y);
+  return std::hypot(px - x, py - y) <= 5 ? s : -1;
+}
+
 void TFormsurv::MapMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int x, int y) {
   if ((Mods & Qt::ShiftModifier) && (Mods & Qt::ControlModifier)) return;
   Chart1->AllowZoom = Chart1->AllowPanning = !Drawing;
-  if (!Drawing) return;
+  if (!Drawing) {
+    // A line node under the left button is dragged instead of the map.
+    dragNode_ = Button == Qt::LeftButton ? NodeAt(x, y) : -1;
+    if (dragNode_ >= 0) Chart1->AllowZoom = Chart1->AllowPanning = false;
+    return;
+  }
   if (SelectorMode == 0) {
     Complex at = MapAt(x, y);
     if (cursorToNear_->isChecked()) {
@@ -464,8 +491,21 @@ void TFormsurv::MapMouseMove(Qt::KeyboardModifiers, int x, int y) {
     const ChartAxis& le = Chart1->LeftAxis();
     l->setText("x: " + Fixed0(b.DisplayValue(at.Re)) + ", y: " + Fixed0(le.DisplayValue(at.Im)));
   }
+  if (dragNode_ >= 0) {
+    Series2->SetXValue(dragNode_, at.Re);
+    Series2->SetYValue(dragNode_, at.Im);
+    Chart1->Repaint();
+    return;
+  }
   if (!Drawing) {
-    Chart1->setToolTip(QString());
+    // The tip of the point under the mouse: its x, y and label.
+    QString tip;
+    if (const int n = NodeAt(x, y); n >= 0) {
+      tip = Fixed0(Series2->XValue(n)) + " " + Fixed0(Series2->YValue(n)) + " " + Series2->Label(n);
+    } else if (const int s = StationAt(x, y); s >= 0) {
+      tip = Fixed0(Points[s].X) + " " + Fixed0(Points[s].Y) + " " + QString::fromStdString(Points[s].Name);
+    }
+    Chart1->setToolTip(tip);
     return;
   }
   if (SelectorMode == 0) {
@@ -488,6 +528,13 @@ void TFormsurv::MapMouseMove(Qt::KeyboardModifiers, int x, int y) {
 }
 
 void TFormsurv::MapMouseUp(Qt::MouseButton, int x, int y) {
+  if (dragNode_ >= 0) {
+    const int node = dragNode_;
+    dragNode_ = -1;
+    Chart1->AllowZoom = Chart1->AllowPanning = true;
+    MoveNode(*lines_, node, MapAt(x, y));
+    return;
+  }
   if (!Sweeping()) return;
   SweepEnd(*lines_, MapAt(x, y));
   Chart1->AllowZoom = Chart1->AllowPanning = true;

@@ -71,6 +71,9 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   // Map position of a chart pixel, and the station nearest to a pixel (-1 none).
   Complex MapAt(int x, int y) const;
   int NearestStation(int x, int y) const;
+  // The line node (running index) or station under a pixel, -1 for none.
+  int NodeAt(int x, int y) const;
+  int StationAt(int x, int y) const;
   // Mouse protocol of the map, callable from tests.
   void MapMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int x, int y);
   void MapMouseMove(Qt::KeyboardModifiers Mods, int x, int y);
@@ -105,5 +108,6 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   ChartSeries* Series5 = nullptr;  // corridor
   QAction* cursorToNear_ = nullptr;
   int cursorRadius_ = 20;
+  int dragNode_ = -1;  // running index of the line node being dragged
   QPoint sweepPixel_;
 };

@@ -359,6 +359,21 @@ class ReaderMutation : public ImportFixture {
     list.push_back(ThroughDispatcher("IX1D-CMD xyz", 199,
                                      "/ Spacings:0.32 0.71\r\n/ Frequency 30000 10000\r\n/ Height VMD 0.15\r\n"
                                      "North East Elev C1 C2 C3 C4\r\n100 200 5 10 20 0 15\r\n101 200 6 0 0 3 1\r\n"));
+    list.push_back(ThroughDispatcher("USF", 17,
+                                     "//SOUNDINGS: 1\r\n/ARRAY: CENTRAL LOOP\r\n/LOOP_SIZE: 40, 40\r\n/FREQUENCY: 25\r\n"
+                                     "/VOLTAGE_UNITS: NV/M2\r\n/CURRENT: 2\r\nTIME, VOLTAGE, ERROR\r\n1e-5, 40, 5\r\n"
+                                     "2e-5, 20, 5\r\n2e-5, 22, 5\r\n/FREQUENCY: 6.25\r\n1e-5, 70, 3\r\n"));
+    list.push_back(ThroughDispatcher("GEM-2 csv", 135,
+                                     "X,Y,Line,I_475Hz,Q_475Hz,I_5325Hz,Q_5325Hz\r\n100,200,L1,10,20,30,40\r\n"
+                                     "101,200,,11,21,31,41\r\n"));
+    list.push_back(ThroughDispatcher("Amira TEM", 136,
+                                     "CONFIG: FIXED_LOOP\r\nTIMES(uS): 10 20 40\r\nTIMESEND: 20 40 80\r\nUNITS: (nV/A)\r\n"
+                                     "STATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3\r\n1 1000 2000 50 z 100 50 25\r\n"
+                                     "1 1000 2000 50 x 10 5 2\r\n2 1100 2000 51 z 200 100 *\r\n"));
+    list.push_back(ThroughDispatcher("gx7", 19,
+                                     "HDR RXA\r\nHDR 20 a b c d 40 60 e f 2\r\nOPR1 0100E 0200NZ a b H 3 c1\r\n"
+                                     "A 9 8 7 6 5 4 3 2 1 1 1 1 1 1 1 1 1 1 1 1 0.01 x 4\r\nOPR1 0100E 0200NZ a b H 3 c2\r\n"
+                                     "A 9 8 7 6 5 4 3 2 1 1 1 1 1 1 1 1 1 1 1 2 0.01 x 4\r\n"));
     list.push_back(ThroughDispatcher("older field data", 0,
                                      "QorvTEM\n5\n3e-3 2e-3 1e-3\n0.01 0.01 0.01\n{\nStation A\n100 25\n"
                                      "tabcd -10 -10 10 -10 10 10 -10 10\nra 0 0\nu_t -3 -2 *\nu_t_w 0.5 x\n}\n"

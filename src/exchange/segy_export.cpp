@@ -1,0 +1,119 @@
+#include "exchange/segy_export.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/atomic_file.h"
+#include "core/missing_value.h"
+
+namespace {
+
+void Put16(std::string& b, size_t at, int v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  b[at] = static_cast<char>(u & 0xff);
+  b[at + 1] = static_cast<char>(u >> 8);
+}
+
+void Put32(std::string& b, size_t at, std::int64_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+void PutFloat(std::string& b, size_t at, float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  Put32(b, at, u);
+}
+
+std::int64_t RoundHalfEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+
+// A coordinate for a 32-bit header field (missing or huge values give 0).
+std::int64_t Coordinate(double v) {
+  if (v == MissingValue || !std::isfinite(v) || std::fabs(v) > 2.0e9) return 0;
+  return RoundHalfEven(v);
+}
+
+}  // namespace
+
+int TraceSampleCount(const StationData& St, double Step) {
+  if (St.Depth.empty()) return 0;
+  const double span = St.Depth.back() - St.Depth.front() + St.TopDepth;
+  const double n = std::floor(span / Step);
+  if (!std::isfinite(n) || n < 0) return 0;
+  return n > 1e9 ? 1000000000 : static_cast<int>(n);
+}
+
+double SampleValue(const StationData& St, int Param, int j, double Step) {
+  const arofdoubleM& P = St.Params[Param];
+  const arofdoubleM& D = St.Depth;
+  if (P.empty() || D.empty()) return 0.0;
+  const double z = j * Step;
+  const double T = St.TopDepth;
+  for (size_t i = 0; i + 1 < D.size() && i < P.size(); ++i)
+    if (T + (D[i] - D[0]) <= z && z <= T + (D[i + 1] - D[0])) return P[i];
+  if (z <= T + (D.back() - D[0])) return 0.0;
+  return P[std::min(P.size(), D.size()) - 1];
+}
+
+bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::string& Bytes,
+               std::string& Message) {
+  const double step = Options.Step;
+  if (step == MissingValue || !std::isfinite(step) || step <= 0) {
+    Message = "The depth step must be a positive number";
+    return false;
+  }
+  const double interval = std::nearbyint(step * 1000.0);
+  if (interval < 1 || interval > 2147483647.0) {
+    Message = "The depth step must lie between 0.001 m and 2000000 m";
+    return false;
+  }
+  if (Options.Param < 0 || Options.Param >= ParamKindCount) {
+    Message = "Unknown model parameter";
+    return false;
+  }
+  if (Stations.size() > 32767) {
+    Message = "A SEG-Y file holds at most 32767 traces; the line has " + std::to_string(Stations.size());
+    return false;
+  }
+  int largest = 0;
+  for (const StationData& st : Stations) largest = std::max(largest, TraceSampleCount(st, step));
+  const std::int64_t N = static_cast<std::int64_t>(largest) + 1;
+  if (N > 32767) {
+    Message = "A SEG-Y trace holds at most 32767 samples; the depth step gives " + std::to_string(N) +
+              ": choose a larger step";
+    return false;
+  }
+  const size_t traceBytes = 240 + 4 * static_cast<size_t>(N);
+  Bytes.assign(3600 + Stations.size() * traceBytes, '\0');
+  const auto iv = static_cast<std::int64_t>(interval);
+  Put16(Bytes, 3212, static_cast<int>(Stations.size()));
+  Put32(Bytes, 3216, iv);
+  Put16(Bytes, 3220, static_cast<int>(N));
+  Put16(Bytes, 3224, 5);
+  Put16(Bytes, 3254, 0);
+  for (size_t k = 0; k < Stations.size(); ++k) {
+    const StationData& st = Stations[k];
+    const size_t t = 3600 + k * traceBytes;
+    Put32(Bytes, t + 8, static_cast<std::int64_t>(k) + 1);
+    Put16(Bytes, t + 68, 1);
+    Put16(Bytes, t + 70, 1);
+    Put32(Bytes, t + 80, Options.XYCoordinates ? Coordinate(st.X) : Coordinate(st.Position));
+    Put32(Bytes, t + 84, Options.XYCoordinates ? Coordinate(st.Y) : 0);
+    Put16(Bytes, t + 114, static_cast<int>(N));
+    Put32(Bytes, t + 116, iv);
+    for (std::int64_t j = 0; j < N; ++j) {
+      double v = SampleValue(st, Options.Param, static_cast<int>(j), step);
+      if (Options.Logarithms && v != 0.0) v = std::log10(v);
+      PutFloat(Bytes, t + 240 + 4 * static_cast<size_t>(j), static_cast<float>(v));
+    }
+  }
+  return true;
+}
+
+bool WriteSegy(const std::string& FileName, const arStationData& Stations, const SegyOptions& Options,
+               std::string& Message) {
+  std::string bytes;
+  if (!BuildSegy(Stations, Options, bytes, Message)) return false;
+  return WriteFileAtomically(FileName, bytes, &Message);
+}

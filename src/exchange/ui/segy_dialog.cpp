@@ -1,0 +1,58 @@
+#include "exchange/ui/segy_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/number_text.h"
+#include "core/prompt.h"
+#include "exchange/segy_export.h"
+#include "exchange/spreadsheet_report.h"
+
+Tsgyfrm::Tsgyfrm(const arStationData& Stations, QWidget* parent) : QDialog(parent), stations_(Stations) {
+  setWindowTitle("SegY export");
+  setWindowFlag(Qt::Tool);
+  auto* grid = new QGridLayout(this);
+  Edit1 = new QLineEdit("1");
+  CheckBox1 = new QCheckBox("Logarithms");
+  CheckBox2 = new QCheckBox("XY coordinates");
+  ComboBox1 = new QComboBox;
+  for (const char* name : ParamNames) ComboBox1->addItem(name);
+  ComboBox1->setCurrentIndex(0);
+  grid->addWidget(new QLabel("Depth step, meters"), 0, 0);
+  grid->addWidget(Edit1, 0, 1);
+  grid->addWidget(CheckBox1, 1, 0, 1, 2);
+  grid->addWidget(CheckBox2, 2, 0, 1, 2);
+  grid->addWidget(new QLabel("Parameter"), 3, 0);
+  grid->addWidget(ComboBox1, 3, 1);
+  auto* ok = new QPushButton("Ok");
+  grid->addWidget(ok, 4, 1);
+  connect(ok, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void Tsgyfrm::Button1Click() {
+  const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "SEGY files (*.sgy)");
+  if (name.isEmpty()) return;
+  WriteChosen(name);
+}
+
+bool Tsgyfrm::WriteChosen(const QString& FileName) {
+  SegyOptions o;
+  o.Param = ComboBox1->currentIndex();
+  o.Step = StrToFloatOrMissing(Edit1->text().toStdString(), true, 0, 0);
+  o.Logarithms = CheckBox1->isChecked();
+  o.XYCoordinates = CheckBox2->isChecked();
+  const std::string file = WithExtension(FileName.toStdString(), ".sgy");
+  std::string message;
+  if (!WriteSegy(file, stations_, o, message)) {
+    CurrentPrompt().ShowMessage(message);
+    return false;
+  }
+  written_ = QString::fromStdString(file);
+  accept();
+  return true;
+}

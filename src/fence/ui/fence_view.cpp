@@ -1,0 +1,614 @@
+#include "fence/ui/fence_view.h"
+
+#include <QMouseEvent>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/axis_math.h"
+#include "core/borehole_records.h"
+#include "core/globals.h"
+#include "core/number_text.h"
+#include "fence/fence_scene.h"
+#include "sections/smooth_raster.h"
+
+namespace {
+
+QColor ColorOf(int c) { return QColor(c & 255, (c >> 8) & 255, (c >> 16) & 255); }
+
+double Span(double lo, double hi) { return hi > lo ? hi - lo : 1.0; }
+
+float3d Gl(const float3d& c) { return {c.X, -c.Y, -c.Z}; }
+
+float3d Mean(const float3d& a, const float3d& b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.Z + b.Z) / 2}; }
+
+}  // namespace
+
+TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(parent), scene_(scene) {
+  setObjectName("Chart3");
+  setMinimumSize(200, 150);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+}
+
+TFenceView::~TFenceView() {
+  if (gl_ && paletteTexture_) {
+    makeCurrent();
+    gl_->glDeleteTextures(1, &paletteTexture_);
+    doneCurrent();
+  }
+}
+
+void TFenceView::initializeGL() {
+  gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(QOpenGLContext::currentContext());
+  if (gl_) gl_->initializeOpenGLFunctions();
+  canvas_.Gl = gl_;
+  paletteTexture_ = 0;
+  uploadedTable_.clear();
+}
+
+void TFenceView::resizeGL(int, int) {}
+
+std::array<double, 3> TFenceView::AxisLengths() const {
+  const double base = 0.55 * std::min(width(), height());
+  if (!EqualScale) return {base, base, 0.6 * base};
+  const double ex = Span(XMin, XMax) * ScaleX, ey = Span(YMin, YMax) * ScaleY, ez = Span(ZMin, ZMax) * ScaleZ;
+  const double k = base / std::max({ex, ey, ez});
+  return {ex * k, ey * k, ez * k};
+}
+
+float3d TFenceView::ToCanvas(double x, double y, double z) const {
+  const auto L = AxisLengths();
+  return {((x - XMin) / Span(XMin, XMax) - 0.5) * L[0], ((z - ZMin) / Span(ZMin, ZMax) - 0.5) * L[2],
+          ((y - YMin) / Span(YMin, YMax) - 0.5) * L[1]};
+}
+
+QPointF TFenceView::ToWindow(double x, double y, double z) const {
+  const aroffloat3dM p = ProjectPointsToScreen(modelView_, projection_, {0, 0, width(), height()}, height(),
+                                               {Gl(ToCanvas(x, y, z))});
+  return {p[0].X, p[0].Y};
+}
+
+void TFenceView::SetupMatrices() {
+  const double fov = 10.0 + 0.5 * std::clamp(Perspective, 0.0, 100.0);
+  const double distance = height() / 2.0 / std::tan(fov / 2.0 * M_PI / 180.0);
+  projection_.setToIdentity();
+  projection_.perspective(static_cast<float>(fov), static_cast<float>(width()) / std::max(height(), 1),
+                          static_cast<float>(distance * 0.05), static_cast<float>(distance * 20.0));
+  modelView_.setToIdentity();
+  modelView_.translate(static_cast<float>(HOffset), static_cast<float>(-VOffset), static_cast<float>(-distance));
+  modelView_.rotate(static_cast<float>(Elevation), 1, 0, 0);
+  modelView_.rotate(static_cast<float>(-Rotation), 0, 1, 0);
+  const float zoom = static_cast<float>(std::pow(1.02, Zoom - 20.0));
+  modelView_.scale(zoom);
+}
+
+void TFenceView::UploadPalette() {
+  if (paletteTexture_ && uploadedTable_ == scene_.ColorTable) return;
+  if (!paletteTexture_) gl_->glGenTextures(1, &paletteTexture_);
+  const std::vector<std::uint32_t> texels = PaletteTexels(scene_.ColorTable);
+  gl_->glBindTexture(GL_TEXTURE_1D, paletteTexture_);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_->glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, static_cast<GLsizei>(texels.size()), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                    texels.data());
+  uploadedTable_ = scene_.ColorTable;
+}
+
+void TFenceView::paintGL() {
+  QPainter painter(this);
+  painter.beginNativePainting();
+  if (gl_) {
+    SetupMatrices();
+    gl_->glViewport(0, 0, static_cast<GLsizei>(width() * devicePixelRatioF()),
+                    static_cast<GLsizei>(height() * devicePixelRatioF()));
+    gl_->glClearColor(1, 1, 1, 1);
+    gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_->glEnable(GL_DEPTH_TEST);
+    gl_->glDepthFunc(GL_LEQUAL);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(projection_.constData());
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadMatrixf(modelView_.constData());
+    DrawWalls();
+    DrawScene();
+    gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDisable(GL_LIGHTING);
+  }
+  painter.endNativePainting();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  DrawAxesLabels(painter);
+  if (scene_.Rows.size() > 1) DrawColorScale(painter, ScaleBox.left(), ScaleBox.top(), ScaleBox.bottom());
+}
+
+void TFenceView::DrawWalls() {
+  gl_->glDisable(GL_LIGHTING);
+  gl_->glDisable(GL_TEXTURE_1D);
+  gl_->glDisable(GL_TEXTURE_2D);
+  // Floor, back and left walls: light planes a little behind the box so
+  // that surfaces lying on them stay in front.
+  const float3d c[8] = {ToCanvas(XMin, YMin, ZMin), ToCanvas(XMax, YMin, ZMin), ToCanvas(XMax, YMax, ZMin),
+                        ToCanvas(XMin, YMax, ZMin), ToCanvas(XMin, YMin, ZMax), ToCanvas(XMax, YMin, ZMax),
+                        ToCanvas(XMax, YMax, ZMax), ToCanvas(XMin, YMax, ZMax)};
+  auto quad = [&](int a, int b, int d, int e, float grey) {
+    gl_->glColor3f(grey, grey, grey);
+    gl_->glBegin(GL_QUADS);
+    for (int i : {a, b, d, e}) EmitVertex3D(gl_, c[i].X, c[i].Y, c[i].Z);
+    gl_->glEnd();
+  };
+  gl_->glEnable(GL_POLYGON_OFFSET_FILL);
+  gl_->glPolygonOffset(2.0f, 2.0f);
+  if (!MapData.Picture.isNull()) {
+    // The floor is the map picture.
+  } else {
+    quad(4, 5, 6, 7, 0.93f);
+  }
+  quad(3, 2, 6, 7, 0.96f);
+  quad(0, 3, 7, 4, 0.96f);
+  gl_->glDisable(GL_POLYGON_OFFSET_FILL);
+  gl_->glColor3f(0.45f, 0.45f, 0.45f);
+  gl_->glLineWidth(1.0f);
+  const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  gl_->glBegin(GL_LINES);
+  for (const auto& e : edges)
+    for (int i : e) EmitVertex3D(gl_, c[i].X, c[i].Y, c[i].Z);
+  gl_->glEnd();
+}
+
+void TFenceView::DrawScene() {
+  if (scene_.Rows.size() <= 1) return;
+  // A light from the viewer's side and a little above; lit surfaces are
+  // modulated by the palette texture.
+  gl_->glMatrixMode(GL_MODELVIEW);
+  gl_->glPushMatrix();
+  gl_->glLoadIdentity();
+  const float position[4] = {0.3f, 0.6f, 1.0f, 0.0f};
+  const float ambient[4] = {0.45f, 0.45f, 0.45f, 1.0f};
+  const float diffuse[4] = {0.65f, 0.65f, 0.65f, 1.0f};
+  gl_->glLightfv(GL_LIGHT0, GL_POSITION, position);
+  gl_->glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  gl_->glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  gl_->glPopMatrix();
+  const float none[4] = {0, 0, 0, 1};
+  gl_->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  // Both sides of a panel are lit (its normal turned to the viewer).
+  gl_->glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  gl_->glDisable(GL_LIGHT1);
+  gl_->glEnable(GL_LIGHT0);
+  gl_->glEnable(GL_LIGHTING);
+  gl_->glEnable(GL_NORMALIZE);
+  gl_->glEnable(GL_COLOR_MATERIAL);
+  gl_->glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  if (DrawBoreholes) DrawBoreholeColumns();
+  if (DrawColumns) DrawColumnBoxes();
+  DrawSurfaces();
+  DrawMapTexture();
+  gl_->glDisable(GL_LIGHTING);
+  gl_->glDisable(GL_COLOR_MATERIAL);
+}
+
+std::vector<double> TFenceView::SurfaceKey() const {
+  const Complex limits = scene_.CurrentLimits();
+  std::vector<double> key = {static_cast<double>(scene_.Generation), static_cast<double>(width()),
+                             static_cast<double>(height()), EqualScale ? 1.0 : 0.0, ScaleX, ScaleY, ScaleZ, XMin,
+                             XMax, YMin, YMax, ZMin, ZMax, limits.Re, limits.Im, scene_.CurrentLog() ? 1.0 : 0.0,
+                             static_cast<double>(scene_.CurrentParam)};
+  for (const fdata& row : scene_.Rows) key.push_back(row.Visible ? 1.0 : 0.0);
+  return key;
+}
+
+void TFenceView::BuildSurfaceCache() {
+  std::vector<double> key = SurfaceKey();
+  if (key == cache_.Key) return;
+  SurfaceCache c;
+  c.Key = std::move(key);
+  auto add = [](std::vector<float>& v, const float3d& p) {
+    v.insert(v.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)});
+  };
+  const int param = scene_.CurrentParam;
+  for (size_t r = 1; r < scene_.Rows.size(); ++r) {
+    const fdata& row = scene_.Rows[r];
+    if (!row.Visible || row.ParamHigh < param || row.Corners.empty()) continue;
+    std::vector<float3d> g(row.Points.size());
+    std::vector<float> tex(row.Points.size());
+    for (size_t i = 0; i < row.Points.size(); ++i) {
+      const point3d& p = row.Points[i];
+      g[i] = Gl(ToCanvas(p.X, p.Y, p.Z));
+      tex[i] = static_cast<float>(scene_.ValueToTexCoord(p.Value));
+    }
+    auto same = [](const float3d& a, const float3d& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
+    for (const arofintM& cell : row.Cells) {
+      if (cell.size() != 4) continue;
+      // A cell whose two sides both have no height covers nothing.
+      if (same(g[cell[0]], g[cell[3]]) && same(g[cell[1]], g[cell[2]])) continue;
+      // Ribbon cells often have two coincident corners (both clipped to one
+      // depth): take the normal of the other three then.
+      float3d normal = TriangleNormal(g[cell[0]], g[cell[1]], g[cell[2]]);
+      if (normal.X == 0 && normal.Y == 0 && normal.Z == 0) normal = TriangleNormal(g[cell[0]], g[cell[2]], g[cell[3]]);
+      if (normal.X == 0 && normal.Y == 0 && normal.Z == 0) normal = {0, 0, 1};
+      for (int k : cell) {
+        add(c.QuadV, g[k]);
+        add(c.QuadN, normal);
+        c.QuadT.push_back(tex[k]);
+      }
+    }
+  }
+  const fdata& slice = scene_.Rows[0];
+  if (slice.Visible && scene_.SliceTriangleCount > 1 && scene_.MaxParamHigh() >= param) {
+    const size_t n = slice.Points.size();
+    std::vector<float3d> g(n), normals(n);
+    std::vector<double> tex(n);
+    for (size_t i = 0; i < n; ++i) {
+      g[i] = Gl(ToCanvas(slice.Points[i].X, slice.Points[i].Y, slice.Points[i].Z));
+      tex[i] = scene_.ValueToTexCoord(slice.Points[i].Value);
+    }
+    // Smooth shading: each point's normal is the sum of its triangles' normals.
+    for (const arofintM& t : slice.Cells) {
+      float3d nt = TriangleNormal(g[t[0]], g[t[1]], g[t[2]]);
+      // Triangles come in either orientation: turn every normal upward first.
+      if (nt.Y < 0) nt = {-nt.X, -nt.Y, -nt.Z};
+      for (int k : t) normals[k] = {normals[k].X + nt.X, normals[k].Y + nt.Y, normals[k].Z + nt.Z};
+    }
+    auto vertex = [&](const float3d& p, const float3d& nv, double t) {
+      add(c.TriV, p);
+      add(c.TriN, nv);
+      c.TriT.push_back(static_cast<float>(t));
+    };
+    for (const arofintM& t : slice.Cells) {
+      // Each triangle as four: the edge midpoints take mean positions,
+      // normals and texture coordinates.
+      const float3d A = g[t[0]], B = g[t[1]], C = g[t[2]];
+      const float3d nA = normals[t[0]], nB = normals[t[1]], nC = normals[t[2]];
+      const double tA = tex[t[0]], tB = tex[t[1]], tC = tex[t[2]];
+      const float3d AB = Mean(A, B), BC = Mean(B, C), AC = Mean(A, C);
+      const float3d nAB = Mean(nA, nB), nBC = Mean(nB, nC), nAC = Mean(nA, nC);
+      const double tAB = (tA + tB) / 2, tBC = (tB + tC) / 2, tAC = (tA + tC) / 2;
+      vertex(A, nA, tA), vertex(AB, nAB, tAB), vertex(AC, nAC, tAC);
+      vertex(AB, nAB, tAB), vertex(B, nB, tB), vertex(BC, nBC, tBC);
+      vertex(BC, nBC, tBC), vertex(C, nC, tC), vertex(AC, nAC, tAC);
+      vertex(AC, nAC, tAC), vertex(AB, nAB, tAB), vertex(BC, nBC, tBC);
+    }
+  }
+  cache_ = std::move(c);
+}
+
+void TFenceView::DrawSurfaces() {
+  BuildSurfaceCache();
+  // Lighting by the vertex colours: a light from the viewer's side and a
+  // little above, both faces of a panel lit alike. Computed here rather than
+  // by OpenGL: the software renderer's per-vertex lighting of a large fence
+  // costs more than the whole frame may.
+  const QMatrix3x3 normalMatrix = modelView_.normalMatrix();
+  const double lx = 0.3, ly = 0.6, lz = 1.0, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+  auto shade = [&](const std::vector<float>& normals, std::vector<float>& colors) {
+    colors.resize(normals.size());
+    const float* m = normalMatrix.constData();  // column-major
+    for (size_t i = 0; i + 2 < normals.size(); i += 3) {
+      const double x = normals[i], y = normals[i + 1], z = normals[i + 2];
+      const double ex = m[0] * x + m[3] * y + m[6] * z;
+      const double ey = m[1] * x + m[4] * y + m[7] * z;
+      const double ez = m[2] * x + m[5] * y + m[8] * z;
+      const double len = std::sqrt(ex * ex + ey * ey + ez * ez);
+      const double d = len > 0 ? std::fabs(ex * lx + ey * ly + ez * lz) / (len * ll) : 1.0;
+      const float grey = static_cast<float>(std::min(1.0, 0.45 + 0.6 * d));
+      colors[i] = colors[i + 1] = colors[i + 2] = grey;
+    }
+  };
+  shade(cache_.QuadN, cache_.QuadC);
+  shade(cache_.TriN, cache_.TriC);
+  gl_->glDisable(GL_LIGHTING);
+  gl_->glDisable(GL_COLOR_MATERIAL);
+  UploadPalette();
+  gl_->glEnable(GL_TEXTURE_1D);
+  gl_->glBindTexture(GL_TEXTURE_1D, paletteTexture_);
+  gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  auto draw = [&](const std::vector<float>& v, const std::vector<float>& colors, const std::vector<float>& t,
+                  GLenum mode) {
+    if (v.empty()) return;
+    gl_->glEnableClientState(GL_VERTEX_ARRAY);
+    gl_->glEnableClientState(GL_COLOR_ARRAY);
+    gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->glVertexPointer(3, GL_FLOAT, 0, v.data());
+    gl_->glColorPointer(3, GL_FLOAT, 0, colors.data());
+    gl_->glTexCoordPointer(1, GL_FLOAT, 0, t.data());
+    gl_->glDrawArrays(mode, 0, static_cast<GLsizei>(v.size() / 3));
+    gl_->glDisableClientState(GL_VERTEX_ARRAY);
+    gl_->glDisableClientState(GL_COLOR_ARRAY);
+    gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  };
+  draw(cache_.QuadV, cache_.QuadC, cache_.QuadT, GL_QUADS);
+  draw(cache_.TriV, cache_.TriC, cache_.TriT, GL_TRIANGLES);
+  gl_->glBindTexture(GL_TEXTURE_1D, 0);
+  gl_->glDisable(GL_TEXTURE_1D);
+  gl_->glEnable(GL_LIGHTING);
+  gl_->glEnable(GL_COLOR_MATERIAL);
+}
+
+void TFenceView::DrawColumnBoxes() {
+  const double maxDepth = StrToFloatOrMissing(scene_.MaxDepthText, false, 0.0, 0.0);
+  canvas_.Height = height();
+  canvas_.PenClear = true;
+  canvas_.BrushClear = false;
+  const int param = scene_.CurrentParam;
+  for (size_t r = 1; r < scene_.Rows.size(); ++r) {
+    const fdata& row = scene_.Rows[r];
+    if (row.Kind != 1) continue;
+    const double first = row.Columns.empty() ? 0.0 : row.Columns.front().Position;
+    const double last = row.Columns.empty() ? 0.0 : row.Columns.back().Position;
+    for (const soundrec& c : row.Columns) {
+      if (static_cast<int>(c.Values.size()) <= param) continue;
+      const Complex xy = row.OwnCoordinates == 1
+                             ? Complex{c.X, c.Y}
+                             : PointAlongTrace(row.Trace, last != first ? (c.Position - first) / (last - first) : 0);
+      const arofdoubleM& v = c.Values[param];
+      for (size_t k = 0; k + 1 < c.Depths.size() && k < v.size(); ++k) {
+        if (maxDepth != MissingValue && c.Depths[k] >= maxDepth) break;
+        const double bottom = maxDepth != MissingValue ? std::min(maxDepth, c.Depths[k + 1]) : c.Depths[k + 1];
+        const float3d top = ToCanvas(xy.Re, xy.Im, c.Depths[k] - c.Z);
+        const float3d low = ToCanvas(xy.Re, xy.Im, bottom - c.Z);
+        canvas_.BrushColor = ColorOf(scene_.ValueToColor(v[k]));
+        DrawBox3D(canvas_, static_cast<int>(std::lround(top.X - 3)), static_cast<int>(std::lround(top.X + 3)),
+                  static_cast<int>(std::lround(top.Y)), static_cast<int>(std::lround(low.Y)),
+                  static_cast<int>(std::lround(top.Z - 3)), static_cast<int>(std::lround(top.Z + 3)));
+      }
+    }
+  }
+}
+
+void TFenceView::DrawBoreholeColumns() {
+  // Boreholes with map coordinates: logging curves as a line in the vertical
+  // plane through the borehole along X, columns as tubes of 15 sides wrapped
+  // in a picture of their layers (value columns of the shown parameter in
+  // the fence's colours, lithology in the layers' colours).
+  const auto L = AxisLengths();
+  const int texHeight = std::max(2, static_cast<int>(std::lround(L[2])));
+  const arofintM& table = scene_.ColorTable;
+  for (size_t i = 0; i < Boreholes.size(); ++i) {
+    const carotagedata& b = Boreholes[i];
+    if (b.X == MissingValue || b.Y == MissingValue || b.LogPoints.size() < 2) continue;
+    const double first = b.LogPoints.front().Re, last = b.LogPoints.back().Re;
+    if (!(last != first)) continue;
+    const double top = first - b.Elevation;
+    // The value range, shared with the boreholes of the same group and kind
+    // unless the borehole keeps its own ("med").
+    double lo = b.ValueMin, hi = b.ValueMax;
+    if (b.Norming == 0 || b.Norming == 1)
+      for (const carotagedata& o : Boreholes)
+        if (o.DataIndex == b.DataIndex && o.Kind == b.Kind) {
+          lo = std::min(lo, o.ValueMin);
+          hi = std::max(hi, o.ValueMax);
+        }
+    const double graphWidth = b.GraphWidth > 0.0 ? b.GraphWidth : 1.0;
+    if (b.Kind == 0) {
+      const double w = 2.0 * Span(XMin, XMax) * graphWidth / 100.0;
+      gl_->glDisable(GL_LIGHTING);
+      gl_->glDisable(GL_TEXTURE_2D);
+      gl_->glColor3f(0.1f, 0.1f, 0.6f);
+      gl_->glLineWidth(1.5f);
+      gl_->glBegin(GL_LINE_STRIP);
+      for (const Complex& p : b.PlotPoints.empty() ? b.LogPoints : b.PlotPoints) {
+        const double f = hi != lo ? (p.Im - lo) / (hi - lo) - 0.5 : 0.0;
+        const float3d c = ToCanvas(b.X + f * w, b.Y, top + p.Re - first);
+        EmitVertex3D(gl_, c.X, c.Y, c.Z);
+      }
+      gl_->glEnd();
+      gl_->glEnable(GL_LIGHTING);
+      continue;
+    }
+    QImage picture(1, texHeight, QImage::Format_RGBA8888);
+    picture.fill(Qt::white);
+    for (size_t j = 0; j + 1 < b.LogPoints.size(); j += 2) {
+      const double d0 = b.LogPoints[j].Re, d1 = b.LogPoints[j + 1].Re;
+      if (d0 == d1) continue;
+      const double value = b.LogPoints[j].Im;
+      int color = 0x808080;
+      if (b.Kind == 2) {
+        if (j < b.LayerColor.size()) color = b.LayerColor[j];
+      } else if (b.Kind == 3 && b.DataIndex == scene_.CurrentParam) {
+        color = scene_.ValueToColor(b.LogScale ? std::exp(value) : value);
+      } else if (!table.empty() && hi != lo) {
+        const int k = static_cast<int>(std::nearbyint((hi - value) * 250.0 / std::fabs(hi - lo)));
+        color = table[std::clamp(k, 0, static_cast<int>(table.size()) - 1)];
+      }
+      const int r0 = static_cast<int>(std::lround(texHeight * (d0 - first) / (last - first)));
+      const int r1 = static_cast<int>(std::lround(texHeight * (d1 - first) / (last - first)));
+      for (int r = std::max(0, std::min(r0, r1)); r < std::min(texHeight, std::max(r0, r1)); ++r)
+        picture.setPixelColor(0, r, ColorOf(color));
+    }
+    GLuint texture = 0;
+    gl_->glGenTextures(1, &texture);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.constBits());
+    gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->glEnable(GL_TEXTURE_2D);
+    gl_->glColor3f(1, 1, 1);
+    const double radius = std::max(2.0, (L[0] + L[1]) * graphWidth / 100.0 / 2.0);
+    const float3d axisTop = ToCanvas(b.X, b.Y, top), axisBottom = ToCanvas(b.X, b.Y, top + (last - first));
+    const double side = 2.0 * radius * std::sin(M_PI / 15.0);
+    const double repeat = side * 15.0 / texHeight;
+    gl_->glBegin(GL_QUADS);
+    for (int k = 0; k < 15; ++k) {
+      const double a0 = 2.0 * M_PI * k / 15.0, a1 = 2.0 * M_PI * (k + 1) / 15.0;
+      const float3d c[4] = {
+          {axisTop.X + radius * std::cos(a0), axisTop.Y, axisTop.Z + radius * std::sin(a0)},
+          {axisTop.X + radius * std::cos(a1), axisTop.Y, axisTop.Z + radius * std::sin(a1)},
+          {axisBottom.X + radius * std::cos(a1), axisBottom.Y, axisBottom.Z + radius * std::sin(a1)},
+          {axisBottom.X + radius * std::cos(a0), axisBottom.Y, axisBottom.Z + radius * std::sin(a0)}};
+      const float3d n = TriangleNormal(Gl(c[0]), Gl(c[1]), Gl(c[2]));
+      gl_->glNormal3f(static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z));
+      const double s0 = k / 14.0 * repeat, s1 = (k + 1) / 14.0 * repeat;
+      const double tc[4][2] = {{s0, 0}, {s1, 0}, {s1, 1}, {s0, 1}};
+      for (int v = 0; v < 4; ++v) {
+        gl_->glTexCoord2f(static_cast<float>(tc[v][0]), static_cast<float>(tc[v][1]));
+        EmitVertex3D(gl_, c[v].X, c[v].Y, c[v].Z);
+      }
+    }
+    gl_->glEnd();
+    gl_->glDisable(GL_TEXTURE_2D);
+    gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    gl_->glDeleteTextures(1, &texture);
+  }
+  gl_->glLineWidth(1.0f);
+}
+
+void TFenceView::DrawMapTexture() {
+  if (MapData.Picture.isNull() || MapData.Corners.size() < 4) return;
+  std::array<std::array<int, 3>, 4> quad;
+  for (int i = 0; i < 4; ++i) {
+    const float3d c = ToCanvas(MapData.Corners[i].Re, MapData.Corners[i].Im, ZMax);
+    quad[i] = {static_cast<int>(std::lround(c.X)), static_cast<int>(std::lround(c.Y)),
+               static_cast<int>(std::lround(c.Z))};
+  }
+  gl_->glDisable(GL_LIGHTING);
+  canvas_.BrushColor = Qt::white;
+  canvas_.BrushClear = false;
+  canvas_.PenClear = true;
+  DrawTexturedQuad3D(canvas_, quad, MapData.Picture);
+  gl_->glEnable(GL_LIGHTING);
+}
+
+void TFenceView::DrawAxesLabels(QPainter& painter) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(11);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetrics fm(font);
+  auto ticks = [](double lo, double hi) {
+    std::vector<double> out;
+    if (!(hi > lo)) return out;
+    const double step = NiceLinearStep(hi - lo, 5);
+    if (!(step > 0.0)) return out;
+    for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9 * step; v += step) out.push_back(v);
+    return out;
+  };
+  // Labels that would overlap one already drawn (at the corners the axes
+  // share) are left out.
+  std::vector<QRectF> drawn;
+  auto label = [&](QPointF at, const QString& text, QPointF away) {
+    const QRectF box = QRectF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() - fm.height() / 2.0,
+                              fm.horizontalAdvance(text), fm.height())
+                           .translated(away);
+    for (const QRectF& r : drawn)
+      if (r.intersects(box)) return;
+    drawn.push_back(box);
+    painter.drawText(box, Qt::AlignCenter, text);
+  };
+  auto axis = [&](auto point, double lo, double hi, double ox, double oy, const QString& title) {
+    const QPointF centre = ToWindow((XMin + XMax) / 2, (YMin + YMax) / 2, (ZMin + ZMax) / 2);
+    for (double v : ticks(lo, hi)) {
+      const QPointF p = point(v);
+      QPointF dir = p - centre;
+      const double len = std::hypot(dir.x(), dir.y());
+      dir = len > 0 ? dir / len * 18.0 : QPointF(0, 18);
+      painter.drawLine(p, p + dir * 0.3);
+      label(p, QString::fromStdString(FloatToStrGeneral(std::fabs(v) < 1e-9 * (hi - lo) ? 0.0 : v, 6)), dir);
+    }
+    const QPointF mid = point((lo + hi) / 2);
+    QPointF dir = mid - centre;
+    const double len = std::hypot(dir.x(), dir.y());
+    dir = len > 0 ? dir / len * 40.0 : QPointF(ox, oy);
+    QFont bold = font;
+    bold.setBold(true);
+    painter.setFont(bold);
+    label(mid, title, dir);
+    painter.setFont(font);
+  };
+  axis([&](double v) { return ToWindow(v, YMin, ZMax); }, XMin, XMax, 0, 30, "x");
+  axis([&](double v) { return ToWindow(XMax, v, ZMax); }, YMin, YMax, 30, 0, "y");
+  axis([&](double v) { return ToWindow(XMin, YMin, v); }, ZMin, ZMax, -30, 0, "z");
+}
+
+void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom) {
+  const arofintM& table = scene_.ColorTable;
+  if (table.size() < 2) return;
+  QFont font("DejaVu Sans");
+  font.setPixelSize(10);
+  painter.setFont(font);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QFontMetrics fm(font);
+  const int t = fm.height();
+  const int h = bottom - top + 1;
+  const int last = static_cast<int>(table.size()) - 1;
+  for (int c = 0; c < h; ++c) {
+    const int index = last - static_cast<int>(std::nearbyint(c * (last - 1.0) / std::max(h - 1, 1)));
+    painter.setPen(ColorOf(table[std::clamp(index, 0, last)]));
+    painter.drawLine(left, top + t + c, left + 15, top + t + c);
+  }
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(left, top + t, 16, h);
+  arofdoubleM values = scene_.ColorScaleLabels(h, t);
+  arofdoubleM rounded = values;
+  RoundLabelValues(rounded, 0.1, scene_.CurrentLog());
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(Qt::white);
+  for (size_t i = 0; i < values.size(); ++i) {
+    double r = scene_.RelativeValue(values[i]);
+    if (!std::isfinite(r)) continue;
+    r = std::clamp(r, 0.0, 1.0);
+    const int y = top + static_cast<int>(std::nearbyint((h - 1) + t - r * (h - 1)));
+    painter.drawLine(left + 15, y, left + 18, y);
+    painter.drawText(left + 20, y - t / 2, 200, t, Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(LevelToStr(static_cast<int>(i), rounded, 1.0)));
+  }
+  painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+QImage TFenceView::RenderImage() { return grabFramebuffer(); }
+
+void TFenceView::mousePressEvent(QMouseEvent* e) {
+  setFocus();
+  lastMouse_ = e->pos();
+  draggingScale_ = false;
+  rotating_ = e->button() != Qt::RightButton;
+  if (e->button() == Qt::RightButton) {
+    const QRect box(ScaleBox.left(), ScaleBox.top(), 60, ScaleBox.height() + 20);
+    draggingScale_ = box.contains(e->pos());
+  }
+}
+
+void TFenceView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint d = e->pos() - lastMouse_;
+  if (e->buttons() & Qt::RightButton) {
+    if (draggingScale_) {
+      // The scale moves only on moves that change both x and y.
+      if (d.x() != 0 && d.y() != 0) {
+        ScaleBox.translate(d);
+        lastMouse_ = e->pos();
+        update();
+      }
+      return;
+    }
+    HOffset += d.x();
+    VOffset += d.y();
+    lastMouse_ = e->pos();
+    update();
+    emit ViewChanged();
+  } else if (rotating_ && (e->buttons() & (Qt::LeftButton | Qt::MiddleButton))) {
+    Rotation = std::fmod(Rotation + d.x() * 0.5 + 360.0, 360.0);
+    Elevation = std::clamp(Elevation + d.y() * 0.5, -90.0, 90.0);
+    lastMouse_ = e->pos();
+    update();
+    emit ViewChanged();
+  }
+}
+
+void TFenceView::mouseReleaseEvent(QMouseEvent*) {
+  if (draggingScale_) update();
+  draggingScale_ = false;
+  rotating_ = false;
+}
+
+void TFenceView::wheelEvent(QWheelEvent* e) {
+  Zoom += e->angleDelta().y() > 0 ? 2 : -2;
+  update();
+  emit ViewChanged();
+}

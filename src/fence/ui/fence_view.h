@@ -1,0 +1,113 @@
+#pragma once
+// The 3D view of the fence diagram: a box with walls, axes and labels in
+// which the rows stand as lit surfaces coloured through a one-dimensional
+// texture of the colour scale, with the slice, the 1D columns, the boreholes
+// and a map picture on the floor, and a draggable colour scale. Left drag
+// turns the view, right drag pans it (or moves the colour scale when the
+// press was on it), the wheel zooms. OpenGL compatibility profile.
+
+#include <QImage>
+#include <QMatrix4x4>
+#include <QOpenGLWidget>
+#include <QRect>
+#include <array>
+
+#include "core/arrays.h"
+#include "fence/ui/gl_canvas.h"
+
+class FenceScene;
+class QOpenGLFunctions_2_1;
+
+// The map picture on the floor of the box: a picture and its four plan corners.
+struct adatamap {
+  QImage Picture;
+  arofcomplexM Corners;
+};
+
+class TFenceView : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFenceView(FenceScene& scene, QWidget* parent = nullptr);
+  ~TFenceView() override;
+
+  // View: rotation about the vertical and elevation above the horizon in
+  // degrees, zoom (20 frames the box), pan offsets in pixels.
+  double Rotation = 30.0;
+  double Elevation = 25.0;
+  double Zoom = 20.0;
+  double HOffset = 0.0, VOffset = 0.0;
+  double Perspective = 50.0;
+
+  // Axis proportions: with EqualScale the box keeps X:Y:Z in the ratio of the
+  // value spans multiplied by the factors.
+  bool EqualScale = false;
+  double ScaleX = 1.0, ScaleY = 1.0, ScaleZ = 1.0;
+
+  // Switches of the "Options" page.
+  bool DrawColumns = false;
+  bool DrawBoreholes = true;
+  int ComboIndex = 0;
+  QRect ScaleBox{QPoint(10, 10), QPoint(60, 200)};
+  adatamap MapData;
+
+  // Axis ranges; ApplyAxisScales of the window sets them from the bounds.
+  double XMin = 0, XMax = 1, YMin = 0, YMax = 1, ZMin = 0, ZMax = 1;
+
+  // Canvas position (x right, y down, z into the picture, pixels relative to
+  // the box centre) of a value triple.
+  float3d ToCanvas(double x, double y, double z) const;
+  // Window pixel of a value triple in the current view.
+  QPointF ToWindow(double x, double y, double z) const;
+  // Box side lengths in pixels along X, Y (depth) and Z (vertical).
+  std::array<double, 3> AxisLengths() const;
+
+  // Renders the view into an image of the widget's size (offscreen allowed).
+  QImage RenderImage();
+
+ signals:
+  void ViewChanged();
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void SetupMatrices();
+  void DrawWalls();
+  void DrawScene();
+  void DrawSurfaces();
+  void DrawColumnBoxes();
+  void DrawBoreholeColumns();
+  void DrawMapTexture();
+  void DrawAxesLabels(class QPainter& painter);
+  void DrawColorScale(class QPainter& painter, int left, int top, int bottom);
+  void UploadPalette();
+
+  // The surfaces in OpenGL coordinates with their normals and texture
+  // coordinates, kept until the rows, the colour limits or the box change
+  // (turning, zooming and panning reuse them).
+  struct SurfaceCache {
+    std::vector<double> Key;
+    std::vector<float> QuadV, QuadN, QuadT, TriV, TriN, TriT;
+    std::vector<float> QuadC, TriC;  // lit grey per vertex, renewed each frame
+  };
+  std::vector<double> SurfaceKey() const;
+  void BuildSurfaceCache();
+
+  FenceScene& scene_;
+  SurfaceCache cache_;
+  QOpenGLFunctions_2_1* gl_ = nullptr;
+  GlCanvas canvas_;
+  unsigned paletteTexture_ = 0;
+  arofintM uploadedTable_;
+  QMatrix4x4 projection_, modelView_;
+  QPoint lastMouse_;
+  bool draggingScale_ = false;
+  bool rotating_ = false;
+};

@@ -1,0 +1,120 @@
+#include "fence/ui/video_recorder.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+std::string EncodeJpegFrame(const QImage& picture, int width, int height, int quality) {
+  QImage frame = picture.convertToFormat(QImage::Format_RGB888);
+  if (frame.width() != width || frame.height() != height) {
+    QImage sized(width, height, QImage::Format_RGB888);
+    sized.fill(Qt::white);
+    for (int y = 0; y < std::min(height, frame.height()); ++y)
+      std::copy_n(frame.constScanLine(y), std::min(width, frame.width()) * 3, sized.scanLine(y));
+    frame = sized;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  frame.save(&buffer, "JPG", quality);
+  return bytes.toStdString();
+}
+
+Tvidfrm::Tvidfrm(std::function<QImage()> grab, QTimer* rotationTimer, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), grab_(std::move(grab)), rotation_(rotationTimer) {
+  setObjectName("vidfrm");
+  setWindowTitle("Record video");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  move(50, 50);
+  auto* layout = new QVBoxLayout(this);
+  auto* buttons = new QHBoxLayout;
+  record_ = new QToolButton(this);
+  record_->setObjectName("abcToolbarButton1");
+  record_->setText("Rec");
+  record_->setToolTip("Start/Stop recording");
+  rotate_ = new QToolButton(this);
+  rotate_->setObjectName("abcToolbarButton2");
+  rotate_->setText("Rotate");
+  rotate_->setToolTip("Start/Stop rotation");
+  buttons->addWidget(record_);
+  buttons->addWidget(rotate_);
+  layout->addLayout(buttons);
+  status_ = new QLabel(this);
+  layout->addWidget(status_);
+  connect(record_, &QToolButton::clicked, this, [this] { ButtonStartStop(); });
+  connect(rotate_, &QToolButton::clicked, this, [this] { ToggleRotation(); });
+  grabTimer_ = new QTimer(this);
+  grabTimer_->setInterval(FrameTime);
+  connect(grabTimer_, &QTimer::timeout, this, &Tvidfrm::GrabFrame);
+  grabTimer_->start();
+  showTimer_ = new QTimer(this);
+  showTimer_->setInterval(1000);
+  connect(showTimer_, &QTimer::timeout, this, &Tvidfrm::ShowTime);
+}
+
+Tvidfrm::~Tvidfrm() {
+  if (writer_.IsOpen()) writer_.Close();
+}
+
+void Tvidfrm::paintEvent(QPaintEvent* e) {
+  // The film runs on for two minutes after the window was last drawn.
+  countdown_ = 120;
+  QWidget::paintEvent(e);
+}
+
+void Tvidfrm::ButtonStartStop() {
+  if (!writer_.IsOpen()) {
+    const QImage first = grab_ ? grab_() : QImage();
+    std::string message;
+    if (first.isNull() || !writer_.Open(FileName, first.width(), first.height(), FrameTime * 1000, message)) {
+      LastError = first.isNull() ? QString("Nothing to film") : QString::fromStdString(message);
+      QMessageBox::warning(this, "Record video", LastError);
+      return;
+    }
+    countdown_ = 120;
+    showTimer_->start();
+    status_->setText("Recording");
+    return;
+  }
+  showTimer_->stop();
+  writer_.Close();
+  result_ = 1;
+  status_->setText(QString::fromStdString(FileName));
+  close();
+}
+
+void Tvidfrm::GrabFrame() {
+  if (!writer_.IsOpen() || !grab_) return;
+  const QImage picture = grab_();
+  if (picture.isNull()) return;
+  writer_.AddFrame(EncodeJpegFrame(picture, writer_.Width(), writer_.Height()));
+}
+
+void Tvidfrm::ShowTime() {
+  if (countdown_ <= 0 && writer_.IsOpen()) ButtonStartStop();
+  --countdown_;
+}
+
+void Tvidfrm::ToggleRotation() {
+  if (!rotation_) return;
+  if (rotation_->isActive())
+    rotation_->stop();
+  else
+    rotation_->start();
+}
+
+void Tvidfrm::closeEvent(QCloseEvent* e) {
+  if (writer_.IsOpen()) {
+    showTimer_->stop();
+    writer_.Close();
+    result_ = 1;
+  }
+  if (result_ == -1) result_ = 0;
+  QWidget::closeEvent(e);
+  emit Finished();
+}

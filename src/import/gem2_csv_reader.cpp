@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/project_image.h"
+#include "core/project_state.h"
+#include "import/frequency_conventions.h"
+#include "import/frequency_extra_readers.h"
+#include "import/reader_conventions.h"
+#include "import/reader_kit.h"
+#include "maps/utm.h"
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
+
+std::string RemoveBlanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+// The pieces between runs of Sep; leading and trailing runs give none.
+arofstrM SplitAtRuns(const std::string& s, char sep) {
+  arofstrM out;
+  std::string piece;
+  for (char c : s) {
+    if (c != sep) {
+      piece += c;
+      continue;
+    }
+    if (!piece.empty()) out.push_back(piece);
+    piece.clear();
+  }
+  if (!piece.empty()) out.push_back(piece);
+  return out;
+}
+
+// Comma-separated fields, empty ones kept in their places.
+arofstrM SplitCommas(const std::string& s) {
+  arofstrM out(1);
+  for (char c : s) {
+    if (c == ',')
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+enum class Separator { Comma, Blank, Tab };
+
+arofstrM Split(std::string line, Separator sep) {
+  switch (sep) {
+    case Separator::Comma:
+      return SplitCommas(line);
+    case Separator::Blank:
+      std::replace(line.begin(), line.end(), '\t', ' ');
+      return SplitAtRuns(line, ' ');
+    case Separator::Tab:
+      break;
+  }
+  return SplitAtRuns(line, '\t');
+}
+
+double FieldNumber(const arofstrM& fields, size_t column) {
+  return column < fields.size() ? StrToFloatOrMissing(RemoveBlanks(fields[column]), true, 0, 0) : MissingValue;
+}
+
+struct Channel {
+  double frequency;
+  int kind;  // 0 in-phase, 1 quadrature (ppm), 2 apparent conductivity (mS/m)
+  size_t column;
+};
+
+bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
+  ReadSession S = BeginRead(P, true);
+  ProfileData& prof = P.Profile;
+  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+  size_t header = kNone;
+  for (size_t i = 0; i < lines.size() && header == kNone; ++i)
+    if (Has(LowerCase(lines[i]), "line")) header = i;
+  if (header == kNone) {
+    Message = "no column line naming \"line\"";
+    return false;
+  }
+  const std::string head = LowerCase(lines[header]);
+  Separator sep = Separator::Comma;
+  arofstrM names = Split(head, sep);
+  if (names.size() <= 2) names = Split(head, sep = Separator::Blank);
+  if (names.size() <= 2) names = Split(head, sep = Separator::Tab);
+
+  size_t cx = kNone, cy = kNone, cline = kNone;
+  bool geographic = false;
+  std::vector<Channel> channels;
+  arofdoubleM frequencies;
+  for (size_t j = 0; j < names.size(); ++j) {
+    const std::string n = RemoveBlanks(names[j]);
+    int kind = 0;
+    double f = 0;
+    if (n == "x") {
+      cx = j;
+      geographic = false;
+    } else if (n == "latitude" && cx == kNone) {
+      cx = j;
+      geographic = true;
+    } else if (n == "y") {
+      cy = j;
+      geographic = false;
+    } else if (n == "longitude" && cy == kNone) {
+      cy = j;
+      geographic = true;
+    } else if (n == "line") {
+      cline = j;
+    } else if (ParseGem2ColumnName(n, kind, f)) {
+      channels.push_back({f, kind, j});
+      if (std::find(frequencies.begin(), frequencies.end(), f) == frequencies.end()) frequencies.push_back(f);
+    }
+  }
+  if (channels.empty()) {
+    Message = "no in-phase, quadrature or conductivity columns";
+    return false;
+  }
+  std::sort(frequencies.begin(), frequencies.end(), std::greater<double>());
+
+  // The rows kept, with the line each belongs to.
+  struct Row {
+    arofstrM fields;
+    std::string line;
+  };
+  std::vector<Row> rows;
+  arofstrM lineNames;
+  std::string current = "0";
+  for (size_t r = header + 1; r < lines.size(); ++r) {
+    Row row{Split(LowerCase(lines[r]), sep), {}};
+    if (cline != kNone) {
+      // A row without a line name belongs to the line named last.
+      if (cline < row.fields.size() && !RemoveBlanks(row.fields[cline]).empty()) current = row.fields[cline];
+      row.line = RemoveBlanks(current);
+      if (cline < row.fields.size()) row.fields[cline] = row.line;
+      if (std::find(lineNames.begin(), lineNames.end(), row.line) == lineNames.end()) lineNames.push_back(row.line);
+    }
+    if (row.fields.size() < names.size() || FieldNumber(row.fields, 1) == MissingValue) continue;
+    rows.push_back(std::move(row));
+  }
+
+  Tgemfrm& d = GemSettings();
+  d.Edit4 = "1.658";
+  d.ComboBox1Items.clear();
+  if (cline == kNone) {
+    d.ComboBox1Items = {"Line"};
+    d.ComboBox1Enabled = false;
+  } else {
+    d.ComboBox1Items = lineNames;
+    d.ComboBox1Items.push_back("All");
+    d.ComboBox1Enabled = true;
+  }
+  d.ComboBox1 = d.ComboBox1Items.front();
+  const bool ok = CurrentGemSettingsAsker().Ask(d);
+  d.ComboBox1Enabled = true;
+  if (!ok) {
+    Message = "the settings were not confirmed";
+    return false;
+  }
+  const double s = GemNumber(d.Edit4);
+  const double K = GemNumber(d.Edit3);
+  const double h = GemNumber(d.Edit2);
+  const double step = GemNumber(d.Edit1);
+  const bool phase = d.CheckBox1;
+  const bool all = cline == kNone || d.ComboBox1 == "All";
+  const std::string chosen = d.ComboBox1;
+  if (s == MissingValue || K == MissingValue) {
+    Message = "the spacing or the factor is no number";
+    return false;
+  }
+
+  const size_t N = frequencies.size();
+  CheckGrid(rows.size(), N, S.InputBytes);
+  int zone = 0;
+  for (const Row& row : rows) {
+    if (!all && row.line != chosen) continue;
+    const size_t i = prof.Stations.size();
+    StationData st;
+    SizeFrequencyStation(st, 1, N);
+    st.Position = step == MissingValue ? static_cast<double>(i) : static_cast<double>(i) * step;
+    st.TopDepth = 0;
+    st.Title = std::to_string(i + 1);
+    ApplyCoilConfiguration(st, d.ComboBox2, s);
+    multireceiver& su = st.Setup;
+    su.Mode = phase ? 99 : 98;
+    su.TxElevation = su.RxElevation = h == MissingValue ? 0.0 : h;
+    su.Receivers[0].Sweeps.resize(1);
+    for (size_t k = 0; k < 5; ++k) st.ParamActive[k] = true;
+    st.ComponentUsed[0] = st.ComponentUsed[1] = true;
+    st.X = cx != kNone ? FieldNumber(row.fields, cx) : 0.0;
+    st.Y = cy != kNone ? FieldNumber(row.fields, cy) : 0.0;
+    if (geographic) {
+      // One zone for the whole read, so that the stations share one frame.
+      if (st.X != MissingValue && st.Y != MissingValue && std::fabs(st.X) <= 90) {
+        const UtmPoint p = zone == 0 ? LatLonToUtmZone(st.X, st.Y) : LatLonToUtmInZone(st.X, st.Y, zone);
+        zone = p.Zone;
+        st.X = p.Easting;
+        st.Y = p.Northing;
+      } else {
+        st.X = st.Y = MissingValue;
+      }
+    }
+    for (const Channel& c : channels) {
+      const size_t k = static_cast<size_t>(std::find(frequencies.begin(), frequencies.end(), c.frequency) -
+                                           frequencies.begin());
+      const double v = FieldNumber(row.fields, c.column);
+      if (v == MissingValue) continue;
+      if (c.kind == 0) st.Data[0][0][k] = v / 1e6 * K;
+      if (c.kind == 1) st.Data[1][0][k] = K * v / 1e6;
+      if (c.kind == 2 && !phase) st.Data[1][0][k] = QuadratureFromConductivity(v, c.frequency, s);
+    }
+    for (size_t k = 0; k < N; ++k) {
+      double& a = st.Data[0][0][k];
+      double& b = st.Data[1][0][k];
+      const double I = a, Q = b;
+      if (phase) {
+        // Without either part there is no amplitude and no phase; a zero
+        // reading has no phase either.
+        if (I == MissingValue || Q == MissingValue || (I == 0 && Q == 0)) {
+          a = b = MissingValue;
+          continue;
+        }
+        a = std::sqrt(I * I + Q * Q);
+        b = I == 0 ? (Q > 0 ? 90.0 : -90.0) : PrincipalPhaseDegrees(I, Q);
+        if (d.CheckBox2) b = -b;
+      } else {
+        a = Q == MissingValue ? MissingValue : std::fabs(Q);
+        b = MissingValue;
+      }
+    }
+    prof.Stations.push_back(std::move(st));
+  }
+  if (!EndFrequencyRead(S, P, frequencies, Request.FileName, "data row of the chosen line", {true, false}, Message))
+    return false;
+  if (zone != 0) UtmZone = zone;
+  return true;
+}
+
+}  // namespace
+
+bool ParseGem2ColumnName(const std::string& Name, int& Kind, double& Freq) {
+  if (!(Has(Name, "q_") || Has(Name, "i_") || Has(Name, "ms/m"))) return false;
+  if (Has(Name, "q")) Kind = 1;
+  if (Has(Name, "i")) Kind = 0;
+  if (Has(Name, "ms/m")) Kind = 2;
+  const size_t from = Name.find('_');
+  std::string digits;
+  for (size_t k = from == std::string::npos ? 0 : from; k < Name.size(); ++k)
+    if ((Name[k] >= '0' && Name[k] <= '9') || Name[k] == '.') digits += Name[k];
+  Freq = StrToFloatOrMissing(digits, true, 0, 0);
+  return Freq != MissingValue && Freq > 0;
+}
+
+bool ImportGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
+  return RefusalsAsFalse(Message, [&] { return ReadGem2Csv(Request, P, Message); });
+}

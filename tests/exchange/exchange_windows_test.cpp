@@ -1,0 +1,327 @@
+// The exchange windows as a user meets them: the TEM notepad and its
+// hand-over into the main window, the exports of the "Export to" menu on the
+// example line, and the elements toolbox drawing on the model section.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app_fixture.h"
+#include "chartkit/chart.h"
+#include "core/number_text.h"
+#include "exchange/ui/elements_toolbox.h"
+#include "exchange/ui/nemfis_windows.h"
+#include "exchange/ui/segy_dialog.h"
+#include "exchange/ui/t2d_window.h"
+#include "exchange/ui/tem_notepad_window.h"
+#include "maps/dxf_drawing.h"
+#include "sections/ui/model_section.h"
+
+namespace {
+
+class QuietPromptForWindows : public Prompt {
+ public:
+  std::vector<std::string> messages;
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+};
+
+// With QORV_SCREENSHOT_DIR set, the windows the tests show are saved there.
+void Screenshot(QWidget& w, const char* name) {
+  if (const char* dir = std::getenv("QORV_SCREENSHOT_DIR")) w.grab().save(QString(dir) + "/" + name);
+}
+
+QString Header(QTableWidget* t, int c) { return t->horizontalHeaderItem(c)->text(); }
+
+TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
+  Tfrmeditor w;
+  w.resize(1000, 600);
+  w.show();
+  QApplication::processEvents();
+  ASSERT_EQ(w.Points.size(), 1u);
+  EXPECT_EQ(w.Label2->text(), "1/1");
+  EXPECT_EQ(w.Edit4->text(), "name1");
+  EXPECT_EQ(w.ComboBox2->currentText(), "Loop");
+  EXPECT_EQ(w.AdvStringGrid3->rowCount(), 12);
+  EXPECT_EQ(w.AdvStringGrid3->item(3, 1)->text(), "-25");
+  EXPECT_EQ(w.AdvStringGrid3->item(4, 1)->text(), "");
+  EXPECT_EQ(w.ComboBox3->currentText(), "Hz");
+  EXPECT_EQ(w.ComboBox1->currentText(), "uV/A");
+  EXPECT_EQ(w.ComboBox4->currentText(), "uS");
+  EXPECT_EQ(Header(w.AdvStringGrid1, 1), "t,uS");
+  EXPECT_EQ(Header(w.AdvStringGrid1, 3), "U(t),uV/A");
+  EXPECT_FALSE(w.Edit5->isEnabled());  // the current counts for unnormalised units only
+  w.ComboBox1->setCurrentIndex(6);
+  EXPECT_TRUE(w.Edit5->isEnabled());
+  EXPECT_FALSE(w.Edit13->isEnabled());  // a step has no waveform boxes
+
+  // A time entered without a sweep gets sweep 1 and is drawn.
+  EXPECT_TRUE(w.EnterCell(0, 1, "0.5"));
+  EXPECT_EQ(w.AdvStringGrid1->item(0, 2)->text(), "1");
+  EXPECT_TRUE(w.EnterCell(0, 3, "10"));
+  EXPECT_FALSE(w.EnterCell(1, 1, "1e-9"));
+  EXPECT_FALSE(w.EnterCell(0, 2, "2"));  // one sweep only
+  EXPECT_EQ(w.Series1->Count(), 1);
+  // Typing into the table goes through the same checks.
+  w.AdvStringGrid1->item(1, 1)->setText("2e7");
+  EXPECT_EQ(w.AdvStringGrid1->item(1, 1)->text(), "");
+  w.AdvStringGrid1->item(1, 1)->setText("5");
+  w.AdvStringGrid1->item(1, 3)->setText("4");
+  EXPECT_EQ(w.Series1->Count(), 2);
+  w.AddSweep();
+  EXPECT_EQ(w.ComboBox5->count(), 2);
+  EXPECT_TRUE(w.EnterCell(2, 1, "1"));
+  EXPECT_TRUE(w.EnterCell(2, 2, "2"));
+  EXPECT_TRUE(w.EnterCell(2, 3, "3"));
+  // Two sweeps: two curves, the line broken between them.
+  ASSERT_EQ(w.Series1->Count(), 3);
+  EXPECT_EQ(w.Series1->ValueColor(1), kColorNone);
+  // A decay of each sweep for the picture.
+  for (int r = 3; r < 13; ++r) {
+    const double t = 10 * std::pow(1.6, r - 3);
+    w.EnterCell(r, 1, QString::number(t));
+    w.EnterCell(r, 2, r < 8 ? "1" : "2");
+    w.EnterCell(r, 3, QString::number((r < 8 ? 3e4 : 1e4) * std::pow(t, -1.5)));
+  }
+  QApplication::processEvents();
+  Screenshot(w, "tem-notepad.png");
+
+  // Dragging down the sweep column copies the first cell's sweep into the rows passed.
+  w.DragFill(2, 2, 5);
+  EXPECT_EQ(w.AdvStringGrid1->item(4, 2)->text(), "2");
+  EXPECT_EQ(w.AdvStringGrid1->item(5, 2)->text(), "2");
+  EXPECT_EQ(w.AdvStringGrid1->item(6, 2)->text(), "1");
+  w.CreateSquareLoop(true, "100");
+  EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "-50");
+  EXPECT_EQ(w.AdvStringGrid3->item(2, 2)->text(), "50");
+  w.CreateCircleLoop("50");
+  EXPECT_EQ(w.AdvStringGrid3->item(9, 1)->text(), "-50");
+  w.AddPoint();
+  EXPECT_EQ(w.Label2->text(), "2/2");
+  EXPECT_EQ(w.Edit4->text(), "name2");
+  w.CreateSquareLoop(true, "40");
+  w.PrevPoint();
+  EXPECT_EQ(w.AdvStringGrid3->item(9, 1)->text(), "-50");  // the circle of point 1
+  w.NextPoint();
+  EXPECT_EQ(w.AdvStringGrid3->item(3, 1)->text(), "-20");
+  EXPECT_EQ(w.AdvStringGrid3->item(4, 1)->text(), "");  // exactly four node rows filled
+  w.CreateSquareLoop(true, "0");
+  EXPECT_EQ(w.AdvStringGrid3->item(0, 1)->text(), "");
+}
+
+TEST(NemfisWindows, ExportWindowAndConverter) {
+  ProfileData prof;
+  prof.Times = {1e-3, 1.0 / 333.3};
+  StationData s;
+  s.Title = "st";
+  s.Setup.Mode = 5;
+  s.Depth = {0, 10};
+  s.Params[0] = {100, 200};
+  s.Data[0] = {{2, 3}};
+  s.Data[1] = {{30, 40}};
+  prof.AllStations.push_back(s);
+  prof.AllStations.push_back(s);
+  Tnemfrm w(prof);
+  w.show();
+  ASSERT_EQ(w.AdvStringGrid1->rowCount(), 2);
+  EXPECT_EQ(w.AdvStringGrid1->item(1, 1)->text(), "333.30");
+  EXPECT_FALSE(w.CheckBox1->isEnabled());  // no app.res filter
+  // A depth of at most 1000 is taken and opens the next row.
+  w.AdvStringGrid2->setItem(0, 1, new QTableWidgetItem("10"));
+  EXPECT_EQ(w.AdvStringGrid2->rowCount(), 2);
+  w.AdvStringGrid2->setItem(1, 1, new QTableWidgetItem("2000"));
+  EXPECT_EQ(w.AdvStringGrid2->item(1, 1)->text(), "");
+  w.AdvStringGrid1->item(0, 2)->setCheckState(Qt::Checked);
+  TempFolder dir;
+  ASSERT_TRUE(w.WriteChosen(QString::fromStdString(dir.File("db.txt"))));
+  const std::string text = dir.Read("db.dat");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "name x,m  y,m z,m linepos phs_1000 " + std::string(ParamNames[0]) + "_10 ");
+
+  Tnemfconv c;
+  EXPECT_EQ(c.ComboBox1->currentText(), "Quadrature");
+  c.abcFileOpenEdit1->setText(QString::fromStdString(dir.File("none.nempr")));
+  QuietPromptForWindows prompt;
+  InstallPrompt(&prompt);
+  EXPECT_FALSE(c.ConvertTo(QString::fromStdString(dir.File("out.nempr"))));
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  InstallPrompt(nullptr);
+}
+
+class ExchangeWindowsTest : public ExampleLineTest {};
+
+TEST_F(ExchangeWindowsTest, TheNotepadHandsItsSoundingsOver) {
+  TMainForm& w = StartWindow();
+  w.show();
+  QTimer::singleShot(0, [&] {
+    Tfrmeditor* n = w.Notepad();
+    n->ComboBox1->setCurrentIndex(6);  // mV
+    n->Edit5->setText("10");
+    n->Edit8->setText("2");
+    n->EnterCell(0, 1, "20");
+    n->EnterCell(0, 3, "5");
+    n->EnterCell(1, 1, "200");
+    n->EnterCell(1, 3, "0.5");
+    n->GotoInterpretation();
+  });
+  ASSERT_TRUE(w.TemNotepadCommand());
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  const StationData& s = Project.Profile.AllStations[0];
+  EXPECT_EQ(s.Title, "name1");
+  ASSERT_GE(Project.Profile.Times.size(), 2u);
+  EXPECT_NEAR(Project.Profile.Times[0], 2e-5, 1e-15);
+  EXPECT_DOUBLE_EQ(s.Data[1][0][0], 250);  // 5 mV at 10 A through 2 m2
+  EXPECT_TRUE(w.ModelCommandsEnabled());
+  // Closed another way, the notepad leaves the project alone.
+  QTimer::singleShot(0, [&] { w.Notepad()->reject(); });
+  EXPECT_FALSE(w.TemNotepadCommand());
+  EXPECT_EQ(Project.Profile.AllStations.size(), 1u);
+}
+
+class QuietPrompt : public Prompt {
+ public:
+  std::vector<std::string> messages;
+  void ShowMessage(const std::string& t) override { messages.push_back(t); }
+  bool AskYesNo(const std::string&, bool d) override { return d; }
+};
+
+TEST_F(ExchangeWindowsTest, ExportsOfTheExampleLine) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  ASSERT_NE(Project.ModelSection, nullptr);
+  // Spreadsheets.
+  ASSERT_TRUE(w.ExcelExportChosen(QString::fromStdString(dir_.File("report.xls")), 1, false));
+  EXPECT_NE(dir_.Read("report.csv").find("Station #16 :"), std::string::npos);
+  ASSERT_TRUE(w.ExcelExportChosen(QString::fromStdString(dir_.File("map")), 0, true));
+  EXPECT_FALSE(dir_.Read("map.xlsx").empty());
+  // The DXF section opens in the program's own drawing reader.
+  ASSERT_TRUE(w.CadSectionChosen(QString::fromStdString(dir_.File("section")), 1, 1, 1));
+  DxfDrawing drawing;
+  std::string error;
+  ASSERT_TRUE(ReadDxfDrawing(dir_.Read("section.dxf"), drawing, error)) << error;
+  EXPECT_GT(drawing.Polylines.size(), 8u);
+  // SEG-Y of the line; a step of 0 is refused and the dialog stays open.
+  Tsgyfrm segy(Project.Profile.Stations.vec(), &w);
+  segy.Edit1->setText("0");
+  EXPECT_FALSE(segy.WriteChosen(QString::fromStdString(dir_.File("line.sgy"))));
+  EXPECT_FALSE(prompt.messages.empty());
+  segy.Edit1->setText("2");
+  EXPECT_TRUE(segy.WriteChosen(QString::fromStdString(dir_.File("line.txt"))));
+  EXPECT_GT(dir_.Read("line.sgy").size(), 3600u);
+  // The 2D program: the example's loops with a receiver at the centre.
+  Texp2df t2d(Project.Profile, TimeDomain, &w);
+  ASSERT_TRUE(t2d.DetectSetup());
+  EXPECT_TRUE(t2d.ComboBox1->currentIndex() == T2dCentralLoop || t2d.ComboBox1->currentIndex() == T2dCoincidentLoops);
+  ASSERT_TRUE(t2d.WriteChosen(QString::fromStdString(dir_.File("line.dat"))));
+  EXPECT_EQ(dir_.Read("line.t2d").rfind(t2d.ComboBox1->currentIndex() == T2dCentralLoop ? "5\n" : "4\n", 0), 0u);
+}
+
+TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLine) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  const bool ownHitTest = section->SeriesHitTest;
+  w.ElementsToolboxCommand();
+  Tmrkfrm* box = w.ElementsToolbox();
+  ASSERT_TRUE(box->isVisible());
+  QApplication::processEvents();
+  const QRect plot = section->PlotRect();
+  ASSERT_GT(plot.width(), 100);
+  const QPoint a = plot.topLeft() + QPoint(30, 30), b = a + QPoint(60, 0), c = a + QPoint(60, 40);
+  // A polygon: presses at a, b (left) and c (right) give a, b, c, a.
+  box->StartAdding(0);
+  section->MousePress(a, Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(a, Qt::LeftButton, Qt::NoModifier);
+  section->MouseMove(b, Qt::NoButton, Qt::NoModifier);
+  section->MousePress(b, Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(b, Qt::LeftButton, Qt::NoModifier);
+  section->MousePress(c, Qt::RightButton, Qt::NoModifier);
+  section->MouseRelease(c, Qt::RightButton, Qt::NoModifier);
+  ASSERT_EQ(box->Elements.size(), 1u);
+  const arofcomplexM p = box->Elements[0].Points;
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0], p[3]);
+  EXPECT_NEAR(p[1].Re, section->BottomAxis().CalcPosPoint(b.x()), 1e-9);
+  EXPECT_EQ(box->Mode, 2);  // an added element is edited next
+  EXPECT_EQ(box->ComboBox1->itemText(0), "Poly 1");
+  // A line: a press with the left button, the mouse on, one with the right.
+  box->StartAdding(1);
+  section->MousePress(a + QPoint(0, 80), Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(a + QPoint(0, 80), Qt::LeftButton, Qt::NoModifier);
+  section->MouseMove(b + QPoint(0, 80), Qt::NoButton, Qt::NoModifier);
+  section->MousePress(b + QPoint(0, 80), Qt::RightButton, Qt::NoModifier);
+  ASSERT_EQ(box->Elements.size(), 2u);
+  ASSERT_EQ(box->Elements[1].Points.size(), 2u);
+  EXPECT_NEAR(box->Elements[1].Points[1].Re, section->BottomAxis().CalcPosPoint(b.x()), 1e-9);
+  // A right press right after the first left press of a polygon adds nothing.
+  box->StartAdding(0);
+  section->MousePress(a + QPoint(100, 100), Qt::LeftButton, Qt::NoModifier);
+  section->MousePress(a + QPoint(120, 100), Qt::RightButton, Qt::NoModifier);
+  EXPECT_EQ(box->Elements.size(), 2u);
+  // A text with an empty answer adds nothing.
+  box->AskText = [] { return std::optional<std::string>(""); };
+  box->StartAdding(2);
+  section->MousePress(c + QPoint(0, 60), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(box->Elements.size(), 2u);
+  box->AskText = [] { return std::optional<std::string>("clay"); };
+  box->StartAdding(2);
+  section->MousePress(c + QPoint(0, 60), Qt::LeftButton, Qt::NoModifier);
+  ASSERT_EQ(box->Elements.size(), 3u);
+  EXPECT_EQ(box->Elements[2].Text, "clay");
+  QApplication::processEvents();
+  Screenshot(*section, "elements-toolbox-section.png");
+  Screenshot(*box, "elements-toolbox.png");
+
+  // Editing: a press on a vertex drags it, a press inside moves the polygon.
+  box->StartEditing();
+  section->repaint();
+  QApplication::processEvents();
+  const QPoint bPix(section->BottomAxis().CalcPosValue(p[1].Re), section->LeftAxis().CalcPosValue(p[1].Im));
+  section->MousePress(bPix, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(box->CurrentElement, 0);
+  EXPECT_EQ(box->DragPointIndex, 1);
+  section->MouseMove(bPix + QPoint(10, 0), Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(bPix + QPoint(10, 0), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_NEAR(box->Elements[0].Points[1].Re, section->BottomAxis().CalcPosPoint(bPix.x() + 10), 1e-9);
+  const Complex before = box->Elements[0].Points[0];
+  const QPoint inside = a + QPoint(40, 10);
+  section->MousePress(inside, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(box->DragPointIndex, -999);
+  section->MouseMove(inside + QPoint(0, 20), Qt::LeftButton, Qt::NoModifier);
+  section->MouseRelease(inside + QPoint(0, 20), Qt::LeftButton, Qt::NoModifier);
+  // Each vertex passes through whole pixels: it keeps its place within one.
+  const double pixel = std::fabs(section->BottomAxis().CalcPosPoint(1) - section->BottomAxis().CalcPosPoint(0));
+  EXPECT_NEAR(box->Elements[0].Points[0].Re, before.Re, pixel);
+  EXPECT_NE(box->Elements[0].Points[0].Im, before.Im);
+
+  // Hidden and shown again.
+  box->ToggleShown();
+  EXPECT_FALSE(box->SeriesOf(0)->Active());
+  box->ToggleShown();
+  EXPECT_TRUE(box->SeriesOf(0)->Active());
+
+  // The elements belong to the line: another line starts empty, and they come back.
+  ASSERT_GE(Project.Profile.Lines.size(), 2u);
+  SaveLineDrawing(0, Project);
+  EXPECT_EQ(Project.Profile.Lines[0].Comments.size(), 3u);
+  LoadLineDrawing(1, Project);
+  EXPECT_TRUE(box->Elements.empty());
+  LoadLineDrawing(0, Project);
+  ASSERT_EQ(box->Elements.size(), 3u);
+  EXPECT_NE(box->SeriesOf(2), nullptr);
+  EXPECT_EQ(box->Elements[2].Text, "clay");
+
+  // Removing every element gives the chart its own mouse back.
+  box->RemoveAllElements();
+  EXPECT_EQ(box->Mode, 0);
+  EXPECT_TRUE(section->AllowZoom);
+  EXPECT_EQ(section->SeriesHitTest, ownHitTest);
+  box->close();
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <QCheckBox>
+#include <QToolButton>
+
+#include "contouring/ui/contouring_runner.h"
+#include "core/borehole_records.h"
+#include "core/settings.h"
+#include "core/project_state.h"
+#include "fence/ui/fence_view.h"
+#include "fence/ui/gl_canvas.h"
+#include "fence/ui/sect3d_window.h"
+#include "fence/ui/video_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two east-west lines of six stations 100 m apart, 50 m between the lines;
+// three layers, the middle one conductive and thickening eastward.
+po TwoLineProject() {
+  po p;
+  arStationData all;
+  for (int line = 0; line < 2; ++line) {
+    linedata L;
+    for (int i = 0; i < 6; ++i) {
+      StationData s;
+      s.X = 1000.0 + 100.0 * i;
+      s.Y = 5000.0 + 50.0 * line;
+      s.Z = 200.0 - 2.0 * i;
+      s.Depth = {0.0, 20.0, 40.0 + 10.0 * i};
+      s.Params[0] = {300.0, 10.0, 1000.0};
+      s.ParamActive[0] = true;
+      L.StationIndices.push_back(static_cast<int>(all.size()));
+      L.Positions.push_back(100.0 * i);
+      all.push_back(s);
+    }
+    L.Trace = {{1000.0, 5000.0 + 50.0 * line}, {1500.0, 5000.0 + 50.0 * line}};
+    L.Name = line == 0 ? "North" : "South";
+    p.Profile.Lines.push_back(L);
+  }
+  p.Profile.AllStations = all;
+  return p;
+}
+
+int Distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+}  // namespace
+
+TEST(GlCanvas, TexturedQuadUsesAPowerOfTwoSquare) {
+  const TextureSquare s = TextureSquareOf(100, 60);
+  EXPECT_EQ(s.Side, 128);
+  EXPECT_DOUBLE_EQ(s.S, 0.78125);
+  EXPECT_DOUBLE_EQ(s.T, 0.46875);
+  const float3d n = TriangleNormal({0, 0, 0}, {1, 0, 0}, {1, 1, 0});
+  EXPECT_DOUBLE_EQ(std::fabs(n.Z), 1.0);
+  const float3d degenerate = TriangleNormal({0, 0, 0}, {0, 0, 0}, {1, 1, 0});
+  EXPECT_EQ(degenerate.X + degenerate.Y + degenerate.Z, 0.0);
+}
+
+class FenceWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "OpenGL views need an X display";
+    project_ = TwoLineProject();
+    window_ = std::make_unique<Tsect3dfrm>();
+    window_->resize(1000, 700);
+    ASSERT_TRUE(window_->OpenFromProject(project_));
+    window_->show();
+    window_->Pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+  }
+  po project_;
+  std::unique_ptr<Tsect3dfrm> window_;
+};
+
+TEST_F(FenceWindowTest, OpensTheLinesAsRowsAndDrawsThemInTheirColours) {
+  EXPECT_EQ(window_->windowTitle(), "3D fence diagram");
+  ASSERT_EQ(window_->Table()->rowCount(), 2);
+  EXPECT_EQ(window_->Table()->item(0, 1)->text(), "North");
+  EXPECT_EQ(window_->Table()->item(1, 4)->text(), "1500");
+  EXPECT_FALSE(window_->ParameterBox()->isVisible());  // resistivity only
+  const FenceScene& scene = window_->Scene;
+  EXPECT_DOUBLE_EQ(scene.XMin, 1000.0);
+  EXPECT_DOUBLE_EQ(scene.ZMin, -200.0);
+
+  TFenceView* view = window_->View();
+  QImage image = view->grabFramebuffer();
+  ASSERT_FALSE(image.isNull());
+  // The middle of the conductive layer of the first ribbon of the southern
+  // (front) line shows the colour of 10 Ohm m; the resistive top shows its own.
+  const QPointF conductive = view->ToWindow(1050.0, 5050.0, -198.0 + 30.0);
+  const QPointF resistive = view->ToWindow(1050.0, 5050.0, -199.0 + 6.0);
+  const QRgb low = static_cast<QRgb>(scene.ValueToColor(10.0));
+  const QRgb lowColor = qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255);
+  const QRgb high = static_cast<QRgb>(scene.ValueToColor(300.0));
+  const QRgb highColor = qRgb(high & 255, (high >> 8) & 255, (high >> 16) & 255);
+  const QRgb a = image.pixel(conductive.toPoint()), b = image.pixel(resistive.toPoint());
+  // Lighting darkens the palette colours; each is nearer its own colour than the other's.
+  EXPECT_LT(Distance(a, lowColor), Distance(a, highColor));
+  EXPECT_LT(Distance(b, highColor), Distance(b, lowColor));
+}
+
+namespace {
+void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+void Drag(QWidget* w, QPoint from, std::vector<QPoint> steps, Qt::MouseButton button) {
+  Send(w, QEvent::MouseButtonPress, from, button, button);
+  for (QPoint p : steps) Send(w, QEvent::MouseMove, p, Qt::NoButton, button);
+  Send(w, QEvent::MouseButtonRelease, steps.empty() ? from : steps.back(), button, Qt::NoButton);
+}
+}  // namespace
+
+TEST_F(FenceWindowTest, ADragTurnsTheViewAndARightDragMovesTheScaleOnlyDiagonally) {
+  TFenceView* view = window_->View();
+  const QImage before = view->grabFramebuffer();
+  const double rotation = view->Rotation, elevation = view->Elevation;
+  Drag(view, {500, 300}, {{540, 300}, {580, 320}}, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(view->Rotation, rotation + 40.0);
+  EXPECT_DOUBLE_EQ(view->Elevation, elevation + 10.0);
+  EXPECT_NE(view->grabFramebuffer(), before);
+
+  const QRect box = view->ScaleBox;
+  Drag(view, {20, 50}, {{40, 50}}, Qt::RightButton);  // horizontal only: the scale stays
+  EXPECT_EQ(view->ScaleBox, box);
+  Drag(view, {20, 50}, {{40, 70}}, Qt::RightButton);
+  EXPECT_EQ(view->ScaleBox, box.translated(20, 20));
+  Drag(view, {500, 400}, {{530, 410}}, Qt::RightButton);  // outside the scale: the view pans
+  EXPECT_DOUBLE_EQ(view->HOffset, 30.0);
+  EXPECT_DOUBLE_EQ(view->VOffset, 10.0);
+  EXPECT_EQ(view->ScaleBox, box.translated(20, 20));
+}
+
+TEST_F(FenceWindowTest, SliceLevelProportionsAndPastedTraces) {
+  // Elevation 170 lies in the conductive layer everywhere.
+  window_->SetSliceLevelText("170");
+  EXPECT_GE(window_->Scene.SliceTriangleCount, 2);
+  EXPECT_EQ(window_->Scene.SliceCutCount(), 12);
+  window_->SetSliceLevelText("deep");  // ignored
+  EXPECT_EQ(window_->Scene.SliceLevelText, "170");
+  // The spin button keeps a level of 0 at 0.
+  window_->LevelEdit()->setText("0");
+  window_->SpinSlice(true);
+  EXPECT_EQ(window_->LevelEdit()->text(), "0");
+
+  window_->SetScaleText("2:1:0");
+  EXPECT_DOUBLE_EQ(window_->View()->ScaleX, 2.0);
+  EXPECT_DOUBLE_EQ(window_->View()->ScaleY, 1.0);
+  EXPECT_DOUBLE_EQ(window_->View()->ScaleZ, 0.01);
+  window_->TrackBarMoved(0, 0);
+  EXPECT_DOUBLE_EQ(window_->View()->ScaleX, 0.1);
+  window_->TrackBarMoved(0, 100);
+  EXPECT_DOUBLE_EQ(window_->View()->ScaleX, 10.0);
+
+  // A column of numbers pasted into column 2 moves the first trace ends.
+  window_->Table()->setCurrentCell(0, 2);
+  window_->PasteTable("1010\n1020\n");
+  EXPECT_DOUBLE_EQ(window_->Scene.Rows[1].Trace.front().Re, 1010.0);
+  EXPECT_DOUBLE_EQ(window_->Scene.Rows[2].Trace.front().Re, 1020.0);
+  EXPECT_EQ(window_->Table()->item(1, 2)->text(), "1020");
+}
+
+TEST_F(FenceWindowTest, ExportsAndTheSlicePictureOnTheLineMap) {
+  const fs::path dir = fs::temp_directory_path() / "qorv_fence_exports";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  window_->SetSliceLevelText("170");
+  QString message;
+  EXPECT_FALSE(window_->ExportFence(3, QString::fromStdString((dir / "map.kml").string()), message));
+  EXPECT_FALSE(message.isEmpty());
+  window_->CopySliceToMap();
+  ASSERT_TRUE(window_->SlicePictureShown());
+  message.clear();
+  EXPECT_TRUE(window_->ExportFence(3, QString::fromStdString((dir / "map.kml").string()), message)) << message.toStdString();
+  EXPECT_TRUE(fs::exists(dir / "map.png"));
+  EXPECT_TRUE(fs::exists(dir / "map.kml"));
+  EXPECT_TRUE(window_->ExportFence(1, QString::fromStdString((dir / "slice.txt").string()), message));
+  EXPECT_TRUE(fs::exists(dir / "slice.dat"));
+  window_->CopySliceToMap();  // a second use removes the picture
+  EXPECT_FALSE(window_->SlicePictureShown());
+  fs::remove_all(dir);
+}
+
+TEST_F(FenceWindowTest, TheFilmHasEvenFramesAtTheFrameTime) {
+  const fs::path film = fs::temp_directory_path() / "qorv_fence_movie.avi";
+  fs::remove(film);
+  TFenceView* view = window_->View();
+  // An odd-sized picture: 801 x 599.
+  Tvidfrm recorder([view] { return view->grabFramebuffer().copy(0, 0, 801, 599); }, window_->RotationTimer());
+  recorder.FileName = film.string();
+  recorder.ButtonStartStop();
+  ASSERT_TRUE(recorder.Recording()) << recorder.LastError.toStdString();
+  for (int i = 0; i < 5; ++i) {
+    window_->RotateStep();
+    recorder.GrabFrame();
+  }
+  recorder.ButtonStartStop();
+  EXPECT_EQ(recorder.Result(), 1);
+  EXPECT_EQ(recorder.Writer().Width(), 800);
+  EXPECT_EQ(recorder.Writer().Height(), 598);
+  EXPECT_EQ(recorder.Writer().FrameCount(), 5);
+  ASSERT_TRUE(fs::exists(film));
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffprobe.isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
+  QProcess probe;
+  probe.start(ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "default=nw=1",
+                        QString::fromStdString(film.string())});
+  ASSERT_TRUE(probe.waitForFinished(30000));
+  const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains("codec_name=mjpeg")) << out.toStdString();
+  EXPECT_TRUE(out.contains("width=800")) << out.toStdString();
+  EXPECT_TRUE(out.contains("height=598")) << out.toStdString();
+  EXPECT_TRUE(out.contains("r_frame_rate=1000/67")) << out.toStdString();
+  EXPECT_TRUE(out.contains("nb_read_frames=5")) << out.toStdString();
+  fs::remove(film);
+}
+
+TEST_F(FenceWindowTest, ColumnsAndBoreholesAreDrawnWhenSwitchedOn) {
+  TFenceView* view = window_->View();
+  view->DrawBoreholes = false;
+  const QImage plain = view->grabFramebuffer();
+  view->DrawColumns = true;
+  const QImage columns = view->grabFramebuffer();
+  EXPECT_NE(columns, plain);
+  view->DrawColumns = false;
+  // A value column of resistivity between the two lines, in the fence's colours.
+  carotagedata b;
+  b.Kind = 3;
+  b.DataIndex = 0;
+  b.X = 1250.0;
+  b.Y = 5025.0;
+  b.Elevation = 195.0;
+  b.LogPoints = {{0, 10}, {20, 10}, {20, 300}, {60, 300}};
+  Boreholes = {b};
+  view->DrawBoreholes = true;
+  const QImage withBorehole = view->grabFramebuffer();
+  Boreholes.clear();
+  EXPECT_NE(withBorehole, plain);
+  const QPointF at = view->ToWindow(1250.0, 5025.0, -195.0 + 10.0);
+  const QRgb c = withBorehole.pixel(at.toPoint());
+  const int low = window_->Scene.ValueToColor(10.0);
+  EXPECT_LT(Distance(c, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), 200);
+}
+
+TEST_F(FenceWindowTest, ARecorderClosedWithoutFilmingReportsNoFilm) {
+  Tvidfrm recorder([this] { return window_->View()->grabFramebuffer(); }, window_->RotationTimer());
+  recorder.FileName = (fs::temp_directory_path() / "qorv_fence_unused.avi").string();
+  recorder.show();
+  EXPECT_EQ(recorder.Result(), -1);
+  recorder.ToggleRotation();
+  EXPECT_TRUE(window_->RotationTimer()->isActive());
+  recorder.ToggleRotation();
+  recorder.close();
+  EXPECT_EQ(recorder.Result(), 0);
+  EXPECT_FALSE(fs::exists(recorder.FileName));
+}
+
+namespace {
+class StubRunner : public ContouringRunner {
+ public:
+  bool Start(const std::string& program, const std::vector<std::string>& arguments) override {
+    Arguments.push_back(arguments);
+    (void)program;
+    return true;
+  }
+  std::vector<std::vector<std::string>> Arguments;
+};
+}  // namespace
+
+TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
+  StubRunner runner;
+  InstallContouringRunner(&runner);
+  const std::string kept = ScripterPath;
+  const fs::path exe = fs::temp_directory_path() / "qorv_fence_scripter";
+  std::ofstream(exe) << "x";
+  ScripterPath = exe.string();
+  // The slice switched off in the window: every level still gets its slice.
+  window_->SliceButton()->setChecked(false);
+  window_->ToggleSlice();
+  double lo = 0, hi = 0;
+  Tsrffrm::ModalRun = [&](Tsrffrm& d) {
+    lo = d.SliceDepthMin;
+    hi = d.SliceDepthMax;
+    d.CheckBox1->setChecked(false);
+    d.AdvStringGrid1->setRowCount(2);
+    d.AdvStringGrid1->setItem(0, 1, new QTableWidgetItem("170"));
+    d.AdvStringGrid1->setItem(1, 1, new QTableWidgetItem("160"));
+    d.Button1Click();
+    return d.result();
+  };
+  window_->ExportSlicesToContouringProgram();
+  Tsrffrm::ModalRun = nullptr;
+  InstallContouringRunner(nullptr);
+  ScripterPath = kept;
+  fs::remove(exe);
+  // Elevations of the fence: from its deepest point up to its highest top.
+  EXPECT_DOUBLE_EQ(hi, 200.0);
+  EXPECT_LT(lo, 150.0);
+  ASSERT_EQ(runner.Arguments.size(), 1u);
+  const std::string folder = ContouringFolder();
+  EXPECT_TRUE(fs::exists(folder + "cont.lvl"));
+  EXPECT_TRUE(fs::exists(folder + "data0.dat1"));
+  EXPECT_TRUE(fs::exists(folder + "data1.bln"));
+  EXPECT_FALSE(window_->Scene.Rows[0].Visible);
+  // The level box shows the last level used.
+  EXPECT_EQ(window_->LevelEdit()->text(), "170");
+}
+
+TEST(FenceWindowParameters, ASecondParameterShowsTheBoxAndRebuildsTheRows) {
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "OpenGL views need an X display";
+  po project = TwoLineProject();
+  for (StationData& s : project.Profile.AllStations.vec()) {
+    s.Params[1] = {1.0, 20.0, 5.0};
+    s.ParamActive[1] = true;
+  }
+  Tsect3dfrm window;
+  ASSERT_TRUE(window.OpenFromProject(project));
+  window.show();
+  EXPECT_TRUE(window.ParameterBox()->isVisibleTo(&window));
+  EXPECT_TRUE(window.Scene.CurrentLog());
+  window.ChangeParameter(1);
+  EXPECT_EQ(window.Scene.CurrentParam, 1);
+  EXPECT_FALSE(window.Scene.CurrentLog());
+  // Polarizability from 1 to 20 % on a linear scale; the slice follows.
+  EXPECT_DOUBLE_EQ(window.Scene.CurrentLimits().Re, 1.0);
+  EXPECT_DOUBLE_EQ(window.Scene.CurrentLimits().Im, 20.0);
+  for (const point3d& p : window.Scene.Rows[1].Points) {
+    EXPECT_GE(p.Value, 1.0);
+    EXPECT_LE(p.Value, 20.0);
+  }
+}
