@@ -145,6 +145,7 @@ const std::set<QString> kBuiltCommands = {
     "forBfield1",
     "DisplayappresinFD1",
     "Loadboundaries1",
+    "Setboundaries1",
     "Open1",
     // Model exchange files and model smoothing.
     "N1Dmodels1",

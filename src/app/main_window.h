@@ -140,6 +140,14 @@ class TMainForm : public QMainWindow {
   // The boundaries tool window (hidden until boundary editing is switched on).
   QToolBar* BoundariesToolWindow() const { return boundariesTools_; }
   QMenu* BoundariesStartModelMenu() const { return popupMenu3_; }
+  // The boundaries tool window's buttons ("Set apriori boundaries "): the
+  // boundary mode, "Add new boundary", delete all, save and load (".bnd").
+  void ToggleBoundaryMode();
+  void AddNewBoundary();
+  void DeleteBoundaries();
+  bool SaveBoundariesTo(const QString& fileName);
+  bool LoadBoundariesFrom(const QString& fileName);
+  void ShowBoundariesToolWindow();
 
   // ---- model exchange files and model smoothing (main_window_exchange.cpp) ----
   // "MOD1D file", "Build-in MOD1D/2D", "Geosoft model": nothing without
@@ -237,6 +245,8 @@ class TMainForm : public QMainWindow {
   QToolBar* boundariesTools_ = nullptr;
   QMenu* popupMenu3_ = nullptr;
   QAction* smoothHorizontally_ = nullptr;
+  QAction* boundaryMode_ = nullptr;
+  QAction* addBoundary_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
   TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
   QMdiArea* mdiArea_ = nullptr;

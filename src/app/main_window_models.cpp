@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/setup_window.h"
 #include "charts/buffer_models_window.h"
+#include "charts/section_hosts.h"
 #include "charts/start_model_window.h"
 #include "charts/view_state.h"
 #include "core/ares_filter.h"
@@ -25,6 +26,9 @@
 #include "inversion/start_model.h"
 #include "inversion/start_model_average.h"
 #include "inversion/view_inputs.h"
+#include "sections/boundary_file.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 void BuildAutoStartModel(StationData& s) {
@@ -63,11 +67,124 @@ void TMainForm::ConnectStartModelCommands() {
   smoothHorizontally_ = popupMenu3_->addAction("Smooth horizontally");
   smoothHorizontally_->setCheckable(true);
   smoothHorizontally_->setChecked(true);
+  on("Setboundaries1", [this] { ShowBoundariesToolWindow(); });
+  BoundaryDrawing.Lines = &ChartInputs.Boundaries;
+  auto tool = [this](const char* name, const char* text, const QString& hint, auto&& fn) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, fn);
+    boundariesTools_->addAction(a);
+    return a;
+  };
+  boundaryMode_ = tool("abcToolbarButton6", "Boundaries", "Enable/Disable adding boundaries mode",
+                       [this] { ToggleBoundaryMode(); });
+  boundaryMode_->setCheckable(true);
+  addBoundary_ = tool("abcToolbarButton7", "Add",
+                      "Add new boundary.\nUse left mouse button to add boundary node.\nRight button to close boundary.",
+                      [this] { AddNewBoundary(); });
+  addBoundary_->setCheckable(true);
+  // A right click on the section ends the boundary: the button comes up.
+  ViewSectionHost().OnBoundaryFinished = [this] { addBoundary_->setChecked(false); };
+  tool("abcToolbarButton12", "Delete", "Delete boundary", [this] { DeleteBoundaries(); });
+  tool("abcToolbarButton13", "Save", "Save boundaries to file", [this] {
+    if (!BoundaryEditMode) return;
+    const QString f = QFileDialog::getSaveFileName(this, "Save boundaries to file");
+    if (!f.isEmpty()) SaveBoundariesTo(f);
+  });
+  tool("abcToolbarButton14", "Load", "Load boundaries from file", [this] {
+    if (!BoundaryEditMode) return;
+    const QString f = QFileDialog::getOpenFileName(this, "Load boundaries from file");
+    if (!f.isEmpty()) LoadBoundariesFrom(f);
+  });
   auto* create = new QAction("Create start model from boundaries", this);
   create->setObjectName("abcToolbarButton18");
   create->setToolTip("Create start model from boundaries");
   connect(create, &QAction::triggered, this, [this] { popupMenu3_->popup(QCursor::pos()); });
   boundariesTools_->addAction(create);
+}
+
+void TMainForm::ShowBoundariesToolWindow() {
+  if (Project.Profile.Lines.empty()) return;
+  boundariesTools_->show();
+}
+
+namespace {
+// The section that shows the boundaries: the one drawn on last, else the layout's.
+void ShowBoundariesOnSection() {
+  if (!BoundaryDrawing.Section) BoundaryDrawing.Section = Project.ModelSection;
+  if (BoundaryDrawing.Section) BoundaryDrawing.Section->AttachBoundaries();
+  if (Project.ModelSection) Project.ModelSection->Repaint();
+}
+}  // namespace
+
+void TMainForm::ToggleBoundaryMode() {
+  BoundaryEditMode = !BoundaryEditMode;
+  boundaryMode_->setChecked(BoundaryEditMode);
+  if (!BoundaryEditMode) {
+    BoundaryDrawing.Adding = false;
+    addBoundary_->setChecked(false);
+    BoundaryDrawing.Rubber.clear();
+  }
+  ShowBoundariesOnSection();
+}
+
+void TMainForm::AddNewBoundary() {
+  if (!BoundaryEditMode) {
+    addBoundary_->setChecked(false);
+    return;
+  }
+  BoundaryDrawing.Adding = !BoundaryDrawing.Adding;
+  addBoundary_->setChecked(BoundaryDrawing.Adding);
+  BoundaryDrawing.Rubber.clear();
+  if (BoundaryDrawing.Adding) {
+    ChartInputs.Boundaries.emplace_back();
+    BoundaryDrawing.Styles.resize(ChartInputs.Boundaries.size());
+  } else {
+    // A boundary of fewer than two nodes bounds nothing.
+    while (!ChartInputs.Boundaries.empty() && ChartInputs.Boundaries.back().size() < 2) {
+      ChartInputs.Boundaries.pop_back();
+      BoundaryDrawing.Styles.resize(ChartInputs.Boundaries.size());
+    }
+  }
+  ShowBoundariesOnSection();
+}
+
+void TMainForm::DeleteBoundaries() {
+  if (!BoundaryEditMode) return;
+  ChartInputs.Boundaries.clear();
+  BoundaryDrawing.Styles.clear();
+  BoundaryDrawing.Rubber.clear();
+  ShowBoundariesOnSection();
+}
+
+bool TMainForm::SaveBoundariesTo(const QString& fileName) {
+  if (!BoundaryEditMode) return false;
+  std::vector<BoundaryLine> lines;
+  for (size_t i = 0; i < ChartInputs.Boundaries.size(); ++i)
+    lines.push_back({ChartInputs.Boundaries[i], i < BoundaryDrawing.Styles.size() ? BoundaryDrawing.Styles[i] : ""});
+  std::string message;
+  const std::string name = WithExtension(fileName.toStdString(), ".bnd");
+  if (SaveBoundaryFile(name, lines, &message)) return true;
+  CurrentPrompt().ShowMessage(message);
+  return false;
+}
+
+bool TMainForm::LoadBoundariesFrom(const QString& fileName) {
+  if (!BoundaryEditMode) return false;
+  std::vector<BoundaryLine> lines;
+  std::string message;
+  if (!LoadBoundaryFile(fileName.toStdString(), lines, &message)) {
+    CurrentPrompt().ShowMessage(message);
+    return false;
+  }
+  DeleteBoundaries();
+  for (const BoundaryLine& b : lines) {
+    ChartInputs.Boundaries.push_back(b.Nodes);
+    BoundaryDrawing.Styles.push_back(b.Style);
+  }
+  ShowBoundariesOnSection();
+  return true;
 }
 
 bool TMainForm::StartModelFromBoundaries(int Mode) {

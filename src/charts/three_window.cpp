@@ -8,6 +8,7 @@
 
 #include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
+#include "charts/section_hosts.h"
 #include "charts/multi_curve_plot.h"
 #include "charts/profile_chart.h"
 #include "charts/view_refresh.h"
@@ -177,6 +178,7 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
       auto* c = new TPseudoSection(panel);
       c->LineProject = &project_;
       c->SettingsStore = &programStoreRelay;
+      c->Host = &ViewPseudoHost();
       // The read-out of the data coordinates under the mouse.
       c->OnMouseMoveData = [](TPseudoSection* s, Qt::KeyboardModifiers, int, int) {
         CurrentMainWindow().SetStatusText(1, s->MouseReadout.toStdString());
@@ -191,6 +193,7 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
       c->LineProject = &project_;
       c->PseudoSectionKinds = &PseudoSectionKinds;
       c->SettingsStore = &programStoreRelay;
+      c->Host = &ViewSectionHost();
       c->OnStatusText = [](TModelSection& m) { CurrentMainWindow().SetStatusText(1, m.StatusText.toStdString()); };
       chart = c;
     } else {

@@ -342,6 +342,7 @@ void SetupViewsForLine(po& P) {
                                                                                   : MissingValue;
     }
     m->SetProfileData(P.Profile);
+    m->LoadBackground(P.Profile.CurrentLine);
     m->SetMarkedStation(0);
   }
   P.CurrentStation = -1;

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/array_helpers.h"
+#include "core/atomic_file.h"
 #include "core/number_text.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -147,4 +149,138 @@ void TGradPalette::FromText(const std::string& text) {
   }
   StepCount = 16;
   Stepped = false;
+}
+
+void TGradPalette::CopyTo(TGradPalette& target) const {
+  target.Colors = Colors;
+  target.Positions = Positions;
+  if (target.SteppedAllowed == SteppedAllowed) {
+    target.Stepped = Stepped;
+    target.StepCount = StepCount;
+  }
+}
+
+int PaletteColorAt(const TGradPalette& palette, double p) {
+  int color = 0;
+  const arofintM& c = palette.Colors;
+  const arofdoubleM& q = palette.Positions;
+  for (size_t i = 0; i + 1 < c.size() && i + 1 < q.size(); ++i) {
+    if (!(q[i] <= p && p <= q[i + 1])) continue;
+    const double span = q[i + 1] - q[i];
+    // Two ticks on one place: the later one's colour.
+    const double t = span > 0.0 ? (p - q[i]) / span : 1.0;
+    const int a = ColorToRGB(c[i]), b = ColorToRGB(c[i + 1]);
+    int mixed = 0;
+    for (int shift : {0, 8, 16}) {
+      const int ca = Channel(a, shift), cb = Channel(b, shift);
+      mixed |= (static_cast<int>(std::nearbyint(t * (cb - ca) + ca)) & 255) << shift;
+    }
+    color = mixed;
+  }
+  return color;
+}
+
+void SortPaletteTicks(TGradPalette& palette, int& selected, int& dragged) {
+  const int n = static_cast<int>(std::min(palette.Colors.size(), palette.Positions.size()));
+  const bool hasSelected = selected >= 0 && selected < n, hasDragged = dragged >= 0 && dragged < n;
+  const double ps = hasSelected ? palette.Positions[selected] : 0.0;
+  const double pd = hasDragged ? palette.Positions[dragged] : 0.0;
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 0; i + 1 < n; ++i)
+      if (palette.Positions[i] > palette.Positions[i + 1]) {
+        std::swap(palette.Positions[i], palette.Positions[i + 1]);
+        std::swap(palette.Colors[i], palette.Colors[i + 1]);
+        swapped = true;
+      }
+  }
+  auto find = [&](double p) {
+    for (int i = 0; i < n; ++i)
+      if (palette.Positions[i] == p) return i;
+    return -1;
+  };
+  if (hasSelected) selected = find(ps);
+  if (hasDragged) dragged = find(pd);
+}
+
+std::string PaletteToCsf(const TGradPalette& palette) {
+  const size_t n = std::min(palette.Colors.size(), palette.Positions.size());
+  std::string text = std::to_string(n) + "\r\n";
+  for (size_t i = 0; i < n; ++i) text += std::to_string(palette.Colors[i]) + " " + FloatToStr23(palette.Positions[i]) + "\r\n";
+  return text;
+}
+
+bool SavePaletteCsf(const std::string& fileName, const TGradPalette& palette, std::string* message) {
+  TGradPalette copy = palette;
+  copy.NormalizePositions();
+  return WriteFileAtomically(fileName, PaletteToCsf(copy), message);
+}
+
+bool PaletteFromCsf(const std::string& text, TGradPalette& palette, std::string* message) {
+  const arofstrM lines = SplitTextLines(text);
+  auto fail = [&](const std::string& why) {
+    if (message) *message = "Error in palette file: " + why;
+    return false;
+  };
+  if (lines.empty()) return fail("it is empty");
+  const arofdoubleM head = StrToFloatArray(lines[0], 0);
+  const double count = head.size() == 1 ? head[0] : 0.0;
+  if (count != std::floor(count) || count < 1) return fail("line 1 is no tick count");
+  // The count is checked against the lines the file has before anything is sized by it.
+  if (count > static_cast<double>(lines.size() - 1)) return fail("it has fewer ticks than line 1 announces");
+  const int n = static_cast<int>(count);
+  arofintM colors(n);
+  arofdoubleM positions(n);
+  for (int i = 0; i < n; ++i) {
+    const arofdoubleM v = StrToFloatArray(lines[i + 1], 0);
+    if (v.size() < 2) return fail("line " + std::to_string(i + 2) + " holds no colour and position");
+    colors[i] = static_cast<int>(std::nearbyint(std::clamp(v[0], -2147483648.0, 2147483647.0)));
+    positions[i] = v[1];
+  }
+  palette.Colors = std::move(colors);
+  palette.Positions = std::move(positions);
+  return true;
+}
+
+std::vector<ClrEntry> ReadClrEntries(const std::string& text) {
+  std::vector<ClrEntry> entries;
+  for (const std::string& line : SplitTextLines(text)) {
+    const arofdoubleM v = StrToFloatArray(line, 0);
+    if (v.size() < 4) continue;
+    auto channel = [](double x) { return std::clamp(static_cast<int>(std::nearbyint(x)), 0, 255); };
+    entries.push_back({v[0], channel(v[1]) | (channel(v[2]) << 8) | (channel(v[3]) << 16)});
+  }
+  return entries;
+}
+
+std::string LowerFileExtension(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return LowerText(fileName.substr(dot));
+}
+
+bool PaletteFromClr(const std::string& text, TGradPalette& palette, std::string* message) {
+  arofintM colors;
+  for (const ClrEntry& e : ReadClrEntries(text)) colors.push_back(e.Color);
+  if (colors.empty()) {
+    if (message) *message = "Error in palette file: no line holds a value and three colour components";
+    return false;
+  }
+  // One colour alone still makes a scale: the same colour at both ends.
+  if (colors.size() == 1) colors.push_back(colors[0]);
+  palette.Colors = std::move(colors);
+  palette.Positions.clear();
+  palette.NormalizePositions();
+  return true;
+}
+
+bool LoadPaletteFile(const std::string& fileName, TGradPalette& palette, std::string* message) {
+  const std::string ext = LowerFileExtension(fileName);
+  if (ext != ".csf" && ext != ".clr") {
+    if (message) *message = "Palette files end in .csf or .clr";
+    return false;
+  }
+  std::string text;
+  if (!ReadWholeFile(fileName, text, message)) return false;
+  return ext == ".csf" ? PaletteFromCsf(text, palette, message) : PaletteFromClr(text, palette, message);
 }

@@ -5,6 +5,7 @@
 // values with red in the low byte. Qt-free.
 
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
 
@@ -48,7 +49,40 @@ class TGradPalette {
   // unreadable text leaves the palette as it is.
   std::string ToText() const;
   void FromText(const std::string& text);
+
+  // The target's ticks become copies of these; the step settings go along
+  // only when both palettes allow or both forbid steps. No table is copied.
+  void CopyTo(TGradPalette& target) const;
 };
+
+// The colour at p percent, interpolated between the ticks around it (the
+// last matching pair wins); black when no pair holds p.
+int PaletteColorAt(const TGradPalette& palette, double percent);
+
+// Sorts the ticks by position (equal positions keep their order); the two
+// tick indices (-1 none) follow their ticks.
+void SortPaletteTicks(TGradPalette& palette, int& selected, int& dragged);
+
+// Palette files: ".csf" (the tick count, then a colour and a position per
+// line; written and read) and ".clr" (value, red, green, blue per line; read,
+// the ticks spread evenly). A file that cannot be read leaves the palette as
+// it was and gives a message.
+std::string PaletteToCsf(const TGradPalette& palette);
+bool SavePaletteCsf(const std::string& fileName, const TGradPalette& palette, std::string* message = nullptr);
+bool PaletteFromCsf(const std::string& text, TGradPalette& palette, std::string* message = nullptr);
+bool PaletteFromClr(const std::string& text, TGradPalette& palette, std::string* message = nullptr);
+// The lines of a ".clr" file that hold at least four numbers: the value and
+// the colour of the three components (rounded, clamped to 0..255).
+struct ClrEntry {
+  double Value;
+  int Color;
+};
+std::vector<ClrEntry> ReadClrEntries(const std::string& text);
+// The lower-case extension of a file name with its point ("" for none).
+std::string LowerFileExtension(const std::string& fileName);
+
+// By the file's extension (".csf" or ".clr").
+bool LoadPaletteFile(const std::string& fileName, TGradPalette& palette, std::string* message = nullptr);
 
 // Replaces the tick colours by a predefined palette (other indices keep
 // them) and spreads the ticks evenly.

@@ -78,7 +78,7 @@ const Expected kItems[] = {
      true, true},
     {"Invertreim1", "Invert re/im", nullptr, true, true},
     {"Linearphase1", "Use linear phase", "Use linear norm of phase for frequncy domain inversion", true, true},
-    {"Setboundaries1", "Set apriori boundaries ", nullptr, false, true},
+    {"Setboundaries1", "Set apriori boundaries ", nullptr, true, true},
     {"Loadboundaries1", "Load boundaries from file", "Build start model up from text file with layers geometry information.",
      true, true},
     {"Smoothnessnorm1", "Smoothness norm", nullptr, true, true},

@@ -122,3 +122,33 @@ TEST(ModelSectionPane, ALayoutChangeFreesTheSection) {
   EXPECT_TRUE(second.isNull());
   EXPECT_EQ(rig.P.ModelSection, nullptr);
 }
+
+TEST(ModelSectionPane, ADragOfABoundaryIsOneUndoStep) {
+  PaneRig rig(4, 0);
+  TModelSection& s = SectionOf(rig);
+  ASSERT_TRUE(s.Ready);
+  s.DrawStyle = 0;
+  s.RedrawImage();
+  (void)ShownSection(s);
+  const StationData& st = rig.P.Profile.Stations[1];
+  ASSERT_GE(st.Depth.size(), 3u);
+  const double x = st.Position, d = st.Depth[1];
+  auto at = [&](double depth) { return QPoint(s.BottomAxis().CalcPosValue(x), s.LeftAxis().CalcPosValue(depth)); };
+  // The station is picked first (a click of its own); then the drag.
+  const double inside = (st.Depth[0] + d) / 2.0;
+  s.MousePress(at(inside), Qt::LeftButton, Qt::NoModifier);
+  s.MouseRelease(at(inside), Qt::LeftButton, Qt::NoModifier);
+  ASSERT_EQ(rig.P.CurrentStation, 1);
+  s.MouseMove(at(d), Qt::NoButton, Qt::NoModifier);
+  ASSERT_EQ(s.HoverBoundary, 1);
+  const int before = rig.P.Undo.Position;
+  const double below = st.Depth[2];
+  s.MousePress(at(d), Qt::LeftButton, Qt::NoModifier);
+  const double target = (d + below) / 2.0;
+  s.MouseMove(at((d + target) / 2.0), Qt::LeftButton, Qt::NoModifier);
+  s.MouseMove(at(target), Qt::LeftButton, Qt::NoModifier);
+  s.MouseRelease(at(target), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_NEAR(rig.P.Profile.Stations[1].Depth[1], target, (below - d) / 20.0);
+  EXPECT_EQ(rig.P.Profile.Stations[1].Depth[2], below);
+  EXPECT_EQ(rig.P.Undo.Position, before + 1);
+}

@@ -44,6 +44,13 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
   SectionExtent->ShowInLegend = false;
   SectionExtent->NotClickable = true;
 
+  BackgroundExtent = AddSeries(SeriesKind::Point);
+  BackgroundExtent->Pointer.Visible = false;
+  BackgroundExtent->Pointer.InflateMargins = false;
+  BackgroundExtent->ShowInLegend = false;
+  BackgroundExtent->NotClickable = true;
+  BackgroundExtent->SetActive(false);
+
   StationMarks = AddSeries(SeriesKind::Point);
   StyleStationMarks(*StationMarks);
   StationMarks->SeriesColor = ChartRgb(255, 0, 0);
@@ -86,12 +93,15 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
 
   OnBeforeDrawSeries = [this](QPainter& painter) { DrawImage(painter); };
   OnAfterDraw = [this](QPainter& painter) { AfterDraw(painter); };
-  OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
-    MouseMoved(x, y);
+  OnMouseMove = [this](Qt::KeyboardModifiers mods, int x, int y) {
+    SectionMouseMove(mods, x, y);
     if (OnStatusText) OnStatusText(*this);
   };
   OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
-    MousePressed(button, mods, x, y);
+    SectionMouseDown(button, mods, x, y);
+  };
+  OnMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+    SectionMouseUp(button, mods, x, y);
   };
   OnClickSeries = [this](ChartSeries& series, int index, Qt::MouseButton button) {
     if (&series == StationMarks && button == Qt::LeftButton && index >= 0) SelectStation(index);
@@ -99,9 +109,13 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
   auto axisChanged = [this](ChartAxis&) { RedrawImage(); };
   LeftAxis().OnAxisChange = axisChanged;
   BottomAxis().OnAxisChange = axisChanged;
+  BuildSectionMenu();
 }
 
-TModelSection::~TModelSection() { SaveSettings(); }
+TModelSection::~TModelSection() {
+  SaveSettings();
+  if (BoundaryDrawing.Section == this) BoundaryDrawing.Section = nullptr;
+}
 
 void TModelSection::SetMarginPixels(int left, int right, int top, int bottom) {
   marginPixels_[0] = left;
@@ -357,6 +371,16 @@ void TModelSection::ResetTopAndRedraw() {
 }
 
 void TModelSection::DrawImage(QPainter& painter) {
+  if (BackgroundVisible && !BackgroundPicture.isNull()) {
+    const ChartAxis& bottom = BottomAxis();
+    const ChartAxis& left = LeftAxis();
+    const QRectF target(QPointF(bottom.ValueToPosition(BackgroundRect[0]), left.ValueToPosition(BackgroundRect[1])),
+                        QPointF(bottom.ValueToPosition(BackgroundRect[2]), left.ValueToPosition(BackgroundRect[3])));
+    painter.save();
+    painter.setClipRect(PlotRect());
+    painter.drawImage(target.normalized(), BackgroundPicture);
+    painter.restore();
+  }
   if (!Ready || SectionExtent->Count() < 2) return;
   const QRect r = ImageRect();
   if (imageDirty_ || r.size() != imageRect_.size()) PaintAll();
@@ -364,6 +388,8 @@ void TModelSection::DrawImage(QPainter& painter) {
   if (SectionBitmap.isNull()) return;
   painter.save();
   painter.setClipRect(PlotRect());
+  // Over a background picture the section is half transparent.
+  if (BackgroundVisible && !BackgroundPicture.isNull()) painter.setOpacity(0.5);
   painter.drawImage(r.topLeft(), SectionBitmap);
   painter.restore();
 }
@@ -385,86 +411,6 @@ void TModelSection::HighlightStation(int s, int) {
   Repaint();
 }
 
-bool TModelSection::CellAt(int& station, int& layer, double x, double depth) const {
-  if (MouseZone != 0) return false;
-  station = layer = -1;
-  for (int i = 0; i < static_cast<int>(ColumnExtents.size()); ++i)
-    if (ColumnExtents[i].Re <= x && x <= ColumnExtents[i].Im) {
-      station = i;
-      break;
-    }
-  if (station < 0) return false;
-  const arofdoubleM& D = Stations()[station].Depth;
-  if (D.empty() || depth < D[0]) return false;
-  layer = static_cast<int>(D.size()) - 1;
-  for (size_t j = 0; j + 1 < D.size(); ++j)
-    if (D[j] <= depth && depth <= D[j + 1]) {
-      layer = static_cast<int>(j);
-      break;
-    }
-  return true;
-}
-
-void TModelSection::UpdateMouseZone(int x, int y) {
-  const QRect r = ImageRect();
-  const int L = r.left(), R = r.left() + r.width(), T = r.top(), B = r.top() + r.height();
-  if (L < x && x <= R && T <= y && y <= B)
-    MouseZone = 0;
-  else if (x < L && T <= y && y <= B)
-    MouseZone = 1;
-  else if (x > R && T <= y && y <= B)
-    MouseZone = 2;
-  else if (L <= x && x <= R && y < T)
-    MouseZone = 3;
-  else if (L <= x && x <= R && y > B)
-    MouseZone = 4;
-}
-
-void TModelSection::MouseMoved(int x, int y) {
-  MouseX = PixelToX(x);
-  MouseDepth = PixelToDepth(y);
-  const ChartAxis& left = LeftAxis();
-  StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
-                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
-  UpdateMouseZone(x, y);
-  if (!Ready) return;
-  int s = HoverStation, k = HoverLayer;
-  if (CellAt(s, k, MouseX, MouseDepth) && k >= 0) {
-    HoverStation = s;
-    HoverLayer = k;
-    const arofdoubleM& v = Stations()[s].Params[ParamIndex];
-    StatusText += QString::fromStdString(" st " + std::to_string(s + 1) + " lay " + std::to_string(k + 1) + ", " +
-                                         (k < static_cast<int>(v.size()) ? FloatToStrFixed(v[k], 0, true) : "*"));
-  } else if (MouseZone == 0) {
-    HoverStation = s;
-    HoverLayer = k;
-  }
-}
-
-void TModelSection::MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
-  if (!Ready || (mods & Qt::ShiftModifier)) return;
-  // A press without a move before it still knows the cell under it.
-  MouseMoved(x, y);
-  if (MouseZone == 0 && HoverStation >= 0) {
-    if (HoverStation != SelectedStation) {
-      SelectedStation = HoverStation;
-      SelectStation(SelectedStation);
-    }
-    return;
-  }
-  if (MouseZone == 1 && button == Qt::RightButton) {
-    const QRect plot = PlotRect();
-    const int T = plot.top();
-    const int h = std::abs(plot.bottom() - plot.top());
-    if (y > T + 2 * h / 3.0)
-      MaxDepth *= 1.1;
-    else if (y < T + h / 3.0)
-      MaxDepth /= 1.1;
-    PlaceExtent();
-    RedrawImage();
-  }
-}
-
 void TModelSection::SelectStation(int station) {
   if (OnChangeStation) OnChangeStation(station);
   if (LineProject) CurrentViews().ShowStation(*LineProject, station, false);
@@ -474,6 +420,7 @@ void TModelSection::SelectStation(int station) {
 
 void TModelSection::AfterDraw(QPainter& painter) {
   const QRect plot = PlotRect();
+  DrawBoundaries(painter);
   if (ColorBarVisible) DrawColorScale(painter, plot.right() + 5, plot.top(), plot.height(), 15);
   if (Ready) DrawMisfitBars(painter);
   BoreholesDirty = false;
@@ -595,10 +542,7 @@ void TModelSection::SaveSettings() {
   st.WriteString(section, "pal", Palette.ToText());
   st.WriteString(section, "Numlevels", std::to_string(NumLevels));
   st.WriteString(section, "DrawLabels", flag(DrawLabels));
-  st.WriteString(section, "MarginLeft", std::to_string(marginPixels_[0]));
-  st.WriteString(section, "MarginRight", std::to_string(marginPixels_[1]));
-  st.WriteString(section, "MarginTop", std::to_string(marginPixels_[2]));
-  st.WriteString(section, "MarginBottom", std::to_string(marginPixels_[3]));
+  WritePixelMargins(st, section, marginPixels_);
   st.WriteString(section, "CBVisible", flag(ColorBarVisible));
   st.WriteString(section, "JoinedLevelScale", flag(JoinedLevelScale));
   st.WriteString(section, "axisfont", FontToStr(ToFontRecord(AxisFont)));
@@ -618,10 +562,7 @@ void TModelSection::LoadSettings() {
   r.Int("Numlevels", NumLevels, 1, 1000);
   r.Bool("DrawLabels", DrawLabels);
   int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
-  r.Int("MarginLeft", margins[0], 0, 2000);
-  r.Int("MarginRight", margins[1], 0, 2000);
-  r.Int("MarginTop", margins[2], 0, 2000);
-  r.Int("MarginBottom", margins[3], 0, 2000);
+  r.Margins(margins);
   SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
   r.Bool("CBVisible", ColorBarVisible);
   r.Bool("JoinedLevelScale", JoinedLevelScale);

@@ -12,12 +12,58 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chartkit/chart.h"
 #include "core/project_state.h"
 #include "sections/model_section_core.h"
 
 class ChartSettingsStore;
+class QMenu;
+class QAction;
+class TModelSection;
+
+// What the model section asks of the program around it: the layer edits and
+// recalculations of the station views, the chart settings dialogs and the
+// kept parameter slot of the layout. The defaults do what needs no window
+// beyond the section (edits go straight into the station's arrays).
+class ModelSectionHost {
+ public:
+  virtual ~ModelSectionHost() = default;
+  // A layer edit made with the mouse (the views' EditLayerValue).
+  virtual void EditLayerValue(po& P, int Station, int Field, EditMode Mode, int Layer, const arofdoubleM& Values);
+  // A press in the section starts a gesture; its release ends it.
+  virtual void SetMouseReleased(bool released);
+  // False before a drag's edits (they redraw only); true for a typed value.
+  virtual void SetModelEdited(bool edited);
+  // After every release: the response of the station, one undo step, the
+  // misfit text and the calculated curves.
+  virtual void AfterRelease(po& P, int Station);
+  // The section of the layout switched its parameter.
+  virtual void ParameterSwitched(po& P, TModelSection& section, int Param);
+  // "Setup" and "Output settings"; without a dialog the entries are disabled.
+  virtual bool HasSetupDialog() const { return false; }
+  virtual void ShowSetupDialog(TModelSection&) {}
+  virtual bool HasOutputSettings() const { return false; }
+  virtual void ShowOutputSettings(TModelSection&) {}
+  // A right click ended the boundary being drawn (the "Add new boundary"
+  // button of the boundaries tool window is released).
+  virtual void BoundaryFinished() {}
+};
+
+// The a-priori boundary polylines drawn over a model section: shared by all
+// sections (one is the BoundarySection that shows them) and by the
+// boundaries tool window of the main window.
+struct BoundaryDrawingState {
+  // The polylines, (position, depth) nodes; the program points this at the
+  // boundaries the start models and inversions read.
+  std::vector<arofcomplexM>* Lines = nullptr;
+  std::vector<std::string> Styles;  // per line: its series style text, empty for the default look
+  bool Adding = false;              // "Add new boundary" pressed: presses add nodes
+  arofcomplexM Rubber;              // from the last node to the mouse
+  TModelSection* Section = nullptr; // the section that shows them
+};
+extern BoundaryDrawingState BoundaryDrawing;
 
 class TModelSection : public Chart, public ModelSectionModel {
   Q_OBJECT
@@ -41,6 +87,7 @@ class TModelSection : public Chart, public ModelSectionModel {
 
   ChartSeries* SectionExtent = nullptr;  // two hidden points spanning the section image
   ChartSeries* StationMarks = nullptr;   // one mark per station at its top depth
+  ChartSeries* BackgroundExtent = nullptr;  // two hidden points spanning the background picture
   QImage SectionBitmap;                  // the cells over the section rectangle
   QString StatusText;
   double MouseX = 0.0, MouseDepth = 0.0;
@@ -51,6 +98,68 @@ class TModelSection : public Chart, public ModelSectionModel {
   bool BoreholesDirty = true;
   ChartFont MarksFont;  // cell labels
   ChartFont AxisFont;   // texts of the colour legend
+
+  // The popup menu: 32 entries by index (MenuBaseCount + 1 + k is
+  // parameter k); entries of further exports are appended after them in
+  // BuildSectionMenu.
+  QMenu* SectionMenu = nullptr;
+  std::vector<QAction*> MenuItems;
+  static constexpr int MenuBaseCount = 26;
+  ModelSectionHost* Host = nullptr;  // none: a default host
+  // Shows a popup menu at a screen point (tests replace it); none: QMenu::popup.
+  std::function<void(QMenu*, QPoint)> PopupMenu;
+  int HoverBoundary = -1, HighlightedStation = -1, HighlightedLayer = -1;
+  int DragBoundary = -1;
+  int DragMode = 0;  // 0, or the edit kind of the drag under way (2 thickness, 3 depth)
+  bool MouseBusy = false;
+  // The background picture and its place (left, top, right, bottom) in section coordinates.
+  QImage BackgroundPicture;
+  std::array<double, 4> BackgroundRect{};
+  bool BackgroundVisible = false;
+
+  // Fills SectionMenu; the one place where entries are added.
+  void BuildSectionMenu();
+  // Check marks and visibility before the menu shows.
+  void PrepareSectionMenu();
+  void MenuItemClick(int entry);
+  // Layout, levels, extent and a full redraw after a menu entry.
+  void CommonTail();
+  void SetDrawStyle(int style);
+  void SetBottomCommand();
+  void ColumnPercentCommand();
+  void SwitchParameter(int k);
+  void ModelInterpolationCommand();
+  void BadDataInterpolationCommand();
+  void SavePictureCommand();
+  void PrintPreviewCommand();
+  // Recolours the station marks: the two stations of the range dialog red.
+  void RefreshStationMarks(int first, int second);
+
+  // Backgrounds.
+  void LoadBackgroundPicture();
+  // Places a picture file (".sec", ".sgy", ".png", ".bmp", ...) over the
+  // rectangle; topography: stretched down by the relief. False with a message
+  // when the picture cannot be read (nothing changes then).
+  bool PlaceBackground(const std::string& file, std::array<double, 4> rect, bool topography,
+                       std::string* message = nullptr);
+  // A ".sec" file's picture and rectangle; false when either is missing.
+  static bool ReadSecFile(const std::string& secFile, std::string& picture, std::array<double, 4>& rect);
+  // The line's stored background, or none.
+  void LoadBackground(int line);
+  void RemoveBackground();
+  // The picture of a file (SEG-Y, PNG, BMP, SVG); null with a message on failure.
+  static QImage ReadBackgroundPicture(const std::string& file, std::string* message = nullptr);
+
+  // Mouse, also driven by tests.
+  void SectionMouseMove(Qt::KeyboardModifiers mods, int x, int y);
+  void SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+  void SectionMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+  void SectionDblClick();
+  int BoundaryAt(int station, int layer, double depth) const;
+  void ChangeLayerParameter(int station, int field, EditMode mode, int layer, arofdoubleM& values);
+  // Boundary series on this section from BoundaryDrawing (when it is the one shown).
+  void AttachBoundaries();
+  void DrawBoundaries(QPainter& painter);
 
   // The main window's "Plot RMS colorbar": the project's section shows each
   // station's misfit as a coloured bar along its top.
@@ -111,8 +220,8 @@ class TModelSection : public Chart, public ModelSectionModel {
   void DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value);
   void PaintAll();
   void UpdateMouseZone(int x, int y);
-  void MouseMoved(int x, int y);
-  void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
+  ModelSectionHost& HostRef();
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void PlaceExtent();
   void ApplyPixelMargins();
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom

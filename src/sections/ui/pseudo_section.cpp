@@ -1,5 +1,6 @@
 #include "sections/ui/pseudo_section.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -127,6 +128,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
     MouseY = LeftAxis().CalcPosPoint(y);
     MouseReadout = QString::fromStdString(FloatToStrFixed(MouseX, 3, true) + " " +
                                           FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
+    MouseZoneAt(x, y);
     if (OnMouseMoveData) OnMouseMoveData(this, mods, x, y);
   };
   OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
@@ -635,6 +637,16 @@ void TPseudoSection::ChangeStation(int index) {
 }
 
 void TPseudoSection::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+  MouseZoneAt(x, y);
+  if (!(mods & Qt::ShiftModifier) && button == Qt::RightButton && MouseZone != 0 && MouseZone != 1) {
+    PreparePopup();
+    const QPoint at = mapToGlobal(QPoint(x, y));
+    if (PopupMenu)
+      PopupMenu(Popup, at);
+    else
+      Popup->popup(at);
+    return;
+  }
   if ((mods & Qt::ShiftModifier) || button != Qt::LeftButton || DataIndex < 0) return;
   const int station = NearestStation(BottomAxis().CalcPosPoint(x));
   const QRect plot = PlotRect();
@@ -686,10 +698,7 @@ void TPseudoSection::SaveSettings(const std::string& given) {
   st.WriteString(section, "ipal", IsolinePalette.ToText());
   st.WriteString(section, "Numlevels", std::to_string(NumLevels));
   st.WriteString(section, "drawgrid", flag(DrawGrid));
-  st.WriteString(section, "MarginLeft", std::to_string(marginPixels_[0]));
-  st.WriteString(section, "MarginRight", std::to_string(marginPixels_[1]));
-  st.WriteString(section, "MarginTop", std::to_string(marginPixels_[2]));
-  st.WriteString(section, "MarginBottom", std::to_string(marginPixels_[3]));
+  WritePixelMargins(st, section, marginPixels_);
   st.WriteString(section, "CBVisible", flag(ColorBarVisible));
   st.WriteString(section, "JoinedLevelScale", flag(JoinedLevelScale));
   st.WriteString(section, "LinesVisible", flag(LinesVisible));
@@ -715,10 +724,7 @@ void TPseudoSection::LoadSettings(const std::string& given) {
   r.Int("Numlevels", NumLevels, 1, 1000);
   r.Bool("drawgrid", DrawGrid);
   int margins[4] = {marginPixels_[0], marginPixels_[1], marginPixels_[2], marginPixels_[3]};
-  r.Int("MarginLeft", margins[0], 0, 2000);
-  r.Int("MarginRight", margins[1], 0, 2000);
-  r.Int("MarginTop", margins[2], 0, 2000);
-  r.Int("MarginBottom", margins[3], 0, 2000);
+  r.Margins(margins);
   SetMarginPixels(margins[0], margins[1], margins[2], margins[3]);
   r.Bool("CBVisible", ColorBarVisible);
   r.Bool("JoinedLevelScale", JoinedLevelScale);

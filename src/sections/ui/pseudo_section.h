@@ -26,6 +26,25 @@
 #include "sections/triangulation.h"
 
 class ChartSettingsStore;
+class QMenu;
+class QAction;
+class TPseudoSection;
+
+// What a bound pseudo-section asks of the views around it: refilling itself
+// from the current line, switching its data kind or channel, and the chart
+// settings dialog. The defaults do nothing (an unbound chart needs none).
+class PseudoSectionHost {
+ public:
+  virtual ~PseudoSectionHost() = default;
+  // FillPseudoSection for the chart's kind, channel and curve mode.
+  virtual void Refill(po& P, TPseudoSection& section);
+  // The chart takes another data kind, channel or curve mode and is refilled.
+  virtual void ApplyKind(po& P, TPseudoSection& section, int kind, int channel, int mode);
+  // The data kinds offered in the menu.
+  virtual bool KindEnabled(int kind) const;
+  virtual bool HasSetupDialog() const { return false; }
+  virtual void ShowSetupDialog(TPseudoSection&) {}
+};
 
 class TPseudoSection : public Chart {
   Q_OBJECT
@@ -117,6 +136,41 @@ class TPseudoSection : public Chart {
   // chart (DataIndex -1) keeps nothing without a section given.
   void SaveSettings(const std::string& section = std::string());
   void LoadSettings(const std::string& section = std::string());
+
+  // --- popup menu ---
+  // Items 0 .. 7, a separator, the data kinds from FirstKindItem, then the
+  // channel item when a kind has receivers; further commands are appended
+  // in BuildPopup.
+  QMenu* Popup = nullptr;
+  std::vector<QAction*> PopupItems;
+  int FirstKindItem = 9;
+  int ChannelItem = -1;
+  std::vector<int> KindOfItem;  // data kind of each item from FirstKindItem (-1 others)
+  int MouseZone = 0;            // 0 image, 1 left axis, 2 colour bar, 3 above, 4 below
+  PseudoSectionHost* Host = nullptr;
+  std::function<void(QMenu*, QPoint)> PopupMenu;  // tests replace it; none: QMenu::popup
+  void BuildPopup();
+  void PreparePopup();
+  void PopupItemClick(int item);
+  void MouseZoneAt(int x, int y);
+  QString ChannelName(int index) const;
+  // 0 when the model section shows the parameter linked to this chart's kind, else -1.
+  int LinkedModelSection() const;
+  void SyncModelSectionPalette();
+  // The marks tip: coordinates and label of a grid point, the text of a station mark.
+  QString MarksTipText(const ChartSeries& series, int index) const;
+
+  // --- exports ---
+  // "Save XYZ file": the table (with its header for a bound chart) and the
+  // boundary loops beside it as ".bln".
+  bool SaveXYZFile(const std::string& fileName, std::string* message = nullptr) const;
+  bool SaveBoundaryBln(const std::string& fileName, std::string* message = nullptr) const;
+  bool SaveBlankingBln(const std::string& fileName, std::string* message = nullptr) const;
+  bool SaveLevelsLvl(const std::string& fileName, std::string* message = nullptr) const;
+  std::string BoundaryBlnText() const;
+  std::string BlankingBlnText() const;
+  void SaveXYZCommand();
+  void SavePictureCommand();
 
   // --- operations ---
   // Appends a point; true when the slot held other coordinates before.

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStringList>
+
 #include "core/missing_value.h"
 
 void StyleStationMarks(ChartSeries& m) {
@@ -77,4 +84,59 @@ void SettingsReader::Bool(const char* key, bool& target) const {
 void SettingsReader::Font(const char* key, ChartFont& target) const {
   const std::string t = Text(key);
   if (!Missing(t)) FromFontRecord(StrToFont(t, ToFontRecord(target)), target);
+}
+
+void SettingsReader::Margins(int margins[4]) const {
+  Int("MarginLeft", margins[0], 0, 2000);
+  Int("MarginRight", margins[1], 0, 2000);
+  Int("MarginTop", margins[2], 0, 2000);
+  Int("MarginBottom", margins[3], 0, 2000);
+}
+
+SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters) {
+  QString selected = filters.isEmpty() ? QString() : filters.front();
+  const QString joined = filters.join(";;");
+  SectionFileChoice c;
+  c.File = save ? QFileDialog::getSaveFileName(nullptr, caption, QString(), joined, &selected)
+                : QFileDialog::getOpenFileName(nullptr, caption, QString(), joined, &selected);
+  c.FilterIndex = std::max(0, static_cast<int>(filters.indexOf(selected)));
+  return c;
+}
+
+SectionFileDialogFn SectionFileDialog = DefaultSectionFileDialog;
+std::function<int(QDialog&)> SectionDialogExec = [](QDialog& d) { return d.exec(); };
+
+std::string WithExtension(const std::string& fileName, const std::string& ext) {
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExt ? fileName.substr(0, dot) : fileName) + ext;
+}
+
+void WritePixelMargins(ChartSettingsStore& st, const std::string& section, const int m[4]) {
+  st.WriteString(section, "MarginLeft", std::to_string(m[0]));
+  st.WriteString(section, "MarginRight", std::to_string(m[1]));
+  st.WriteString(section, "MarginTop", std::to_string(m[2]));
+  st.WriteString(section, "MarginBottom", std::to_string(m[3]));
+}
+
+QAction* AddSectionMenuItem(QMenu& menu, std::vector<QAction*>& items, const QString& caption, const QString& hint,
+                            bool checkable, std::function<void(int)> onClick) {
+  QAction* a = menu.addAction(caption);
+  a->setToolTip(hint);
+  a->setStatusTip(hint);
+  a->setCheckable(checkable);
+  const int index = static_cast<int>(items.size());
+  QObject::connect(a, &QAction::triggered, &menu, [onClick, index] { onClick(index); });
+  items.push_back(a);
+  return a;
+}
+
+void SectionPrintPreview(Chart& chart) {
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, &chart);
+  preview.setWindowTitle("Print preview");
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &chart,
+                   [&chart](QPrinter* target) { chart.Print(*target); });
+  SectionDialogExec(preview);
 }

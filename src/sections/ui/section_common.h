@@ -3,7 +3,10 @@
 // pixels, fonts to and from the settings text, and a reader that keeps a
 // field's value when its key is missing or unreadable.
 
+#include <QString>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
@@ -21,6 +24,37 @@ void ApplyPixelMargins(Chart& chart, const int pixels[4]);
 FontRecord ToFontRecord(const ChartFont& f);
 void FromFontRecord(const FontRecord& r, ChartFont& f);
 
+// Writes the four pixel margins under the keys SettingsReader::Margins reads.
+void WritePixelMargins(ChartSettingsStore& store, const std::string& section, const int margins[4]);
+
+class QDialog;
+class QMenu;
+class QAction;
+
+// Appends an entry to a section chart's popup menu; a click calls onClick
+// with the entry's index in items, which also gets the entry.
+QAction* AddSectionMenuItem(QMenu& menu, std::vector<QAction*>& items, const QString& caption,
+                            const QString& hint, bool checkable, std::function<void(int)> onClick);
+// The print preview of a chart, shown through SectionDialogExec.
+void SectionPrintPreview(Chart& chart);
+
+// The file dialogs and modal dialogs of the section charts go through these
+// two hooks so that tests can answer them. SectionFileDialog returns the
+// chosen file (empty when cancelled) and the index of the chosen filter;
+// SectionDialogExec shows a dialog modally and returns its result.
+struct SectionFileChoice {
+  QString File;
+  int FilterIndex = 0;
+};
+using SectionFileDialogFn =
+    std::function<SectionFileChoice(bool save, const QString& caption, const QStringList& filters)>;
+extern SectionFileDialogFn SectionFileDialog;
+extern std::function<int(QDialog&)> SectionDialogExec;
+// The defaults (Qt's file dialog, QDialog::exec).
+SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters);
+// The file name with its extension replaced by ext (".bmp").
+std::string WithExtension(const std::string& fileName, const std::string& ext);
+
 class SettingsReader {
  public:
   SettingsReader(ChartSettingsStore& store, std::string section) : store_(store), section_(std::move(section)) {}
@@ -31,6 +65,9 @@ class SettingsReader {
   void Int(const char* key, int& target, int lowest, int highest) const;
   void Bool(const char* key, bool& target) const;
   void Font(const char* key, ChartFont& target) const;
+  // The four pixel margins "MarginLeft", "MarginRight", "MarginTop" and
+  // "MarginBottom" (left, right, top, bottom), each kept when unreadable.
+  void Margins(int margins[4]) const;
 
  private:
   static constexpr const char* kMissing = "\x01";

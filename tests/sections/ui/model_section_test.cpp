@@ -15,22 +15,9 @@
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/station_data.h"
+#include "sections/ui/layered_station.h"
 
 namespace {
-
-StationData LayeredStation(double position, const arofdoubleM& depths, const arofdoubleM& values) {
-  StationData s;
-  s.Title = "S";
-  s.Title += std::to_string(static_cast<int>(position));
-  s.Position = position;
-  s.Depth = depths;
-  s.TopDepth = depths[0];
-  for (size_t i = 0; i + 1 < depths.size(); ++i) s.Thickness.push_back(depths[i + 1] - depths[i]);
-  s.Params[0] = values;
-  for (int k = 1; k < ParamKindCount; ++k) s.Params[k] = arofdoubleM(values.size(), 1.0);
-  s.ParamActive[0] = true;
-  return s;
-}
 
 // Records the stations the chart asks the views to show.
 class RecordingViews : public ViewServices {

@@ -1,0 +1,59 @@
+#include "charts/section_hosts.h"
+
+#include "charts/view_refresh.h"
+#include "charts/view_state.h"
+#include "core/undo.h"
+
+void ViewModelSectionHost::EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& Values) {
+  ::EditLayerValue(P, S, F, Mode, L, Values);
+}
+
+void ViewModelSectionHost::SetMouseReleased(bool released) { MouseReleased = released; }
+void ViewModelSectionHost::SetModelEdited(bool edited) { ModelEdited = edited; }
+
+void ViewModelSectionHost::AfterRelease(po& P, int S) {
+  Engine().StationForwardResponse(P, S);
+  UndoPush(P);
+  if (S == P.CurrentStation) ShowMisfitTexts(P, S);
+  RedrawCalculatedCurves(P, S);
+}
+
+void ViewModelSectionHost::ParameterSwitched(po&, TModelSection&, int Param) {
+  for (int& slot : LayoutSectionParams)
+    if (slot != -1) {
+      slot = Param;
+      break;
+    }
+}
+
+void ViewModelSectionHost::BoundaryFinished() {
+  if (OnBoundaryFinished) OnBoundaryFinished();
+}
+
+ViewModelSectionHost& ViewSectionHost() {
+  static ViewModelSectionHost host;
+  return host;
+}
+
+void ViewPseudoSectionHost::Refill(po& P, TPseudoSection& s) { FillPseudoSection(P, s.DataIndex, s.Channel, s.CurveMode); }
+
+void ViewPseudoSectionHost::ApplyKind(po& P, TPseudoSection& s, int kind, int channel, int mode) {
+  // The kinds in use are numbered in order and matched with the layout's charts.
+  int used = 0;
+  for (int& k : PseudoSectionKinds) {
+    if (k == -1) continue;
+    if (used < 2 && P.PseudoSections[used] == &s) k = kind;
+    ++used;
+  }
+  s.DataIndex = kind;
+  s.Channel = channel;
+  s.CurveMode = mode;
+  FillPseudoSection(P, kind, channel, mode);
+}
+
+bool ViewPseudoSectionHost::KindEnabled(int kind) const { return kind >= 0 && kind < 2 && PseudoSectionEnabled[kind]; }
+
+ViewPseudoSectionHost& ViewPseudoHost() {
+  static ViewPseudoSectionHost host;
+  return host;
+}

@@ -1,0 +1,297 @@
+// The mouse of the model section: zones, hover, picking a station, dragging
+// layer boundaries, the bottom clicks beside the depth axis, boundary nodes
+// and the double-click value.
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "core/array_helpers.h"
+#include "core/caption_table.h"
+#include "core/globals.h"
+#include "core/number_text.h"
+#include "core/prompt.h"
+#include "core/services.h"
+#include "core/undo.h"
+#include "sections/ui/model_section.h"
+
+BoundaryDrawingState BoundaryDrawing;
+
+namespace {
+
+ModelSectionHost& DefaultHost() {
+  static ModelSectionHost host;
+  return host;
+}
+
+}  // namespace
+
+// --- the default host: edits straight into the station ---
+
+void ModelSectionHost::EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& v) {
+  if (S < 0 || S >= static_cast<int>(P.Profile.Stations.size()) || L < 0 || L >= static_cast<int>(v.size())) return;
+  if (v[L] == MissingValue) return;
+  StationData& st = P.Profile.Stations[S];
+  if (Mode == WChangeParam && F >= 0 && F < 5 && L < static_cast<int>(st.Params[F].size())) st.Params[F][L] = v[L];
+  if (Mode == WChangeDepth && L < static_cast<int>(st.Depth.size())) st.Depth[L] = v[L];
+  if (Mode == WChangeThickness && L < static_cast<int>(st.Thickness.size())) st.Thickness[L] = v[L];
+}
+void ModelSectionHost::SetMouseReleased(bool) {}
+void ModelSectionHost::SetModelEdited(bool) {}
+void ModelSectionHost::AfterRelease(po& P, int) { UndoPush(P); }
+void ModelSectionHost::ParameterSwitched(po&, TModelSection&, int) {}
+
+ModelSectionHost& TModelSection::HostRef() { return Host ? *Host : DefaultHost(); }
+
+// --- zones and hit tests ---
+
+void TModelSection::UpdateMouseZone(int x, int y) {
+  const QRect r = ImageRect();
+  const int L = r.left(), R = r.left() + r.width(), T = r.top(), B = r.top() + r.height();
+  if (L < x && x <= R && T <= y && y <= B)
+    MouseZone = 0;
+  else if (x < L && T <= y && y <= B)
+    MouseZone = 1;
+  else if (x > R && T <= y && y <= B)
+    MouseZone = 2;
+  else if (L <= x && x <= R && y < T)
+    MouseZone = 3;
+  else if (L <= x && x <= R && y > B)
+    MouseZone = 4;
+}
+
+bool TModelSection::CellAt(int& station, int& layer, double x, double depth) const {
+  if (MouseZone != 0) return false;
+  station = layer = -1;
+  for (int i = 0; i < static_cast<int>(ColumnExtents.size()); ++i)
+    if (ColumnExtents[i].Re <= x && x <= ColumnExtents[i].Im) {
+      station = i;
+      break;
+    }
+  if (station < 0) return false;
+  const arofdoubleM& D = Stations()[station].Depth;
+  if (D.empty() || depth < D[0]) return false;
+  layer = static_cast<int>(D.size()) - 1;
+  for (size_t j = 0; j + 1 < D.size(); ++j)
+    if (D[j] <= depth && depth <= D[j + 1]) {
+      layer = static_cast<int>(j);
+      break;
+    }
+  return true;
+}
+
+int TModelSection::BoundaryAt(int s, int k, double depth) const {
+  if (s < 0 || s >= static_cast<int>(Stations().size()) || k < 0) return -1;
+  const arofdoubleM& D = Stations()[s].Depth;
+  const int n = static_cast<int>(D.size());
+  if (n < 2 || k >= n) return -1;
+  const ChartAxis& left = const_cast<TModelSection*>(this)->LeftAxis();
+  auto row = [&](double d) { return left.ValueToPosition(d); };
+  const double y = row(depth);
+  if (k == 0) return std::fabs(depth - D[1]) < std::fabs(depth - D[0]) && std::fabs(y - row(D[1])) <= 2 ? 1 : -1;
+  if (k == n - 1) return std::fabs(y - row(D[n - 1])) <= 2 ? n - 1 : -1;
+  const double top = std::fabs(y - row(D[k])), bottom = std::fabs(y - row(D[k + 1]));
+  const int nearer = bottom <= top ? k + 1 : k;
+  return std::min(top, bottom) <= 2 ? nearer : -1;
+}
+
+// --- the handlers ---
+
+void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
+  MouseX = PixelToX(x);
+  MouseDepth = PixelToDepth(y);
+  const ChartAxis& left = LeftAxis();
+  StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
+                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
+  UpdateMouseZone(x, y);
+  if (!Ready || MouseBusy) return;
+  MouseBusy = true;
+  if (MouseZone == 0 && BoundaryEditMode && BoundaryDrawing.Adding) {
+    BoundaryDrawing.Rubber.clear();
+    if (BoundaryDrawing.Lines && !BoundaryDrawing.Lines->empty() && !BoundaryDrawing.Lines->back().empty()) {
+      BoundaryDrawing.Rubber = {BoundaryDrawing.Lines->back().back(), Complex{MouseX, MouseDepth}};
+      Repaint();
+    }
+  }
+  if (DragMode == 0) {
+    int s = HoverStation, k = HoverLayer;
+    if (CellAt(s, k, MouseX, MouseDepth) && k >= 0) {
+      HoverStation = s;
+      HoverLayer = k;
+      const arofdoubleM& v = Stations()[s].Params[ParamIndex];
+      StatusText += QString::fromStdString(std::string(Caption(19)) + std::to_string(s + 1) + std::string(Caption(20)) +
+                                           std::to_string(k + 1) + ", " +
+                                           (k < static_cast<int>(v.size()) ? FloatToStrFixed(v[k], 0, true) : "*"));
+      HoverBoundary = BoundaryAt(s, k, MouseDepth);
+      const Qt::CursorShape shape = HoverBoundary != -1 ? Qt::SplitVCursor : Qt::ArrowCursor;
+      if (cursor().shape() != shape) setCursor(shape);
+    } else {
+      HoverStation = s;
+      HoverLayer = k;
+      HoverBoundary = -1;
+      if (cursor().shape() != Qt::ArrowCursor) setCursor(Qt::ArrowCursor);
+    }
+    if (HoverStation != HighlightedStation || HoverLayer != HighlightedLayer) {
+      HighlightedStation = HoverStation;
+      HighlightedLayer = HoverLayer;
+    }
+  }
+  if (!SuspendRecalc) HostRef().SetModelEdited(false);
+  if (DragMode == WChangeThickness && HoverLayer != -1 && LineProject && SelectedStation >= 0 &&
+      SelectedStation < static_cast<int>(Stations().size())) {
+    const StationData& st = Stations()[SelectedStation];
+    if (DragBoundary >= 1 && DragBoundary - 1 < static_cast<int>(st.Thickness.size())) {
+      arofdoubleM values = CopyDoubleArray(st.Thickness);
+      values[DragBoundary - 1] = MouseDepth - st.Depth[DragBoundary - 1];
+      ChangeLayerParameter(SelectedStation, ParamIndex, WChangeThickness, DragBoundary - 1, values);
+    }
+  } else if (DragMode == WChangeDepth && LineProject && SelectedStation >= 0 &&
+             SelectedStation < static_cast<int>(Stations().size())) {
+    const StationData& st = Stations()[SelectedStation];
+    if (DragBoundary >= 1 && DragBoundary < static_cast<int>(st.Depth.size())) {
+      arofdoubleM values = CopyDoubleArray(st.Depth);
+      values[DragBoundary] = MouseDepth;
+      ChangeLayerParameter(SelectedStation, ParamIndex, WChangeDepth, DragBoundary, values);
+    }
+  }
+  MouseBusy = false;
+}
+
+void TModelSection::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+  if (!Ready || (mods & Qt::ShiftModifier)) return;
+  // A press without a move before it still knows the cell under it.
+  SectionMouseMove(mods, x, y);
+  if ((MouseZone == 2 || MouseZone == 3 || MouseZone == 4) && button == Qt::RightButton) {
+    PrepareSectionMenu();
+    AllowZoom = false;
+    if (PopupMenu)
+      PopupMenu(SectionMenu, mapToGlobal(QPoint(x, y)));
+    else
+      SectionMenu->popup(mapToGlobal(QPoint(x, y)));
+    return;
+  }
+  if (BoundaryEditMode && MouseZone == 0 && BoundaryDrawing.Adding) {
+    AllowZoom = false;
+    if (BoundaryDrawing.Section != this) {
+      BoundaryDrawing.Section = this;
+      AttachBoundaries();
+    }
+    if (!BoundaryDrawing.Lines || BoundaryDrawing.Lines->empty()) return;
+    BoundaryDrawing.Lines->back().push_back(Complex{MouseX, MouseDepth});
+    if (button == Qt::RightButton) {
+      BoundaryDrawing.Adding = false;
+      HostRef().BoundaryFinished();
+      BoundaryDrawing.Rubber.clear();
+    }
+    Repaint();
+    return;
+  }
+  HostRef().SetMouseReleased(false);
+  if (MouseZone == 0 && HoverStation >= 0) {
+    if (HoverStation != SelectedStation) {
+      SelectedStation = HoverStation;
+      SelectStation(SelectedStation);
+    }
+    if (DrawStyle >= 2) return;
+    if (HoverBoundary != -1) {
+      AllowZoom = false;
+      DragBoundary = HoverBoundary;
+      DragMode = button == Qt::LeftButton ? WChangeDepth : WChangeThickness;
+    }
+    return;
+  }
+  if (MouseZone == 1 && button == Qt::RightButton) {
+    const QRect plot = PlotRect();
+    const int T = plot.top();
+    const int h = std::abs(plot.bottom() - plot.top());
+    if (y > T + 2 * h / 3.0)
+      MaxDepth *= 1.1;
+    else if (y < T + h / 3.0)
+      MaxDepth /= 1.1;
+    PlaceExtent();
+    Repaint();
+    RedrawImage();
+  }
+}
+
+void TModelSection::SectionMouseUp(Qt::MouseButton, Qt::KeyboardModifiers mods, int x, int y) {
+  // The drag's last edit is reported while the gesture still runs: marked
+  // released first, that edit would push an undo step of its own besides
+  // the one the release pushes below.
+  SectionMouseMove(mods, x, y);
+  HostRef().SetMouseReleased(true);
+  DragMode = 0;
+  AllowZoom = true;
+  if (!SuspendRecalc && LineProject) {
+    const int s = MarkedStation;
+    if (s != -1 && s >= 0 && s < static_cast<int>(LineProject->Profile.Stations.size()))
+      HostRef().AfterRelease(*LineProject, s);
+  }
+}
+
+void TModelSection::mouseDoubleClickEvent(QMouseEvent* e) {
+  UpdateMouseZone(e->pos().x(), e->pos().y());
+  SectionDblClick();
+}
+
+void TModelSection::SectionDblClick() {
+  if (MouseZone != 0 || !Ready) return;
+  if (DrawStyle >= 2) {
+    RenderSmoothImage();
+    return;
+  }
+  if (DragMode != 0 || HoverStation < 0 || HoverLayer < 0 || HoverStation >= static_cast<int>(Stations().size()))
+    return;
+  const arofdoubleM& v = Stations()[HoverStation].Params[ParamIndex];
+  if (HoverLayer >= static_cast<int>(v.size())) return;
+  const std::string shown = FloatToStrFixed(v[HoverLayer], 1, true);
+  // A cancelled box stores the value as it was shown.
+  const std::string answer = CurrentPrompt().InputText(std::string(Caption(17)), std::string(Caption(18)), shown).value_or(shown);
+  const double value =
+      StrToFloatOrMissing(answer, true, ParamMinLimits[ParamIndex], ParamMaxLimits[ParamIndex]);
+  const int station = SelectedStation >= 0 && SelectedStation < static_cast<int>(Stations().size())
+                          ? SelectedStation
+                          : HoverStation;
+  arofdoubleM values = CopyDoubleArray(Stations()[station].Params[ParamIndex]);
+  if (HoverLayer >= static_cast<int>(values.size())) return;
+  values[HoverLayer] = value;
+  HostRef().SetModelEdited(true);
+  ChangeLayerParameter(HoverStation, ParamIndex, WChangeParam, HoverLayer, values);
+  DrawStationColumn(HoverStation);
+}
+
+void TModelSection::ChangeLayerParameter(int station, int field, EditMode mode, int layer, arofdoubleM& values) {
+  if (OnChangeLayerParameter) OnChangeLayerParameter(station, field, mode, layer, values);
+  if (LineProject) HostRef().EditLayerValue(*LineProject, station, field, mode, layer, values);
+}
+
+// --- a-priori boundaries ---
+
+void TModelSection::AttachBoundaries() {
+  if (!BoundaryEditMode || !BoundaryDrawing.Section) return;
+  Repaint();
+}
+
+void TModelSection::DrawBoundaries(QPainter& painter) {
+  if (!BoundaryEditMode || BoundaryDrawing.Section != this || !BoundaryDrawing.Lines) return;
+  const ChartAxis& bottom = BottomAxis();
+  const ChartAxis& left = LeftAxis();
+  auto toPixel = [&](const Complex& c) { return QPointF(bottom.ValueToPosition(c.Re), left.ValueToPosition(c.Im)); };
+  painter.save();
+  painter.setClipRect(PlotRect());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const arofcomplexM& line : *BoundaryDrawing.Lines) {
+    QPolygonF poly;
+    for (const Complex& c : line) poly << toPixel(c);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawPolyline(poly);
+    painter.setPen(QPen(Qt::black, 1));
+    for (const QPointF& p : poly) painter.drawRect(QRectF(p.x() - 1, p.y() - 1, 2, 2));
+  }
+  if (BoundaryDrawing.Rubber.size() == 2) {
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawLine(toPixel(BoundaryDrawing.Rubber[0]), toPixel(BoundaryDrawing.Rubber[1]));
+  }
+  painter.restore();
+}
