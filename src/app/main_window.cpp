@@ -67,6 +67,7 @@
 #include "import/import_hooks.h"
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
+#include "editors/ui/model2d_window.h"
 #include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
@@ -83,6 +84,8 @@ const std::set<QString> kBuiltCommands = {
     "Exit1",
     "Projectinformation1",
     "Setlines1",
+    "Planedata1",
+    "LoadMOD2Dmodel1",
     "N3Dsections1",
     "ComboBox3",
     "Setup2",
@@ -235,6 +238,7 @@ class AppImportHooks : public ImportHooks {
     // Data added to the open project are a change of it, not a file opened.
     if (!ReplaceProject) form_->NoteDataAdded();
   }
+  void ResetProjectUi() override { CloseImportedModelWindows(); }
 
  private:
   TMainForm* form_;
@@ -248,6 +252,10 @@ class AppProjectFileServices : public ProjectFileServices {
   explicit AppProjectFileServices(TMainForm* form) : form_(form) {}
   void EnableSaveCommands() override {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+  }
+  void ResetProjectUi(po& P) override {
+    ProjectFileServices::ResetProjectUi(P);
+    CloseImportedModelWindows();
   }
 
  private:
@@ -368,6 +376,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   ConnectExportCommands();
   ConnectDataProcessingCommands(*this);
   ConnectStationCommands();
+  ConnectArealCommands();
   ConnectWebCommands();
 
   timer1_ = new QTimer(this);

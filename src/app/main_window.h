@@ -32,6 +32,8 @@ class Tlpfrm;
 struct typest;
 class ModelCommands;
 class TFormsurv;
+class Tplfrm;
+class TImpform;
 class Tfrmeditor;
 class Tmrkfrm;
 class WebFeatures;
@@ -165,6 +167,15 @@ class TMainForm : public QMainWindow {
   // the phase item named after the norm it sets.
   void UpdateInverseSettingsMenu();
 
+  // ---- plan map and imported 2D models (main_window_areal.cpp) ----
+  // "Visualization of areal data": the current line written back, then the
+  // plan map shown modally (made on first use, kept for the run).
+  void ShowPlanMap();
+  Tplfrm* PlanMap();
+  // "Load MOD2D model": the chosen ".mod2d" or ".lay" file in one window per parameter.
+  void LoadMod2DModelCommand();
+  std::vector<TImpform*> LoadMod2DModelChosen(const QString& fileName);
+
   // ---- the TEM notepad, exchange exports, elements toolbox (main_window_exports.cpp) ----
   // "TEM notepad (New data)": the notepad starts empty; when it closes with
   // OK its hand-over file is imported. True when soundings were imported.
@@ -213,6 +224,7 @@ class TMainForm : public QMainWindow {
   void ConnectExchangeCommands();
   void ConnectExportCommands();
   void ConnectStationCommands();
+  void ConnectArealCommands();
   void ConnectWebCommands();
   void UpdateWebMenu();
   // The soundings shown in "Stations positions"; false when none is left.
@@ -249,6 +261,7 @@ class TMainForm : public QMainWindow {
   QAction* addBoundary_ = nullptr;
   QComboBox* lineSelector_ = nullptr;
   TFormsurv* surveyLines_ = nullptr;  // the "Line settings" window
+  Tplfrm* planMap_ = nullptr;         // the "Plane XY" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;

@@ -132,3 +132,9 @@ std::string ProgramPath() {
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.string();
 }
+
+std::string WithExtension(const std::string& fileName, const std::string& ext) {
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExt ? fileName.substr(0, dot) : fileName) + ext;
+}

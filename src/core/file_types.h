@@ -30,3 +30,7 @@ bool RegisterFileType(const std::string& Ext, const std::string& Description, co
 
 // Full path of the running program (empty when unknown).
 std::string ProgramPath();
+
+// The file name with its extension (after the last dot of the last path
+// part, if any) replaced by Ext, which includes its dot.
+std::string WithExtension(const std::string& fileName, const std::string& ext);

@@ -111,12 +111,35 @@ bool ReadMod2DGrid(const std::string& FileName, Mod2DGrid& Grid, std::string* Me
   return true;
 }
 
+void ConvertMod2DUnits(Mod2DGrid& g) {
+  if (g.Units == "m" && UnitsKilometres) ScaleLengths(g, 0.001);
+  if (g.Units == "km" && !UnitsKilometres) ScaleLengths(g, 1000.0);
+}
+
+bool Mod2DValueBlocksComplete(const Mod2DGrid& g, std::string& message) {
+  if (g.XGrid.size() < 2 || g.ZGrid.size() < 2) {
+    message = "The model has no cells: the x and z grids need two nodes each.";
+    return false;
+  }
+  const size_t columns = g.XGrid.size() - 1, rows = g.ZGrid.size() - 1;
+  for (int p = 0; p < g.ParamCount; ++p) {
+    const ararofdoubleM& block = g.Values[p];
+    bool complete = block.size() >= columns;
+    for (size_t c = 0; complete && c < columns; ++c) complete = block[c].size() >= rows;
+    if (!complete) {
+      message = "The values of parameter " + std::to_string(p + 1) + " do not fill the model's " +
+                std::to_string(columns) + " x " + std::to_string(rows) + " cells.";
+      return false;
+    }
+  }
+  return true;
+}
+
 void BuildInMod2D(const std::string& FileName, po& P) {
   if (P.Profile.Lines.empty()) return;
   Mod2DGrid g;
   if (!ReadMod2DGrid(FileName, g)) return;
-  if (g.Units == "m" && UnitsKilometres) ScaleLengths(g, 0.001);
-  if (g.Units == "km" && !UnitsKilometres) ScaleLengths(g, 1000.0);
+  ConvertMod2DUnits(g);
   if (const auto text = CurrentPrompt().InputText("", "Enter shift of stations in meters", "0")) {
     const double shift = StrToFloatOrMissing(*text, false, 0, 0);
     if (shift != MissingValue) {

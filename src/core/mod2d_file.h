@@ -26,6 +26,14 @@ struct Mod2DGrid {
 // are ignored. False when the file cannot be read.
 bool ReadMod2DGrid(const std::string& FileName, Mod2DGrid& Grid, std::string* Message = nullptr);
 
+// Lengths (nodes, relief, "topo_shift", outline, geographic points) into the
+// program's length unit (setting UnitsKilometres) from the file's "units".
+void ConvertMod2DUnits(Mod2DGrid& Grid);
+
+// Every parameter has a value block of one line per cell column, each with a
+// value per cell row; false with a message naming the first short block.
+bool Mod2DValueBlocksComplete(const Mod2DGrid& Grid, std::string& Message);
+
 // Builds the grid's resistivities into the layered models of the current
 // line's stations (asks "Enter shift of stations in meters"); only the
 // resistivities change. Nothing without lines or a "rho" parameter.

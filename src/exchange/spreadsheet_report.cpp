@@ -37,12 +37,6 @@ const SheetCell& SheetGrid::At(int Column, int Row) const {
 
 std::string FormatSheetNumber(int Decimals, double Value) { return FloatToStrFixed(Value, Decimals, true); }
 
-std::string WithExtension(const std::string& FileName, const std::string& Extension) {
-  fs::path p(FileName);
-  p.replace_extension(Extension);
-  return p.string();
-}
-
 namespace {
 
 double At(const ararofdoubleM& m, size_t r, size_t j) {

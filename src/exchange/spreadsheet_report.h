@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_types.h"
+
 #include <string>
 #include <vector>
 
@@ -61,5 +63,3 @@ bool ExportStationReport(po& P, const std::string& FileName, int Kind, std::stri
 bool ExportStationMap(po& P, const std::string& FileName, int Kind, std::string& Written, std::string& Message,
                       std::string* Note = nullptr);
 
-// The file name with its extension replaced (or added).
-std::string WithExtension(const std::string& FileName, const std::string& Extension);

@@ -37,7 +37,7 @@ const Expected kItems[] = {
      "MOD1D/2D formats are internals and using by qorv software  for exchanging between |softwares and projects. "
      "Imported file will build in current model.",
      true, true},
-    {"LoadMOD2Dmodel1", "Load MOD2D model", nullptr, false, true},
+    {"LoadMOD2Dmodel1", "Load MOD2D model", nullptr, true, true},
     {"ExporttoExcel1", "Export to", nullptr, true, true},
     {"Report1", "Excel report", nullptr, true, true},
     {"Map1", "Excel map", nullptr, true, true},
@@ -62,7 +62,7 @@ const Expected kItems[] = {
      "profile lines, change coordinates.    |Show survey  on  map's background.",
      true, true},
     {"Planedata1", "Visualization of areal data", "Visualization of data and model's XY-slices in special window.",
-     false, true},
+     true, true},
     {"N3Dsections1", "3D fence diagram", "In this module user can plot several lines in 3D,    |build  XY cut or 3D grid.",
      true, true},
     {"Geologicaleditor1", "Geological editor",

@@ -106,12 +106,6 @@ SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, co
 SectionFileDialogFn SectionFileDialog = DefaultSectionFileDialog;
 std::function<int(QDialog&)> SectionDialogExec = [](QDialog& d) { return d.exec(); };
 
-std::string WithExtension(const std::string& fileName, const std::string& ext) {
-  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExt ? fileName.substr(0, dot) : fileName) + ext;
-}
-
 void WritePixelMargins(ChartSettingsStore& st, const std::string& section, const int m[4]) {
   st.WriteString(section, "MarginLeft", std::to_string(m[0]));
   st.WriteString(section, "MarginRight", std::to_string(m[1]));

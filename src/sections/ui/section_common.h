@@ -1,4 +1,6 @@
 #pragma once
+
+#include "core/file_types.h"
 // What the two section charts share: their station marks, margins kept in
 // pixels, fonts to and from the settings text, and a reader that keeps a
 // field's value when its key is missing or unreadable.
@@ -52,8 +54,6 @@ extern SectionFileDialogFn SectionFileDialog;
 extern std::function<int(QDialog&)> SectionDialogExec;
 // The defaults (Qt's file dialog, QDialog::exec).
 SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters);
-// The file name with its extension replaced by ext (".bmp").
-std::string WithExtension(const std::string& fileName, const std::string& ext);
 
 class SettingsReader {
  public:

@@ -1,0 +1,207 @@
+#include "maps/plan_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/array_helpers.h"
+#include "core/missing_value.h"
+#include "core/station_ops.h"
+
+namespace {
+
+std::vector<bool> StationsOnLines(const ProfileData& profile) {
+  std::vector<bool> on(profile.AllStations.size(), false);
+  for (const linedata& line : profile.Lines)
+    for (int i : line.StationIndices)
+      if (i >= 0 && static_cast<size_t>(i) < on.size()) on[i] = true;
+  return on;
+}
+
+bool SamePlace(const arofp3& points, double x, double y) {
+  return std::any_of(points.begin(), points.end(), [&](const pp3& p) { return p.X == x && p.Y == y; });
+}
+
+// The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
+// Depth[j+1] - Depth[0]); the half-space below the last boundary; -1 above
+// the surface or without layers.
+int LayerAtDepth(const arofdoubleM& depth, double d) {
+  const size_t n = depth.size();
+  if (n == 0 || d < 0.0) return -1;
+  for (size_t j = 0; j + 1 < n; ++j)
+    if (depth[j] - depth[0] <= d && d <= depth[j + 1] - depth[0]) return static_cast<int>(j);
+  if (d >= depth[n - 1] - depth[0]) return static_cast<int>(n - 1);
+  return -1;
+}
+
+double ModelValueAtDepth(const StationData& s, int p, double d, double windowSize) {
+  if (p < 0 || p >= ParamKindCount) return MissingValue;
+  const arofdoubleM& values = s.Params[p];
+  arofdoubleM samples;
+  for (int k = 0; k <= 10; ++k) {
+    const double dk = d - windowSize / 2.0 + windowSize * k / 10.0;
+    const int layer = LayerAtDepth(s.Depth, dk);
+    if (layer < 0 || static_cast<size_t>(layer) >= values.size()) continue;
+    samples.push_back(values[layer]);
+  }
+  if (p != 0) return MeanValid(samples);
+  // Resistivity: the geometric mean.
+  double sum = 0.0;
+  int count = 0;
+  for (double v : samples)
+    if (v != MissingValue && v > 0.0) {
+      sum += std::log(v);
+      ++count;
+    }
+  return count > 0 ? std::exp(sum / count) : MissingValue;
+}
+
+double IntegralResistivity(const StationData& s) {
+  const arofdoubleM& rho = s.Params[0];
+  const size_t n = std::min(rho.size(), s.Thickness.size() + 1);
+  double weighted = 0.0, total = 0.0;
+  for (size_t j = 0; j + 1 < n; ++j) {
+    if (rho[j] == MissingValue || s.Thickness[j] == MissingValue) continue;
+    weighted += s.Thickness[j] * rho[j];
+    total += s.Thickness[j];
+  }
+  return total > 0.0 ? weighted / total : MissingValue;
+}
+
+double DataValue(const po& P, int station, int kind, int index2) {
+  const ProfileData& profile = P.Profile;
+  const StationData& s = profile.AllStations[station];
+  if (kind < 0 || kind > 1) return MissingValue;
+  int receiver = 0, channel = index2;
+  if (!(profile.Times.size() >= 2 || profile.ReceiverAbscissas.size() == 1)) {
+    receiver = index2;
+    channel = 0;
+  }
+  if (receiver < 0 || channel < 0) return MissingValue;
+  const ararofdoubleM& data = s.Data[kind];
+  if (static_cast<size_t>(receiver) >= data.size() || static_cast<size_t>(channel) >= data[receiver].size())
+    return MissingValue;
+  const double raw = data[receiver][channel];
+  if (raw == MissingValue) return MissingValue;
+  return AllStationsDisplayValue(station, kind, receiver, channel, raw, P);
+}
+
+}  // namespace
+
+void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& points, bool absolute, double depth,
+                       double windowSize) {
+  points.clear();
+  const ProfileData& profile = P.Profile;
+  if (profile.Lines.empty()) return;
+  const std::vector<bool> onLine = StationsOnLines(profile);
+  for (size_t i = 0; i < profile.AllStations.size(); ++i) {
+    const StationData& s = profile.AllStations[i];
+    if ((kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity) && !onLine[i]) continue;
+    if (SamePlace(points, s.X, s.Y)) continue;
+    double value = MissingValue;
+    switch (kind) {
+      case kPlanData:
+        value = DataValue(P, static_cast<int>(i), index1, index2);
+        break;
+      case kPlanTopography:
+        value = s.Z;
+        break;
+      case kPlanModelAtDepth:
+        // A missing depth lies below every layer (mode 0) or above every
+        // station (mode 1), as the arithmetic gives.
+        value = ModelValueAtDepth(s, index1, absolute ? s.Z - depth : depth, windowSize);
+        break;
+      case kPlanIntegralResistivity:
+        value = IntegralResistivity(s);
+        break;
+      default:
+        break;
+    }
+    if (value == MissingValue || !std::isfinite(value)) continue;
+    points.push_back({s.Title, s.X, s.Y, value});
+  }
+}
+
+void CollectLayerPoints(const po& P, int q, int j, arofp3& points) {
+  points.clear();
+  const ProfileData& profile = P.Profile;
+  if (profile.Lines.empty() || j < 0) return;
+  const size_t layer = static_cast<size_t>(j);
+  for (const StationData& s : profile.AllStations) {
+    double value = MissingValue;
+    if (q >= 0 && q < ParamKindCount) {
+      if (layer < s.Params[q].size()) value = s.Params[q][layer];
+    } else if (q == 5) {
+      if (layer < s.Thickness.size()) value = s.Thickness[layer];
+    } else if (q == 6 || q == 7) {
+      if (j >= 1 && layer + 1 < s.Depth.size()) {
+        const double below = s.Depth[layer + 1] - s.Depth[0];
+        value = q == 6 ? s.Z - below : below;
+      }
+    }
+    if (value == MissingValue || !std::isfinite(value)) continue;
+    points.push_back({s.Title, s.X, s.Y, value});
+  }
+}
+
+arofp3 DropNearPoints(const arofp3& points) {
+  arofp3 kept;
+  kept.reserve(points.size());
+  for (const pp3& p : points) {
+    const bool near = std::any_of(kept.begin(), kept.end(), [&](const pp3& k) {
+      const double dx = k.X - p.X, dy = k.Y - p.Y;
+      return dx * dx + dy * dy < 1e-4;
+    });
+    if (!near) kept.push_back(p);
+  }
+  return kept;
+}
+
+PlanLabelWindow ComputePlanLabelWindow(const arofstrM& titles) {
+  PlanLabelWindow w;
+  size_t m = 0;
+  for (const std::string& t : titles) m = std::max(m, t.size());
+  if (titles.size() <= 1 || m <= 5) return w;
+  const std::string& first = titles[0];
+  size_t lead = 0;
+  for (; lead < m; ++lead) {
+    const bool same = lead < first.size() && std::all_of(titles.begin(), titles.end(), [&](const std::string& t) {
+                        return lead < t.size() && t[lead] == first[lead];
+                      });
+    if (!same) break;
+  }
+  size_t trail = 0;
+  for (; trail < m; ++trail) {
+    const bool same = trail < first.size() && std::all_of(titles.begin(), titles.end(), [&](const std::string& t) {
+                        return trail < t.size() && t[t.size() - 1 - trail] == first[first.size() - 1 - trail];
+                      });
+    if (!same) break;
+  }
+  w.Start = 1 + static_cast<int>(lead);
+  w.Suffix = static_cast<int>(trail) - 1;
+  if (static_cast<int>(m) - w.Suffix - (w.Start - 1) < 4 && w.Start > 1) --w.Start;
+  return w;
+}
+
+std::string PlanLabel(const std::string& title, const PlanLabelWindow& w) {
+  if (title.size() <= 5) return title;
+  const int length = static_cast<int>(title.size());
+  const int count = std::min(5, length - w.Start - w.Suffix + 1);
+  const int start = std::max(w.Start, 1) - 1;
+  // Titles that share everything leave nothing between the common ends:
+  // the title's own end is shown then.
+  if (count <= 0 || start >= length) return title.substr(title.size() - 5);
+  return title.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+}
+
+bool PlanSliceLogarithmic(bool topography, bool modelSlice, int mode, int item, int dataKind) {
+  if (topography) return false;
+  if (modelSlice) {
+    const int q = item - 1;
+    if (mode == 2) return q > 4 || (q >= 0 && !ParamLinearScale[q]);
+    if (item == kPlanItemIntResistivity) return true;
+    if (q > 4) return false;
+    return q >= 0 && !ParamLinearScale[q];
+  }
+  if (dataKind < 0 || dataKind > 1) return true;
+  return DataKindScale[dataKind] != 1;
+}

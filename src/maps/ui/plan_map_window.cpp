@@ -1,0 +1,534 @@
+#include "maps/ui/plan_map_window.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "chartkit/chart.h"
+#include "chartkit/chart_settings_store.h"
+#include "charts/curve_series.h"
+#include "core/borehole_records.h"
+#include "core/number_text.h"
+#include "core/settings.h"
+#include "core/station_data.h"
+#include "maps/shaded_relief.h"
+#include "maps/ui/map_backgrounds.h"
+#include "sections/ui/pseudo_section.h"
+
+namespace {
+
+constexpr ChartColor kRed = ChartRgb(255, 0, 0);
+constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
+
+QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  return b;
+}
+
+const char* const kModeCaptions[3] = {"Depth", "Level", "Layer"};
+
+QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
+
+}  // namespace
+
+std::function<void(Tplfrm&)> Tplfrm::ModalRun;
+
+Tplfrm::Tplfrm(QWidget* parent) : QDialog(parent) {
+  setObjectName("plfrm");
+  setWindowTitle("Plane XY");
+  BuildUi();
+  resize(900, 700);
+}
+
+Tplfrm::~Tplfrm() = default;
+
+void Tplfrm::BuildUi() {
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  layout->addLayout(bar);
+  SpeedButton5 = Button(this, "SpeedButton5", "Options", "Slice and background options");
+  SpeedButton1 = Button(this, "SpeedButton1", "Model", "Plot model XY slice");
+  SpeedButton2 = Button(this, "SpeedButton2", "Data", "Plot data XY slice");
+  SpeedButton3 = Button(this, "SpeedButton3", "Topography", "Plot topography map");
+  auto* group = new QButtonGroup(this);
+  for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+    b->setCheckable(true);
+    group->addButton(b);
+  }
+  SpeedButton1->setChecked(true);
+  abcPicSpeedBtn1 = Button(this, "abcPicSpeedBtn1", kModeCaptions[0],
+                           "Select type of cutting XY plane construction.\r\nDepth from surface(>0)  \r\nAbsolute "
+                           "depth(constant) \r\nFor specified layer\r\n");
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setToolTip("Type of model parameter");
+  ComboBox1->addItem("Int resistivity");
+  for (const char* name : ParamNames) ComboBox1->addItem(name);
+  for (const char* name : {"Thickness", "Absolute depth", "Depth from topo"}) ComboBox1->addItem(name);
+  ComboBox1->setCurrentIndex(1);
+  Edit1 = new QLineEdit("0", this);
+  Edit1->setObjectName("Edit1");
+  Edit1->setToolTip("Depth");
+  Edit1->setMaximumWidth(80);
+  SpinEdit2 = new QSpinBox(this);
+  SpinEdit2->setObjectName("SpinEdit2");
+  SpinEdit2->setToolTip("Layer index");
+  SpinEdit2->setRange(1, 1000);
+  SpinEdit1 = new QSpinBox(this);
+  SpinEdit1->setObjectName("SpinEdit1");
+  SpinEdit1->setToolTip("Data point index");
+  SpinEdit1->setRange(1, 10);
+  SpinEdit1->setValue(1);
+  ComboBox2 = new QComboBox(this);
+  ComboBox2->setObjectName("ComboBox2");
+  ComboBox2->setToolTip("Type of data");
+  SpeedButton4 = Button(this, "SpeedButton4", "Repaint", "Repaint slice");
+  for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3,
+                                                    abcPicSpeedBtn1, ComboBox1, Edit1, SpinEdit2, SpinEdit1,
+                                                    ComboBox2, SpeedButton4})
+    bar->addWidget(w);
+  bar->addStretch(1);
+
+  PseudoSection1 = new TPseudoSection(this);
+  PseudoSection1->setObjectName("PseudoSection1");
+  layout->addWidget(PseudoSection1, 1);
+  TPseudoSection& S = *PseudoSection1;
+  S.DataIndex = -1;
+  S.AxisBehind = false;
+  S.DrawGrid = true;
+  for (ChartAxis* a : {&S.LeftAxis(), &S.BottomAxis()}) {
+    a->StartPosition = 5;
+    a->EndPosition = 95;
+    a->TitleAngle = 0;
+    // The plan is read in map units: one value per pixel on both axes.
+    a->EqualScale = true;
+  }
+  const QString unit = UnitsKilometres ? "km" : "m";
+  S.BottomAxis().TitleCaption = "<font name=arial>X<font name=arial size=-2>" + unit;
+  S.LeftAxis().TitleCaption = "<font name=arial>Y<font name=arial size=-2>" + unit;
+  S.GridPointSeries->SetActive(true);
+  S.GridPointSeries->Marks.Visible = true;
+  S.GridPointSeries->ColorEachPoint = true;
+  S.StationMarkSeries->SetActive(false);
+  BoreholeSeries = S.AddSeries(SeriesKind::Point);
+  BoreholeSeries->Title = "Boreholes";
+  BoreholeSeries->ShowInLegend = false;
+  BoreholeSeries->NotClickable = true;
+  BoreholeSeries->SeriesColor = kRed;
+  BoreholeSeries->Pointer.Style = psDiagCross;
+  BoreholeSeries->Pointer.Pen.Color = kRed;
+  BoreholeSeries->Marks.Visible = true;
+  BoreholeSeries->Marks.Transparent = true;
+  BoreholeSeries->Marks.Font.Color = kRed;
+  BoreholeSeries->Marks.Callout.Distance = 8;
+  BoreholeSeries->SetActive(false);
+
+  // The background goes under the map, whose image is then half transparent.
+  const auto drawImage = S.OnBeforeDrawSeries;
+  S.OnBeforeDrawSeries = [this, drawImage](QPainter& painter) {
+    Background.Draw(painter, *PseudoSection1);
+    painter.save();
+    painter.setOpacity(Background.Active && !Background.Picture.isNull() ? 0.5 : 1.0);
+    if (drawImage) drawImage(painter);
+    painter.restore();
+  };
+  S.OnMouseMoveData = [this](TPseudoSection* s, Qt::KeyboardModifiers, int, int) {
+    if (OnStatusText) OnStatusText(s->MouseReadout);
+  };
+  S.OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { SectionMouseDown(b, m, x, y); };
+  S.OnWheel = [this](int delta, Qt::KeyboardModifiers, int, int) { return SectionWheel(delta); };
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  auto item = [this](const char* name, const QString& text, void (Tplfrm::*fn)()) {
+    QAction* a = PopupMenu1->addAction(text);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, fn);
+    return a;
+  };
+  item("Loadbackground1", "Load background", &Tplfrm::Loadbackground1Click);
+  item("Loadbingmap1", "Load bing map", &Tplfrm::Loadbingmap1Click);
+  item("Removebackground1", "Remove background", &Tplfrm::Removebackground1Click);
+  PopupMenu1->addSeparator();
+  windowSizeItem_ = item("Windowsize1", "Window size", &Tplfrm::Windowsize1Click);
+  cutItem_ = item("Cuttingcoefficient1", "Cutting coefficient", &Tplfrm::Cuttingcoefficient1Click);
+  PopupMenu1->addSeparator();
+  item("Createshadedmap1", "Create shaded map", &Tplfrm::Createshadedmap1Click);
+  pointsItem_ = item("Switchtopointsmap1", "Switch to points map", &Tplfrm::Switchtopointsmap1Click);
+  PopupMenu1->addSeparator();
+  // The export to the outside contouring program is not part of this build.
+  QAction* surfer = PopupMenu1->addAction("Draw to surfer");
+  surfer->setObjectName("Drawtosurfer1");
+  surfer->setEnabled(false);
+  PopupMenu1->addSeparator();
+  item("Printpreview1", "Print preview", &Tplfrm::Printpreview1Click);
+
+  // The section's display switches, offered on a right press outside the plot.
+  SectionMenu = new QMenu(this);
+  SectionMenu->setObjectName("SectionMenu");
+  auto sectionItem = [this](const QString& text, std::function<void()> fn) {
+    QAction* a = SectionMenu->addAction(text);
+    connect(a, &QAction::triggered, this, std::move(fn));
+    return a;
+  };
+  sectionItem("Print preview of image", [this] { ChartPrintPreview(*PseudoSection1); });
+  auto toggle = [this, sectionItem](const QString& text, std::function<bool&()> flag) {
+    QAction* a = sectionItem(text, [this, flag] {
+      flag() = !flag();
+      DrawPlanMap();
+    });
+    a->setCheckable(true);
+  };
+  toggle("Logarithmic or linear colorscale", [this]() -> bool& { return PseudoSection1->LogScale; });
+  toggle("Interpolate color image", [this]() -> bool& { return PseudoSection1->SmoothMode; });
+  toggle("Plots grid points", [this]() -> bool& { return PseudoSection1->DrawGrid; });
+  toggle("Plots colorscale", [this]() -> bool& { return PseudoSection1->ColorBarVisible; });
+  sectionItem("Saves image in XYZ text file", [this] {
+    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "XYZ files (*.xyz *.dat)");
+    std::string message;
+    if (!name.isEmpty() && !PseudoSection1->SaveXYZ(name.toStdString(), &message))
+      QMessageBox::warning(this, windowTitle(), QString::fromStdString("Cannot write the file: " + message));
+  });
+  sectionItem("Saves image in graphic format", [this] {
+    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "PNG pictures (*.png)");
+    if (!name.isEmpty() && !PseudoSection1->SaveToPng(name, PseudoSection1->size()))
+      QMessageBox::warning(this, windowTitle(), "Cannot write the picture.");
+  });
+
+  connect(SpeedButton5, &QToolButton::clicked, this, [this] {
+    PrepareOptionsMenu();
+    PopupMenu1->popup(QCursor::pos());
+  });
+  for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    connect(b, &QToolButton::clicked, this, [this] { SliceKindChanged(); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { DrawPlanMap(); });
+  connect(abcPicSpeedBtn1, &QToolButton::clicked, this, [this] { NextSliceMode(); });
+  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+  connect(ComboBox2, &QComboBox::activated, this, [this] { SliceKindChanged(); });
+}
+
+bool Tplfrm::ModelSlice() const { return SpeedButton1->isChecked(); }
+
+void Tplfrm::ShowModal() {
+  FormShow();
+  if (ModalRun)
+    ModalRun(*this);
+  else
+    exec();
+  FormClose();
+}
+
+void Tplfrm::FormShow() {
+  TPseudoSection& S = *PseudoSection1;
+  S.SettingsStore = SettingsStore;
+  if (SettingsStore && firstDraw_) S.LoadSettings("plotxy");
+  PlanWindowSize = 0.0;
+  PlanCutCoefficient = 0.0;
+  ComboBox2->clear();
+  for (const std::string& name : DataKindNames) ComboBox2->addItem(QString::fromStdString(name));
+  ComboBox2->setCurrentIndex(0);
+  SpinEdit1->setRange(1, std::max<int>(1, static_cast<int>(Proj->Profile.Times.size())));
+  if (S.TriangleCount < 5) {
+    S.LeftAxis().Inverted = false;
+    S.LeftAxis().SetLogarithmic(false);
+    ChartSeries& marks = *S.GridPointSeries;
+    marks.Marks.Font.Size = 6;
+    marks.Marks.Transparent = true;
+    marks.Marks.Callout.Distance = 8;
+    marks.ColorEachPoint = true;
+  }
+  ShowBoreholes();
+  if (SettingsStore) S.LoadAxesSettings(*SettingsStore, "planedataax");
+  arofstrM titles;
+  for (const StationData& s : Proj->Profile.AllStations) titles.push_back(s.Title);
+  Labels = ComputePlanLabelWindow(titles);
+  UpdateSliceControls();
+}
+
+void Tplfrm::FormClose() {
+  if (!SettingsStore) return;
+  PseudoSection1->SaveSettings("plotxy");
+  PseudoSection1->SaveAxesSettings(*SettingsStore, "planedataax");
+}
+
+void Tplfrm::closeEvent(QCloseEvent* e) { QDialog::closeEvent(e); }
+
+void Tplfrm::ShowBoreholes() {
+  BoreholeSeries->Clear();
+  BoreholeSeries->SetActive(!BoreholeFileName.empty());
+  if (BoreholeFileName.empty()) return;
+  for (const carotagedata& b : Boreholes)
+    if (b.X != MissingValue && b.Y != MissingValue)
+      BoreholeSeries->AddXY(b.X, b.Y, QString::fromStdString(b.Caption), kRed);
+}
+
+void Tplfrm::UpdateSliceControls() {
+  const bool model = ModelSlice(), data = SpeedButton2->isChecked();
+  ComboBox1->setVisible(model);
+  abcPicSpeedBtn1->setVisible(model);
+  ComboBox2->setVisible(data);
+  SpinEdit1->setVisible(data);
+  Edit1->setVisible(false);
+  SpinEdit2->setVisible(false);
+  abcPicSpeedBtn1->setText(kModeCaptions[std::clamp(SliceMode, 0, 2)]);
+  if (!model) return;
+  if (SliceMode == 2) {
+    SpinEdit2->setVisible(true);
+    Edit1->setVisible(true);
+  } else {
+    Edit1->setVisible(true);
+    if (ComboBox1->currentIndex() >= kPlanItemThickness) ComboBox1->setCurrentIndex(1);
+  }
+  if (ComboBox1->currentIndex() == kPlanItemIntResistivity) {
+    Edit1->setVisible(false);
+    SpinEdit2->setVisible(false);
+    abcPicSpeedBtn1->setVisible(false);
+  }
+}
+
+void Tplfrm::SliceKindChanged() {
+  PseudoSection1->LevelsFixed = false;
+  UpdateSliceControls();
+}
+
+void Tplfrm::ComboBox1Change() {
+  const int item = ComboBox1->currentIndex();
+  if (SliceMode == 2 && item == kPlanItemIntResistivity) ComboBox1->setCurrentIndex(1);
+  if (SliceMode != 2 && item >= kPlanItemThickness) ComboBox1->setCurrentIndex(kPlanItemIntResistivity);
+  SliceKindChanged();
+}
+
+void Tplfrm::NextSliceMode() {
+  SliceMode = (SliceMode + 1) % 3;
+  UpdateSliceControls();
+}
+
+void Tplfrm::PrepareOptionsMenu() {
+  cutItem_->setText("Cutting coefficient " + Fixed0(PlanCutCoefficient));
+  windowSizeItem_->setText("Window size " + Fixed0(PlanWindowSize));
+  windowSizeItem_->setEnabled(ModelSlice() && SliceMode != 2);
+  pointsItem_->setText(PlanPointsMode ? "Switch to contour map" : "Switch to points map");
+}
+
+void Tplfrm::SetWindowSize(const QString& answer) {
+  const double v = StrToFloatOrMissing(answer.toStdString(), true, 1.0, 300.0);
+  if (v != MissingValue) PlanWindowSize = v;
+}
+
+void Tplfrm::SetCutCoefficient(const QString& answer) {
+  const double v = StrToFloatOrMissing(answer.toStdString(), true, 1.0, 100.0);
+  if (v != MissingValue) PlanCutCoefficient = v;
+}
+
+void Tplfrm::Windowsize1Click() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, windowTitle(), "Set Z-window size", QLineEdit::Normal,
+                                             Fixed0(PlanWindowSize), &ok);
+  if (ok) SetWindowSize(text);
+}
+
+void Tplfrm::Cuttingcoefficient1Click() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, windowTitle(), "Set cut coefficient", QLineEdit::Normal,
+                                             Fixed0(PlanCutCoefficient), &ok);
+  if (ok) SetCutCoefficient(text);
+}
+
+void Tplfrm::Loadbackground1Click() {
+  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    "Pictures and drawings (*.bmp *.png *.sec *.dxf)");
+  if (file.isEmpty()) return;
+  std::string error;
+  if (!LoadBackgroundFile(this, *PseudoSection1, Background, file, error)) {
+    if (!error.empty()) QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+    return;
+  }
+  DrawPlanMap();
+}
+
+void Tplfrm::Loadbingmap1Click() {
+  LoadMapImageryInto(this, *PseudoSection1, Background);
+  DrawPlanMap();
+}
+
+void Tplfrm::Removebackground1Click() {
+  Background.Active = false;
+  DrawPlanMap();
+}
+
+void Tplfrm::Switchtopointsmap1Click() {
+  PlanPointsMode = !PlanPointsMode;
+  DrawPlanMap();
+}
+
+void Tplfrm::Printpreview1Click() { ChartPrintPreview(*PseudoSection1); }
+
+void Tplfrm::DrawPlanMap() {
+  TPseudoSection& S = *PseudoSection1;
+  const po& P = *Proj;
+  Points.clear();
+  const int item = ComboBox1->currentIndex();
+  const int dataKind = std::max(0, ComboBox2->currentIndex());
+  if (SpeedButton3->isChecked()) {
+    CollectPlanPoints(P, kPlanTopography, 0, 0, Points, false, 0.0, PlanWindowSize);
+  } else if (ModelSlice()) {
+    if (SliceMode == 2)
+      CollectLayerPoints(P, item - 1, SpinEdit2->value() - 1, Points);
+    else if (item == kPlanItemIntResistivity)
+      CollectPlanPoints(P, kPlanIntegralResistivity, 0, 0, Points, false, 0.0, PlanWindowSize);
+    else
+      CollectPlanPoints(P, kPlanModelAtDepth, item - 1, 0, Points, SliceMode == 1,
+                        StrToFloatOrMissing(Edit1->text().toStdString(), false, 0, 0), PlanWindowSize);
+  } else {
+    CollectPlanPoints(P, kPlanData, dataKind, SpinEdit1->value() - 1, Points, false, 0.0, PlanWindowSize);
+  }
+  S.LogScale = PlanSliceLogarithmic(SpeedButton3->isChecked(), ModelSlice(), SliceMode, item, dataKind);
+
+  S.PointCount = 1;
+  for (const pp3& p : DropNearPoints(Points)) S.AddPoint(p.X, p.Y, p.Value, false);
+  // A plan keeps its true geometry while it is triangulated.
+  const bool kept = KeepSectionCoordinates;
+  KeepSectionCoordinates = true;
+  S.Triangulate(true);
+  KeepSectionCoordinates = kept;
+  if (S.PointCount < 4) {
+    S.TriangleCount = 0;
+    S.ClearPicture();
+  } else {
+    S.ComputeLevels();
+  }
+  if (!PlanPointsMode) {
+    S.ImageVisible = true;
+    S.RenderImage();
+    FillStationMarks();
+    S.OnWheel = nullptr;
+  } else {
+    S.ImageVisible = false;
+    FillPointsMap();
+    S.OnWheel = [this](int delta, Qt::KeyboardModifiers, int, int) { return SectionWheel(delta); };
+  }
+  if (firstDraw_) {
+    S.LeftAxis().Automatic = true;
+    S.BottomAxis().Automatic = true;
+    firstDraw_ = false;
+  }
+  S.Repaint();
+}
+
+void Tplfrm::FillStationMarks() {
+  TPseudoSection& S = *PseudoSection1;
+  ChartSeries& marks = *S.GridPointSeries;
+  marks.Clear();
+  marks.SetActive(S.DrawGrid);
+  marks.Marks.Visible = true;
+  marks.ColorEachPoint = true;
+  marks.Pointer.Pen.Visible = true;
+  marks.Pointer.HorizSize = marks.Pointer.VertSize = 2;
+  const ProfileData& profile = Proj->Profile;
+  // The current station is one of the current line's working copies.
+  int current = -1;
+  const bool lines = !profile.Lines.empty();
+  if (Proj->CurrentStation >= 0 && static_cast<size_t>(Proj->CurrentStation) < profile.Stations.size())
+    current = lines ? profile.Stations[Proj->CurrentStation].GlobalIndex : Proj->CurrentStation;
+  std::vector<bool> onLine(profile.AllStations.size(), !lines);
+  if (lines && profile.CurrentLine >= 0 && static_cast<size_t>(profile.CurrentLine) < profile.Lines.size())
+    for (int i : profile.Lines[profile.CurrentLine].StationIndices)
+      if (i >= 0 && static_cast<size_t>(i) < onLine.size()) onLine[i] = true;
+  for (size_t i = 0; i < profile.AllStations.size(); ++i) {
+    const StationData& s = profile.AllStations[i];
+    const ChartColor color = static_cast<int>(i) == current ? kRed : onLine[i] ? kBlue : kColorBlack;
+    marks.AddXY(s.X, s.Y, QString::fromStdString(PlanLabel(s.Title, Labels)), color);
+  }
+}
+
+void Tplfrm::FillPointsMap() {
+  TPseudoSection& S = *PseudoSection1;
+  ChartSeries& points = *S.GridPointSeries;
+  points.Clear();
+  points.SetActive(true);
+  points.Marks.Visible = false;
+  points.ColorEachPoint = true;
+  points.Pointer.Pen.Visible = false;
+  points.Pointer.Brush.Style = bsSolid;
+  points.Pointer.HorizSize = points.Pointer.VertSize = PlanPointSize;
+  for (int i = 1; i < S.PointCount; ++i)
+    points.AddXY(S.Vertices[i].DisplayX, S.Vertices[i].DisplayY, QString(), S.ValueToColor(S.Vertices[i].Value));
+}
+
+bool Tplfrm::SectionWheel(int delta) {
+  if (!PlanPointsMode) return false;
+  const int size = delta < 0 ? PlanPointSize - 1 : PlanPointSize + 1;
+  if (size < 2 || size > 100) return true;
+  PlanPointSize = size;
+  FillPointsMap();
+  PseudoSection1->Repaint();
+  return true;
+}
+
+void Tplfrm::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
+  if (button != Qt::RightButton || (mods & Qt::ShiftModifier)) return;
+  if (PseudoSection1->PlotRect().contains(x, y)) return;
+  const TPseudoSection& S = *PseudoSection1;
+  const QList<QAction*> items = SectionMenu->actions();
+  const bool checks[4] = {S.LogScale, S.SmoothMode, S.DrawGrid, S.ColorBarVisible};
+  for (int k = 0; k < 4; ++k) items[k + 1]->setChecked(checks[k]);
+  SectionMenu->popup(PseudoSection1->mapToGlobal(QPoint(x, y)));
+}
+
+QImage Tplfrm::RenderShadedRelief() const {
+  const TPseudoSection& S = *PseudoSection1;
+  const int n = S.PointCount - 1;
+  if (n < 4 || S.TriangleCount <= 0 || S.Levels.empty()) return {};
+  const QRect r = S.ImageRect().normalized();
+  if (r.width() <= 0 || r.height() <= 0 || r.width() > 20000 || r.height() > 20000) return {};
+  auto& self = const_cast<TPseudoSection&>(S);
+  const ChartAxis& bottom = self.BottomAxis();
+  const ChartAxis& left = self.LeftAxis();
+  ReliefFrame frame;
+  frame.XScale = std::fabs(bottom.ValueToPosition(1.0) - bottom.ValueToPosition(0.0));
+  frame.YScale = std::fabs(left.ValueToPosition(1.0) - left.ValueToPosition(0.0));
+  frame.LevelFirst = S.Levels.front();
+  frame.LevelLast = S.Levels.back();
+  frame.Logarithmic = S.LogScale;
+  const arofdoubleM greys = ShadeRelief(S.Vertices, n, S.Triangles, S.TriangleCount, frame);
+  if (greys.empty()) return {};
+  arofcomplexM corners(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i)
+    corners[i] = {bottom.ValueToPosition(S.Vertices[i].DisplayX) - r.left(),
+                  left.ValueToPosition(S.Vertices[i].DisplayY) - r.top()};
+  QImage picture(r.width(), r.height(), QImage::Format_ARGB32);
+  PixelView view{reinterpret_cast<std::uint32_t*>(picture.bits()), picture.width(), picture.height(),
+                 static_cast<int>(picture.bytesPerLine() / 4)};
+  DrawReliefTriangles(view, corners, greys, S.Triangles, S.TriangleCount);
+  return picture;
+}
+
+void Tplfrm::Createshadedmap1Click() {
+  const QImage picture = RenderShadedRelief();
+  if (picture.isNull()) return;
+  const ChartSeries& extent = *PseudoSection1->ImageSeries;
+  if (extent.Count() < 2) return;
+  Background.Picture = picture;
+  Background.X1 = extent.XValue(0);
+  Background.Y1 = extent.YValue(0);
+  Background.X2 = extent.XValue(1);
+  Background.Y2 = extent.YValue(1);
+  Background.Active = true;
+  DrawPlanMap();
+}

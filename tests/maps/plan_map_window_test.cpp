@@ -1,0 +1,242 @@
+#include "maps/ui/plan_map_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolButton>
+#include <set>
+
+#include "chartkit/chart.h"
+#include "core/station_data.h"
+#include "sections/ui/pseudo_section.h"
+
+namespace {
+
+// Two lines of eight stations, 200 m apart; the second layer's resistivity
+// grows eastwards, so a slice through it has a gradient.
+po TwoLines() {
+  po p;
+  for (int line = 0; line < 2; ++line) {
+    linedata l;
+    for (int i = 0; i < 8; ++i) {
+      StationData s;
+      const int n = line * 8 + i + 1;
+      s.Title = "PR1-" + std::string(n < 10 ? "00" : "0") + std::to_string(n);
+      s.X = 50.0 * i;
+      s.Y = 200.0 * line;
+      s.Z = 100.0 + i;
+      s.Depth = {0.0, 10.0, 30.0};
+      s.Thickness = {10.0, 20.0};
+      s.Params[0] = {100.0, 5.0 * (i + 1) * (line + 1), 1000.0};
+      for (int k = 1; k < ParamKindCount; ++k) s.Params[k] = {1.0, 1.0, 1.0};
+      l.StationIndices.push_back(static_cast<int>(p.Profile.AllStations.size()));
+      p.Profile.AllStations.push_back(s);
+    }
+    p.Profile.Lines.push_back(l);
+  }
+  p.Profile.Times = {1e-3, 2e-3};
+  p.Profile.Stations = arStationData(p.Profile.AllStations.begin(), p.Profile.AllStations.begin() + 8);
+  for (int i = 0; i < 8; ++i) p.Profile.Stations[i].GlobalIndex = i;
+  p.CurrentStation = 2;
+  return p;
+}
+
+class PlanMapWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project_ = TwoLines();
+    w_.Proj = &project_;
+    w_.resize(900, 700);
+    w_.FormShow();
+  }
+  TPseudoSection& Section() { return *w_.PseudoSection1; }
+  QImage Render() { return Section().ToImage(QSize(800, 600)); }
+  static int Colours(const QImage& img) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
+    return static_cast<int>(seen.size());
+  }
+  po project_;
+  Tplfrm w_;
+};
+
+TEST_F(PlanMapWindowTest, ADepthSliceIsContouredWithLabelledStationMarks) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  ASSERT_EQ(w_.Points.size(), 16u);
+  EXPECT_DOUBLE_EQ(w_.Points[9].Value, 20.0);  // second line, station 2: 5 x 2 x 2
+  EXPECT_GT(Section().TriangleCount, 10);
+  EXPECT_TRUE(Section().LogScale);
+  const ChartSeries& marks = *Section().GridPointSeries;
+  ASSERT_EQ(marks.Count(), 16);
+  EXPECT_EQ(marks.Label(0).toStdString(), "001");
+  EXPECT_EQ(marks.Label(15).toStdString(), "016");
+  EXPECT_EQ(marks.ValueColor(2), ChartRgb(255, 0, 0));  // the current station
+  EXPECT_EQ(marks.ValueColor(0), ChartRgb(0, 0, 255));  // the current line
+  EXPECT_EQ(marks.ValueColor(8), kColorBlack);          // the other line
+  const QImage img = Render();
+  EXPECT_GT(Colours(img), 8);
+  // The colour bar stands right of the plot.
+  const QRect plot = Section().PlotRect();
+  EXPECT_NE(img.pixel(plot.right() + 12, plot.center().y()), qRgb(255, 255, 255));
+}
+
+TEST_F(PlanMapWindowTest, SliceControlsFollowTheSliceKindModeAndItem) {
+  auto shown = [](QWidget* w) { return !w->isHidden(); };
+  w_.SpeedButton1->setChecked(true);
+  w_.SliceMode = 0;
+  w_.ComboBox1->setCurrentIndex(kPlanItemThickness);
+  w_.UpdateSliceControls();
+  EXPECT_EQ(w_.ComboBox1->currentIndex(), 1);  // depth modes know no layer geometry
+  EXPECT_TRUE(shown(w_.Edit1));
+  EXPECT_FALSE(shown(w_.SpinEdit2));
+  EXPECT_FALSE(shown(w_.ComboBox2));
+
+  w_.NextSliceMode();
+  w_.NextSliceMode();
+  EXPECT_EQ(w_.SliceMode, 2);
+  EXPECT_TRUE(shown(w_.SpinEdit2));
+  EXPECT_FALSE(shown(w_.SpinEdit1));
+  w_.ComboBox1->setCurrentIndex(kPlanItemIntResistivity);
+  w_.ComboBox1Change();  // no integral resistivity of a layer
+  EXPECT_EQ(w_.ComboBox1->currentIndex(), 1);
+  w_.NextSliceMode();
+  EXPECT_EQ(w_.SliceMode, 0);
+  w_.ComboBox1->setCurrentIndex(kPlanItemIntResistivity);
+  w_.ComboBox1Change();
+  EXPECT_FALSE(shown(w_.Edit1));
+  EXPECT_FALSE(shown(w_.abcPicSpeedBtn1));
+
+  w_.SpeedButton2->setChecked(true);
+  w_.SliceKindChanged();
+  EXPECT_TRUE(shown(w_.ComboBox2));
+  EXPECT_TRUE(shown(w_.SpinEdit1));
+  EXPECT_FALSE(shown(w_.ComboBox1));
+  EXPECT_EQ(w_.SpinEdit1->maximum(), 2);  // the number of times
+
+  w_.SpeedButton3->setChecked(true);
+  w_.SliceKindChanged();
+  for (QWidget* c : std::initializer_list<QWidget*>{w_.ComboBox1, w_.ComboBox2, w_.Edit1, w_.SpinEdit1,
+                                                   w_.SpinEdit2, w_.abcPicSpeedBtn1})
+    EXPECT_FALSE(shown(c));
+  w_.DrawPlanMap();
+  EXPECT_EQ(w_.Points.size(), 16u);
+  EXPECT_FALSE(Section().LogScale);  // elevations on a linear scale
+}
+
+TEST_F(PlanMapWindowTest, OptionsMenuShowsTheValuesAndRefusesOutOfRangeAnswers) {
+  w_.PrepareOptionsMenu();
+  auto item = [&](const char* name) { return w_.PopupMenu1->findChild<QAction*>(name); };
+  EXPECT_EQ(item("Windowsize1")->text(), "Window size 0");
+  EXPECT_TRUE(item("Windowsize1")->isEnabled());
+  EXPECT_FALSE(item("Drawtosurfer1")->isEnabled());
+  w_.SetWindowSize("500");
+  EXPECT_EQ(w_.PlanWindowSize, 0.0);
+  w_.SetWindowSize("20");
+  EXPECT_EQ(w_.PlanWindowSize, 20.0);
+  w_.SetCutCoefficient("0.5");
+  EXPECT_EQ(w_.PlanCutCoefficient, 0.0);
+  w_.SetCutCoefficient("50");
+  w_.PrepareOptionsMenu();
+  EXPECT_EQ(item("Cuttingcoefficient1")->text(), "Cutting coefficient 50");
+  w_.SliceMode = 2;
+  w_.PrepareOptionsMenu();
+  EXPECT_FALSE(item("Windowsize1")->isEnabled());  // a layer slice has no window
+  // Every show starts without a window and a cut.
+  w_.FormShow();
+  EXPECT_EQ(w_.PlanWindowSize, 0.0);
+  EXPECT_EQ(w_.PlanCutCoefficient, 0.0);
+}
+
+TEST_F(PlanMapWindowTest, PointsMapColoursEachVertexAndTheWheelSizesThePoints) {
+  w_.Switchtopointsmap1Click();
+  ASSERT_TRUE(w_.PlanPointsMode);
+  w_.PrepareOptionsMenu();
+  EXPECT_EQ(w_.PopupMenu1->findChild<QAction*>("Switchtopointsmap1")->text(), "Switch to contour map");
+  const TPseudoSection& S = Section();
+  const ChartSeries& points = *S.GridPointSeries;
+  ASSERT_EQ(points.Count(), S.PointCount - 1);
+  EXPECT_EQ(points.ValueColor(5), S.ValueToColor(S.Vertices[6].Value));
+  EXPECT_FALSE(S.ImageVisible);
+
+  w_.PlanPointSize = 3;
+  w_.SectionWheel(-120);
+  EXPECT_EQ(w_.PlanPointSize, 2);
+  w_.SectionWheel(-120);
+  EXPECT_EQ(w_.PlanPointSize, 2);
+  w_.PlanPointSize = 100;
+  w_.SectionWheel(120);
+  EXPECT_EQ(w_.PlanPointSize, 100);
+  w_.SectionWheel(-120);
+  EXPECT_EQ(points.Count() > 0 ? w_.PlanPointSize : -1, 99);
+  EXPECT_EQ(S.GridPointSeries->Pointer.HorizSize, 99);
+}
+
+TEST_F(PlanMapWindowTest, ShadedMapLiesUnderTheHalfTransparentColours) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  const QImage before = Render();
+  w_.Createshadedmap1Click();
+  ASSERT_TRUE(w_.Background.Active);
+  const QImage relief = w_.Background.Picture;
+  ASSERT_FALSE(relief.isNull());
+  std::set<int> greys;
+  for (int y = 0; y < relief.height(); y += 4)
+    for (int x = 0; x < relief.width(); x += 4) {
+      const QRgb c = relief.pixel(x, y);
+      EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c));
+      greys.insert(qRed(c));
+    }
+  EXPECT_GT(greys.size(), 5u);
+  const QImage after = Render();
+  EXPECT_NE(before, after);
+  w_.Removebackground1Click();
+  EXPECT_FALSE(w_.Background.Active);
+}
+
+TEST(PlanMapWindow, FewStationsGiveNoShadedMap) {
+  po p = TwoLines();
+  p.Profile.AllStations.resize(3);
+  p.Profile.Lines.resize(1);
+  p.Profile.Lines[0].StationIndices = {0, 1, 2};
+  Tplfrm w;
+  w.Proj = &p;
+  w.FormShow();
+  w.SpeedButton3->setChecked(true);
+  w.DrawPlanMap();
+  EXPECT_TRUE(w.RenderShadedRelief().isNull());
+  w.Createshadedmap1Click();
+  EXPECT_FALSE(w.Background.Active);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlanMapWindow, NonPositiveValuesOnALogarithmicScaleStillDraw) {
+  // Absolute depths of a layer below sea level on the layer slice's
+  // logarithmic scale: the map is drawn, nothing breaks.
+  po p = TwoLines();
+  for (StationData& s : p.Profile.AllStations) s.Z = -20.0 + s.X / 50.0;
+  Tplfrm w;
+  w.Proj = &p;
+  w.FormShow();
+  w.SliceMode = 2;
+  w.ComboBox1->setCurrentIndex(kPlanItemAbsoluteDepth);
+  w.SpinEdit2->setValue(2);
+  w.UpdateSliceControls();
+  w.DrawPlanMap();
+  ASSERT_EQ(w.Points.size(), 16u);
+  EXPECT_LT(w.Points[0].Value, 0.0);
+  EXPECT_TRUE(w.PseudoSection1->LogScale);
+  const QImage img = w.PseudoSection1->ToImage(QSize(600, 400));
+  EXPECT_FALSE(img.isNull());
+  w.Createshadedmap1Click();
+}
+
+}  // namespace
