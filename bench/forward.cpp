@@ -1,6 +1,7 @@
 // One 30-gate central-loop response over a three-layer model with 180
 // wavenumber nodes: on one thread and on all cores, with and without
-// derivatives.
+// derivatives; on one thread once on the default (SSE2) build of the kernel
+// recursions and once on the wider (x86-64-v3) one, side by side.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include "core/globals.h"
 #include "forward/forward_engine.h"
+#include "forward/layered_kernel.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ void Response(benchmark::State& state) {
   FilterLength = 180;
   const bool derivatives = state.range(0) != 0;
   const int threads = state.range(1) == 0 ? 1 : static_cast<int>(std::thread::hardware_concurrency());
+  const bool wide = state.range(2) != 0;
+  if (wide && threads == 1 && !WideKernelAvailable()) {
+    state.SkipWithError("this processor has no x86-64-v3 vector unit");
+    return;
+  }
+  const KernelVectorPath before = SelectKernelVectorPath(wide ? KernelVectorPath::Wide : KernelVectorPath::Default);
   ForwardEngine engine;
   engine.SetWorkerThreadCount(threads);
   multireceiver setup = CentralLoop();
@@ -50,6 +58,7 @@ void Response(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["threads"] = threads;
+  SelectKernelVectorPath(before);
 }
 
 // The transform tables of a session made from nothing, as the program makes
@@ -112,11 +121,13 @@ BENCHMARK(FirstResponse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DomainSwitch)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Response)
-    ->ArgNames({"derivatives", "allcores"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"derivatives", "allcores", "wide"})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <cmath>
+#include <cstdlib>
 
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
@@ -17,6 +18,7 @@
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/undo.h"
@@ -24,7 +26,41 @@
 
 double LinearizationVicinity = 0.5;
 
+std::string LineRunStatusText(int Station, int Count, const std::string& Text) {
+  std::string text = "Station " + std::to_string(Station) + " of " + std::to_string(Count);
+  if (Text.empty()) return text;
+  std::string rest = Text;
+  // "Iteration 3: ..." reads "Station 2 of 16, iteration 3: ...".
+  if (rest.rfind("Iteration", 0) == 0) rest[0] = 'i';
+  return text + ", " + rest;
+}
+
 namespace {
+
+// While a line run goes on, the iteration text of the status bar says which
+// station of the run is being inverted: "Station k of n, iteration ...".
+class LineRunProgress : public ProgressObserver {
+ public:
+  LineRunProgress(const po& P, int From, int To)
+      : project_(P), outer_(CurrentProgress()), from_(From), count_(std::abs(To - From) + 1) {
+    InstallProgress(this);
+  }
+  ~LineRunProgress() override { InstallProgress(&outer_); }
+  LineRunProgress(const LineRunProgress&) = delete;
+  LineRunProgress& operator=(const LineRunProgress&) = delete;
+
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel != 5) return outer_.Progress(Panel, Text);
+    std::string text = LineRunStatusText(std::abs(project_.CurrentStation - from_) + 1, count_, Text);
+    outer_.Progress(Panel, text);
+  }
+  bool StopPolled() override { return outer_.StopPolled(); }
+
+ private:
+  const po& project_;
+  ProgressObserver& outer_;
+  int from_, count_;
+};
 
 QAction* Make(QObject* owner, const QString& text, const QString& hint, std::function<void()> f) {
   auto* a = new QAction(text, owner);
@@ -207,10 +243,14 @@ void ModelCommands::Run() {
     Engine().InvertOneStation(project_, project_.CurrentStation);
     ProfileInversionStyle = style;
   } else if (RunToEnd->isChecked()) {
-    Engine().InvertStationRange(project_, project_.CurrentStation, StationCount(project_) - 1, true);
+    const int from = project_.CurrentStation, to = StationCount(project_) - 1;
+    LineRunProgress progress(project_, from, to);
+    Engine().InvertStationRange(project_, from, to, true);
     QApplication::beep();
   } else {
-    Engine().InvertStationRange(project_, project_.CurrentStation, 0, false);
+    const int from = project_.CurrentStation;
+    LineRunProgress progress(project_, from, 0);
+    Engine().InvertStationRange(project_, from, 0, false);
     QApplication::beep();
   }
   SetRunning(false);

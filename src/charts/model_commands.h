@@ -16,10 +16,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
+#include <string>
 
 #include "core/project_state.h"
 
 extern double LinearizationVicinity;  // 0.5 (m0 units)
+
+// The status text of a line run: "Station k of n, " and the iteration text.
+std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 
 class ModelCommands : public QObject {
   Q_OBJECT

@@ -1,12 +1,26 @@
 #include "forward/layered_kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 #include "forward/forward_constants.h"
+
+// The bodies of the batched recursions are inlined into two builds each: the
+// default (SSE2) one and one for the wider vector units of x86-64-v3 (AVX2),
+// chosen once at start-up from the processor. Both round alike: no fused
+// multiply-adds are formed in this file and every operation is the same IEEE
+// operation on each lane, so the two give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QORV_WIDE_KERNEL 1
+#define QORV_WIDE_TARGET __attribute__((target("arch=x86-64-v3")))
+#endif
+#define QORV_INLINE_BODY __attribute__((always_inline)) inline
+// Lambdas do not take their enclosing function's target: inlined, they do.
+#define QORV_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace {
 
@@ -27,7 +41,7 @@ double PermeabilityOf(const arofdoubleM& mu, int j) { return j < static_cast<int
 
 // Principal square root of x + iy: w = sqrt((|z| + |x|) / 2) has no
 // cancellation. Written without branches so that a row of nodes vectorizes.
-inline void SqrtParts(double x, double y, double& re, double& im) {
+QORV_INLINE_BODY void SqrtParts(double x, double y, double& re, double& im) {
   const double m = std::sqrt(x * x + y * y);
   const double w = std::sqrt(0.5 * (m + std::abs(x)));
   const double q = y / (2.0 * w);  // not a number for m = 0, selected away
@@ -37,7 +51,7 @@ inline void SqrtParts(double x, double y, double& re, double& im) {
   im = m == 0.0 ? 0.0 : i;
 }
 
-inline cplx Sqrt(cplx z) {
+QORV_INLINE_BODY cplx Sqrt(cplx z) {
   double re, im;
   SqrtParts(z.real(), z.imag(), re, im);
   return cplx(re, im);
@@ -51,11 +65,11 @@ inline cplx Sqrt(cplx z) {
 constexpr double kPolyPhaseLimit = 1e5;
 constexpr double kRoundShifter = 0x1.8p52;  // adding it rounds to an integer
 
-inline std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-inline double FromBits(std::uint64_t v) { return std::bit_cast<double>(v); }
+QORV_INLINE_BODY std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+QORV_INLINE_BODY double FromBits(std::uint64_t v) { return std::bit_cast<double>(v); }
 
 // exp(a) for -50 <= a <= 700: a = k ln2 + r, |r| <= ln2 / 2, Taylor to r^13.
-inline double ExpPoly(double a) {
+QORV_INLINE_BODY double ExpPoly(double a) {
   const double t = a * 1.4426950408889634 + kRoundShifter;
   const double k = t - kRoundShifter;
   const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
@@ -80,7 +94,7 @@ inline double ExpPoly(double a) {
 
 // sin b and cos b for |b| <= kPolyPhaseLimit: b = q pi/2 + r, |r| <= pi/4,
 // with pi/2 in three parts of 33 bits (exact products for |q| < 2^20).
-inline void SinCosPoly(double b, double& sn, double& cs) {
+QORV_INLINE_BODY void SinCosPoly(double b, double& sn, double& cs) {
   const double t = b * 0.63661977236758134308 + kRoundShifter;
   const double q = t - kRoundShifter;
   const double r = ((b - q * 1.57079632673412561417e+00) - q * 6.07710050630396597660e-11) -
@@ -114,7 +128,7 @@ inline void SinCosPoly(double b, double& sn, double& cs) {
 
 // e = exp(-2x) for Re x >= 0, as (re, im). Beyond Re x = 20 it is below the
 // rounding of 1 + e and taken as 0.
-inline void DecayParts(double xr, double xi, double& er, double& ei) {
+QORV_INLINE_BODY void DecayParts(double xr, double xi, double& er, double& ei) {
   const double a = -2.0 * xr, b = -2.0 * xi;
   const double lo = a < -50.0 ? -50.0 : a;
   const double mag = ExpPoly(lo > 700.0 ? 700.0 : lo);
@@ -125,17 +139,17 @@ inline void DecayParts(double xr, double xi, double& er, double& ei) {
   ei = a < -40.0 ? 0.0 : im;
 }
 
-inline bool DecayNeedsLibrary(double xr, double xi) {
+QORV_INLINE_BODY bool DecayNeedsLibrary(double xr, double xi) {
   return -2.0 * xr >= -40.0 && std::abs(-2.0 * xi) > kPolyPhaseLimit;
 }
 
-inline void DecayLibrary(double xr, double xi, double& er, double& ei) {
+QORV_INLINE_BODY void DecayLibrary(double xr, double xi, double& er, double& ei) {
   const double mag = std::exp(-2.0 * xr);
   er = mag * std::cos(-2.0 * xi);
   ei = mag * std::sin(-2.0 * xi);
 }
 
-inline cplx DecayFactor(cplx x) {
+QORV_INLINE_BODY cplx DecayFactor(cplx x) {
   double er, ei;
   if (DecayNeedsLibrary(x.real(), x.imag()))
     DecayLibrary(x.real(), x.imag(), er, ei);
@@ -145,7 +159,7 @@ inline cplx DecayFactor(cplx x) {
 }
 
 // Y = N (Yb p + N m) / (N p + Yb m), p = 1 + e, m = 1 - e, on parts.
-inline void RecursionParts(double ybr, double ybi, double nr, double ni, double er, double ei, double& yr,
+QORV_INLINE_BODY void RecursionParts(double ybr, double ybi, double nr, double ni, double er, double ei, double& yr,
                            double& yi) {
   const double pr = 1.0 + er, mr = 1.0 - er;  // p and m share the imaginary part +-ei
   const double numR = (ybr * pr - ybi * ei) + (nr * mr + ni * ei);
@@ -159,7 +173,7 @@ inline void RecursionParts(double ybr, double ybi, double nr, double ni, double 
   yi = nr * qi + ni * qr;
 }
 
-inline cplx RecursionValue(cplx yb, cplx n, cplx e) {
+QORV_INLINE_BODY cplx RecursionValue(cplx yb, cplx n, cplx e) {
   double yr, yi;
   RecursionParts(yb.real(), yb.imag(), n.real(), n.imag(), e.real(), e.imag(), yr, yi);
   return cplx(yr, yi);
@@ -260,7 +274,7 @@ namespace {
 
 // The decay factors exp(-2 u h) of a row of nodes; phases too long for the
 // polynomials are redone by the library.
-void DecayRow(const double* ur, const double* ui, double h, int count, double* er, double* ei) {
+QORV_INLINE_BODY void DecayRow(const double* ur, const double* ui, double h, int count, double* er, double* ei) {
   for (int i = 0; i < count; ++i) {
     double x, y;  // through locals: a select stored straight to memory does not vectorize
     DecayParts(ur[i] * h, ui[i] * h, x, y);
@@ -281,8 +295,10 @@ thread_local std::vector<double> batchScratch;
 
 }  // namespace
 
-void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
-                          cplx* Z, cplx* W) {
+namespace {
+
+QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const double* lambda, int count,
+                                         bool needGalvanic, cplx* Z, cplx* W) {
   const int n = medium.Layers();
   if (n == 0 || count <= 0) return;
   const int last = n - 1;
@@ -341,6 +357,8 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
   }
 }
 
+}  // namespace
+
 namespace {
 
 // Complex values of the batched derivative recursion as two plain doubles:
@@ -349,20 +367,20 @@ namespace {
 struct C2 {
   double r, i;
 };
-inline C2 operator+(C2 a, C2 b) { return {a.r + b.r, a.i + b.i}; }
-inline C2 operator-(C2 a, C2 b) { return {a.r - b.r, a.i - b.i}; }
-inline C2 operator*(C2 a, C2 b) { return {a.r * b.r - a.i * b.i, a.r * b.i + a.i * b.r}; }
-inline C2 operator*(double s, C2 a) { return {s * a.r, s * a.i}; }
-inline C2 Inv2(C2 b) {
+QORV_INLINE_BODY C2 operator+(C2 a, C2 b) { return {a.r + b.r, a.i + b.i}; }
+QORV_INLINE_BODY C2 operator-(C2 a, C2 b) { return {a.r - b.r, a.i - b.i}; }
+QORV_INLINE_BODY C2 operator*(C2 a, C2 b) { return {a.r * b.r - a.i * b.i, a.r * b.i + a.i * b.r}; }
+QORV_INLINE_BODY C2 operator*(double s, C2 a) { return {s * a.r, s * a.i}; }
+QORV_INLINE_BODY C2 Inv2(C2 b) {
   const double inv = 1.0 / (b.r * b.r + b.i * b.i);
   return {b.r * inv, -b.i * inv};
 }
-inline C2 Div2(C2 a, C2 b) {
+QORV_INLINE_BODY C2 Div2(C2 a, C2 b) {
   const double inv = 1.0 / (b.r * b.r + b.i * b.i);
   return {(a.r * b.r + a.i * b.i) * inv, (a.i * b.r - a.r * b.i) * inv};
 }
-inline C2 ToC2(cplx v) { return {v.real(), v.imag()}; }
-inline cplx ToCplx(C2 v) { return {v.r, v.i}; }
+QORV_INLINE_BODY C2 ToC2(cplx v) { return {v.real(), v.imag()}; }
+QORV_INLINE_BODY cplx ToCplx(C2 v) { return {v.r, v.i}; }
 
 // Rows of count values, one per quantity and layer; they only grow.
 thread_local std::vector<double> derivativeScratch;
@@ -372,7 +390,7 @@ thread_local std::vector<double> derivativeScratch;
 struct StepParts {
   C2 value, dBelow, dN, dT;
 };
-inline StepParts Step(C2 yb, C2 n, C2 t, C2 s) {
+QORV_INLINE_BODY StepParts Step(C2 yb, C2 n, C2 t, C2 s) {
   const C2 invD = Inv2(n + yb * t);
   const C2 invD2 = invD * invD;
   const C2 nn = n * n, yy = yb * yb;
@@ -380,10 +398,9 @@ inline StepParts Step(C2 yb, C2 n, C2 t, C2 s) {
           n * (nn - yy) * invD2};
 }
 
-}  // namespace
-
-void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* lambda, int count,
-                                     bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out) {
+QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, const double* lambda, int count,
+                                                    bool needGalvanic, cplx* Z, cplx* W,
+                                                    const KernelDerivativeOut& out) {
   const int n = medium.Layers();
   if (n == 0 || count <= 0) return;
   const int last = n - 1;
@@ -403,8 +420,8 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
   const size_t need = row * (NodeRows + LayerRows * static_cast<size_t>(n));
   if (derivativeScratch.size() < need) derivativeScratch.resize(need);
   double* base = derivativeScratch.data();
-  auto nodeRow = [&](int q) { return base + q * row; };
-  auto layerRow = [&](int j, int q) { return base + (NodeRows + static_cast<size_t>(j) * LayerRows + q) * row; };
+  auto nodeRow = [&](int q) QORV_LAMBDA_INLINE { return base + q * row; };
+  auto layerRow = [&](int j, int q) QORV_LAMBDA_INLINE { return base + (NodeRows + static_cast<size_t>(j) * LayerRows + q) * row; };
   double *ur = nodeRow(U), *ui = ur + row, *er = nodeRow(E), *ei = er + row;
   double *tr = nodeRow(T), *ti = tr + row, *sr = nodeRow(S), *si = sr + row;
   double *dur = nodeRow(DU), *dui = dur + row, *dtr = nodeRow(DT), *dti = dtr + row;
@@ -470,7 +487,8 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
     // One step of the TE value (N = u / mu) or of the TM value (N = rho u):
     // the value rows advance, the own partials and the chain factor of layer
     // j are kept. admittance(u) is N, dAdmittance(u, du) its derivative.
-    auto stepRows = [&](double* vr, double* vi, int dq, int hq, int cq, auto admittance, auto dAdmittance) {
+    auto stepRows = [&](double* vr, double* vi, int dq, int hq, int cq, auto admittance,
+                        auto dAdmittance) QORV_LAMBDA_INLINE {
       double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi = hr + row;
       double *cr = layerRow(j, cq), *ci = cr + row;
       #pragma GCC ivdep
@@ -490,10 +508,12 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
       }
     };
     stepRows(
-        zr, zi, DZ, DZH, CZ, [&](C2 u) { return invMu * u; }, [&](C2, C2 du) { return invMu * du; });
+        zr, zi, DZ, DZH, CZ, [&](C2 u) QORV_LAMBDA_INLINE { return invMu * u; },
+        [&](C2, C2 du) QORV_LAMBDA_INLINE { return invMu * du; });
     if (withW) {
       stepRows(
-          wr, wi, DW, DWH, CW, [&](C2 u) { return rho * u; }, [&](C2 u, C2 du) { return u + rho * du; });
+          wr, wi, DW, DWH, CW, [&](C2 u) QORV_LAMBDA_INLINE { return rho * u; },
+          [&](C2 u, C2 du) QORV_LAMBDA_INLINE { return u + rho * du; });
     } else if (needGalvanic) {
       #pragma GCC ivdep
       for (int i = 0; i < count; ++i) {
@@ -511,11 +531,11 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
     pzr[i] = pwr[i] = 1.0;
     pzi[i] = pwi[i] = 0.0;
   }
-  auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) {
+  auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) QORV_LAMBDA_INLINE {
     const double *vr = layerRow(j, q), *vi = vr + row;
     for (int i = 0; i < count; ++i) target[j * row + i] = ToCplx(C2{vr[i], vi[i]} * C2{pr[i], pi[i]});
   };
-  auto advance = [&](int j, int q, double* pr, double* pi) {
+  auto advance = [&](int j, int q, double* pr, double* pi) QORV_LAMBDA_INLINE {
     const double *cr = layerRow(j, q), *ci = cr + row;
     #pragma GCC ivdep
     for (int i = 0; i < count; ++i) {
@@ -541,4 +561,68 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
     Z[i] = cplx(zr[i], zi[i]);
     W[i] = cplx(wr[i], wi[i]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+void RecursionBatchDefault(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                           cplx* Z, cplx* W) {
+  RecursionBatchBody(medium, lambda, count, needGalvanic, Z, W);
+}
+void RecursionBatchDerivativesDefault(const KernelMedium& medium, const double* lambda, int count,
+                                      bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out) {
+  RecursionBatchDerivativesBody(medium, lambda, count, needGalvanic, Z, W, out);
+}
+
+#ifdef QORV_WIDE_KERNEL
+QORV_WIDE_TARGET void RecursionBatchWide(const KernelMedium& medium, const double* lambda, int count,
+                                         bool needGalvanic, cplx* Z, cplx* W) {
+  RecursionBatchBody(medium, lambda, count, needGalvanic, Z, W);
+}
+QORV_WIDE_TARGET void RecursionBatchDerivativesWide(const KernelMedium& medium, const double* lambda, int count,
+                                                    bool needGalvanic, cplx* Z, cplx* W,
+                                                    const KernelDerivativeOut& out) {
+  RecursionBatchDerivativesBody(medium, lambda, count, needGalvanic, Z, W, out);
+}
+#endif
+
+std::atomic<KernelVectorPath> activePath{WideKernelAvailable() ? KernelVectorPath::Wide : KernelVectorPath::Default};
+
+}  // namespace
+
+bool WideKernelAvailable() {
+#ifdef QORV_WIDE_KERNEL
+  static const bool available = __builtin_cpu_supports("x86-64-v3") > 0;
+  return available;
+#else
+  return false;
+#endif
+}
+
+KernelVectorPath SelectKernelVectorPath(KernelVectorPath Path) {
+  const KernelVectorPath before = activePath.load();
+  activePath = Path == KernelVectorPath::Wide && !WideKernelAvailable() ? KernelVectorPath::Default : Path;
+  return before;
+}
+
+KernelVectorPath ActiveKernelVectorPath() { return activePath.load(); }
+
+void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                          cplx* Z, cplx* W) {
+#ifdef QORV_WIDE_KERNEL
+  if (activePath.load(std::memory_order_relaxed) == KernelVectorPath::Wide)
+    return RecursionBatchWide(medium, lambda, count, needGalvanic, Z, W);
+#endif
+  RecursionBatchDefault(medium, lambda, count, needGalvanic, Z, W);
+}
+
+void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* lambda, int count,
+                                     bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out) {
+#ifdef QORV_WIDE_KERNEL
+  if (activePath.load(std::memory_order_relaxed) == KernelVectorPath::Wide)
+    return RecursionBatchDerivativesWide(medium, lambda, count, needGalvanic, Z, W, out);
+#endif
+  RecursionBatchDerivativesDefault(medium, lambda, count, needGalvanic, Z, W, out);
 }

@@ -73,3 +73,14 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
 // those of KernelRecursion, bit for bit.
 void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
                           cplx* Z, cplx* W);
+
+// The build of the batched recursions that runs: the default (SSE2) one or
+// the wider one for x86-64-v3 processors (AVX2), which is chosen at start-up
+// when the processor has it. Both give the same bits.
+enum class KernelVectorPath { Default, Wide };
+bool WideKernelAvailable();
+// Makes Path the running build (Wide only where available, else Default) and
+// returns the one that ran before. Meant for tests and benchmarks, between
+// computations.
+KernelVectorPath SelectKernelVectorPath(KernelVectorPath Path);
+KernelVectorPath ActiveKernelVectorPath();

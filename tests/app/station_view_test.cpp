@@ -13,10 +13,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
+#include <numeric>
 #include <map>
 #include <fstream>
 
@@ -30,6 +32,7 @@
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
+#include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/undo.h"
 #include "inversion/view_inputs.h"
@@ -465,6 +468,49 @@ TEST_F(StationViewTest, EscClosingAMenuDuringALineRunLetsTheRunGoOn) {
   int improved = 0;
   for (size_t i = 0; i < Project.Profile.Stations.size(); ++i) improved += Project.Profile.Stations[i].Misfit < misfits[i];
   EXPECT_GE(improved, static_cast<int>(Project.Profile.Stations.size()) - 1);
+}
+
+// A line run tells in the status bar which station of the run it inverts,
+// besides the iteration, and counts up to the last station.
+TEST_F(StationViewTest, LineRunShowsTheStationCountInTheStatusBar) {
+  TMainForm& w = OpenExample();
+  MaxIterations = 2;
+  Project.CurrentStation = 2;
+  const int count = static_cast<int>(Project.Profile.Stations.size()) - 2;
+  // Reads the status bar right after each progress report of the run.
+  class Watch : public ProgressObserver {
+   public:
+    Watch(TMainForm& w, int count) : w_(w), outer_(CurrentProgress()), count_(count) { InstallProgress(this); }
+    ~Watch() override { InstallProgress(&outer_); }
+    void Progress(int Panel, const std::string& Text) override {
+      outer_.Progress(Panel, Text);
+      if (Panel != 5) return;
+      const QRegularExpressionMatch m =
+          QRegularExpression(QString("^Station (\\d+) of %1, iteration \\d+: ").arg(count_))
+              .match(w_.StatusPanel(5)->text());
+      if (m.hasMatch() && (Seen.empty() || Seen.back() != m.captured(1).toInt())) Seen.push_back(m.captured(1).toInt());
+    }
+    bool StopPolled() override { return outer_.StopPolled(); }
+    std::vector<int> Seen;
+
+   private:
+    TMainForm& w_;
+    ProgressObserver& outer_;
+    int count_;
+  };
+  std::vector<int> seen;
+  {
+    Watch watch(w, count);
+    w.Commands()->RunToEnd->trigger();
+    w.Action("abcToolbarButton4")->trigger();
+    w.Commands()->RunCurrent->trigger();
+    seen = watch.Seen;
+  }
+  // Every station of the run, in order.
+  std::vector<int> all(count);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(seen, all);
+  EXPECT_EQ(LineRunStatusText(3, 16, "Iteration 2: 4.50 %"), "Station 3 of 16, iteration 2: 4.50 %");
 }
 
 // "Pseudo 2D" runs like "Run inversion": the commands are off while it runs

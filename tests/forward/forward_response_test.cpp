@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <numbers>
 
 #include "forward/forward_constants.h"
 #include "forward/forward_setups.h"
+#include "forward/layered_kernel.h"
 
 namespace {
 
@@ -244,3 +247,28 @@ TEST_F(ForwardResponseTest, MagneticDipolesObeyReciprocity) {
 }
 
 }  // namespace
+
+// The wide and the default builds of the kernel give a whole transient and
+// its sensitivities to the same bits.
+TEST_F(ForwardResponseTest, WideAndDefaultKernelBuildsGiveTheSameResponseBits) {
+  if (!WideKernelAvailable()) GTEST_SKIP() << "this processor has no x86-64-v3 vector unit";
+  multireceiver s = PolygonLoopSetup(50, 4, true);
+  const arofdoubleM times = LogTimes(1e-5, 1e-2, 10);
+  const Model m{{100, 10, 1000}, {0, 20, 0}, {0, 1e-3, 0}, {1, 0.5, 1}, {1, 1, 1}, {30, 50}};
+  const ararofdoubleM mask(1, arofdoubleM(times.size(), 1.0));
+  const KernelVectorPath before = ActiveKernelVectorPath();
+  ararofcomplexM resp[2];
+  arararofdoubleM sens[2];
+  for (int q = 0; q < 2; ++q) {
+    SelectKernelVectorPath(q == 0 ? KernelVectorPath::Default : KernelVectorPath::Wide);
+    resp[q] = Respond(engine, s, times, m);
+    engine.ForwardResponseWithSensitivities(s, mask, times, {}, m.rho, m.eta, m.tau, m.c, m.mu, m.h, sens[q]);
+  }
+  SelectKernelVectorPath(before);
+  ASSERT_EQ(resp[0].size(), resp[1].size());
+  for (size_t k = 0; k < times.size(); ++k) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(resp[0][0][k].Re), std::bit_cast<std::uint64_t>(resp[1][0][k].Re)) << k;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(resp[0][0][k].Im), std::bit_cast<std::uint64_t>(resp[1][0][k].Im)) << k;
+  }
+  EXPECT_EQ(sens[0], sens[1]);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 #include "forward/forward_constants.h"
@@ -241,3 +242,69 @@ TEST(LayeredKernel, DerivativesMatchCentralDifferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs f once on each build of the batched recursions and restores the one
+// that ran before.
+template <class F>
+void OnEachPath(F f) {
+  const KernelVectorPath before = ActiveKernelVectorPath();
+  for (KernelVectorPath p : {KernelVectorPath::Default, KernelVectorPath::Wide}) {
+    SelectKernelVectorPath(p);
+    f(p);
+  }
+  SelectKernelVectorPath(before);
+}
+
+bool SameBits(const std::vector<cplx>& a, const std::vector<cplx>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cplx)) == 0;
+}
+
+}  // namespace
+
+TEST(LayeredKernel, WideAndDefaultBuildsGiveTheSameBits) {
+  if (!WideKernelAvailable()) GTEST_SKIP() << "this processor has no x86-64-v3 vector unit";
+  // Odd row lengths leave vector tails; the insulator takes the library's
+  // exponential for long phases; the Cole-Cole layer has complex values.
+  struct Case {
+    double omega;
+    std::vector<cplx> rho;
+    arofdoubleM mu, h;
+  } cases[] = {
+      {2 * std::numbers::pi * 300, {100, 10, 1000, 30}, {1, 2, 1, 1}, {30, 50, 5}},
+      {1e5, {1, 0.1, cplx(5, -0.7), 0.5, 200}, {1, 1, 2, 1, 1}, {0.5, 2, 0.1, 7}},
+      {1e9, {1e12, 1}, {1, 1}, {1e7}},
+  };
+  for (const Case& c : cases) {
+    KernelMedium m;
+    SetKernelMedium(m, c.omega, c.rho, c.mu, c.h);
+    const int n = m.Layers();
+    for (int count : {1, 3, 7, 32, 37}) {
+      arofdoubleM lambdas;
+      for (int k = 0; k < count; ++k) lambdas.push_back(1e-7 * std::pow(10.0, 9.0 * k / std::max(count - 1, 1)));
+      std::vector<std::vector<cplx>> plain[2], deriv[2];
+      OnEachPath([&](KernelVectorPath p) {
+        const int q = p == KernelVectorPath::Wide;
+        ASSERT_EQ(ActiveKernelVectorPath(), p);
+        std::vector<cplx> Z(count), W(count);
+        KernelRecursionBatch(m, lambdas.data(), count, true, Z.data(), W.data());
+        plain[q] = {Z, W};
+        std::vector<cplx> dz(n * count), dw(n * count), dzh(n * count), dwh(n * count);
+        KernelDerivativeOut rows{dz.data(), dw.data(), dzh.data(), dwh.data()};
+        KernelRecursionBatchDerivatives(m, lambdas.data(), count, true, Z.data(), W.data(), rows);
+        deriv[q] = {Z, W, dz, dw, dzh, dwh};
+      });
+      SCOPED_TRACE(testing::Message() << "omega " << c.omega << " nodes " << count);
+      for (size_t k = 0; k < plain[0].size(); ++k) EXPECT_TRUE(SameBits(plain[0][k], plain[1][k])) << "row " << k;
+      for (size_t k = 0; k < deriv[0].size(); ++k) EXPECT_TRUE(SameBits(deriv[0][k], deriv[1][k])) << "row " << k;
+    }
+  }
+}
+
+TEST(LayeredKernel, AskingForTheWideBuildWhereItIsMissingKeepsTheDefault) {
+  const KernelVectorPath before = SelectKernelVectorPath(KernelVectorPath::Wide);
+  EXPECT_EQ(ActiveKernelVectorPath(), WideKernelAvailable() ? KernelVectorPath::Wide : KernelVectorPath::Default);
+  SelectKernelVectorPath(before);
+  EXPECT_EQ(ActiveKernelVectorPath(), before);
+}
