@@ -1,6 +1,11 @@
 #include "maps/ui/plan_map_window.h"
 
 #include <gtest/gtest.h>
+#include "contouring/ui/contouring_runner.h"
+#include "core/settings.h"
+#include <QCoreApplication>
+#include <fstream>
+#include <filesystem>
 
 #include <QAction>
 #include <QComboBox>
@@ -129,12 +134,43 @@ TEST_F(PlanMapWindowTest, SliceControlsFollowTheSliceKindModeAndItem) {
   EXPECT_FALSE(Section().LogScale);  // elevations on a linear scale
 }
 
+// "Draw to surfer": the map's level, data and blanking files are written and
+// the script runner is started with the script; nothing runs without levels.
+TEST_F(PlanMapWindowTest, DrawToSurferWritesTheMapFilesAndStartsTheRunner) {
+  struct Recorder : ContouringRunner {
+    bool Start(const std::string& program, const std::vector<std::string>& arguments) override {
+      calls.push_back({program, arguments});
+      return true;
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+  } runner;
+  InstallContouringRunner(&runner);
+  const std::string kept = ScripterPath;
+  ScripterPath = QCoreApplication::applicationFilePath().toStdString();  // any existing file
+  w_.SpeedButton3->setChecked(true);
+  w_.SliceKindChanged();
+  w_.DrawPlanMap();
+  w_.Drawtosurfer1Click();
+  InstallContouringRunner(nullptr);
+  ScripterPath = kept;
+  ASSERT_EQ(runner.calls.size(), 1u);
+  ASSERT_EQ(runner.calls[0].second.size(), 2u);
+  EXPECT_EQ(runner.calls[0].second[0], "-x");
+  const std::string script = runner.calls[0].second[1];
+  const std::string folder = script.substr(0, script.size() - std::string("tmp.bas").size());
+  for (const char* f : {"tmp.bas", "tmp.lvl", "tmp.dat", "tmp.bln"})
+    EXPECT_TRUE(std::filesystem::exists(folder + f)) << f;
+  std::ifstream in(script);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ContourMap.Levels.LoadFile(\"" + folder + "tmp.lvl\")"), std::string::npos);
+}
+
 TEST_F(PlanMapWindowTest, OptionsMenuShowsTheValuesAndRefusesOutOfRangeAnswers) {
   w_.PrepareOptionsMenu();
   auto item = [&](const char* name) { return w_.PopupMenu1->findChild<QAction*>(name); };
   EXPECT_EQ(item("Windowsize1")->text(), "Window size 0");
   EXPECT_TRUE(item("Windowsize1")->isEnabled());
-  EXPECT_FALSE(item("Drawtosurfer1")->isEnabled());
+  EXPECT_TRUE(item("Drawtosurfer1")->isEnabled());
   w_.SetWindowSize("500");
   EXPECT_EQ(w_.PlanWindowSize, 0.0);
   w_.SetWindowSize("20");

@@ -1,5 +1,7 @@
 #include "maps/ui/plan_map_window.h"
 
+#include "contouring/ui/contouring_runner.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include "charts/curve_series.h"
 #include "core/borehole_records.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 #include "core/station_data.h"
 #include "maps/shaded_relief.h"
@@ -172,10 +175,7 @@ void Tplfrm::BuildUi() {
   item("Createshadedmap1", "Create shaded map", &Tplfrm::Createshadedmap1Click);
   pointsItem_ = item("Switchtopointsmap1", "Switch to points map", &Tplfrm::Switchtopointsmap1Click);
   PopupMenu1->addSeparator();
-  // The export to the outside contouring program is not part of this build.
-  QAction* surfer = PopupMenu1->addAction("Draw to surfer");
-  surfer->setObjectName("Drawtosurfer1");
-  surfer->setEnabled(false);
+  item("Drawtosurfer1", "Draw to surfer", &Tplfrm::Drawtosurfer1Click);
   PopupMenu1->addSeparator();
   item("Printpreview1", "Print preview", &Tplfrm::Printpreview1Click);
 
@@ -378,6 +378,26 @@ void Tplfrm::Switchtopointsmap1Click() {
 }
 
 void Tplfrm::Printpreview1Click() { ChartPrintPreview(*PseudoSection1); }
+
+void Tplfrm::Drawtosurfer1Click() {
+  const TPseudoSection& ps = *PseudoSection1;
+  PlanMapLevels map;
+  const size_t n = std::min(ps.Levels.size(), static_cast<size_t>(std::max(0, ps.NumLevels)));
+  map.Levels.assign(ps.Levels.begin(), ps.Levels.begin() + static_cast<long>(n));
+  for (int c : ps.FillColors) map.FillColors.push_back(static_cast<ContourColor>(c) & 0xFFFFFF);
+  for (int c : ps.IsoColors) map.LineColors.push_back(static_cast<ContourColor>(c) & 0xFFFFFF);
+  for (bool v : ps.LevelVisible) map.LineShown.push_back(v);
+  map.LinesVisible = ps.LinesVisible;
+  // The map's levels, points and outline, then the script for the runner.
+  ExportPlanMapToContouring(this, map, [&ps](const std::string& folder) {
+    std::string message;
+    if (ps.SaveLevelsLvl(folder + "tmp.lvl", &message) && ps.SaveXYZ(folder + "tmp.dat", &message) &&
+        ps.SaveBlankingBln(folder + "tmp.bln", &message))
+      return true;
+    CurrentPrompt().ShowMessage(message.empty() ? "The map's files cannot be written." : message);
+    return false;
+  });
+}
 
 void Tplfrm::DrawPlanMap() {
   TPseudoSection& S = *PseudoSection1;

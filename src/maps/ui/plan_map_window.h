@@ -86,6 +86,8 @@ class Tplfrm : public QDialog {
   void Createshadedmap1Click();
   void Switchtopointsmap1Click();
   void Printpreview1Click();
+  // The map to the outside contouring program through its script runner.
+  void Drawtosurfer1Click();
   // The grey hill-shaded picture of the map's surface at its image size;
   // null with fewer than 4 vertices.
   QImage RenderShadedRelief() const;
