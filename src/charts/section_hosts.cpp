@@ -1,5 +1,6 @@
 #include "charts/section_hosts.h"
 
+#include "charts/setup_objects_dialog.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "core/undo.h"
@@ -56,4 +57,12 @@ bool ViewPseudoSectionHost::KindEnabled(int kind) const { return kind >= 0 && ki
 ViewPseudoSectionHost& ViewPseudoHost() {
   static ViewPseudoSectionHost host;
   return host;
+}
+
+void ViewModelSectionHost::ShowSetupDialog(TModelSection& section) {
+  ShowChartSetup(section.LineProject ? *section.LineProject : Project, &section);
+}
+
+void ViewPseudoSectionHost::ShowSetupDialog(TPseudoSection& section) {
+  ShowChartSetup(section.LineProject ? *section.LineProject : Project, &section);
 }

@@ -16,6 +16,9 @@ class ViewModelSectionHost : public ModelSectionHost {
   void AfterRelease(po& P, int Station) override;
   void ParameterSwitched(po& P, TModelSection& section, int Param) override;
   void BoundaryFinished() override;
+  // "Setup" opens the chart settings dialog on the section.
+  bool HasSetupDialog() const override { return true; }
+  void ShowSetupDialog(TModelSection& section) override;
   // The main window releases its "Add new boundary" button here.
   std::function<void()> OnBoundaryFinished;
 };
@@ -28,5 +31,7 @@ class ViewPseudoSectionHost : public PseudoSectionHost {
   void Refill(po& P, TPseudoSection& section) override;
   void ApplyKind(po& P, TPseudoSection& section, int kind, int channel, int mode) override;
   bool KindEnabled(int kind) const override;
+  bool HasSetupDialog() const override { return true; }
+  void ShowSetupDialog(TPseudoSection& section) override;
 };
 ViewPseudoSectionHost& ViewPseudoHost();

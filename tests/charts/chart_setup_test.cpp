@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "charts/section_hosts.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -353,6 +357,24 @@ TEST(ChartSetupDialog, ChartMenusOpenTheDialog) {
   station.ChartMenuClick(3);
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->Kind, 3);
+  // The section charts' "Setup" reaches the dialog through their hosts.
+  TModelSection section;
+  TPseudoSection pseudo;
+  section.LineProject = &rig.P;
+  pseudo.LineProject = &rig.P;
+  struct Case {
+    bool has;
+    std::function<void()> open;
+    int kind;
+  } cases[] = {{ViewSectionHost().HasSetupDialog(), [&] { ViewSectionHost().ShowSetupDialog(section); }, 1},
+               {ViewPseudoHost().HasSetupDialog(), [&] { ViewPseudoHost().ShowSetupDialog(pseudo); }, 0}};
+  for (const Case& c : cases) {
+    seen = nullptr;
+    EXPECT_TRUE(c.has);
+    c.open();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->Kind, c.kind);
+  }
   ChartSetupHook = nullptr;
 }
 
