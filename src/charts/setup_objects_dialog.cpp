@@ -26,10 +26,43 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/level_editor.h"
+#include "sections/ui/palette_editor.h"
 #include "sections/ui/pseudo_section.h"
 
-std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels;
-std::function<bool(TModelSection&, QWidget*)> EditModelSectionPalette;
+std::function<int(QDialog&)> RunSectionEditor = [](QDialog& d) { return d.exec(); };
+
+// "Edit levels" works on a copy of the section's levels and its own two
+// palettes; what the dialog shows when it closes becomes the section's.
+std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels = [](TPseudoSection& s, QWidget* parent) {
+  Tcontsetfrm d(parent);
+  d.Set.NumLevels = static_cast<int>(s.Levels.size());
+  d.Set.Levels = s.Levels;
+  d.Set.FillColors = s.FillColors;
+  d.Set.IsoColors = s.IsoColors;
+  d.Set.LevelVisible = s.LevelVisible;
+  d.FillPalette = &s.FillPalette;
+  d.IsoPalette = &s.IsolinePalette;
+  ContourLogScale = s.LogScale;
+  d.FillLevelsGrid();
+  RunSectionEditor(d);
+  s.NumLevels = d.Set.NumLevels;
+  s.Levels = d.Set.Levels;
+  s.FillColors = d.Set.FillColors;
+  s.IsoColors = d.Set.IsoColors;
+  s.LevelVisible = d.Set.LevelVisible;
+  if (d.Changed) s.LevelsFixed = true;
+  s.RenderImage();
+  return d.Changed;
+};
+
+// The palette editor edits the model section's palette in place.
+std::function<bool(TModelSection&, QWidget*)> EditModelSectionPalette = [](TModelSection& m, QWidget* parent) {
+  Tgradfrmsetup d(parent);
+  d.Palette = &m.Palette;
+  d.LoadFromPalette();
+  return RunSectionEditor(d) == QDialog::Accepted;
+};
 std::function<void(TSetupObjectsForm&)> ChartSetupHook;
 
 namespace {

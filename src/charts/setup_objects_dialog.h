@@ -1,4 +1,6 @@
 #pragma once
+
+class QDialog;
 // The chart settings dialog of the chart windows: one page per chart kind
 // (pseudo-section, model section, profile plot, station chart and curve
 // plot); it shows only the page of the chart it was loaded from and writes
@@ -87,11 +89,13 @@ class TSetupObjectsForm : public QDialog {
 };
 
 // The levels editor of a pseudo-section and the palette editor of a model
-// section belong to the sections; they install themselves here. The buttons
-// "Settings" and "Palette" are disabled while they are not installed. The
-// levels hook returns true when the user changed the levels.
+// section, opened by the buttons "Settings" and "Palette" (disabled when a
+// hook is emptied). The levels hook returns true when the user changed the
+// levels.
 extern std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels;
 extern std::function<bool(TModelSection&, QWidget*)> EditModelSectionPalette;
+// How the two editors are shown (modal); tests answer them here.
+extern std::function<int(QDialog&)> RunSectionEditor;
 
 // The model section's two label fonts for a scaled picture export (the
 // program installs it as EnlargeExtraChartFonts).

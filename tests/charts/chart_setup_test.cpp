@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "charts/section_hosts.h"
+#include "sections/ui/palette_editor.h"
+#include "sections/ui/level_editor.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -343,6 +345,45 @@ TEST(ChartSetupDialog, ModelSectionControls) {
   EXPECT_EQ(m.MarginPixels(0), 44);
   EXPECT_FALSE(m.DrawBorder);
   EXPECT_FALSE(m.JoinedLevelScale);
+}
+
+// "Settings" of a pseudo-section opens "Edit levels" on its levels; what the
+// editor holds when it closes becomes the section's. "Palette" of a model
+// section opens the palette editor on its own palette.
+TEST(ChartSetupDialog, LevelAndPaletteEditorsOpenFromTheDialog) {
+  ViewFixture fx;
+  TPseudoSection pseudo;
+  pseudo.NumLevels = 3;
+  pseudo.Levels = {1, 2, 3};
+  pseudo.FillColors = {1, 2, 3, 4};
+  pseudo.IsoColors = {0, 0, 0};
+  pseudo.LevelVisible = {true, true, true};
+  std::vector<std::string> shown;
+  RunSectionEditor = [&](QDialog& d) {
+    shown.push_back(d.metaObject()->className());
+    if (auto* levels = dynamic_cast<Tcontsetfrm*>(&d)) {
+      EXPECT_EQ(levels->Set.Levels, (arofdoubleM{1, 2, 3}));
+      levels->Set.Levels = {1, 5, 9};
+      levels->Set.LevelVisible = {true, false, true};
+      levels->Changed = true;
+    }
+    return int(QDialog::Accepted);
+  };
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(&pseudo);
+  ASSERT_TRUE(form.BitBtn4->isEnabled());
+  form.PSLevNum->setValue(3);
+  form.BitBtn4->click();
+  EXPECT_EQ(pseudo.Levels, (arofdoubleM{1, 5, 9}));
+  EXPECT_EQ(pseudo.LevelVisible, (arofboolM{true, false, true}));
+  EXPECT_TRUE(pseudo.LevelsFixed);
+
+  TModelSection section;
+  form.LoadFromChart(&section);
+  ASSERT_TRUE(form.BitBtn1->isEnabled());
+  form.BitBtn1->click();
+  RunSectionEditor = [](QDialog& d) { return d.exec(); };
+  EXPECT_EQ(shown, (std::vector<std::string>{"Tcontsetfrm", "Tgradfrmsetup"}));
 }
 
 TEST(ChartSetupDialog, ChartMenusOpenTheDialog) {
