@@ -1,5 +1,6 @@
 #include "charts/section_hosts.h"
 
+#include "chartkit/picture_settings.h"
 #include "charts/setup_objects_dialog.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
@@ -66,3 +67,5 @@ void ViewModelSectionHost::ShowSetupDialog(TModelSection& section) {
 void ViewPseudoSectionHost::ShowSetupDialog(TPseudoSection& section) {
   ShowChartSetup(section.LineProject ? *section.LineProject : Project, &section);
 }
+
+void ViewModelSectionHost::ShowOutputSettings(TModelSection&) { RunSectionEditor(prntset()); }

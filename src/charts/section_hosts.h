@@ -19,6 +19,9 @@ class ViewModelSectionHost : public ModelSectionHost {
   // "Setup" opens the chart settings dialog on the section.
   bool HasSetupDialog() const override { return true; }
   void ShowSetupDialog(TModelSection& section) override;
+  // "Output settings" opens the picture settings of scaled exports.
+  bool HasOutputSettings() const override { return true; }
+  void ShowOutputSettings(TModelSection& section) override;
   // The main window releases its "Add new boundary" button here.
   std::function<void()> OnBoundaryFinished;
 };

@@ -382,8 +382,11 @@ TEST(ChartSetupDialog, LevelAndPaletteEditorsOpenFromTheDialog) {
   form.LoadFromChart(&section);
   ASSERT_TRUE(form.BitBtn1->isEnabled());
   form.BitBtn1->click();
+  // The model section's "Output settings" opens the picture settings.
+  EXPECT_TRUE(ViewSectionHost().HasOutputSettings());
+  ViewSectionHost().ShowOutputSettings(section);
   RunSectionEditor = [](QDialog& d) { return d.exec(); };
-  EXPECT_EQ(shown, (std::vector<std::string>{"Tcontsetfrm", "Tgradfrmsetup"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Tcontsetfrm", "Tgradfrmsetup", "Tprntset"}));
 }
 
 TEST(ChartSetupDialog, ChartMenusOpenTheDialog) {
