@@ -67,23 +67,35 @@ void TablesAtStartUp(benchmark::State& state) {
   for (auto _ : state) PrepareTransformTables(180);
 }
 
-// The first response of a fresh modeller once the tables exist: what a user
-// waits for after opening a file.
-void FirstResponse(benchmark::State& state) {
-  ResetGlobalsToDefaults();
-  FilterLength = 180;
-  PrepareTransformTables(FilterLength);
+// A 30-gate, 3-layer time-domain run of the central loop on a one-thread
+// modeller, with the session's tables made beforehand.
+struct TableRun {
+  TableRun() {
+    ResetGlobalsToDefaults();
+    FilterLength = 180;
+    PrepareTransformTables(FilterLength);
+    for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
+    mask = {arofdoubleM(times.size(), 1.0)};
+  }
+  void Run(ForwardEngine& engine) {
+    multireceiver setup = CentralLoop();
+    engine.ForwardResponse(setup, mask, times, {}, rho, zero, zero, one, one, h, aux, resp);
+  }
   arofdoubleM times;
-  for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
-  const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
+  ararofdoubleM mask;
   const arofdoubleM rho = {100, 10, 1000}, zero = {0, 0, 0}, one = {1, 1, 1}, h = {30, 50};
   ararofdoubleM aux;
   ararofcomplexM resp;
+};
+
+// The first response of a fresh modeller once the tables exist: what a user
+// waits for after opening a file.
+void FirstResponse(benchmark::State& state) {
+  TableRun run;
   for (auto _ : state) {
     ForwardEngine engine;
     engine.SetWorkerThreadCount(1);
-    multireceiver setup = CentralLoop();
-    engine.ForwardResponse(setup, mask, times, {}, rho, zero, zero, one, one, h, aux, resp);
+    run.Run(engine);
     benchmark::ClobberMemory();
   }
 }
@@ -91,23 +103,14 @@ void FirstResponse(benchmark::State& state) {
 // A time-domain station after the cut of the other domain was in use: the
 // station is prepared anew each time the domain switches back.
 void DomainSwitch(benchmark::State& state) {
-  ResetGlobalsToDefaults();
-  FilterLength = 180;
-  PrepareTransformTables(FilterLength);
-  arofdoubleM times;
-  for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
-  const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
-  const arofdoubleM rho = {100, 10, 1000}, zero = {0, 0, 0}, one = {1, 1, 1}, h = {30, 50};
-  ararofdoubleM aux;
-  ararofcomplexM resp;
+  TableRun run;
   ForwardEngine engine;
   engine.SetWorkerThreadCount(1);
   for (auto _ : state) {
     for (bool td : {false, true}) {
       TimeDomain = td;
       engine.ClearForwardModelCache();
-      multireceiver setup = CentralLoop();
-      engine.ForwardResponse(setup, mask, times, {}, rho, zero, zero, one, one, h, aux, resp);
+      run.Run(engine);
     }
     benchmark::ClobberMemory();
   }

@@ -63,19 +63,22 @@ std::string LineFile(int n) {
   return path;
 }
 
+// The headless import of a field-data file into a fresh project.
+bool OpenHeadless(const std::string& file) {
+  po target;
+  ImportRequest q;
+  q.FormatCode = 0;
+  q.FileName = file;
+  q.Files = {file};
+  q.TempFolder = WorkDir().string();
+  q.Ask = &gPrompt;
+  return ImportDataFile(q, target);
+}
+
 void BM_OpenHeadless(benchmark::State& state) {
   const std::string file = LineFile(static_cast<int>(state.range(0)));
   InstallPrompt(&gPrompt);
-  for (auto _ : state) {
-    po target;
-    ImportRequest q;
-    q.FormatCode = 0;
-    q.FileName = file;
-    q.Files = {file};
-    q.TempFolder = WorkDir().string();
-    q.Ask = &gPrompt;
-    benchmark::DoNotOptimize(ImportDataFile(q, target));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(OpenHeadless(file));
 }
 
 void BM_OpenInWindow(benchmark::State& state) {
@@ -86,14 +89,7 @@ void BM_OpenInWindow(benchmark::State& state) {
   double headless = 0;
   {
     const auto t0 = std::chrono::steady_clock::now();
-    po target;
-    ImportRequest q;
-    q.FormatCode = 0;
-    q.FileName = file;
-    q.Files = {file};
-    q.TempFolder = WorkDir().string();
-    q.Ask = &gPrompt;
-    ImportDataFile(q, target);
+    OpenHeadless(file);
     headless = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   double window = 0;
