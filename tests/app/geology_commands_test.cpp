@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTableWidget>
 #include <QToolBar>
@@ -10,6 +11,8 @@
 #include <filesystem>
 
 #include "app/geology_commands.h"
+#include "app/print_sheets.h"
+#include "chartkit/print_preview.h"
 #include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
@@ -188,6 +191,34 @@ TEST_F(GeologyTest, BoreholesProjectedOntoTheLineShowOnTheSectionAndTheStationCh
       yellow += stationPicture.pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
   EXPECT_GT(yellow, 20);
   Shot(w, "boreholes-on-section.png");
+
+  // The "Section" print sheet draws them over its section as well.
+  bool printed = false;
+  PrintSheetHook = [&](TTeePreviewPanel& page) {
+    printed = true;
+    const PageItem* item = page.FindItem(0);
+    ASSERT_NE(item, nullptr);
+    QImage sheet(1400, 990, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+      QPainter p(&sheet);
+      page.RenderPage(p, sheet.rect());
+    }
+    const QRect r = TTeePreviewPanel::ItemRect(*item, sheet.rect());
+    int yellow = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) yellow += sheet.pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
+    EXPECT_GT(yellow, 20);
+    if (QWidget* preview = page.window()) {
+      preview->resize(1200, 900);
+      preview->show();
+      QApplication::processEvents();
+      Shot(*preview, "print-preview-section-sheet.png");
+    }
+  };
+  w.Action("Section1")->trigger();
+  PrintSheetHook = nullptr;
+  EXPECT_TRUE(printed);
 
   w.Action("Removeboreholedata1")->trigger();
   EXPECT_TRUE(Boreholes.empty());
