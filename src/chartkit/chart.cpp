@@ -687,6 +687,10 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     }
   }
   if (s.Marks.Visible) {
+    painter.save();
+    // Marks stand beside their points and may reach beyond the plot (the
+    // labels of the first and last stations of a section) unless clipped.
+    if (!s.Marks.Clip) painter.setClipping(false);
     const QFont mf = s.Marks.Font.ToQFont();
     const QFontMetrics fm(mf);
     painter.setFont(mf);
@@ -711,6 +715,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       DrawHtmlText(painter, box.left() + 2, box.top() + 1, text);
       rects.emplace_back(i, box);
     }
+    painter.restore();
   }
 }
 

@@ -179,3 +179,33 @@ TEST_F(ChartRenderTest, InflatedPointerMarginsKeepTheEndPointsOffTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label centred on a point at the plot's left edge reaches beyond the
+// plot; it is cut there only when the marks are clipped.
+TEST(ChartMarks, LabelsReachBeyondThePlotUnlessClipped) {
+  Chart chart;
+  chart.Legend.Visible = false;
+  chart.LeftAxis().SetMinMax(0, 10);
+  chart.BottomAxis().SetMinMax(0, 10);
+  ChartSeries* s = chart.AddSeries(SeriesKind::Point);
+  s->Marks.Visible = true;
+  s->Marks.Transparent = true;
+  s->Marks.Font.Color = ChartRgb(255, 0, 0);
+  s->Marks.Font.Size = 14;
+  s->AddXY(0, 5, "WWWWWW");
+  auto redLeftOfPlot = [&] {
+    const QImage img = chart.ToImage(QSize(500, 300));
+    const QRect plot = chart.PlotRect();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < plot.left() - 2; ++x) red += img.pixelColor(x, y) == QColor(255, 0, 0);
+    return red;
+  };
+  EXPECT_GT(redLeftOfPlot(), 10);
+  s->Marks.Clip = true;
+  EXPECT_EQ(redLeftOfPlot(), 0);
+}
+
+}  // namespace
