@@ -209,3 +209,41 @@ TEST(ChartMarks, LabelsReachBeyondThePlotUnlessClipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mark turned by 90 degrees stands upright above its point: its ink is a
+// narrow column centred on the point, taller than wide.
+TEST(ChartMarks, ATurnedLabelStandsAboveItsPoint) {
+  Chart chart;
+  chart.Legend.Visible = false;
+  chart.LeftAxis().SetMinMax(0, 10);
+  chart.BottomAxis().SetMinMax(0, 10);
+  ChartSeries* s = chart.AddSeries(SeriesKind::Point);
+  s->Pointer.Visible = false;
+  s->Marks.Visible = true;
+  s->Marks.Transparent = true;
+  s->Marks.Font.Color = ChartRgb(255, 0, 0);
+  s->Marks.Font.Size = 12;
+  s->Marks.ArrowLength = 8;
+  s->AddXY(5, 3, "PK1000");
+  for (int angle : {0, 90}) {
+    SCOPED_TRACE(angle);
+    s->Marks.Angle = angle;
+    const QImage img = chart.ToImage(QSize(400, 400));
+    const QPointF p(chart.BottomAxis().ValueToPosition(5), chart.LeftAxis().ValueToPosition(3));
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == QColor(255, 0, 0)) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.bottom(), p.y() - 8);
+    EXPECT_NEAR(ink.center().x(), p.x(), 3);
+    if (angle == 90)
+      EXPECT_GT(ink.height(), 2 * ink.width());
+    else
+      EXPECT_GT(ink.width(), 2 * ink.height());
+  }
+}
+
+}  // namespace
