@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPixmap>
+#include <cstdlib>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -124,6 +126,10 @@ TEST(CoordinateDialogs, TableEditsAndZoneChoices) {
 TEST(UtmZoneDialog, TheWorldPictureShowsTheChosenZone) {
   Tutmfrm z;
   z.SpinEdit1->setValue(-37);
+  if (std::getenv("QORV_SCREENSHOTS")) {
+    z.resize(z.sizeHint());
+    z.grab().save(QString(QORV_TEST_DATA_DIR) + "/../../docs/utm-zone-dialog.png");
+  }
   const QImage img = z.Chart1->ToImage(QSize(680, 380));
   auto at = [&](double zone, double lat) {
     return img.pixel(static_cast<int>(z.Chart1->BottomAxis().ValueToPosition(zone)),

@@ -101,28 +101,6 @@ struct SectionColorState {
   }
 };
 
-// The section's rendered image (smooth image and contour picture) as one
-// picture at its size on the screen; north up.
-QImage RenderedSectionPicture(TPseudoSection& s) {
-  QRect r = s.ImageRect().normalized();
-  if (r.width() < 2 || r.height() < 2 || r.width() > 20000 || r.height() > 20000) return {};
-  QImage picture(r.size(), QImage::Format_ARGB32_Premultiplied);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  if (s.SmoothMode) {
-    s.RenderSmoothFrame();
-    if (!s.SmoothImage.isNull()) painter.drawImage(0, 0, s.SmoothImage);
-  }
-  if (!s.ContourMetafile.isNull()) {
-    // Picture units grow with y: the first row of the picture is the top.
-    painter.translate(0, picture.height());
-    painter.scale(static_cast<double>(picture.width()) / s.MetaWidth,
-                  -static_cast<double>(picture.height()) / s.MetaHeight);
-    painter.drawPicture(0, 0, s.ContourMetafile);
-  }
-  return picture;
-}
-
 }  // namespace
 
 std::function<void(Tplfrm&)> Tplfrm::ModalRun;
@@ -452,7 +430,7 @@ bool Tplfrm::LoadXyzBackground(const QString& file) {
   S.Triangulate(false);
   S.ComputeLevels();
   S.RenderImage();
-  const QImage picture = RenderedSectionPicture(S);
+  const QImage picture = SectionPicture(S);
   kept.RestoreTo(S);
   if (!picture.isNull()) {
     Background.Picture = picture;

@@ -278,7 +278,12 @@ void DrawZonePicture(QPainter& p, Chart& c, int zone) {
     p.setBrush(QColor(30, 30, 30));
     p.drawEllipse(at, 2.5, 2.5);
     p.setPen(QColor(30, 30, 30));
-    p.drawText(QPointF(at.x() + 4, at.y() - 2), place.Name);
+    // Names near the east edge stand left of and below their place.
+    const int w = fm.horizontalAdvance(place.Name);
+    if (at.x() + 4 + w > c.PlotRect().right())
+      p.drawText(QPointF(at.x() - 4 - w, at.y() + fm.ascent() + 2), place.Name);
+    else
+      p.drawText(QPointF(at.x() + 4, at.y() - 2), place.Name);
   }
   p.restore();
 }
@@ -325,6 +330,8 @@ Tutmfrm::Tutmfrm(QWidget* parent) : QDialog(parent) {
   Chart1->BottomAxis().Grid.Visible = false;
   Chart1->LeftAxis().Grid.Visible = false;
   Chart1->BottomAxis().Increment = 5;
+  Chart1->TopAxis().Visible = false;
+  Chart1->RightAxis().Visible = false;
   Chart1->LeftAxis().Increment = 30;
   ChartSeries* extent = Chart1->AddSeries(SeriesKind::Point);
   extent->Pointer.Visible = false;
