@@ -14,7 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <QCheckBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QPushButton>
 #include <QToolButton>
+#include <numeric>
 
 #include "contouring/ui/contouring_runner.h"
 #include "core/borehole_records.h"
@@ -24,6 +28,9 @@
 #include "fence/ui/gl_canvas.h"
 #include "fence/ui/sect3d_window.h"
 #include "fence/ui/video_recorder.h"
+#include "fence/ui/view_options_dialog.h"
+#include "sections/ui/palette_editor.h"
+#include "sections/ui/section_common.h"
 
 namespace fs = std::filesystem;
 
@@ -347,4 +354,71 @@ TEST(FenceWindowParameters, ASecondParameterShowsTheBoxAndRebuildsTheRows) {
     EXPECT_GE(p.Value, 1.0);
     EXPECT_LE(p.Value, 20.0);
   }
+}
+
+TEST_F(FenceWindowTest, ThreeDOptionsTurnTiltAndZoomTheView) {
+  TFenceView* view = window_->View();
+  const QImage before = view->grabFramebuffer();
+  QAction* command = window_->PopupMenu()->findChild<QAction*>("N3Doptions1");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), "3D options");
+  bool shown = false;
+  TViewOptionsDialog::ModalRun = [&](TViewOptionsDialog& d) {
+    shown = true;
+    // The dialog starts from the view as it is.
+    EXPECT_EQ(d.RotationBox->value(), 30);
+    EXPECT_EQ(d.ZoomBox->value(), 20);
+    EXPECT_EQ(d.PerspectiveBox->value(), 50);
+    d.RotationBox->setValue(120);
+    d.ElevationBox->setValue(60);
+    d.ZoomBox->setValue(10);
+    d.HOffsetBox->setValue(-40);
+  };
+  command->trigger();
+  TViewOptionsDialog::ModalRun = nullptr;
+  ASSERT_TRUE(shown);
+  EXPECT_DOUBLE_EQ(view->Rotation, 120.0);
+  EXPECT_DOUBLE_EQ(view->Elevation, 60.0);
+  EXPECT_DOUBLE_EQ(view->Zoom, 10.0);
+  EXPECT_DOUBLE_EQ(view->HOffset, -40.0);
+  EXPECT_DOUBLE_EQ(view->Perspective, 50.0);
+  EXPECT_NE(view->grabFramebuffer(), before);
+}
+
+TEST_F(FenceWindowTest, ThePaletteEditorSeesTheValuesAndRecoloursTheFence) {
+  TFenceView* view = window_->View();
+  FenceScene& scene = window_->Scene;
+  const QPointF conductive = view->ToWindow(1050.0, 5050.0, -198.0 + 30.0);
+  const arofintM table = scene.ColorTable;
+  const QRgb before = view->grabFramebuffer().pixel(conductive.toPoint());
+  size_t points = 0;
+  for (size_t r = 1; r < scene.Rows.size(); ++r) points += scene.Rows[r].Points.size();
+  bool shown = false;
+  const auto keep = SectionDialogExec;
+  SectionDialogExec = [&](QDialog& d) {
+    auto* editor = dynamic_cast<Tgradfrmsetup*>(&d);
+    if (!editor) return static_cast<int>(QDialog::Rejected);
+    shown = true;
+    EXPECT_EQ(editor->Palette, &scene.Palette);
+    // Fifty bins from the lower to the upper limit hold every point (the
+    // automatic limits span all values).
+    EXPECT_EQ(PaletteValueHistogram.size(), 50u);
+    EXPECT_EQ(static_cast<size_t>(std::accumulate(PaletteValueHistogram.begin(), PaletteValueHistogram.end(), 0)),
+              points);
+    EXPECT_GT(PaletteValueHistogram.front(), 0);  // 10 Ohm m, the lower limit
+    EXPECT_GT(PaletteValueHistogram.back(), 0);   // 1000 Ohm m, the upper limit
+    editor->ChoosePredefined(3);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  window_->findChild<QPushButton*>("BitBtn1")->click();
+  SectionDialogExec = keep;
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(PaletteValueHistogram.empty());
+  ASSERT_EQ(scene.ColorTable.size(), 512u);
+  EXPECT_NE(scene.ColorTable, table);
+  // The view draws in the new colours.
+  const QRgb after = view->grabFramebuffer().pixel(conductive.toPoint());
+  const int low = scene.ValueToColor(10.0);
+  EXPECT_NE(after, before);
+  EXPECT_LT(Distance(after, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), Distance(before, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)));
 }
