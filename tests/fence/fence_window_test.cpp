@@ -422,3 +422,58 @@ TEST_F(FenceWindowTest, ThePaletteEditorSeesTheValuesAndRecoloursTheFence) {
   EXPECT_NE(after, before);
   EXPECT_LT(Distance(after, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), Distance(before, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)));
 }
+
+TEST(FenceSurfaces, VerticesAreSharedOnlyWhenEverythingAgrees) {
+  // Two quadrilaterals one above the other sharing an edge, with one normal;
+  // then one triangle touching the shared edge's corner with another normal.
+  const std::vector<float> quadV = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,   // lower
+                                    0, 1, 0, 1, 1, 0, 1, 2, 0, 0, 2, 0};  // upper
+  const std::vector<float> quadN(24, 0.0f);
+  std::vector<float> n = quadN;
+  for (size_t i = 2; i < n.size(); i += 3) n[i] = 1.0f;
+  const std::vector<float> quadT = {0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.3f, 0.3f};
+  const std::vector<float> triV = {1, 1, 0, 2, 1, 0, 2, 2, 0};
+  const std::vector<float> triN = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+  const std::vector<float> triT = {0.2f, 0.2f, 0.2f};
+  const SurfaceMesh m = ShareVertices(quadV, n, quadT, triV, triN, triT);
+  // 8 quadrilateral corners less the 2 shared, and 3 triangle corners (the
+  // one on the shared corner differs in its normal).
+  EXPECT_EQ(m.T.size(), 9u);
+  ASSERT_EQ(m.Index.size(), 15u);
+  // Each quadrilateral a b c d as (a, b, c) and (a, c, d).
+  EXPECT_EQ(std::vector<std::uint32_t>(m.Index.begin(), m.Index.begin() + 6),
+            (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(m.Index[6], 3u);  // the upper cell starts on the lower cell's top left
+  EXPECT_EQ(m.Index[7], 2u);
+  for (size_t k = 0; k < m.Index.size(); ++k) {
+    const std::uint32_t v = m.Index[k];
+    const std::vector<float>& sourceV = k < 12 ? quadV : triV;
+    const size_t corner = k < 12 ? (k / 6) * 4 + std::array<size_t, 6>{0, 1, 2, 0, 2, 3}[k % 6] : k - 12;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.V[3 * v + c], sourceV[3 * corner + c]) << k;
+  }
+}
+
+TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
+  TFenceView* view = window_->View();
+  FenceScene& scene = window_->Scene;
+  const QImage first = view->grabFramebuffer();
+  // The surfaces kept between frames follow a change of the colour limits...
+  const Complex limits = scene.ColorLimits[0];
+  scene.ColorLimits[0] = {limits.Re, limits.Im * 10.0};
+  const QImage wider = view->grabFramebuffer();
+  EXPECT_NE(wider, first);
+  scene.ColorLimits[0] = limits;
+  EXPECT_EQ(view->grabFramebuffer(), first);
+  // ...of the rows shown, and of the geometry.
+  scene.Rows[2].Visible = false;
+  EXPECT_NE(view->grabFramebuffer(), first);
+  scene.Rows[2].Visible = true;
+  window_->SetSliceLevelText("170");
+  const QImage sliced = view->grabFramebuffer();
+  EXPECT_NE(sliced, first);
+  // Turning and turning back draws the very same picture.
+  view->Rotation += 90.0;
+  EXPECT_NE(view->grabFramebuffer(), sliced);
+  view->Rotation -= 90.0;
+  EXPECT_EQ(view->grabFramebuffer(), sliced);
+}
