@@ -136,6 +136,7 @@ TEST_F(FenceFromMainWindow, TheInvertedExampleLinesStandInTheFenceAndTurn) {
           if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40) ++coloured;
         }
       EXPECT_GT(coloured, 100);
+      if (const char* out = std::getenv("QORV_FENCE_SCREENSHOT")) sheet.save(QString(out).replace(".png", "_print.png"));
       page.FindItem(0)->Margins[1] = 15;
     };
     f.findChild<QToolButton*>("SpeedButton3")->click();

@@ -352,7 +352,7 @@ void Tsect3dfrm::BuildUi() {
   auto* palette = new QPushButton("Palette", optionsPage);
   palette->setObjectName("BitBtn1");
   connect(palette, &QPushButton::clicked, this, [this] { EditPalette(); });
-  form->addRow(palette);
+  form->addRow(QString(), palette);
   const char* axes[3] = {"X", "Y", "Z"};
   for (int i = 0; i < 3; ++i) {
     trackBars_[i] = new QSlider(Qt::Horizontal, optionsPage);
