@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <numeric>
 
+#include "chartkit/scripted_modal_run.h"
 #include "contouring/ui/contouring_runner.h"
 #include "core/borehole_records.h"
 #include "core/settings.h"
@@ -363,7 +364,7 @@ TEST_F(FenceWindowTest, ThreeDOptionsTurnTiltAndZoomTheView) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->text(), "3D options");
   bool shown = false;
-  TViewOptionsDialog::ModalRun = [&](TViewOptionsDialog& d) {
+  ScriptedModalRun<TViewOptionsDialog, void> script([&](TViewOptionsDialog& d) {
     shown = true;
     // The dialog starts from the view as it is.
     EXPECT_EQ(d.RotationBox->value(), 30);
@@ -373,9 +374,8 @@ TEST_F(FenceWindowTest, ThreeDOptionsTurnTiltAndZoomTheView) {
     d.ElevationBox->setValue(60);
     d.ZoomBox->setValue(10);
     d.HOffsetBox->setValue(-40);
-  };
+  });
   command->trigger();
-  TViewOptionsDialog::ModalRun = nullptr;
   ASSERT_TRUE(shown);
   EXPECT_DOUBLE_EQ(view->Rotation, 120.0);
   EXPECT_DOUBLE_EQ(view->Elevation, 60.0);
