@@ -383,6 +383,12 @@ TEST_F(FenceWindowTest, ThreeDOptionsTurnTiltAndZoomTheView) {
   EXPECT_DOUBLE_EQ(view->HOffset, -40.0);
   EXPECT_DOUBLE_EQ(view->Perspective, 50.0);
   EXPECT_NE(view->grabFramebuffer(), before);
+  // A box left alone keeps the view's fractional value.
+  view->VOffset = 12.5;
+  ScriptedModalRun<TViewOptionsDialog, void> zoomOnly([](TViewOptionsDialog& d) { d.ZoomBox->setValue(25); });
+  command->trigger();
+  EXPECT_DOUBLE_EQ(view->Zoom, 25.0);
+  EXPECT_DOUBLE_EQ(view->VOffset, 12.5);
 }
 
 TEST_F(FenceWindowTest, ThePaletteEditorSeesTheValuesAndRecoloursTheFence) {

@@ -2,7 +2,6 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QPushButton>
 #include <QSpinBox>
 #include <cmath>
 
@@ -14,36 +13,30 @@ TViewOptionsDialog::TViewOptionsDialog(TFenceView& view, QWidget* parent) : QDia
   setObjectName("View3DOptions");
   setWindowTitle("3D options");
   auto* form = new QFormLayout(this);
-  auto box = [&](const char* name, const QString& label, int lo, int hi, double value) {
+  // Each box sets its own value only, so that the others keep their
+  // fractions (a turn by the mouse goes in half degrees).
+  auto box = [&](const char* name, const QString& label, int lo, int hi, double& value) {
     auto* s = new QSpinBox(this);
     s->setObjectName(name);
     s->setRange(lo, hi);
     s->setValue(static_cast<int>(std::lround(value)));
     form->addRow(label, s);
+    connect(s, &QSpinBox::valueChanged, this, [this, &value](int v) {
+      value = v;
+      view_.update();
+    });
     return s;
   };
-  RotationBox = box("Rotation", "Rotation", 0, 360, view.Rotation);
+  RotationBox = box("Rotation", "Rotation", 0, 359, view.Rotation);
   ElevationBox = box("Elevation", "Elevation", -90, 90, view.Elevation);
   ZoomBox = box("Zoom", "Zoom", -200, 400, view.Zoom);
   PerspectiveBox = box("Perspective", "Perspective", 0, 100, view.Perspective);
   HOffsetBox = box("HorizOffset", "Horizontal offset", -5000, 5000, view.HOffset);
   VOffsetBox = box("VertOffset", "Vertical offset", -5000, 5000, view.VOffset);
-  // Connected only now, so that setting the start values changes nothing.
-  for (QSpinBox* s : {RotationBox, ElevationBox, ZoomBox, PerspectiveBox, HOffsetBox, VOffsetBox})
-    connect(s, &QSpinBox::valueChanged, this, [this] { Apply(); });
+  RotationBox->setWrapping(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
   form->addRow(buttons);
-}
-
-void TViewOptionsDialog::Apply() {
-  view_.Rotation = RotationBox->value() % 360;
-  view_.Elevation = ElevationBox->value();
-  view_.Zoom = ZoomBox->value();
-  view_.Perspective = PerspectiveBox->value();
-  view_.HOffset = HOffsetBox->value();
-  view_.VOffset = VOffsetBox->value();
-  view_.update();
 }
 
 void TViewOptionsDialog::Run() {

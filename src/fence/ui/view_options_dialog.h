@@ -15,7 +15,7 @@ class TViewOptionsDialog : public QDialog {
  public:
   explicit TViewOptionsDialog(TFenceView& view, QWidget* parent = nullptr);
 
-  QSpinBox* RotationBox = nullptr;     // degrees about the vertical, 0..360
+  QSpinBox* RotationBox = nullptr;     // degrees about the vertical, 0..359
   QSpinBox* ElevationBox = nullptr;    // degrees above the horizon, -90..90
   QSpinBox* ZoomBox = nullptr;         // 20 frames the box
   QSpinBox* PerspectiveBox = nullptr;  // 0 (nearly parallel) .. 100
@@ -27,6 +27,5 @@ class TViewOptionsDialog : public QDialog {
   void Run();
 
  private:
-  void Apply();
   TFenceView& view_;
 };
