@@ -1,15 +1,21 @@
 #include "editors/ui/borehole_editor.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,13 +29,17 @@
 #include <sstream>
 
 #include "chartkit/hatch_brushes.h"
+#include "chartkit/pattern_color_editor.h"
+#include "core/atomic_file.h"
 #include "core/interpolation.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "editors/borehole_file.h"
 #include "editors/borehole_layers.h"
 #include "editors/logging_import.h"
 #include "editors/ui/logging_picker.h"
+#include "editors/ui/pattern_palette_bar.h"
 
 namespace {
 
@@ -105,28 +115,41 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   setObjectName("bhfrm1");
   setWindowTitle("Add borehole data");
   auto* layout = new QVBoxLayout(this);
+  auto* menus = new QMenuBar(this);
+  layout->setMenuBar(menus);
   auto* tools = new QToolBar(this);
-  const auto tool = [&](const char* text, const char* hint, auto&& fn) {
-    QAction* a = tools->addAction(text);
+  // One action per command: the menu shows its caption, the tool bar its
+  // short label, the hint is the button's.
+  const auto command = [&](const char* name, const char* caption, const char* label, const char* hint,
+                           auto&& fn) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setIconText(label);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, fn);
     return a;
   };
-  tool("Open", "Open project", [this] {
+  QAction* open = command("SpeedButton8", "Open project", "Open", "Open project", [this] {
     const QString name = QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage file (*.crt)");
-    if (!name.isEmpty()) OpenFile(name.toStdString());
+    if (name.isEmpty()) return;
+    std::string error;
+    if (!OpenFile(name.toStdString(), &error)) CurrentPrompt().ShowMessage(error);
   });
-  tool("Save", "Save project", [this] {
+  QAction* save = command("SpeedButton9", "Save project", "Save", "Save project", [this] {
     const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Carotage file (*.crt)");
-    if (!name.isEmpty()) SaveFile(name.toStdString());
+    if (name.isEmpty()) return;
+    std::string error;
+    if (!SaveFile(name.toStdString(), &error)) CurrentPrompt().ShowMessage(error);
   });
-  tools->addSeparator();
-  tool("+Bh", "Add new borehole", [this] { AddBorehole(); });
-  tool("-Bh", "Remove borehole", [this] { RemoveBorehole(); });
-  tool("+Layer", "Add layer", [this] { AddLayer(); });
-  tool("-Layer", "Delete layer", [this] { DeleteLayer(); });
-  tool("Column", "Lithological \u0441olumn mode", [this] { LithologicalMode(); });
-  tool("Logging", "Logging mode(graphic)", [this] {
+  QAction* add = command("Addborehole1", "Add borehole", "+Bh", "Add new borehole", [this] { AddBorehole(); });
+  QAction* remove =
+      command("Removeborehole1", "Remove borehole", "-Bh", "Remove borehole", [this] { RemoveBorehole(); });
+  QAction* addLayer = command("Addlayer1", "Add layer", "+Layer", "Add layer", [this] { AddLayer(); });
+  QAction* deleteLayer =
+      command("Removelayer1", "Remove layer", "-Layer", "Delete layer", [this] { DeleteLayer(); });
+  QAction* column = command("Lithologicalmode1", "Lithological \u0441olumn mode", "Column",
+                            "Lithological \u0441olumn mode", [this] { LithologicalMode(); });
+  QAction* logging = command("SpeedButton13", "Logging mode(graphic)", "Logging", "Logging mode(graphic)", [this] {
     if (EditorBoreholes.empty()) return;
     const int k = EditorBoreholes[CurrentBorehole].Kind;
     if (k == 1 || k == 3) return;
@@ -141,17 +164,44 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
         QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage files (*.txt *.dat *.las)");
     if (!name.isEmpty()) ImportLoggingFile(name.toStdString());
   });
-  tool("<", "Prev borehole", [this] { ShowBorehole(std::max(0, CurrentBorehole - 1)); });
-  tool(">", "Next borehole", [this] {
+  QAction* prev = command("Prevborehole1", "Prev borehole", "<", "Prev borehole",
+                          [this] { ShowBorehole(std::max(0, CurrentBorehole - 1)); });
+  QAction* next = command("Nextborehole1", "Next borehole", ">", "Next borehole", [this] {
     ShowBorehole(std::min(static_cast<int>(EditorBoreholes.size()) - 1, CurrentBorehole + 1));
   });
-  tool("Repaint", "Repaint boreholes", [this] { Repaint(); });
-  tool("Sort", "Sort boreholes by coordinates", [this] {
+  QAction* refresh = command("Refreshimage1", "Refresh image", "Repaint", "Repaint boreholes", [this] { Repaint(); });
+  QAction* sort = command("Sortboreholes1", "Sort boreholes", "Sort", "Sort boreholes by coordinates", [this] {
     std::stable_sort(EditorBoreholes.begin(), EditorBoreholes.end(),
                      [](const carotagedata& a, const carotagedata& b) { return a.Position < b.Position; });
     Repaint();
   });
+  for (QAction* a : {open, save}) tools->addAction(a);
+  tools->addSeparator();
+  for (QAction* a : {add, remove, addLayer, deleteLayer, column, logging, prev, next, refresh, sort}) tools->addAction(a);
   layout->addWidget(tools);
+
+  QMenu* file = menus->addMenu("File");
+  file->addAction(open);
+  file->addAction(save);
+  file->addSeparator();
+  file->addAction(command("Exit1", "Exit", "Exit", "Exit", [this] { close(); }));
+  QMenu* options = menus->addMenu("Options");
+  for (QAction* a : {add, remove, addLayer, deleteLayer, prev, next, refresh, sort}) options->addAction(a);
+  options->addSeparator();
+  options->addAction(command("Loaddefaultpalette1", "Load default palette ", "Load palette", "Load default palette",
+                             [this] { PaletteCommand(false); }));
+  options->addAction(command("Savedefaultpalette1", "Save default palette", "Save palette", "Save default palette",
+                             [this] { PaletteCommand(true); }));
+  options->addAction(command("Setpercent1", "Set percent", "Percent", "Set percent", [this] { SetPercent(); }));
+
+  PatternCellMenu = new QMenu(this);
+  PatternCellMenu->addAction(command("ExchangePC1", "Exchange P&&C", "Exchange P&&C", "Exchange P&&C",
+                                     [this] { ExchangeLooks(LookExchange::PatternAndColor); }));
+  PatternCellMenu->addAction(command("ExchangeP1", "Exchange P", "Exchange P", "Exchange P",
+                                     [this] { ExchangeLooks(LookExchange::Pattern); }));
+  PatternCellMenu->addAction(command("ExchangeC1", "Exchange C", "Exchange C", "Exchange C",
+                                     [this] { ExchangeLooks(LookExchange::Color); }));
+
   auto* body = new QHBoxLayout;
   auto* side = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -175,7 +225,14 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   AdvStringGrid1->setHorizontalHeaderLabels({"N", "H", "Z", "C", "caption"});
   AdvStringGrid1->verticalHeader()->hide();
   AdvStringGrid1->setToolTip("Click on cells of \"C\" column to change layer pattern.");
+  for (int c = 0; c < 4; ++c) AdvStringGrid1->setColumnWidth(c, c == 0 ? 32 : 56);
+  AdvStringGrid1->horizontalHeader()->setStretchLastSection(true);
+  AdvStringGrid1->installEventFilter(this);
+  AdvStringGrid1->viewport()->installEventFilter(this);
   side->addWidget(AdvStringGrid1);
+  StringGrid1 = new TPatternPaletteBar(PatternPalette, this);
+  StringGrid1->OnCellPressed = [this](int cell, Qt::MouseButton b) { PaletteCellPressed(cell, b); };
+  side->addWidget(StringGrid1);
   body->addLayout(side, 1);
   Chart1 = new Chart(this);
   Chart1->setObjectName("Chart1");
@@ -186,18 +243,27 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   Chart1->RightAxis().Visible = false;
   Chart1->AllowPanning = false;
   Chart1->OnBeforeDrawSeries = [this](QPainter& p) { DrawBoreholes(p); };
+  Chart1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+    ColumnPictureMouseDown(b, x, y);
+  };
+  Chart1->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
+    const ChartAxis& z = Chart1->LeftAxis();
+    const double depth = (z.CalcPosPoint(y) + z.LabelOffset) * z.LabelFactor;
+    StatusBar1->setText(Fixed(Chart1->BottomAxis().CalcPosPoint(x), 1) + " " + Fixed(depth, 1));
+  };
   body->addWidget(Chart1, 2);
-  layout->addLayout(body);
+  layout->addLayout(body, 1);
+  StatusBar1 = new QLabel(this);
+  StatusBar1->setObjectName("StatusBar1");
+  layout->addWidget(StatusBar1);
   connect(AdvStringGrid1, &QTableWidget::cellChanged, this, &Tbhfrm1::CellChanged);
-  connect(AdvStringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (column == 3 && row >= 1) EditLayerLook(row - 1);
-  });
+  connect(AdvStringGrid1, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { SelectedRow = row; });
   const auto edited = [this](QLineEdit* e, auto&& apply) {
-    connect(e, &QLineEdit::textEdited, this, [this, e, apply](const QString& text) {
+    connect(e, &QLineEdit::textEdited, this, [this, apply](const QString& text) {
       if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return;
       apply(EditorBoreholes[CurrentBorehole], text);
       Repaint();
-      (void)e;
     });
   };
   edited(Edit1, [](carotagedata& b, const QString& t) {
@@ -222,6 +288,8 @@ void Tbhfrm1::ShowBorehole(int index) {
   CurrentBorehole = std::clamp(index, 0, static_cast<int>(EditorBoreholes.size()) - 1);
   const carotagedata& b = EditorBoreholes[CurrentBorehole];
   filling_ = true;
+  // The current cell stays where it was (on the last row when that is gone).
+  const int row = AdvStringGrid1->currentRow(), column = AdvStringGrid1->currentColumn();
   const int layers = b.Kind == 0 ? 0 : static_cast<int>(b.Depth.size());
   AdvStringGrid1->setRowCount(std::max(2, layers + 1));
   AdvStringGrid1->clearContents();
@@ -236,13 +304,9 @@ void Tbhfrm1::ShowBorehole(int index) {
     cell(1, Fixed(k < static_cast<int>(b.Thickness.size()) ? b.Thickness[k] : 0, 2), true);
     cell(2, Fixed(b.Depth[k], 2), true);
     cell(3, QString(), false);
-    if (k < static_cast<int>(b.LayerColor.size()) && k < static_cast<int>(b.LayerPattern.size())) {
-      QImage swatch(40, 16, QImage::Format_RGB32);
-      swatch.fill(Qt::white);
-      QPainter sp(&swatch);
-      sp.fillRect(swatch.rect(), HatchBrush(b.LayerPattern[k], ToQColor(b.LayerColor[k])));
-      AdvStringGrid1->item(k + 1, 3)->setData(Qt::DecorationRole, swatch);
-    }
+    if (k < static_cast<int>(b.LayerColor.size()) && k < static_cast<int>(b.LayerPattern.size()))
+      AdvStringGrid1->item(k + 1, 3)->setData(Qt::DecorationRole,
+                                               PatternSwatch(b.LayerPattern[k], ToQColor(b.LayerColor[k]), QSize(40, 16)));
     cell(4, QString::fromStdString(k < static_cast<int>(b.LayerText.size()) ? b.LayerText[k] : ""), true);
   }
   Edit1->setText(Fixed(b.Position, 2));
@@ -250,6 +314,9 @@ void Tbhfrm1::ShowBorehole(int index) {
   Edit2->setText(QString::fromStdString(b.Caption));
   Edit3->setText(Fixed(IsMissing(b.Angle) ? 0 : b.Angle, 0));
   AdvStringGrid1->setVisible(b.Kind != 0);
+  // Columns of values read from a text list are shown, not edited.
+  AdvStringGrid1->setEnabled(b.Kind == 0 || b.Kind == 2);
+  if (row >= 0 && column >= 0) AdvStringGrid1->setCurrentCell(std::min(row, AdvStringGrid1->rowCount() - 1), column);
   filling_ = false;
   Repaint();
 }
@@ -278,22 +345,17 @@ void Tbhfrm1::CellChanged(int row, int column) {
 void Tbhfrm1::EditLayerLook(int k) {
   if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return;
   carotagedata& b = EditorBoreholes[CurrentBorehole];
-  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3 || k >= static_cast<int>(b.LayerColor.size())) return;
-  const QColor c = QColorDialog::getColor(ToQColor(b.LayerColor[k]), this, "Pattern Color Editor");
-  if (!c.isValid()) return;
-  QStringList patterns;
-  for (int p = 0; p < 9 + kHatchPatternCount; ++p) patterns << QString::number(p);
-  bool ok = false;
-  const QString p = QInputDialog::getItem(this, "Pattern Color Editor", "Pattern", patterns,
-                                          std::max(0, b.LayerPattern[k]), false, &ok);
-  b.LayerColor[k] = c.red() | c.green() << 8 | c.blue() << 16;
-  if (ok) b.LayerPattern[k] = p.toInt();
+  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3 || k < 0 || k >= static_cast<int>(b.LayerColor.size()) ||
+      k >= static_cast<int>(b.LayerPattern.size()))
+    return;
+  if (!TPatternColorEditor::Edit(this, b.LayerPattern[k], b.LayerColor[k])) return;
   ShowBorehole(CurrentBorehole);
 }
 
 void Tbhfrm1::AddBorehole() {
   const double mid = (Chart1->BottomAxis().Minimum + Chart1->BottomAxis().Maximum) / 2;
   EditorBoreholes.push_back(NewColumn(CurrentLine, mid));
+  EditorBoreholes.back().GraphWidth = BoreholeGraphPercent != 0 ? BoreholeGraphPercent : 2;
   ShowBorehole(static_cast<int>(EditorBoreholes.size()) - 1);
 }
 
@@ -445,16 +507,19 @@ void Tbhfrm1::DrawBoreholes(QPainter& p) {
                     QPoint(std::max(x0, x1), Z.CalcPosValue(top + b.Depth[k])));
       const int color = k < b.LayerColor.size() ? b.LayerColor[k] : 0;
       const int pattern = k < b.LayerPattern.size() ? b.LayerPattern[k] : 0;
-      p.fillRect(r, Qt::white);
-      p.fillRect(r, HatchBrush(pattern, ToQColor(color)));
-      p.setPen(Qt::black);
+      FillPattern(p, r, pattern, ToQColor(color));
+      p.setPen(i == CurrentBorehole ? Qt::red : Qt::black);
       p.setBrush(Qt::NoBrush);
       p.drawRect(r);
       upper = b.Depth[k];
     }
     if (!b.Caption.empty()) {
+      // Above the column, where the plot's top may cut it: drawn unclipped.
+      p.save();
+      p.setClipping(false);
       p.setPen(Qt::blue);
       p.drawText(QPoint(std::min(x0, x1) + 1, Z.CalcPosValue(top) - 2), QString::fromStdString(b.Caption));
+      p.restore();
     }
     if (i == CurrentBorehole) {
       p.setPen(QPen(Qt::red, 2));
@@ -463,4 +528,157 @@ void Tbhfrm1::DrawBoreholes(QPainter& p) {
     }
   }
   p.restore();
+}
+
+QAction* Tbhfrm1::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+int Tbhfrm1::CurrentLayer() const {
+  if (EditorBoreholes.empty()) return -1;
+  const carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int k = AdvStringGrid1->currentRow() - 1;
+  return k >= 0 && k < static_cast<int>(std::min(b.LayerColor.size(), b.LayerPattern.size())) ? k : -1;
+}
+
+void Tbhfrm1::PaletteCellPressed(int cell, Qt::MouseButton button) {
+  if (cell < 0 || cell >= kPaletteCells || EditorBoreholes.empty()) return;
+  carotagedata& b = EditorBoreholes[CurrentBorehole];
+  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3) return;
+  const int k = CurrentLayer();
+  if (k < 0) return;  // the header row holds no layer
+  if (button == Qt::LeftButton) {
+    if (!Editable(CurrentBorehole)) return;
+    b.LayerPattern[k] = PatternPalette[cell].Pattern;
+    b.LayerColor[k] = PatternPalette[cell].Color;
+    ShowBorehole(CurrentBorehole);
+  } else {
+    PatternPalette[cell] = {b.LayerPattern[k], b.LayerColor[k]};
+  }
+  StringGrid1->update();
+}
+
+void Tbhfrm1::PatternCellPressed(int row, Qt::MouseButton button, QPoint globalPos) {
+  if (EditorBoreholes.empty() || row < 1) return;
+  const carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int k = row - 1;
+  if (b.Kind == 0 || k >= static_cast<int>(std::min(b.LayerColor.size(), b.LayerPattern.size()))) return;
+  if (button != Qt::LeftButton) {
+    ClickedPattern = b.LayerPattern[k];
+    ClickedColor = b.LayerColor[k];
+    PatternCellMenu->popup(globalPos);
+    return;
+  }
+  if (row == SelectedRow) {
+    EditLayerLook(k);
+  } else {
+    AdvStringGrid1->setCurrentCell(row, 3);
+    SelectedRow = row;
+  }
+}
+
+void Tbhfrm1::ExchangeLooks(LookExchange kind) {
+  int pattern = ClickedPattern, color = ClickedColor;
+  if (!TPatternColorEditor::Edit(this, pattern, color)) return;
+  ExchangeLayerLooks(EditorBoreholes, kind, {ClickedPattern, ClickedColor}, {pattern, color});
+  ShowBorehole(CurrentBorehole);
+}
+
+bool Tbhfrm1::LoadPalette(const std::string& fileName, std::string* error) {
+  std::string text;
+  if (!ReadWholeFile(fileName, text, error)) return false;
+  if (!ReadPatternPalette(text, PatternPalette, error)) return false;
+  StringGrid1->update();
+  return true;
+}
+
+bool Tbhfrm1::SavePalette(const std::string& fileName, std::string* error) {
+  const std::string txt = std::filesystem::path(fileName).replace_extension(".txt").string();
+  return WriteFileAtomically(txt, PatternPaletteText(PatternPalette), error);
+}
+
+void Tbhfrm1::PaletteCommand(bool save) {
+  const QString filter = "Palette (*.txt);;All files (*)";
+  const QString name = save ? QFileDialog::getSaveFileName(this, "Save default palette", QString(), filter)
+                            : QFileDialog::getOpenFileName(this, "Load default palette", QString(), filter);
+  if (name.isEmpty()) return;
+  std::string error;
+  if (!(save ? SavePalette(name.toStdString(), &error) : LoadPalette(name.toStdString(), &error)))
+    CurrentPrompt().ShowMessage(error);
+}
+
+void Tbhfrm1::SetPercent() {
+  const std::string shown = BoreholeGraphPercent == 0 ? "1" : FloatToStrFixed(BoreholeGraphPercent, 0, true);
+  const std::optional<std::string> text = CurrentPrompt().InputText("Percent", "Percent", shown);
+  if (!text) return;
+  const double v = StrToFloatOrMissing(*text, false, 0, 0);
+  if (IsMissing(v) || !std::isfinite(v)) return;
+  SetGraphPercent(EditorBoreholes, v);
+  Repaint();
+}
+
+bool Tbhfrm1::PasteThicknessText(const QString& text) {
+  if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return false;
+  carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int row = AdvStringGrid1->currentRow();
+  if (b.Kind != 2 || row < 1 || row > static_cast<int>(b.Depth.size())) return false;
+  arofdoubleM values;
+  std::string error;
+  if (!ParseThicknessColumn(text.toStdString(), values, &error)) {
+    CurrentPrompt().ShowMessage(error);
+    return false;
+  }
+  PasteThicknesses(b, row - 1, values, Chart1->LeftAxis().LabelFactor);
+  ShowBorehole(CurrentBorehole);
+  return true;
+}
+
+QRect Tbhfrm1::ColumnRect(int i) {
+  const carotagedata& b = EditorBoreholes[i];
+  if (b.Kind == 0 || b.Depth.empty() || (b.LineIndex != -1 && b.LineIndex != CurrentLine)) return {};
+  const ChartAxis& X = Chart1->BottomAxis();
+  const ChartAxis& Z = Chart1->LeftAxis();
+  const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+  return QRect(QPoint(X.CalcPosValue(b.GraphLeft), Z.CalcPosValue(top)),
+               QPoint(X.CalcPosValue(b.GraphRight), Z.CalcPosValue(top + b.Depth.back())))
+      .normalized();
+}
+
+void Tbhfrm1::ColumnPictureMouseDown(Qt::MouseButton button, int x, int y) {
+  // The last column drawn lies on top.
+  for (int i = static_cast<int>(EditorBoreholes.size()) - 1; i >= 0; --i) {
+    if (!ColumnRect(i).contains(x, y)) continue;
+    if (i != CurrentBorehole) ShowBorehole(i);
+    const carotagedata& b = EditorBoreholes[i];
+    const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+    const double d = Chart1->LeftAxis().CalcPosPoint(y) - top;
+    int layer = -1;
+    for (int k = 0; k < static_cast<int>(b.Depth.size()); ++k)
+      if ((k == 0 || d > b.Depth[k - 1]) && d < b.Depth[k]) {
+        layer = k;
+        break;
+      }
+    if (layer < 0) return;
+    AdvStringGrid1->setCurrentCell(layer + 1, 3);
+    if (button == Qt::RightButton && b.Kind != 1 && b.Kind != 3) {
+      EditLayerLook(layer);
+      Repaint();
+    }
+    return;
+  }
+}
+
+bool Tbhfrm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == AdvStringGrid1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && AdvStringGrid1->currentColumn() == 1) {
+    PasteThicknessText(QGuiApplication::clipboard()->text());
+    return true;
+  }
+  if (watched == AdvStringGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QModelIndex at = AdvStringGrid1->indexAt(e->position().toPoint());
+    if (at.isValid() && at.column() == 3 && at.row() >= 1) {
+      PatternCellPressed(at.row(), e->button(), e->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }

@@ -35,8 +35,11 @@ class Teditboundfrm : public QMainWindow {
   // Writes name.sec with the background beside it (name.png, or name.svg
   // when it came from a vector file).
   bool SaveFile(const std::string& fileName, std::string* error = nullptr);
-  // The chart as a picture (.png, or .svg standing in for a metafile).
-  bool SavePictureFile(const std::string& fileName);
+  // The chart as a picture: scaled by the picture settings (a bitmap, or PNG
+  // for a ".png" name) when their "Automatic" box is off and the name is not
+  // ".svg"; else as shown, as an SVG (the vector picture). The name written
+  // goes to written.
+  bool SavePictureFile(const std::string& fileName, std::string* written = nullptr);
   // "Set model size" with the dialog's three texts; false when they are refused.
   bool ApplyModelSize(const QString& left, const QString& right, const QString& bottom);
   void RemoveAllPolygons();
