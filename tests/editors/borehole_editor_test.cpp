@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QClipboard>
 #include <QMenu>
 #include <QTableWidget>
@@ -269,6 +270,85 @@ TEST_F(BoreholeEditor, RightClickOnAColumnEditsTheLayerUnderTheMouse) {
   EXPECT_EQ(ed.CurrentBorehole, 0);
   EXPECT_EQ(ed.AdvStringGrid1->currentRow(), 1);
   EXPECT_EQ(First().LayerPattern, (arofintM{0, 9, 4}));
+}
+
+TEST_F(BoreholeEditor, ATiltedColumnIsDrawnAndPickedTurnedAboutItsTop) {
+  // The second column lies flat, deeper parts to the left of its top.
+  carotagedata& b = ed.EditorBoreholes[1];
+  b.Angle = 90;
+  b.LayerPattern = {0, 0};  // solid: orange over red
+  ed.Repaint();
+  const QImage shown = ed.Chart1->ToImage(ed.Chart1->size());
+  const ChartAxis& x = ed.Chart1->BottomAxis();
+  const ChartAxis& z = ed.Chart1->LeftAxis();
+  const QPoint top(x.CalcPosValue(600), z.CalcPosValue(0));
+  const int down = z.CalcPosValue(60) - top.y();  // 60 m of depth in pixels
+  ASSERT_GT(down, 20);
+  const QColor red(0xFF, 0, 0);
+  // Where the upright column would have its second layer, nothing; turned,
+  // that layer lies to the left of the top.
+  EXPECT_NE(shown.pixelColor(top.x() + 3, top.y() + down), red);
+  EXPECT_EQ(shown.pixelColor(top.x() - down, top.y() + 3), red);
+  Answer(6, 0x00FF00);
+  ed.ColumnPictureMouseDown(Qt::RightButton, top.x() + 3, top.y() + down);
+  EXPECT_EQ(b.LayerPattern, (arofintM{0, 0}));
+  ed.ColumnPictureMouseDown(Qt::RightButton, top.x() - down, top.y() + 3);
+  EXPECT_EQ(ed.CurrentBorehole, 1);
+  EXPECT_EQ(b.LayerPattern, (arofintM{0, 6}));
+}
+
+TEST_F(BoreholeEditor, ASectionFilesPictureBecomesTheBackground) {
+  TempFolder dir;
+  QImage green(40, 20, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(QString::fromStdString(dir.File("view.png"))));
+  // The picture's path is stale; the picture lies beside the section file.
+  dir.Write("good.sec", "/nowhere/view.png\n0 0 1000 300\n\n");
+  dir.Write("three.sec", "/nowhere/view.png\n0 0 1000\n\n");
+  dir.Write("nopicture.sec", "/nowhere/gone.png\n0 0 1000 300\n\n");
+  std::string error;
+  for (const char* bad : {"three.sec", "nopicture.sec"}) {
+    EXPECT_FALSE(ed.LoadBackground(dir.File(bad), &error)) << bad;
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(ed.Background.isNull()) << bad;
+  }
+  ASSERT_TRUE(ed.LoadBackground(dir.File("good.sec"), &error)) << error;
+  EXPECT_EQ(ed.BackgroundCorners, (std::array<double, 4>{0, 0, 1000, 300}));
+  const QImage shown = ed.Chart1->ToImage(ed.Chart1->size());
+  const ChartAxis& x = ed.Chart1->BottomAxis();
+  const ChartAxis& z = ed.Chart1->LeftAxis();
+  EXPECT_EQ(shown.pixelColor(x.CalcPosValue(950), z.CalcPosValue(200)), QColor(Qt::green));
+}
+
+TEST_F(BoreholeEditor, ColumnPicturesAreNamedAfterTheirSourceFiles) {
+  TempFolder dir;
+  const struct {
+    const char* source0;
+    const char* source1;
+    const char* caption1;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"C:\\logs\\bh1.las", "", "", {"bh1.bmp", "borehole2.bmp"}},
+      {"/data/bh1.las", "/other/BH1.txt", "", {"bh1.bmp", "BH1_2.bmp"}},
+      {"", "", "north/7", {"borehole1.bmp", "north_7.bmp"}},
+  };
+  for (const auto& c : cases) {
+    ed.EditorBoreholes[0].SourceFile = c.source0;
+    ed.EditorBoreholes[1].SourceFile = c.source1;
+    ed.EditorBoreholes[0].Caption = "";
+    ed.EditorBoreholes[1].Caption = c.caption1;
+    std::vector<std::string> written;
+    std::string error;
+    ASSERT_TRUE(ed.SaveColumnPictures(dir.File("columns.bmp"), &written, &error)) << error;
+    std::vector<std::string> expected;
+    for (const std::string& n : c.names) expected.push_back(dir.File(n));
+    EXPECT_EQ(written, expected);
+  }
+  // The first column's picture: its top layer in its colour (yellow).
+  const QImage picture(QString::fromStdString(dir.File("borehole1.bmp")));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 10);
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, 3), QColor(0xFF, 0xFF, 0x00));
 }
 
 }  // namespace

@@ -23,11 +23,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "chartkit/color_button.h"
 #include "chartkit/hatch_brushes.h"
 #include "chartkit/pattern_color_editor.h"
 #include "core/atomic_file.h"
@@ -35,9 +38,12 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
+#include "core/text_lines.h"
+#include "editors/borehole_drawing.h"
 #include "editors/borehole_file.h"
 #include "editors/borehole_layers.h"
 #include "editors/logging_import.h"
+#include "editors/section_file.h"
 #include "editors/ui/logging_picker.h"
 #include "editors/ui/pattern_palette_bar.h"
 
@@ -130,16 +136,23 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
     return a;
   };
   QAction* open = command("SpeedButton8", "Open project", "Open", "Open project", [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage file (*.crt)");
+    const QString name =
+        QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage file (*.crt);;Section file (*.sec)");
     if (name.isEmpty()) return;
     std::string error;
-    if (!OpenFile(name.toStdString(), &error)) CurrentPrompt().ShowMessage(error);
+    const bool section = QFileInfo(name).suffix().toLower() == "sec";
+    if (!(section ? LoadBackground(name.toStdString(), &error) : OpenFile(name.toStdString(), &error)))
+      CurrentPrompt().ShowMessage(error);
   });
   QAction* save = command("SpeedButton9", "Save project", "Save", "Save project", [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Carotage file (*.crt)");
+    QString filter;
+    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(),
+                                                      "Carotage file (*.crt);;Bitmaps array (*.bmp)", &filter);
     if (name.isEmpty()) return;
     std::string error;
-    if (!SaveFile(name.toStdString(), &error)) CurrentPrompt().ShowMessage(error);
+    const bool pictures = filter.startsWith("Bitmaps");
+    if (!(pictures ? SaveColumnPictures(name.toStdString(), nullptr, &error) : SaveFile(name.toStdString(), &error)))
+      CurrentPrompt().ShowMessage(error);
   });
   QAction* add = command("Addborehole1", "Add borehole", "+Bh", "Add new borehole", [this] { AddBorehole(); });
   QAction* remove =
@@ -219,6 +232,12 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   form->addRow("Line", SpinEdit1);
   form->addRow("Caption", Edit2);
   form->addRow("Angle", Edit3);
+  BackgroundButton = new TColorButton(this);
+  BackgroundButton->setObjectName("BackgroundButton");
+  BackgroundButton->setToolTip("Background colour");
+  BackgroundButton->SetColor(0xFFFFFF);
+  connect(BackgroundButton, &TColorButton::colorPicked, this, [this](int c) { SetChartBackground(c); });
+  form->addRow("Background", BackgroundButton);
   side->addLayout(form);
   AdvStringGrid1 = new QTableWidget(2, 5, this);
   AdvStringGrid1->setObjectName("AdvStringGrid1");
@@ -452,6 +471,68 @@ bool Tbhfrm1::SaveFile(const std::string& fileName, std::string* error) {
   return SaveBoreholeFile(crt, EditorBoreholes, error);
 }
 
+bool Tbhfrm1::LoadBackground(const std::string& fileName, std::string* error) {
+  SectionHeader h;
+  QImage picture;
+  if (!ReadSectionHeader(fileName, h) || !picture.load(QString::fromStdString(h.PicturePath))) {
+    if (error) *error = "The section file " + fileName + " names no picture that can be read, or lacks its corners.";
+    return false;
+  }
+  Background = picture;
+  BackgroundCorners = h.Corners;
+  Repaint();
+  return true;
+}
+
+namespace {
+
+// A file name (without folder or extension) made from a borehole's source
+// file or caption: only characters that are safe in a file name are kept.
+std::string PictureName(const carotagedata& b, int index) {
+  std::string name = b.SourceFile;
+  // The source may carry a folder in either slash convention.
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (name.empty()) name = b.Caption;
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ' ')) c = '_';
+  if (name.find_first_not_of(". ") == std::string::npos) name = "borehole" + std::to_string(index + 1);
+  return name;
+}
+
+}  // namespace
+
+bool Tbhfrm1::SaveColumnPictures(const std::string& fileName, std::vector<std::string>* written, std::string* error) {
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  // The columns are laid out as on the screen.
+  (void)Chart1->ToImage(Chart1->size());
+  std::set<std::string> used;
+  for (int i = 0; i < static_cast<int>(EditorBoreholes.size()); ++i) {
+    const QRect column = ColumnRect(i);
+    if (column.isEmpty()) continue;
+    // Boreholes of one name get numbered files.
+    const std::string base = PictureName(EditorBoreholes[i], i);
+    std::string name = base;
+    for (int n = 2; used.count(LowerText(name)); ++n) name = base + "_" + std::to_string(n);
+    used.insert(LowerText(name));
+    const std::string path = (folder / (name + ".bmp")).string();
+    QImage picture(column.size().boundedTo(QSize(10000, 10000)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.translate(-column.topLeft());
+    PaintColumnLayers(p, i, column);
+    p.end();
+    if (!picture.save(QString::fromStdString(path), "BMP")) {
+      if (error) *error = "Cannot write " + path;
+      return false;
+    }
+    if (written) written->push_back(path);
+  }
+  return true;
+}
+
 void Tbhfrm1::Repaint() {
   double deepest = 1;
   for (const carotagedata& b : EditorBoreholes) {
@@ -484,50 +565,81 @@ void Tbhfrm1::DrawBoreholes(QPainter& p) {
   for (int i = 0; i < static_cast<int>(EditorBoreholes.size()); ++i) {
     carotagedata& b = EditorBoreholes[i];
     if (b.LineIndex != -1 && b.LineIndex != CurrentLine) continue;
-    const double half = w * (b.GraphWidth > 0 ? b.GraphWidth : 1) / 100;
-    b.GraphLeft = b.Position - half;
-    b.GraphRight = b.Position + half;
-    const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+    // A width not yet set is the one new boreholes take.
+    const double percent = b.GraphWidth != 0 ? b.GraphWidth : BoreholeGraphPercent != 0 ? BoreholeGraphPercent : 2;
+    b.GraphLeft = b.Position - w * percent / 100;
+    b.GraphRight = b.Position + w * percent / 100;
+    const double top = SurfaceAt(b.Position);
     if (b.Kind == 0) {
-      double lo = b.ValueMin, hi = b.ValueMax;
+      double lo = 0, hi = 0;
+      CurveValueRange(EditorBoreholes, i, CurrentLine, X.Minimum, X.Maximum, lo, hi);
       QPolygonF curve;
-      for (const Complex& q : b.PlotPoints) {
-        if (IsMissing(q.Im)) continue;
-        const double h = hi > lo ? (b.GraphRight - b.GraphLeft) * (q.Im - lo) / (hi - lo) + b.GraphLeft : b.Position;
-        curve << QPointF(X.CalcPosValue(h), Z.CalcPosValue(top + q.Re));
-      }
+      for (const Complex& q : LoggingCurvePoints(b, top, lo, hi))
+        curve << QPointF(X.CalcPosValue(q.Re), Z.CalcPosValue(q.Im));
       p.setPen(QPen(ToQColor(b.CurveColor), i == CurrentBorehole ? 2 : 1));
       p.drawPolyline(curve);
+      if (!curve.isEmpty() && !b.Caption.empty()) p.drawText(curve.front() + QPointF(3, -3), QString::fromStdString(b.Caption));
       continue;
     }
-    const int x0 = X.CalcPosValue(b.GraphLeft), x1 = X.CalcPosValue(b.GraphRight);
-    double upper = 0;
-    for (size_t k = 0; k < b.Depth.size(); ++k) {
-      const QRect r(QPoint(std::min(x0, x1), Z.CalcPosValue(top + upper)),
-                    QPoint(std::max(x0, x1), Z.CalcPosValue(top + b.Depth[k])));
-      const int color = k < b.LayerColor.size() ? b.LayerColor[k] : 0;
-      const int pattern = k < b.LayerPattern.size() ? b.LayerPattern[k] : 0;
-      FillPattern(p, r, pattern, ToQColor(color));
-      p.setPen(i == CurrentBorehole ? Qt::red : Qt::black);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(r);
-      upper = b.Depth[k];
-    }
+    const QRect column = ColumnRect(i);
+    p.save();
+    p.setTransform(ColumnTransform(i), true);
+    PaintColumnLayers(p, i, column);
     if (!b.Caption.empty()) {
       // Above the column, where the plot's top may cut it: drawn unclipped.
-      p.save();
       p.setClipping(false);
       p.setPen(Qt::blue);
-      p.drawText(QPoint(std::min(x0, x1) + 1, Z.CalcPosValue(top) - 2), QString::fromStdString(b.Caption));
-      p.restore();
+      p.drawText(QPoint(column.left() + 1, column.top() - 2), QString::fromStdString(b.Caption));
     }
-    if (i == CurrentBorehole) {
+    if (i == CurrentBorehole && !b.Depth.empty()) {
       p.setPen(QPen(Qt::red, 2));
-      p.drawLine(QPoint(std::min(x0, x1) - 3, Z.CalcPosValue(top)),
-                 QPoint(std::min(x0, x1) - 3, Z.CalcPosValue(top + upper)));
+      p.drawLine(QPoint(column.left() - 3, column.top()), QPoint(column.left() - 3, column.bottom()));
     }
+    p.restore();
   }
   p.restore();
+}
+
+void Tbhfrm1::SetChartBackground(int color) {
+  Chart1->BackColor = Chart1->PlotColor = static_cast<ChartColor>(color);
+  BackgroundButton->SetColor(color);
+  Chart1->update();
+}
+
+void Tbhfrm1::PaintColumnLayers(QPainter& p, int i, const QRect& column) {
+  const carotagedata& b = EditorBoreholes[i];
+  const ChartAxis& Z = Chart1->LeftAxis();
+  const double top = SurfaceAt(b.Position);
+  double upper = 0;
+  for (size_t k = 0; k < b.Depth.size(); ++k) {
+    const QRect r(QPoint(column.left(), Z.CalcPosValue(top + upper)),
+                  QPoint(column.right(), Z.CalcPosValue(top + b.Depth[k])));
+    const int color = k < b.LayerColor.size() ? b.LayerColor[k] : 0;
+    const int pattern = k < b.LayerPattern.size() ? b.LayerPattern[k] : 0;
+    FillPattern(p, r, pattern, ToQColor(color));
+    p.setPen(i == CurrentBorehole ? Qt::red : Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    upper = b.Depth[k];
+  }
+}
+
+double Tbhfrm1::SurfaceAt(double position) const {
+  return SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, position);
+}
+
+QTransform Tbhfrm1::ColumnTransform(int i) const {
+  const carotagedata& b = EditorBoreholes[i];
+  QTransform t;
+  if (b.Angle == 0 || IsMissing(b.Angle) || !std::isfinite(b.Angle)) return t;
+  // Turned about the top of the borehole's axis, clockwise on the screen as
+  // the tilt of a logging curve: deeper parts lie to the left for a positive angle.
+  const double top = SurfaceAt(b.Position);
+  const QPointF collar(Chart1->BottomAxis().CalcPosValue(b.Position), Chart1->LeftAxis().CalcPosValue(top));
+  t.translate(collar.x(), collar.y());
+  t.rotate(b.Angle);
+  t.translate(-collar.x(), -collar.y());
+  return t;
 }
 
 QAction* Tbhfrm1::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -636,7 +748,7 @@ QRect Tbhfrm1::ColumnRect(int i) {
   if (b.Kind == 0 || b.Depth.empty() || (b.LineIndex != -1 && b.LineIndex != CurrentLine)) return {};
   const ChartAxis& X = Chart1->BottomAxis();
   const ChartAxis& Z = Chart1->LeftAxis();
-  const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+  const double top = SurfaceAt(b.Position);
   return QRect(QPoint(X.CalcPosValue(b.GraphLeft), Z.CalcPosValue(top)),
                QPoint(X.CalcPosValue(b.GraphRight), Z.CalcPosValue(top + b.Depth.back())))
       .normalized();
@@ -645,10 +757,13 @@ QRect Tbhfrm1::ColumnRect(int i) {
 void Tbhfrm1::ColumnPictureMouseDown(Qt::MouseButton button, int x, int y) {
   // The last column drawn lies on top.
   for (int i = static_cast<int>(EditorBoreholes.size()) - 1; i >= 0; --i) {
-    if (!ColumnRect(i).contains(x, y)) continue;
+    // The press in the column's own, unturned frame.
+    const QPointF at = ColumnTransform(i).inverted().map(QPointF(x, y));
+    if (!QRectF(ColumnRect(i)).contains(at)) continue;
+    y = static_cast<int>(std::lround(at.y()));
     if (i != CurrentBorehole) ShowBorehole(i);
     const carotagedata& b = EditorBoreholes[i];
-    const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+    const double top = SurfaceAt(b.Position);
     const double d = Chart1->LeftAxis().CalcPosPoint(y) - top;
     int layer = -1;
     for (int k = 0; k < static_cast<int>(b.Depth.size()); ++k)

@@ -6,9 +6,11 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QTransform>
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chartkit/chart.h"
 #include "core/borehole_records.h"
@@ -20,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QSpinBox;
 class QTableWidget;
+class TColorButton;
 class TPatternPaletteBar;
 
 class Tbhfrm1 : public QDialog {
@@ -47,6 +50,7 @@ class Tbhfrm1 : public QDialog {
   QLineEdit* Edit3 = nullptr;  // angle
   TPatternPaletteBar* StringGrid1 = nullptr;  // the pattern palette
   QLabel* StatusBar1 = nullptr;               // the mouse position
+  TColorButton* BackgroundButton = nullptr;   // the chart's background colour
   // "Exchange P&&C", "Exchange P", "Exchange C" of a right click on a "C" cell.
   QMenu* PatternCellMenu = nullptr;
 
@@ -74,6 +78,15 @@ class Tbhfrm1 : public QDialog {
   bool ImportLoggingFile(const std::string& fileName);
   bool OpenFile(const std::string& fileName, std::string* error = nullptr);
   bool SaveFile(const std::string& fileName, std::string* error = nullptr);
+  // A section file's picture, placed by its corners, as the background.
+  // False, with nothing changed, when the file names no picture that can be
+  // read or its second line is not the four corners.
+  bool LoadBackground(const std::string& fileName, std::string* error = nullptr);
+  // "Bitmaps array": each column's picture, as drawn now, as a ".bmp" in the
+  // folder of fileName, named after the borehole's source file (else its
+  // caption, else its number; clashing names numbered). The files go to written.
+  bool SaveColumnPictures(const std::string& fileName, std::vector<std::string>* written = nullptr,
+                          std::string* error = nullptr);
   // Redraws the boreholes; the depth range follows them.
   void Repaint();
 
@@ -94,6 +107,8 @@ class Tbhfrm1 : public QDialog {
   bool LoadPalette(const std::string& fileName, std::string* error = nullptr);
   // Written with the extension ".txt".
   bool SavePalette(const std::string& fileName, std::string* error = nullptr);
+  // The chart's background (and the colour button's).
+  void SetChartBackground(int color);
   // "Set percent": the input box, then every borehole's graph width.
   void SetPercent();
   // Ctrl+V in the "H" column: thicknesses from the current row down. Text that
@@ -111,6 +126,12 @@ class Tbhfrm1 : public QDialog {
   void PaletteCommand(bool save);
   // The pixel rectangle of a column's drawing (empty for curves and hidden ones).
   QRect ColumnRect(int index);
+  // The layers of column i over its pixel rectangle (rows from the depth axis).
+  void PaintColumnLayers(QPainter& p, int i, const QRect& column);
+  // The depth of the top of a borehole at a position (from SurfaceLine).
+  double SurfaceAt(double position) const;
+  // The turn of a tilted column's drawing about the top of its axis.
+  QTransform ColumnTransform(int index) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool filling_ = false;
 };
