@@ -12,7 +12,7 @@
 #include "chartkit/color_button.h"
 #include "chartkit/hatch_brushes.h"
 
-std::function<int(TPatternColorEditor&)> TPatternColorEditor::ModalRun;
+std::function<bool(TPatternColorEditor&)> TPatternColorEditor::ModalRun;
 
 std::vector<int> TPatternColorEditor::PatternCodes() {
   // 8 has no look of its own (it repeats 9), so it is not offered.
@@ -90,8 +90,8 @@ void TPatternColorEditor::RefreshSwatches() {
 bool TPatternColorEditor::Edit(QWidget* parent, int& pattern, int& color) {
   TPatternColorEditor editor(parent);
   editor.SetLook(pattern, color);
-  const int result = ModalRun ? ModalRun(editor) : editor.exec();
-  if (result != QDialog::Accepted) return false;
+  const bool ok = ModalRun ? ModalRun(editor) : editor.exec() == QDialog::Accepted;
+  if (!ok) return false;
   pattern = editor.Pattern();
   color = editor.Color();
   return true;

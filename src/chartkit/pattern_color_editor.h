@@ -27,9 +27,9 @@ class TPatternColorEditor : public QDialog {
   QToolButton* PatternButton(int code) const;
   TColorButton* ColorButton = nullptr;
 
-  // Tests stand in for the user: they get the filled editor and answer
-  // QDialog::Accepted or Rejected.
-  static std::function<int(TPatternColorEditor&)> ModalRun;
+  // When set, called on the filled editor instead of running it modally
+  // (tests); its result stands for "OK".
+  static std::function<bool(TPatternColorEditor&)> ModalRun;
   // Opens the editor on a look; true, with the choice in pattern and color,
   // when the user confirms.
   static bool Edit(QWidget* parent, int& pattern, int& color);

@@ -81,7 +81,7 @@ class BoreholeEditor : public ::testing::Test {
       if (shownColor) *shownColor = e.Color();
       e.PatternButton(pattern)->click();
       emit e.ColorButton->colorPicked(color);
-      return int(QDialog::Accepted);
+      return true;
     };
   }
   QPoint CellCentre(int row, int column) {
@@ -153,7 +153,7 @@ TEST_F(BoreholeEditor, SecondLeftClickOnAPatternCellOpensTheEditor) {
   // Cancelled, nothing changes.
   TPatternColorEditor::ModalRun = [](TPatternColorEditor& e) {
     e.PatternButton(3)->click();
-    return int(QDialog::Rejected);
+    return false;
   };
   Press(cells, Qt::LeftButton, CellCentre(2, 3));
   EXPECT_EQ(First().LayerPattern, (arofintM{0, 12, 4}));
@@ -187,7 +187,7 @@ TEST_F(BoreholeEditor, ExchangeMenuReplacesALookInEveryColumn) {
   }
   // Cancelled: nothing changes anywhere.
   ed.EditorBoreholes = before;
-  TPatternColorEditor::ModalRun = [](TPatternColorEditor&) { return int(QDialog::Rejected); };
+  TPatternColorEditor::ModalRun = [](TPatternColorEditor&) { return false; };
   ed.Action("ExchangePC1")->trigger();
   EXPECT_EQ(ed.EditorBoreholes[1].LayerPattern, before[1].LayerPattern);
 }
