@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "chartkit/picture_settings.h"
+#include "core/prompt.h"
 #include "core/temp_folder.h"
 #include "editors/polygon_edit.h"
 #include "sections/ui/section_common.h"
@@ -98,6 +99,37 @@ TEST_F(GeologicalEditor, PictureFilesFollowTheAutomaticBox) {
   // An ".svg" name stays a vector picture even then.
   ASSERT_TRUE(ed.SavePictureFile(dir.File("z.svg"), &written));
   EXPECT_EQ(written, dir.File("z.svg"));
+}
+
+struct MessagePrompt : Prompt {
+  std::vector<std::string> messages;
+  MessagePrompt() { InstallPrompt(this); }
+  ~MessagePrompt() override { InstallPrompt(nullptr); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+TEST_F(GeologicalEditor, FailedSavesAndUnreadableModelsAreReported) {
+  MessagePrompt prompt;
+  // A folder that cannot be made: its parent is a file.
+  dir.Write("file", "x");
+  const std::string blocked = dir.File("file/model");
+  for (int kind : {0, 1, 2}) {
+    EXPECT_FALSE(ed.SavePolygons(blocked + (kind == 1 ? ".bmp" : ".sec"), kind)) << kind;
+    ASSERT_EQ(prompt.messages.size(), static_cast<size_t>(kind + 1)) << kind;
+    EXPECT_FALSE(prompt.messages.back().empty()) << kind;
+  }
+  // Written where it can be, without a word.
+  EXPECT_TRUE(ed.SavePolygons(dir.File("model.plg"), 2));
+  EXPECT_EQ(prompt.messages.size(), 3u);
+  // A model section that is not one: a message, and the model stays.
+  dir.Write("bad.plg", "no model here\n");
+  const size_t nodes = ed.PolygonChart1->Nodes.size();
+  ed.LoadPolygons(dir.File("bad.plg"));
+  EXPECT_EQ(prompt.messages.size(), 4u);
+  EXPECT_EQ(ed.PolygonChart1->Nodes.size(), nodes);
+  ed.LoadPolygons(dir.File("model.plg"));
+  EXPECT_EQ(prompt.messages.size(), 4u);
+  EXPECT_EQ(ed.PolygonChart1->Nodes.size(), nodes);
 }
 
 }  // namespace

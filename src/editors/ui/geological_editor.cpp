@@ -22,6 +22,7 @@
 #include "chartkit/picture_settings.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "editors/section_file.h"
 #include "editors/ui/polygon_dialogs.h"
 #include "sections/ui/model_section.h"
@@ -143,11 +144,7 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
     const QString name = QFileDialog::getOpenFileName(this, "Load polygons", QString(),
                                                       "Section files [*.sec] (*.sec);;Polygon models (*.plg)");
     if (name.isEmpty()) return;
-    if (name.endsWith(".plg", Qt::CaseInsensitive)) {
-      if (PolygonChart1->ReadModelSection(name.toStdString())) ShowChart();
-    } else {
-      OpenSectionFile(name.toStdString());
-    }
+    LoadPolygons(name.toStdString());
   });
   QAction* save = file->addAction("Save polygons");
   save->setObjectName("Savefile1");
@@ -158,13 +155,7 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
                                                 "Section files [*.sec] (*.sec);;Picture (*.svg *.bmp *.png);;Polygon models (*.plg)",
                                                 &filter);
     if (name.isEmpty()) return;
-    if (filter.startsWith("Picture")) {
-      SavePictureFile(name.toStdString());
-    } else if (filter.startsWith("Polygon")) {
-      PolygonChart1->WriteModelSection(fs::path(name.toStdString()).replace_extension(".plg").string(), 0);
-    } else {
-      SaveFile(name.toStdString());
-    }
+    SavePolygons(name.toStdString(), filter.startsWith("Picture") ? 1 : filter.startsWith("Polygon") ? 2 : 0);
   });
   QAction* show = file->addAction("Show background");
   show->setObjectName("Showbackground1");
@@ -357,6 +348,34 @@ bool Teditboundfrm::SavePictureFile(const std::string& fileName, std::string* wr
   path.replace_extension(".svg");
   if (written) *written = path.string();
   return c.SaveToSvg(QString::fromStdString(path.string()), c.size());
+}
+
+void Teditboundfrm::LoadPolygons(const std::string& fileName) {
+  if (QString::fromStdString(fileName).endsWith(".plg", Qt::CaseInsensitive)) {
+    std::string error;
+    if (PolygonChart1->ReadModelSection(fileName, &error))
+      ShowChart();
+    else
+      CurrentPrompt().ShowMessage(error);
+  } else {
+    OpenSectionFile(fileName);
+  }
+}
+
+bool Teditboundfrm::SavePolygons(const std::string& fileName, int kind) {
+  // A save that fails says so; nothing may pass for saved that is not.
+  std::string error, written;
+  bool ok;
+  if (kind == 1) {
+    ok = SavePictureFile(fileName, &written);
+    if (!ok) error = "Cannot write " + written;
+  } else if (kind == 2) {
+    ok = PolygonChart1->WriteModelSection(fs::path(fileName).replace_extension(".plg").string(), 0, &error);
+  } else {
+    ok = SaveFile(fileName, &error);
+  }
+  if (!ok) CurrentPrompt().ShowMessage(error);
+  return ok;
 }
 
 bool Teditboundfrm::ApplyModelSize(const QString& l, const QString& r, const QString& b) {
