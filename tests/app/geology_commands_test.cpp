@@ -22,6 +22,7 @@
 #include "editors/ui/geological_editor.h"
 #include "editors/ui/logging_picker.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -103,6 +104,17 @@ TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {
   ed.ModeAction(5)->trigger();  // released: no mode
   QApplication::processEvents();
   Shot(ed, "geological-editor.png");
+
+  // The print preview shows the chart; "Output settings" the picture settings.
+  std::vector<std::string> dialogs;
+  SectionDialogExec = [&](QDialog& d) {
+    dialogs.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  };
+  for (QAction* a : ed.findChildren<QAction*>())
+    if (a->objectName() == "Ptint1" || a->objectName() == "Outputsettings1") a->trigger();
+  SectionDialogExec = [](QDialog& d) { return d.exec(); };
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"QPrintPreviewDialog", "Tprntset"}));
 
   // Saved as a section file with the section's picture beside it, and read back.
   const std::string sec = dir_.File("drawing.sec");
@@ -276,12 +288,20 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
     ed.show();
     ed.AdvStringGrid1->setCurrentCell(2, 1);
     ed.AddLayer();
+    // The new layer takes the first layer's look through the palette, and a
+    // thickness pasted into its "H" cell.
+    ed.AdvStringGrid1->setCurrentCell(1, 1);
+    ed.PaletteCellPressed(0, Qt::RightButton);
+    ed.AdvStringGrid1->setCurrentCell(3, 1);
+    ed.PaletteCellPressed(0, Qt::LeftButton);
+    ASSERT_TRUE(ed.PasteThicknessText("15\n"));
     ed.AddBorehole();
     ASSERT_TRUE(ed.ImportLoggingFile(las));
     ed.EditorBoreholes.back().Position = x + 100;
     ed.EditorBoreholes.back().GraphWidth = 5;
     PrepareLoggingCurves(ed.EditorBoreholes);
-    ed.Repaint();
+    ed.ShowBorehole(0);
+    ed.AdvStringGrid1->setCurrentCell(3, 1);
     QApplication::processEvents();
     Shot(ed, "borehole-editor.png");
   };
@@ -292,6 +312,9 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
   ASSERT_EQ(Boreholes.size(), 2u);
   EXPECT_EQ(Boreholes[0].Depth.size(), 4u);
   EXPECT_EQ(Boreholes[0].LayerText, (arofstrM{"sand", "sand", "clay", "clay", "", "", "rock", "rock"}));
+  EXPECT_EQ(Boreholes[0].Depth, (arofdoubleM{20, 60, 75, 165}));
+  EXPECT_EQ(Boreholes[0].LayerColor[4], 0x00FFFF);
+  EXPECT_EQ(Boreholes[0].LayerPattern[4], 0);
   EXPECT_EQ(Boreholes[1].Kind, 0);
   EXPECT_EQ(Boreholes[1].Caption, "bh2.0");
   // The null value and -9999 are not points of the curve.
