@@ -284,10 +284,16 @@ void AxisEditor::Refresh() {
       HtmlTextPreview(axis_.TitleFont.ToQFont(), Qt::black, axis_.TitleCaption, QSize(360, 40), 20));
 }
 
-void ShowAxisEditor(Chart& chart, ChartAxis& axis) {
+std::function<void(AxisEditor&)> AxisEditor::ModalRun;
+
+void ShowAxisEditor(Chart& chart, ChartAxis& axis, const QString& caption) {
   if (!chart.OwnsAxis(&axis)) return;
   AxisEditor editor(chart, axis, &chart);
-  editor.exec();
+  if (!caption.isEmpty()) editor.setWindowTitle(caption);
+  if (AxisEditor::ModalRun)
+    AxisEditor::ModalRun(editor);
+  else
+    editor.exec();
   chart.AxisBehind = editor.axisBehind->isChecked();
   axis.DrawRuler = editor.drawRuler->isChecked();
   chart.Repaint();

@@ -56,6 +56,9 @@ class AxisEditor : public QDialog {
   // Takes a value format for the labels and repaints (what "..." does on OK).
   void ApplyValueFormat(const std::string& format);
 
+  // Runs the editor shown by ShowAxisEditor in place of exec(); tests set it.
+  static std::function<void(AxisEditor&)> ModalRun;
+
  private:
   void Refresh();
   void ApplyIfLog();
@@ -64,4 +67,6 @@ class AxisEditor : public QDialog {
 };
 
 // Modal axis editor; nothing happens when the axis is not one of the chart's.
-void ShowAxisEditor(Chart& chart, ChartAxis& axis);
+// A caption, when given, replaces the one named after the axis's side (for
+// axes that stand for something else, such as the axes of a 3D box).
+void ShowAxisEditor(Chart& chart, ChartAxis& axis, const QString& caption = QString());

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <numeric>
 
+#include "chartkit/axis_editor.h"
 #include "chartkit/scripted_modal_run.h"
 #include "contouring/ui/contouring_runner.h"
 #include "core/borehole_records.h"
@@ -482,4 +483,93 @@ TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
   EXPECT_NE(view->grabFramebuffer(), sliced);
   view->Rotation -= 90.0;
   EXPECT_EQ(view->grabFramebuffer(), sliced);
+}
+
+TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
+  TFenceView* view = window_->View();
+  const FenceScene& scene = window_->Scene;
+  QMenu* axes = window_->PopupMenu()->findChild<QMenu*>("Axessettings1");
+  ASSERT_NE(axes, nullptr);
+  EXPECT_EQ(axes->title(), "Axes settings");
+  QAction* x = axes->findChild<QAction*>("XAxis1");
+  QAction* y = axes->findChild<QAction*>("YAxis1");
+  QAction* z = axes->findChild<QAction*>("ZAxis1");
+  ASSERT_TRUE(x && y && z);
+  EXPECT_EQ(x->text(), "X-Axis");
+  EXPECT_EQ(z->text(), "Z-Axis");
+  EXPECT_EQ(view->AxisTitle(0), "x");
+  const QImage before = view->grabFramebuffer();
+
+  // X: fixed limits (the box follows while the editor is open), a title and
+  // a label step of the user's.
+  bool shown = false;
+  {
+    ScriptedModalRun<AxisEditor, void> script([&](AxisEditor& e) {
+      shown = true;
+      EXPECT_EQ(e.windowTitle(), "X-Axis");
+      EXPECT_TRUE(e.automatic->isChecked());
+      EXPECT_EQ(e.minimum->text(), "1000");
+      EXPECT_EQ(e.maximum->text(), "1500");
+      e.minimum->setText("800");
+      e.maximum->setText("1700");
+      emit e.minimum->editingFinished();
+      EXPECT_FALSE(e.automatic->isChecked());
+      EXPECT_DOUBLE_EQ(view->XMin, 800.0);
+      EXPECT_DOUBLE_EQ(view->XMax, 1700.0);
+      e.title->setText("Easting, m");
+      emit e.title->textEdited("Easting, m");
+      e.increment->setText("300");
+      emit e.increment->editingFinished();
+    });
+    x->trigger();
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(view->AxisTitle(0), "Easting, m");
+  EXPECT_EQ(view->AxisLabelValues(0), (std::vector<double>{900, 1200, 1500}));
+  EXPECT_NE(view->grabFramebuffer(), before);
+  // Rebuilding the box from the rows keeps the fixed limits.
+  window_->ApplyAxisScales();
+  EXPECT_DOUBLE_EQ(view->XMin, 800.0);
+  EXPECT_DOUBLE_EQ(view->XMax, 1700.0);
+
+  // Y: an emptied title brings the letter back; a label step that would
+  // crowd the axis with labels gives way to a chosen one; a larger label font.
+  {
+    ScriptedModalRun<AxisEditor, void> script([&](AxisEditor& e) {
+      EXPECT_EQ(e.windowTitle(), "Y-Axis");
+      e.title->setText("");
+      emit e.title->textEdited("");
+      e.increment->setText("0.001");
+      emit e.increment->editingFinished();
+      e.ChooseFont = [](QFont& f, QWidget*) {
+        f.setPointSize(15);
+        return true;
+      };
+      e.labelsFont->click();
+    });
+    y->trigger();
+  }
+  EXPECT_EQ(view->AxisTitle(1), "y");
+  EXPECT_DOUBLE_EQ(view->YMin, scene.YMin);  // still automatic
+  const std::vector<double> yLabels = view->AxisLabelValues(1);
+  EXPECT_GE(yLabels.size(), 2u);
+  EXPECT_LE(yLabels.size(), 12u);
+  EXPECT_EQ(view->AxisStyles[1].LabelsFont.pixelSize(), 20);
+
+  // Z: limits the wrong way round are taken in order; "Automatic" brings the
+  // bounds of the rows back.
+  {
+    ScriptedModalRun<AxisEditor, void> script([&](AxisEditor& e) {
+      e.minimum->setText("0");
+      e.maximum->setText("-300");
+      emit e.maximum->editingFinished();
+      EXPECT_DOUBLE_EQ(view->ZMin, -300.0);
+      EXPECT_DOUBLE_EQ(view->ZMax, 0.0);
+      e.automatic->setChecked(true);
+    });
+    z->trigger();
+  }
+  EXPECT_DOUBLE_EQ(view->ZMin, scene.ZMin);
+  EXPECT_DOUBLE_EQ(view->ZMax, scene.ZMax);
+  EXPECT_DOUBLE_EQ(view->XMin, 800.0);  // the other axes keep theirs
 }

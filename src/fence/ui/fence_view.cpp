@@ -73,6 +73,14 @@ TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(paren
   setMinimumSize(200, 150);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  QFont labels("DejaVu Sans");
+  labels.setPixelSize(11);
+  QFont title = labels;
+  title.setBold(true);
+  for (FenceAxisStyle& style : AxisStyles) {
+    style.LabelsFont = labels;
+    style.TitleFont = title;
+  }
 }
 
 TFenceView::~TFenceView() {
@@ -555,24 +563,33 @@ void TFenceView::DrawMapTexture() {
   gl_->glEnable(GL_LIGHTING);
 }
 
+QString TFenceView::AxisTitle(int i) const {
+  static const char* const letters[3] = {"x", "y", "z"};
+  const QString& title = AxisStyles[static_cast<size_t>(i)].Title;
+  return title.isEmpty() ? QString(letters[i]) : title;
+}
+
+std::vector<double> TFenceView::AxisLabelValues(int i) const {
+  const double lo = i == 0 ? XMin : i == 1 ? YMin : ZMin;
+  const double hi = i == 0 ? XMax : i == 1 ? YMax : ZMax;
+  std::vector<double> out;
+  if (!(hi > lo)) return out;
+  // A step of the user's is taken unless it would crowd the axis with
+  // thousands of labels; then one is chosen as for an automatic step.
+  const double own = AxisStyles[static_cast<size_t>(i)].Increment;
+  const double step = own > 0 && std::isfinite(own) && (hi - lo) / own <= 200 ? own : NiceLinearStep(hi - lo, 5);
+  if (!(step > 0.0)) return out;
+  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9 * step; v += step) out.push_back(v);
+  return out;
+}
+
 void TFenceView::DrawAxesLabels(QPainter& painter) {
-  QFont font("DejaVu Sans");
-  font.setPixelSize(11);
-  painter.setFont(font);
   painter.setPen(Qt::black);
-  const QFontMetrics fm(font);
-  auto ticks = [](double lo, double hi) {
-    std::vector<double> out;
-    if (!(hi > lo)) return out;
-    const double step = NiceLinearStep(hi - lo, 5);
-    if (!(step > 0.0)) return out;
-    for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9 * step; v += step) out.push_back(v);
-    return out;
-  };
   // Labels that would overlap one already drawn (at the corners the axes
   // share) are left out.
   std::vector<QRectF> drawn;
   auto label = [&](QPointF at, const QString& text, QPointF away) {
+    const QFontMetrics fm(painter.font());
     const QRectF box = QRectF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() - fm.height() / 2.0,
                               fm.horizontalAdvance(text), fm.height())
                            .translated(away);
@@ -581,29 +598,34 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     drawn.push_back(box);
     painter.drawText(box, Qt::AlignCenter, text);
   };
-  auto axis = [&](auto point, double lo, double hi, double ox, double oy, const QString& title) {
+  auto axis = [&](int i, auto point, double lo, double hi, double ox, double oy) {
+    const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
+    if (!style.Visible) return;
     const QPointF centre = ToWindow((XMin + XMax) / 2, (YMin + YMax) / 2, (ZMin + ZMax) / 2);
-    for (double v : ticks(lo, hi)) {
+    painter.setFont(style.LabelsFont);
+    // Labels stand off by a little more than a line of their font.
+    const double off = std::max(18.0, QFontMetrics(style.LabelsFont).height() * 1.4);
+    for (double v : AxisLabelValues(i)) {
       const QPointF p = point(v);
       QPointF dir = p - centre;
       const double len = std::hypot(dir.x(), dir.y());
-      dir = len > 0 ? dir / len * 18.0 : QPointF(0, 18);
-      painter.drawLine(p, p + dir * 0.3);
-      label(p, QString::fromStdString(FloatToStrGeneral(std::fabs(v) < 1e-9 * (hi - lo) ? 0.0 : v, 6)), dir);
+      dir = len > 0 ? dir / len * off : QPointF(0, off);
+      if (style.Ticks) painter.drawLine(p, p + dir * 0.3);
+      if (style.Labels)
+        label(p, QString::fromStdString(FloatToStrGeneral(std::fabs(v) < 1e-9 * (hi - lo) ? 0.0 : v, 6)), dir);
     }
+    if (!style.TitleVisible) return;
     const QPointF mid = point((lo + hi) / 2);
     QPointF dir = mid - centre;
     const double len = std::hypot(dir.x(), dir.y());
-    dir = len > 0 ? dir / len * 40.0 : QPointF(ox, oy);
-    QFont bold = font;
-    bold.setBold(true);
-    painter.setFont(bold);
-    label(mid, title, dir);
-    painter.setFont(font);
+    const double away = off + 22.0;
+    dir = len > 0 ? dir / len * away : QPointF(ox, oy);
+    painter.setFont(style.TitleFont);
+    label(mid, AxisTitle(i), dir);
   };
-  axis([&](double v) { return ToWindow(v, YMin, ZMax); }, XMin, XMax, 0, 30, "x");
-  axis([&](double v) { return ToWindow(XMax, v, ZMax); }, YMin, YMax, 30, 0, "y");
-  axis([&](double v) { return ToWindow(XMin, YMin, v); }, ZMin, ZMax, -30, 0, "z");
+  axis(0, [&](double v) { return ToWindow(v, YMin, ZMax); }, XMin, XMax, 0, 30);
+  axis(1, [&](double v) { return ToWindow(XMax, v, ZMax); }, YMin, YMax, 30, 0);
+  axis(2, [&](double v) { return ToWindow(XMin, YMin, v); }, ZMin, ZMax, -30, 0);
 }
 
 void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom) {

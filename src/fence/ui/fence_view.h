@@ -6,6 +6,7 @@
 // turns the view, right drag pans it (or moves the colour scale when the
 // press was on it), the wheel zooms. OpenGL compatibility profile.
 
+#include <QFont>
 #include <QImage>
 #include <QMatrix4x4>
 #include <QOpenGLWidget>
@@ -38,6 +39,16 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
                           const std::vector<float>& quadT, const std::vector<float>& triV,
                           const std::vector<float>& triN, const std::vector<float>& triT);
 
+// How one axis of the box is labelled: a title replacing the axis's letter
+// when not empty, the step between labels (0 chooses one), the fonts and what
+// is shown.
+struct FenceAxisStyle {
+  QString Title;
+  double Increment = 0;
+  QFont LabelsFont, TitleFont;
+  bool Visible = true, Labels = true, Ticks = true, TitleVisible = true;
+};
+
 class TFenceView : public QOpenGLWidget {
   Q_OBJECT
 
@@ -67,6 +78,11 @@ class TFenceView : public QOpenGLWidget {
 
   // Axis ranges; ApplyAxisScales of the window sets them from the bounds.
   double XMin = 0, XMax = 1, YMin = 0, YMax = 1, ZMin = 0, ZMax = 1;
+  // Labelling of the X, Y and Z axes, set by the window from its axis settings.
+  std::array<FenceAxisStyle, 3> AxisStyles;
+  // The title drawn at axis i (0 X, 1 Y, 2 Z) and the values it is labelled at.
+  QString AxisTitle(int i) const;
+  std::vector<double> AxisLabelValues(int i) const;
 
   // Canvas position (x right, y down, z into the picture, pixels relative to
   // the box centre) of a value triple.

@@ -29,7 +29,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "chartkit/axis_editor.h"
 #include "chartkit/chart.h"
+#include "chartkit/tagged_text.h"
 #include "contouring/ui/contouring_runner.h"
 #include "core/atomic_file.h"
 #include "core/file_types.h"
@@ -204,6 +206,14 @@ void Tsect3dfrm::BuildUi() {
   QAction* viewOptions = popup_->addAction("3D options");
   viewOptions->setObjectName("N3Doptions1");
   connect(viewOptions, &QAction::triggered, this, [this] { ShowViewOptions(); });
+  QMenu* axesMenu = popup_->addMenu("Axes settings");
+  axesMenu->setObjectName("Axessettings1");
+  const char* const axisNames[3][2] = {{"X-Axis", "XAxis1"}, {"Y-Axis", "YAxis1"}, {"Z-Axis", "ZAxis1"}};
+  for (int i = 0; i < 3; ++i) {
+    QAction* entry = axesMenu->addAction(axisNames[i][0]);
+    entry->setObjectName(axisNames[i][1]);
+    connect(entry, &QAction::triggered, this, [this, i] { EditAxis(i); });
+  }
   QAction* rotate = popup_->addAction("Rotate plot");
   rotate->setObjectName("Rotateplot1");
   connect(rotate, &QAction::triggered, this, [this] { SetRotation(!timer2_->isActive()); });
@@ -286,6 +296,18 @@ void Tsect3dfrm::BuildUi() {
 
   view_ = new TFenceView(Scene, pages_);
   pages_->addTab(view_, "3D View");
+  // The box's axis settings: never shown, only edited through the axis editor.
+  axesChart_ = new Chart(this);
+  axesChart_->setObjectName("Chart3Axes");
+  axesChart_->hide();
+  const char* const letters[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    ChartAxis& axis = AxisSettings(i);
+    axis.TitleCaption = letters[i];
+    axis.TitleFont.Bold = true;
+    // A change of limits in the editor shows in the view at once.
+    axis.OnAxisChange = [this](ChartAxis&) { ApplyAxisScales(); };
+  }
   connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 1) ApplyAxisScales();
   });
@@ -428,18 +450,50 @@ void Tsect3dfrm::SetCurrentProjectMode() { ProjectMode = true; }
 
 void Tsect3dfrm::RebuildAll() { Scene.RebuildAll(); }
 
+ChartAxis& Tsect3dfrm::AxisSettings(int i) const {
+  // X along the bottom, Y in depth (the top axis stands in for it), Z up.
+  return i == 0 ? axesChart_->BottomAxis() : i == 1 ? axesChart_->TopAxis() : axesChart_->LeftAxis();
+}
+
 void Tsect3dfrm::ApplyAxisScales() {
   view_->EqualScale = EqualScale;
-  view_->XMin = Scene.XMin;
-  view_->XMax = Scene.XMax;
-  view_->YMin = Scene.YMin;
-  view_->YMax = Scene.YMax;
-  view_->ZMin = Scene.ZMin;
-  view_->ZMax = Scene.ZMax;
-  if (!(Scene.XMax >= Scene.XMin)) view_->XMin = 0, view_->XMax = 1;
-  if (!(Scene.YMax >= Scene.YMin)) view_->YMin = 0, view_->YMax = 1;
-  if (!(Scene.ZMax >= Scene.ZMin)) view_->ZMin = 0, view_->ZMax = 1;
+  const double bounds[3][2] = {{Scene.XMin, Scene.XMax}, {Scene.YMin, Scene.YMax}, {Scene.ZMin, Scene.ZMax}};
+  double* ranges[3][2] = {{&view_->XMin, &view_->XMax}, {&view_->YMin, &view_->YMax}, {&view_->ZMin, &view_->ZMax}};
+  for (int i = 0; i < 3; ++i) {
+    double lo = bounds[i][0], hi = bounds[i][1];
+    if (!(hi >= lo)) lo = 0, hi = 1;
+    ChartAxis& axis = AxisSettings(i);
+    // The bounds are the axis's automatic range: switching "Automatic" on in
+    // the editor comes back to them.
+    axis.UseSavedRange = true;
+    axis.SavedMinimum = lo;
+    axis.SavedMaximum = hi;
+    if (axis.Automatic) {
+      axis.Minimum = lo;
+      axis.Maximum = hi;
+    } else if (axis.Maximum > axis.Minimum && std::isfinite(axis.Minimum) && std::isfinite(axis.Maximum)) {
+      lo = axis.Minimum;
+      hi = axis.Maximum;
+    }
+    *ranges[i][0] = lo;
+    *ranges[i][1] = hi;
+    FenceAxisStyle& style = view_->AxisStyles[static_cast<size_t>(i)];
+    style.Title = HtmlTextPlain(axis.TitleCaption);
+    style.Increment = axis.Increment;
+    style.LabelsFont = axis.LabelsFont.ToQFont();
+    style.TitleFont = axis.TitleFont.ToQFont();
+    style.Visible = axis.Visible;
+    style.Labels = axis.Labels;
+    style.Ticks = axis.Ticks.Visible;
+    style.TitleVisible = axis.TitleVisible;
+  }
   view_->update();
+}
+
+void Tsect3dfrm::EditAxis(int i) {
+  static const char* const captions[3] = {"X-Axis", "Y-Axis", "Z-Axis"};
+  ShowAxisEditor(*axesChart_, AxisSettings(i), captions[i]);
+  ApplyAxisScales();
 }
 
 void Tsect3dfrm::DrawLineMap() {

@@ -12,6 +12,7 @@
 #include "fence/fence_scene.h"
 
 class Chart;
+class ChartAxis;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -69,6 +70,15 @@ class Tsect3dfrm : public QDialog {
   void RecordVideo();
   // "3D options": the view's turn, tilt, zoom, perspective and shift.
   void ShowViewOptions();
+  // The settings of the box's X, Y and Z axes (i 0, 1, 2): fixed or
+  // automatic limits, title, label step, fonts. They live on a hidden chart
+  // so that the chart kit's axis editor works on them; ApplyAxisScales hands
+  // them to the view.
+  Chart* AxesChart() const { return axesChart_; }
+  ChartAxis& AxisSettings(int i) const;
+  // "Axes settings" / "X-Axis", "Y-Axis", "Z-Axis": the axis editor on one
+  // of them; the view follows each change.
+  void EditAxis(int i);
   // "Palette": the palette editor on the fence's palette with a histogram of
   // the rows' values; the view takes the edited colours.
   void EditPalette();
@@ -121,6 +131,7 @@ class Tsect3dfrm : public QDialog {
   QTabWidget* pages_ = nullptr;
   QTableWidget* table_ = nullptr;
   Chart* lineMap_ = nullptr;
+  Chart* axesChart_ = nullptr;
   QComboBox* comboBox1_ = nullptr;
   QLineEdit* edit1_ = nullptr;
   QLineEdit* edit2_ = nullptr;
