@@ -134,39 +134,39 @@ std::vector<double> RoughnessGram(const Basis& b, double lambda) {
 }
 
 // Robust weights of residuals e into rho (n entries); see ResidualWeights.
-void ResidualWeightsInto(const double* e, size_t n, double eps, double* rho) {
+// root is work space of n entries. The loops run without branches so that
+// they vectorise: a residual of exactly 0 gets the weight 0 and then adds
+// exact zeros to every sum.
+void ResidualWeightsInto(const double* e, size_t n, double eps, double* rho, double* root) {
   double su = 0.0;
   int N = 0;
+  for (size_t j = 0; j < n; ++j) rho[j] = e[j] != 0.0 ? std::sqrt(1.0 / (std::fabs(e[j]) + eps)) : 0.0;
   for (size_t j = 0; j < n; ++j) {
-    rho[j] = 0.0;
-    if (e[j] != 0.0) {
-      rho[j] = std::sqrt(1.0 / (std::fabs(e[j]) + eps));
-      su += rho[j];
-      ++N;
-    }
+    su += rho[j];
+    N += e[j] != 0.0;
   }
   if (N == 0 || su <= 0.0) return;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) rho[j] = rho[j] * N / su;
+  for (size_t j = 0; j < n; ++j) rho[j] = rho[j] * N / su;
+  for (size_t j = 0; j < n; ++j) root[j] = std::sqrt(rho[j]);
   double num = 0.0, den = 0.0;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) {
-      const double root = std::sqrt(rho[j]);
-      num += root * std::fabs(e[j]);
-      den += std::sqrt(root) * std::sqrt(std::fabs(e[j]));
-    }
+  for (size_t j = 0; j < n; ++j) {
+    num += root[j] * std::fabs(e[j]);
+    den += std::sqrt(root[j]) * std::sqrt(std::fabs(e[j]));
+  }
   if (den <= 0.0) return;
   const double ratio = num / den;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) rho[j] = std::min(rho[j], std::sqrt(rho[j]) / std::fabs(e[j]) * ratio);
+  for (size_t j = 0; j < n; ++j) {
+    const double a = std::fabs(e[j]), cap = root[j] / (a != 0.0 ? a : 1.0) * ratio;
+    rho[j] = a != 0.0 ? std::min(rho[j], cap) : 0.0;
+  }
 }
 
 // Work space of the fits of one curve, sized once.
 struct FitWork {
-  arofdoubleM W, w, c, p, r, e, rho, g, delta, d, wr, s;
+  arofdoubleM W, w, c, p, r, e, rho, root, g, delta, d, s;
   std::vector<double> A;
   FitWork(int n, int K)
-      : W(n), w(n), c(K), p(n), r(n), e(n), rho(n), g(K), delta(K), d(K), wr(n), s(2 * K - 1),
+      : W(n), w(n), c(K), p(n), r(n), e(n), rho(n), root(n), g(K), delta(K), d(K), s(2 * K - 1),
         A(static_cast<size_t>(K) * K) {}
 };
 
@@ -254,7 +254,7 @@ double PenalizedRobustFit(const Basis& b, const std::vector<double>& G, int m, c
       for (int j = 0; j < n; ++j) p[j] += ca * t[j];
     }
     for (int j = 0; j < n; ++j) e[j] = std::fabs(p[j] - y[j]) * W[j];
-    ResidualWeightsInto(e, n, 0.001, ws.rho.data());
+    ResidualWeightsInto(e, n, 0.001, ws.rho.data(), ws.root.data());
     for (int j = 0; j < n; ++j) w[j] = ws.rho[j] * W[j];
     if (it == 1) step1 = step;
     if (it >= 50 || (it > 10 && step < 1e-6 * step1) || !std::isfinite(step)) break;
@@ -375,8 +375,8 @@ arofdoubleM CrossZeroSigns(const arofdoubleM& v) {
 }  // namespace
 
 arofdoubleM ResidualWeights(const arofdoubleM& e, double eps) {
-  arofdoubleM rho(e.size());
-  ResidualWeightsInto(e.data(), e.size(), eps, rho.data());
+  arofdoubleM rho(e.size()), root(e.size());
+  ResidualWeightsInto(e.data(), e.size(), eps, rho.data(), root.data());
   return rho;
 }
 
