@@ -40,6 +40,7 @@
 #include "app/print_sheets.h"
 #include "chartkit/picture_settings.h"
 #include "charts/setup_objects_dialog.h"
+#include "charts/ini_chart_store.h"
 #include "app/info_window.h"
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
@@ -375,6 +376,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   // The survey-lines editor serves the import and "Set lines survey".
   surveyLines_ = new TFormsurv(this);
   surveyLines_->HasStationCharts = [] { return Project.ModelChartCount > 0; };
+  surveyLines_->SetSettingsStore(&ProgramChartStore());
   InstallSurveyLines(surveyLines_);
   ConnectLineSelector(this, lineSelector_, [this] { return Action("ComboBox3")->isVisible(); });
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {

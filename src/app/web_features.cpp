@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -20,6 +19,7 @@
 
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "core/loopback_host.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 
@@ -28,12 +28,6 @@ namespace {
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-bool IsLoopback(const QString& host) {
-  if (host.compare("localhost", Qt::CaseInsensitive) == 0) return true;
-  QHostAddress a;
-  return a.setAddress(host) && a.isLoopback();
 }
 
 // The news file is read into a buffer of this size; a longer body is cut.
@@ -115,7 +109,7 @@ std::optional<QUrl> AcceptableWebAddress(const QString& address, std::string* wh
   QUrl url(a);
   if (!url.isValid() || url.host().isEmpty()) return refuse("The address is not a valid web address.");
   const QString scheme = url.scheme().toLower();
-  if (scheme != "https" && !(scheme == "http" && IsLoopback(url.host())))
+  if (scheme != "https" && !(scheme == "http" && IsLoopbackHost(url.host().toStdString())))
     return refuse("The address must be reached over https.");
   return url;
 }

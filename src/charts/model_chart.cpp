@@ -11,10 +11,10 @@
 #include "charts/ini_chart_store.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
-#include "core/ini_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "core/settings_keys.h"
 #include "core/station_ops.h"
 
 namespace {
@@ -191,25 +191,25 @@ void TModelChart::StoreAxesAndStyles() {
   if (CursorSeries) SaveSeriesStyle(store, SeriesName("MC_curs_", -1), CursorSeries);
 }
 
+namespace {
+
+// The chart's options in the settings file, the same keys both ways.
+void OptionKeys(TModelChart& C, SettingsKeys& K) {
+  K.Int("LabelStyle", C.LabelStyle);
+  K.Bool("ShowWeights", C.ShowWeights);
+  K.Bool("jleg", C.JoinedLegend);
+}
+
+}  // namespace
+
 void TModelChart::SaveSettings() {
   if (PaneIndex != 0) return;
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = "MCoptions" + std::to_string(ProgramStyle);
-  ini.WriteInteger(sec, "LabelStyle", LabelStyle);
-  ini.WriteBool(sec, "ShowWeights", ShowWeights);
-  ini.WriteBool(sec, "jleg", JoinedLegend);
-  ini.UpdateFile();
+  ExchangeSettings("MCoptions" + std::to_string(ProgramStyle), true, [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 void TModelChart::LoadSettings() {
   if (IgnoreStoredSettings) return;
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = "MCoptions" + std::to_string(ProgramStyle);
-  LabelStyle = ini.ReadInteger(sec, "LabelStyle", LabelStyle);
-  ShowWeights = ini.ReadBool(sec, "ShowWeights", ShowWeights);
-  JoinedLegend = ini.ReadBool(sec, "jleg", JoinedLegend);
+  ExchangeSettings("MCoptions" + std::to_string(ProgramStyle), false, [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 StationData* TModelChart::ShownStation() {

@@ -13,10 +13,10 @@
 #include "charts/model_chart.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
-#include "core/ini_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "core/settings_keys.h"
 #include "core/station_ops.h"
 
 std::function<void(TMultiCurvePlot&)> TMultiCurvePlot::EditDataHook;
@@ -463,27 +463,28 @@ void TMultiCurvePlot::SyncLinkedPlots() {
     if (l) l->Repaint();
 }
 
+namespace {
+
+// The plot's options in the settings file, the same keys both ways (the
+// label style under its old and its newer key; the newer one wins on loading).
+void OptionKeys(TMultiCurvePlot& P, SettingsKeys& K) {
+  K.Int("labelstyle", P.LabelStyle);
+  K.Int("percentdivision", P.CurveShiftPercent);
+  K.Int("LabelStyle" + std::to_string(ProgramStyle), P.LabelStyle);
+  K.Bool("ShowWeights", P.ShowWeights);
+}
+
+}  // namespace
+
 void TMultiCurvePlot::SaveSettings() {
   if (PlotIndex != 0) return;
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = "MCPoptions" + std::to_string(ProgramStyle);
-  ini.WriteInteger(sec, "labelstyle", LabelStyle);
-  ini.WriteInteger(sec, "percentdivision", CurveShiftPercent);
-  ini.WriteInteger(sec, "LabelStyle" + std::to_string(ProgramStyle), LabelStyle);
-  ini.WriteBool(sec, "ShowWeights", ShowWeights);
-  ini.UpdateFile();
+  ExchangeSettings("MCPoptions" + std::to_string(ProgramStyle), true, [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 void TMultiCurvePlot::LoadSettings() {
   if (IgnoreStoredSettings) return;
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = "MCPoptions" + std::to_string(ProgramStyle);
-  LabelStyle = ini.ReadInteger(sec, "labelstyle", LabelStyle);
-  CurveShiftPercent = ini.ReadInteger(sec, "percentdivision", CurveShiftPercent);
-  LabelStyle = ini.ReadInteger(sec, "LabelStyle" + std::to_string(ProgramStyle), LabelStyle);
-  ShowWeights = ini.ReadBool(sec, "ShowWeights", ShowWeights);
+  ExchangeSettings("MCPoptions" + std::to_string(ProgramStyle), false,
+                   [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 QString TMultiCurvePlot::MarksTipText(ChartSeries& series, int index) const {

@@ -17,12 +17,12 @@
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "core/globals.h"
-#include "core/ini_file.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/settings_keys.h"
 #include "core/station_ops.h"
 #include "core/undo.h"
 
@@ -138,24 +138,24 @@ std::string TProfileChart::SettingsSection() const {
   return "ProfGr" + std::to_string(ProgramStyle) + "_" + std::to_string(Kind);
 }
 
+namespace {
+
+// The chart's options in the settings file, the same keys both ways.
+void OptionKeys(TProfileChart& C, SettingsKeys& K) {
+  K.Int("LabelStyle", C.LabelStyle);
+  K.Bool("drawobs", C.DrawObserved);
+  K.Bool("drawth", C.DrawCalculated);
+}
+
+}  // namespace
+
 void TProfileChart::SaveSettings() {
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = SettingsSection();
-  ini.WriteInteger(sec, "LabelStyle", LabelStyle);
-  ini.WriteBool(sec, "drawobs", DrawObserved);
-  ini.WriteBool(sec, "drawth", DrawCalculated);
-  ini.UpdateFile();
+  ExchangeSettings(SettingsSection(), true, [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 void TProfileChart::LoadSettings() {
   if (IgnoreStoredSettings) return;
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  const std::string sec = SettingsSection();
-  LabelStyle = ini.ReadInteger(sec, "LabelStyle", LabelStyle);
-  DrawObserved = ini.ReadBool(sec, "drawobs", DrawObserved);
-  DrawCalculated = ini.ReadBool(sec, "drawth", DrawCalculated);
+  ExchangeSettings(SettingsSection(), false, [this](SettingsKeys& k) { OptionKeys(*this, k); });
 }
 
 void TProfileChart::Popup(QMenu* menu, QPoint global) {

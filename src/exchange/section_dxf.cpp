@@ -123,11 +123,21 @@ std::string SectionDxfText(const SectionDxfInput& In) {
     for (const carotagedata& b : *In.Boreholes) {
       if (b.LineIndex != In.CurrentLine || b.Kind == 0 || b.Position < lo || b.Position > hi) continue;
       const double top = InterpolatePoints(surface, b.Position);
-      dxf.SetColor(kBlack);
       for (size_t i = 0; i + 1 < b.LogPoints.size(); i += 2) {
         const double t = top - b.LogPoints[i].Re, u = top - b.LogPoints[i + 1].Re;
-        dxf.Polyline({{cx(b.GraphLeft), cy(t)}, {cx(b.GraphRight), cy(t)}, {cx(b.GraphRight), cy(u)}, {cx(b.GraphLeft), cy(u)}},
-                     true);
+        const arofcomplexM corners = {
+            {cx(b.GraphLeft), cy(t)}, {cx(b.GraphRight), cy(t)}, {cx(b.GraphRight), cy(u)}, {cx(b.GraphLeft), cy(u)}};
+        // Each layer in its own colour (as the column on the section shows
+        // it; indexed like the step points), then its black outline.
+        if (!b.LayerColor.empty()) {
+          const int color = b.LayerColor[std::min(i, b.LayerColor.size() - 1)];
+          if (color >= 0 && color <= 0xffffff) {
+            dxf.SetColor(static_cast<std::uint32_t>(color));
+            dxf.Fill(corners);
+          }
+        }
+        dxf.SetColor(kBlack);
+        dxf.Polyline(corners, true);
       }
     }
   }

@@ -1,12 +1,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <cstdlib>
 
 #include "app_fixture.h"
 #include "chartkit/chart.h"
 #include "core/number_text.h"
+#include "charts/setup_objects_dialog.h"
 #include "editors/ui/model2d_window.h"
+#include "sections/ui/palette_editor.h"
 
 namespace {
 
@@ -93,6 +96,43 @@ TEST_F(ImportedModelWindowsTest, AMod2DFileOfThreeParametersOpensThreeWindows) {
   // A new project closes them.
   CloseImportedModelWindows();
   EXPECT_TRUE(TImpform::OpenWindows().empty());
+}
+
+// "Palette" of the model setup: the palette editor works on the section's
+// own palette, and the cells take the new colours at once.
+TEST_F(ImportedModelWindowsTest, ThePaletteButtonEditsTheSectionsPalette) {
+  dir_.Write("model.mod2d", Mod2DText(false));
+  TMainForm& w = Start();
+  const auto windows = w.LoadMod2DModelChosen(QString::fromStdString(dir_.File("model.mod2d")));
+  ASSERT_EQ(windows.size(), 3u);
+  TTModelSection2d& rho = Laid(*windows[0]);
+  const QRect cells = rho.PictureRect();
+  ASSERT_FALSE(cells.isEmpty());
+  const QPoint middle = cells.center();
+  EXPECT_NE(rho.ToImage(rho.size()).pixel(middle), qRgb(200, 0, 200));
+
+  TSetupfrm setup;
+  setup.Section = &rho;
+  setup.LoadFromSection(rho);
+  const TGradPalette* edited = nullptr;
+  const auto kept = RunSectionEditor;
+  RunSectionEditor = [&](QDialog& d) {
+    auto& editor = dynamic_cast<Tgradfrmsetup&>(d);
+    edited = editor.Palette;
+    editor.Palette->Colors = {ChartRgb(200, 0, 200), ChartRgb(200, 0, 200)};
+    editor.Palette->Positions.clear();
+    editor.Palette->NormalizePositions();
+    return static_cast<int>(QDialog::Rejected);  // the editor changes the palette however it closes
+  };
+  setup.PaletteButton->click();
+  RunSectionEditor = kept;
+  EXPECT_EQ(edited, &rho.Palette);
+  ASSERT_FALSE(rho.Palette.ColorTable.empty());
+  EXPECT_EQ(rho.Palette.ColorTable.front(), ChartRgb(200, 0, 200));
+  EXPECT_EQ(rho.Palette.ColorTable.back(), ChartRgb(200, 0, 200));
+  EXPECT_EQ(rho.ToImage(rho.size()).pixel(middle), qRgb(200, 0, 200));
+  // The other windows keep their own palettes.
+  EXPECT_NE(windows[1]->TModelSection2d1->Palette.ColorTable.front(), ChartRgb(200, 0, 200));
 }
 
 TEST_F(ImportedModelWindowsTest, ShortValueBlocksAreRefusedWithAMessage) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "chartkit/chart.h"
 #include "core/project_state.h"
 #include "charts/model_commands.h"
+#include "charts/setup_objects_dialog.h"
 #include "core/ares_filter.h"
 #include "core/services.h"
 #include "maps/ui/plan_map_window.h"
@@ -84,6 +86,22 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
     EXPECT_TRUE(map.Background.Active);
     QApplication::processEvents();
     if (std::getenv("QORV_SCREENSHOTS")) map.grab().save(QString::fromStdString(kDocs + "plan-map-shaded-relief.png"));
+    map.Removebackground1Click();
+    // A regional grid of elevations, contoured under the stations' own.
+    std::string grid;
+    for (int i = 0; i <= 30; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        const double x = -100.0 + 20.0 * i, y = -100.0 + 20.0 * j;
+        grid += std::to_string(x) + " " + std::to_string(y) + " " +
+                std::to_string(100.0 + 15.0 * std::sin(x / 90.0) * std::cos(y / 70.0) + 0.02 * x) + "\n";
+      }
+    dir_.Write("region.dat", grid);
+    ChartSetupHook = [](TSetupObjectsForm&) {};
+    EXPECT_TRUE(map.LoadXyzBackground(QString::fromStdString(dir_.File("region.dat"))));
+    ChartSetupHook = nullptr;
+    EXPECT_TRUE(map.Background.Active);
+    QApplication::processEvents();
+    if (std::getenv("QORV_SCREENSHOTS")) map.grab().save(QString::fromStdString(kDocs + "plan-map-xyz-background.png"));
     map.Removebackground1Click();
     map.hide();
   };

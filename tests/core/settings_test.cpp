@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "temp_folder.h"
 
 namespace {
@@ -305,6 +306,38 @@ TEST_F(SettingsTest, WindowsFileWithOtherSpellingsBadNumbersAndOtherSections) {
   EXPECT_EQ(ini.ReadSection("QORVTEM1d - IPparam").front(), "FORWARDMODELDEFAULTTHICKNESSKOEFF");
   EXPECT_EQ(ini.ReadInteger("QORVTEM1d - IPparam", "maxiter", 0), 20);
   EXPECT_EQ(ini.ReadString("QORVTEM1d - IPparam", "DefaultFontName", ""), "Ариал");
+}
+
+// A window's options listed once serve its save and its load.
+TEST_F(SettingsTest, OneKeyListSavesAndLoadsAWindowsOptions) {
+  WriteSettings("[other]\nkept=1\n[opts]\nold=1\n");
+  int style = 4, percent = 30;
+  bool weights = true;
+  const auto keys = [&](SettingsKeys& k) {
+    k.Int("old", style);
+    k.Int("percent", percent);
+    k.Int("new", style);  // a later key for the same value wins on loading
+    k.Bool("weights", weights);
+  };
+  ExchangeSettings("opts", true, keys);
+  IniFile ini(SettingsFile());
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.ReadInteger("other", "kept", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("opts", "old", 0), 4);
+  EXPECT_EQ(ini.ReadInteger("opts", "new", 0), 4);
+  EXPECT_EQ(ini.ReadString("opts", "weights", ""), "1");
+  style = 0, percent = 0, weights = false;
+  ExchangeSettings("opts", false, keys);
+  EXPECT_EQ(style, 4);
+  EXPECT_EQ(percent, 30);
+  EXPECT_TRUE(weights);
+  // Missing or unreadable keys keep the values; the newer key overrides the older one.
+  WriteSettings("[opts]\nold=2\nnew=3\npercent=abc\n");
+  percent = 17;
+  ExchangeSettings("opts", false, keys);
+  EXPECT_EQ(style, 3);
+  EXPECT_EQ(percent, 17);
+  EXPECT_TRUE(weights);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
@@ -14,6 +18,10 @@
 
 #include "app/app_fixture.h"
 #include "chartkit/chart.h"
+#include "charts/model_commands.h"
+#include "chartkit/color_button.h"
+#include "chartkit/style_editors.h"
+#include "chartkit/scripted_modal_run.h"
 #include "core/number_text.h"
 #include "exchange/ui/elements_toolbox.h"
 #include "exchange/ui/nemfis_windows.h"
@@ -34,6 +42,19 @@ class QuietPromptForWindows : public Prompt {
 // With QORV_SCREENSHOT_DIR set, the windows the tests show are saved there.
 void Screenshot(QWidget& w, const char* name) {
   if (const char* dir = std::getenv("QORV_SCREENSHOT_DIR")) w.grab().save(QString(dir) + "/" + name);
+}
+
+// A tool window as it floats over another window, framed, at a place in it.
+void ScreenshotOver(QWidget& back, QWidget& tool, QPoint at, const char* name) {
+  const char* dir = std::getenv("QORV_SCREENSHOT_DIR");
+  if (!dir) return;
+  QPixmap picture = back.grab();
+  const QPixmap front = tool.grab();
+  QPainter p(&picture);
+  p.fillRect(QRect(at - QPoint(3, 3), front.size() + QSize(6, 6)), QColor(90, 90, 90));
+  p.drawPixmap(at, front);
+  p.end();
+  picture.save(QString(dir) + "/" + name);
 }
 
 QString Header(QTableWidget* t, int c) { return t->horizontalHeaderItem(c)->text(); }
@@ -75,6 +96,13 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
   EXPECT_EQ(w.Series1->Count(), 2);
   w.AddSweep();
   EXPECT_EQ(w.ComboBox5->count(), 2);
+  // The wheel over the sweep list leaves the shown sweep alone.
+  ASSERT_EQ(w.ComboBox5->currentIndex(), 1);
+  w.ComboBox5->setFocus();
+  QWheelEvent wheel(QPointF(5, 5), w.ComboBox5->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w.ComboBox5, &wheel);
+  EXPECT_EQ(w.ComboBox5->currentIndex(), 1);
   EXPECT_TRUE(w.EnterCell(2, 1, "1"));
   EXPECT_TRUE(w.EnterCell(2, 2, "2"));
   EXPECT_TRUE(w.EnterCell(2, 3, "3"));
@@ -88,6 +116,11 @@ TEST(TemNotepadWindow, ANewNotepadAndItsControls) {
     w.EnterCell(r, 2, r < 8 ? "1" : "2");
     w.EnterCell(r, 3, QString::number((r < 8 ? 3e4 : 1e4) * std::pow(t, -1.5)));
   }
+  // The first rows made clean decays too, in the data unit of a new notepad, for the picture.
+  w.ComboBox1->setCurrentIndex(1);
+  const char* early[3][3] = {{"2", "1", "10607"}, {"5", "1", "2683"}, {"1", "2", "10000"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) w.EnterCell(r, c + 1, early[r][c]);
   QApplication::processEvents();
   Screenshot(w, "tem-notepad.png");
 
@@ -273,9 +306,6 @@ TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLi
   section->MousePress(c + QPoint(0, 60), Qt::LeftButton, Qt::NoModifier);
   ASSERT_EQ(box->Elements.size(), 3u);
   EXPECT_EQ(box->Elements[2].Text, "clay");
-  QApplication::processEvents();
-  Screenshot(*section, "elements-toolbox-section.png");
-  Screenshot(*box, "elements-toolbox.png");
 
   // Editing: a press on a vertex drags it, a press inside moves the polygon.
   box->StartEditing();
@@ -321,6 +351,109 @@ TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLi
   EXPECT_EQ(box->Mode, 0);
   EXPECT_TRUE(section->AllowZoom);
   EXPECT_EQ(section->SeriesHitTest, ownHitTest);
+  box->close();
+}
+
+TEST_F(ExchangeWindowsTest, TheToolboxStyleButtonsEditPenBrushAndMarksOfTheElement) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  // For the picture, a section of inverted models worth annotating.
+  if (std::getenv("QORV_SCREENSHOT_DIR")) {
+    w.Commands()->RunToEnd->trigger();
+    w.Action("abcToolbarButton4")->trigger();
+  }
+  w.ElementsToolboxCommand();
+  TModelSection* section = Project.ModelSection;
+  Tmrkfrm* box = w.ElementsToolbox();
+  QApplication::processEvents();
+  const QPoint a = section->PlotRect().topLeft() + QPoint(200, 100);
+  box->StartAdding(0);
+  for (const QPoint q : {a, a + QPoint(150, 0)}) section->MousePress(q, Qt::LeftButton, Qt::NoModifier);
+  section->MousePress(a + QPoint(150, 90), Qt::RightButton, Qt::NoModifier);
+  box->AskText = [] { return std::optional<std::string>("basement?"); };
+  box->StartAdding(2);
+  section->MousePress(a + QPoint(-90, 60), Qt::LeftButton, Qt::NoModifier);
+  ASSERT_EQ(box->Elements.size(), 2u);
+  box->ComboBox1->setCurrentIndex(0);
+  emit box->ComboBox1->activated(0);
+  EXPECT_EQ(box->SpeedButton[4]->text(), "Line");
+  EXPECT_TRUE(box->SpeedButton[5]->isVisibleTo(box));
+
+  // "Line": the pen; the element takes the pen's colour, and a cancelled editor changes nothing.
+  {
+    ScriptedModalRun<TPenDialog> ok([](TPenDialog& d) {
+      d.ColorButton->SetColor(ChartRgb(200, 0, 0));
+      d.WidthBox->setValue(3);
+      return true;
+    });
+    box->SpeedButton[4]->click();
+  }
+  ChartSeries* polygon = box->SeriesOf(0);
+  EXPECT_EQ(polygon->Pen.Width, 3);
+  EXPECT_EQ(polygon->SeriesColor, ChartRgb(200, 0, 0));
+  {
+    ScriptedModalRun<TPenDialog> cancel([](TPenDialog& d) {
+      d.WidthBox->setValue(7);
+      return false;
+    });
+    box->SpeedButton[4]->click();
+  }
+  EXPECT_EQ(polygon->Pen.Width, 3);
+  // "Pattern": the brush that fills the polygon.
+  {
+    ScriptedModalRun<TBrushDialog> ok([](TBrushDialog& d) {
+      d.StyleBox->setCurrentIndex(bsSolid);
+      d.ColorButton->SetColor(ChartRgb(0, 0, 255));
+      return true;
+    });
+    box->SpeedButton[5]->click();
+  }
+  EXPECT_EQ(polygon->Brush, (ChartBrush{ChartRgb(0, 0, 255), bsSolid}));
+  const QImage image = section->grab().toImage();
+  EXPECT_EQ(image.pixelColor(a + QPoint(50, 10)), QColor(0, 0, 255));
+  const ChartBrush hatch{ChartRgb(255, 255, 255), bsDiagCross};
+  {
+    ScriptedModalRun<TBrushDialog> again([&](TBrushDialog& d) {
+      d.StyleBox->setCurrentIndex(hatch.Style);
+      d.ColorButton->SetColor(hatch.Color);
+      return true;
+    });
+    box->SpeedButton[5]->click();
+  }
+  EXPECT_EQ(polygon->Brush, hatch);
+
+  // "Format" of a text: the marks, never the pen.
+  box->ComboBox1->setCurrentIndex(1);
+  emit box->ComboBox1->activated(1);
+  EXPECT_EQ(box->SpeedButton[4]->text(), "Format");
+  EXPECT_FALSE(box->SpeedButton[5]->isVisibleTo(box));
+  int pens = 0;
+  {
+    ScriptedModalRun<TPenDialog> pen([&](TPenDialog&) { return ++pens, true; });
+    ScriptedModalRun<TMarksDialog> marks([](TMarksDialog& d) {
+      d.SizeBox->setValue(16);
+      d.BoldBox->setChecked(true);
+      d.FontColorButton->SetColor(kColorWhite);
+      return true;
+    });
+    box->SpeedButton[4]->click();
+  }
+  EXPECT_EQ(pens, 0);
+  EXPECT_EQ(box->SeriesOf(1)->Marks.Font.Size, 16);
+  QApplication::processEvents();
+  ScreenshotOver(*section, *box, QPoint(section->width() - box->width() - 90, section->height() - box->height() - 50),
+                 "elements-toolbox-on-section.png");
+
+  // The styles live in the line's record: they come back with the line.
+  SaveLineDrawing(0, Project);
+  LoadLineDrawing(1, Project);
+  LoadLineDrawing(0, Project);
+  ASSERT_EQ(box->Elements.size(), 2u);
+  ASSERT_NE(box->SeriesOf(0), nullptr);
+  EXPECT_EQ(box->SeriesOf(0)->Pen.Width, 3);
+  EXPECT_EQ(box->SeriesOf(0)->Brush, hatch);
+  EXPECT_EQ(box->SeriesOf(1)->Marks.Font.Size, 16);
+  EXPECT_TRUE(box->SeriesOf(1)->Marks.Font.Bold);
   box->close();
 }
 

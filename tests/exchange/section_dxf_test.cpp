@@ -32,6 +32,7 @@ struct Rig {
     b.GraphLeft = 145;
     b.GraphRight = 155;
     b.LogPoints = {{0, 0}, {5, 0}, {5, 0}, {12, 0}};
+    b.LayerColor = {0x00ffff, 0x00ffff, 0x804000, 0x804000};  // yellow, then a dark blue
     boreholes = {b, b, b};
     boreholes[1].Position = 250;  // beyond the last station
     boreholes[2].LineIndex = 1;   // another line
@@ -90,6 +91,7 @@ TEST(SectionDxf, LayersHoldTheirGroupsAtTheChosenScales) {
   EXPECT_EQ(count["labels"]["TEXT"], 5);
   EXPECT_EQ(count["box"]["POLYLINE"], 1);
   EXPECT_EQ(count["boreholes"]["POLYLINE"], 2);  // one borehole of two layers
+  EXPECT_EQ(count["boreholes"]["SOLID"], 2);     // each layer filled
   EXPECT_EQ(count["colorbar"]["SOLID"], 3);
   // The station line of the first station: from its surface at 100 m down
   // to 1.1 times its deepest top.
@@ -105,6 +107,33 @@ TEST(SectionDxf, LayersHoldTheirGroupsAtTheChosenScales) {
   for (const Entity& e : Entities(SectionDxfText(r.in)))
     if (e.layer == "mesh" && e.type == "LINE" && e.x == (100 - 6.25) * 2 && e.y == -20 * 3) found = true;
   EXPECT_TRUE(found) << "the boundary 20 m below the first station";
+}
+
+TEST(SectionDxf, BoreholeLayersAreFilledInTheirColoursUnderABlackOutline) {
+  Rig r;
+  // The surface at 150 m lies halfway between the stations' 0 and -10 m.
+  std::vector<Entity> holes;
+  for (const Entity& e : Entities(SectionDxfText(r.in)))
+    if (e.layer == "boreholes" && (e.type == "SOLID" || e.type == "POLYLINE")) holes.push_back(e);
+  ASSERT_EQ(holes.size(), 4u);
+  EXPECT_EQ(holes[0].type, "SOLID");
+  EXPECT_EQ(holes[0].color, DxfWriter::NearestPaletteIndex(0x00ffff));
+  EXPECT_EQ(holes[0].x, 145);
+  EXPECT_EQ(holes[0].y, -5);
+  EXPECT_EQ(holes[1].type, "POLYLINE");
+  EXPECT_EQ(holes[1].color, DxfWriter::NearestPaletteIndex(0));  // black
+  EXPECT_EQ(holes[2].type, "SOLID");
+  EXPECT_EQ(holes[2].color, DxfWriter::NearestPaletteIndex(0x804000));
+  EXPECT_EQ(holes[2].y, -10);  // the second layer starts 5 m down
+  // Layers without a colour keep their outline only.
+  r.boreholes[0].LayerColor = {0x00ffff, 0x00ffff, -1, -1};
+  int solids = 0;
+  for (const Entity& e : Entities(SectionDxfText(r.in))) solids += e.layer == "boreholes" && e.type == "SOLID";
+  EXPECT_EQ(solids, 1);
+  r.boreholes[0].LayerColor.clear();
+  solids = 0;
+  for (const Entity& e : Entities(SectionDxfText(r.in))) solids += e.layer == "boreholes" && e.type == "SOLID";
+  EXPECT_EQ(solids, 0);
 }
 
 TEST(SectionDxf, LabelsAndColours) {
@@ -148,6 +177,8 @@ TEST(SectionDxf, ReadersOpenTheDrawing) {
   ASSERT_TRUE(ReadDxfDrawing(dir.Read("line.dxf"), drawing, error)) << error;
   // 16 lines and 6 polylines; solids and texts are not its kinds.
   EXPECT_EQ(drawing.Polylines.size(), 22u);
+  // Solids (cells, borehole layers, colour bar) and texts (titles, values, levels, axis labels).
+  EXPECT_EQ(drawing.Skipped, (5 + 2 + 3) + (2 + 5 + 2 + 5));
   EXPECT_EQ(drawing.Left, 80);  // the horizontal axis line starts at the axis minimum
   // A line without stations writes nothing.
   arStationData none;
@@ -162,9 +193,14 @@ TEST(SectionDxf, ReadersOpenTheDrawing) {
       "print(' '.join(sorted(l.dxf.name for l in doc.layers if l.dxf.name != 'Defpoints')))\n"
       "c = Counter((e.dxf.layer, e.dxftype()) for e in doc.modelspace())\n"
       "print(c[('0', 'SOLID')], c[('mesh', 'LINE')], c[('labels', 'TEXT')], c[('box', 'POLYLINE')], c[('colorbar', 'SOLID')])\n"
-      "print(doc.modelspace().query('SOLID').first.rgb)\n",
+      "print(doc.modelspace().query('SOLID').first.rgb)\n"
+      "holes = doc.modelspace().query('*[layer==\"boreholes\"]')\n"
+      "print(' '.join(e.dxftype() for e in holes))\n"
+      "print(' '.join(str(e.rgb) for e in holes.query('SOLID')))\n",
       dir.File("line.dxf"), dir);
-  EXPECT_EQ(out, "0 boreholes box colorbar labels mesh\n5 7 5 1 3\n(255, 0, 0)\n");
+  EXPECT_EQ(out,
+            "0 boreholes box colorbar labels mesh\n5 7 5 1 3\n(255, 0, 0)\n"
+            "SOLID POLYLINE SOLID POLYLINE\n(255, 255, 0) (0, 64, 128)\n");
 }
 
 }  // namespace

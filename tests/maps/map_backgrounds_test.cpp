@@ -136,8 +136,11 @@ TEST(ElevationPicture, StationsTooCloseCountOnce) {
   pts.push_back(fourth);
   ASSERT_TRUE(DrawElevationPicture(pts, bg));
   EXPECT_TRUE(bg.Active);
+  // The image's corners: its origin and the opposite corner.
   EXPECT_NEAR(bg.X1, 0, 1e-9);
-  EXPECT_NEAR(bg.Y1, 80, 1e-9);
+  EXPECT_NEAR(bg.Y1, 0, 1e-9);
+  EXPECT_NEAR(bg.X2, 100, 1e-9);
+  EXPECT_NEAR(bg.Y2, 80, 1e-9);
   // Bands from grey at the lowest station to white at the highest; clear outside.
   const QImage& img = bg.Picture;
   int lo = 255, hi = 0, clear = 0;

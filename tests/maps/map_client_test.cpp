@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QHostAddress>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/loopback_host.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
@@ -191,6 +193,13 @@ TEST_F(MapClientTest, AddressesThatAreRefused) {
       {"maps.example.com", true},           // taken as https
       {"https://maps.example.com/api", true},
       {"http://localhost:8080/", true},
+      {"http://127.0.0.1:8080/", true},
+      {"http://[::1]:8080/", true},
+      {"http://[0:0:0:0:0:0:0:1]/", true},
+      {"http://[::ffff:127.0.0.1]/", true},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://localhost.example.com/", false},
+      {"http://[::2]/", false},
       {"ftp://maps.example.com/", false},
   };
   for (const Case& c : cases) {
@@ -204,6 +213,23 @@ TEST_F(MapClientTest, AddressesThatAreRefused) {
   std::string error;
   EXPECT_TRUE(FetchAerialImage(0, 0, 37, x1, y1, x2, y2, info, error).isNull());
   EXPECT_EQ(error, "");
+}
+
+// The shared loopback rule against Qt's own reading of the host a web
+// address names: they agree wherever the rule says "this machine", and the
+// rule never allows a host that Qt would send elsewhere.
+TEST(MapService, LoopbackRuleAgreesWithQtAddresses) {
+  const char* urls[] = {"http://localhost/",        "http://LOCALHOST:81/",      "http://127.0.0.1/",
+                        "http://127.9.8.7:1/",      "http://[::1]/",             "http://[0:0::1]/",
+                        "http://[::ffff:127.0.0.1]/", "http://[::ffff:10.0.0.1]/", "http://10.0.0.1/",
+                        "http://192.168.1.1/",      "http://[::2]/",             "http://[fe80::1]/",
+                        "http://example.com/",      "http://127.0.0.1.nip.io/"};
+  for (const char* u : urls) {
+    const QString host = QUrl(u).host();
+    QHostAddress a;
+    const bool qt = host.compare("localhost", Qt::CaseInsensitive) == 0 || (a.setAddress(host) && a.isLoopback());
+    EXPECT_EQ(IsLoopbackHost(host.toStdString()), qt) << u << " host " << host.toStdString();
+  }
 }
 
 TEST(MapService, TagWindowsAndPictureSizes) {

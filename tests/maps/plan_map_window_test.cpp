@@ -16,7 +16,10 @@
 #include <set>
 
 #include "chartkit/chart.h"
+#include "charts/setup_objects_dialog.h"
+#include "core/prompt.h"
 #include "core/station_data.h"
+#include "core/temp_folder.h"
 #include "sections/ui/pseudo_section.h"
 
 namespace {
@@ -233,6 +236,147 @@ TEST_F(PlanMapWindowTest, ShadedMapLiesUnderTheHalfTransparentColours) {
   EXPECT_NE(before, after);
   w_.Removebackground1Click();
   EXPECT_FALSE(w_.Background.Active);
+}
+
+// Records the messages the window shows.
+struct MessageLog : Prompt {
+  std::vector<std::string> messages;
+  MessageLog() { InstallPrompt(this); }
+  ~MessageLog() override { InstallPrompt(nullptr); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+// The chart settings dialog answered by a test for as long as it lives.
+struct SetupAnswer {
+  explicit SetupAnswer(std::function<void(TSetupObjectsForm&)> answer) { ChartSetupHook = std::move(answer); }
+  ~SetupAnswer() { ChartSetupHook = nullptr; }
+};
+
+// An XYZ grid of 11 x 9 points over x 0..500, y -100..300.
+std::string XyzGrid(double (*z)(double, double)) {
+  std::string text = "X Y Z\n";
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      const double x = 50.0 * i, y = -100.0 + 50.0 * j;
+      text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z(x, y)) + "\n";
+    }
+  return text;
+}
+
+// Share of the columns whose two pixels at the given rows agree.
+double SameColumns(const QImage& img, int row1, int row2) {
+  int same = 0;
+  for (int x = 0; x < img.width(); ++x) same += img.pixel(x, row1) == img.pixel(x, row2);
+  return static_cast<double>(same) / img.width();
+}
+
+TEST_F(PlanMapWindowTest, AnXyzFileIsContouredUnderTheMapWithItsOwnColours) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  const TPseudoSection& S = Section();
+  const arofdoubleM levels = S.Levels;
+  const arofintM fills = S.FillColors;
+  ASSERT_TRUE(S.LogScale);
+  const int numLevels = S.NumLevels;
+  TempFolder folder;
+  folder.Write("east.dat", XyzGrid([](double x, double) { return 2.0 * x + 10.0; }));
+  folder.Write("north.dat", XyzGrid([](double, double y) { return 3.0 * y + 400.0; }));
+  int asked = 0;
+  SetupAnswer answer([&](TSetupObjectsForm& d) {
+    ++asked;
+    EXPECT_EQ(d.Loaded, w_.PseudoSection1);  // the map's own section, holding the file's points
+    EXPECT_EQ(d.Kind, 0);
+    EXPECT_EQ(w_.PseudoSection1->PointCount - 1, 99);
+    EXPECT_FALSE(w_.PseudoSection1->LogScale);
+  });
+  MessageLog log;
+
+  ASSERT_TRUE(w_.LoadXyzBackground(QString::fromStdString(folder.File("east.dat"))));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(log.messages.empty());
+  const MapBackground east = w_.Background;
+  ASSERT_TRUE(east.Active);
+  EXPECT_EQ(east.X1, 0.0);
+  EXPECT_EQ(east.X2, 500.0);
+  EXPECT_EQ(east.Y1, -100.0);
+  EXPECT_EQ(east.Y2, 300.0);
+  const QImage e = east.Picture;
+  ASSERT_FALSE(e.isNull());
+  // A value growing eastwards: bands from west to east, the same down each column.
+  EXPECT_GT(SameColumns(e, e.height() / 10, e.height() * 9 / 10), 0.9);
+  EXPECT_NE(e.pixel(2, e.height() / 2), e.pixel(e.width() - 3, e.height() / 2));
+
+  ASSERT_TRUE(w_.LoadXyzBackground(QString::fromStdString(folder.File("north.dat"))));
+  const QImage n = w_.Background.Picture;
+  ASSERT_FALSE(n.isNull());
+  // Growing northwards: the highest values at the top of the picture, in the
+  // colour that the eastern grid has at its east end.
+  EXPECT_EQ(n.pixel(n.width() / 2, 2), e.pixel(e.width() - 3, e.height() / 2));
+  EXPECT_EQ(n.pixel(n.width() / 2, n.height() - 3), e.pixel(2, e.height() / 2));
+
+  // The map has its own points, levels and colours back.
+  EXPECT_EQ(w_.Points.size(), 16u);
+  EXPECT_EQ(S.PointCount - 1, 16);
+  EXPECT_TRUE(S.LogScale);
+  EXPECT_EQ(S.NumLevels, numLevels);
+  EXPECT_EQ(S.Levels, levels);
+  EXPECT_EQ(S.FillColors, fills);
+}
+
+TEST_F(PlanMapWindowTest, ADamagedXyzFileIsRefusedWithAMessageAndChangesNothing) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  const arofdoubleM levels = Section().Levels;
+  const int points = Section().PointCount;
+  TempFolder folder;
+  folder.Write("short.dat", "0 0 1\n10 0 2\n20 0 3\n0 10 4\n10 10 5\n20 10 6\n");
+  folder.Write("binary.dat", std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe garbage\n", 20));
+  int asked = 0;
+  SetupAnswer answer([&](TSetupObjectsForm&) { ++asked; });
+  MessageLog log;
+  for (const char* name : {"short.dat", "binary.dat", "missing.dat"}) {
+    EXPECT_FALSE(w_.LoadXyzBackground(QString::fromStdString(folder.File(name)))) << name;
+  }
+  ASSERT_EQ(log.messages.size(), 3u);
+  EXPECT_NE(log.messages[0].find("6 distinct points"), std::string::npos) << log.messages[0];
+  EXPECT_NE(log.messages[1].find("0 distinct points"), std::string::npos) << log.messages[1];
+  EXPECT_NE(log.messages[2].find("Cannot open"), std::string::npos) << log.messages[2];
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(w_.Background.Active);
+  EXPECT_TRUE(w_.Background.Picture.isNull());
+  EXPECT_EQ(Section().PointCount, points);
+  EXPECT_EQ(Section().Levels, levels);
+}
+
+// A right press left of the plot opens the section's own menu: "Graphic
+// settings" first (the chart settings dialog on the map), no data kinds.
+TEST_F(PlanMapWindowTest, GraphicSettingsOpenTheChartSettingsDialogOnTheMap) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  Render();  // lays the chart out
+  TPseudoSection& S = Section();
+  QMenu* shown = nullptr;
+  S.PopupMenu = [&](QMenu* m, QPoint) { shown = m; };
+  w_.SectionMouseDown(Qt::RightButton, Qt::NoModifier, 2, S.PlotRect().center().y());
+  ASSERT_EQ(shown, S.Popup);
+  ASSERT_GE(S.PopupItems.size(), 9u);
+  EXPECT_TRUE(S.PopupItems[0]->isEnabled());
+  EXPECT_EQ(S.PopupItems[0]->toolTip().toStdString() + S.PopupItems[0]->text().toStdString(),
+            "Graphic settingsSetup");
+  EXPECT_TRUE(S.PopupItems[2]->isChecked());  // the slice's logarithmic scale
+  for (size_t i = 8; i < S.PopupItems.size(); ++i) EXPECT_FALSE(S.PopupItems[i]->isVisible()) << i;
+  shown = nullptr;
+  w_.SectionMouseDown(Qt::RightButton, Qt::NoModifier, S.PlotRect().center().x(), S.PlotRect().center().y());
+  EXPECT_EQ(shown, nullptr);  // inside the plot: no menu
+
+  SetupAnswer answer([&](TSetupObjectsForm& d) {
+    EXPECT_EQ(d.Loaded, &S);
+    d.PSLevNum->setValue(5);
+    d.Apply();
+  });
+  S.PopupItems[0]->trigger();
+  EXPECT_EQ(S.NumLevels, 5);
+  EXPECT_EQ(S.Levels.size(), 5u);
 }
 
 TEST(PlanMapWindow, FewStationsGiveNoShadedMap) {

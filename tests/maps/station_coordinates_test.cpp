@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPixmap>
+#include <cstdlib>
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "chartkit/chart.h"
 #include "core/project_image.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/utm_zone_dialog.h"
@@ -117,6 +120,32 @@ TEST(CoordinateDialogs, TableEditsAndZoneChoices) {
   EXPECT_EQ(z.SpinEdit1->value(), -60);
   z.ComboBox1->setCurrentIndex(z.ComboBox1->findText("Norway"));
   EXPECT_EQ(z.SpinEdit1->value(), 32);
+}
+
+// The world picture marks the chosen zone in its hemisphere.
+TEST(UtmZoneDialog, TheWorldPictureShowsTheChosenZone) {
+  Tutmfrm z;
+  z.SpinEdit1->setValue(-37);
+  if (std::getenv("QORV_SCREENSHOTS")) {
+    z.resize(z.sizeHint());
+    z.grab().save(QString(QORV_TEST_DATA_DIR) + "/../../docs/utm-zone-dialog.png");
+  }
+  const QImage img = z.Chart1->ToImage(QSize(680, 380));
+  auto at = [&](double zone, double lat) {
+    return img.pixel(static_cast<int>(z.Chart1->BottomAxis().ValueToPosition(zone)),
+                     static_cast<int>(z.Chart1->LeftAxis().ValueToPosition(lat)));
+  };
+  const QRgb chosen = qRgb(255, 200, 60);
+  EXPECT_EQ(at(37, -45), chosen);
+  EXPECT_NE(at(37, 45), chosen);
+  EXPECT_NE(at(36, -45), chosen);
+  EXPECT_NE(at(36, -45), at(35, -45));  // the zones alternate in shade
+  EXPECT_NE(at(20, 87), at(20, 45));    // no zones beyond 84 north
+  z.SpinEdit1->setValue(5);
+  const QImage north = z.Chart1->ToImage(QSize(680, 380));
+  EXPECT_EQ(north.pixel(static_cast<int>(z.Chart1->BottomAxis().ValueToPosition(5)),
+                        static_cast<int>(z.Chart1->LeftAxis().ValueToPosition(30))),
+            chosen);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/chart_settings_store.h"
 #include "core/scripted_prompt.h"
 
 namespace {
@@ -32,6 +33,36 @@ TEST(SurveyLinesWindow, StationPositionFromTheInputBoxNeedsThreeNumbers) {
   EXPECT_EQ(w.Points[1].Z, 30.0);
   ASSERT_EQ(prompt.asked.size(), 2u);
   EXPECT_EQ(prompt.asked[0], "Set XYZ coordinates for p2");
+}
+
+// The map's axes and series keep the look the user gave them from one run
+// of the editor to the next (and from one program start to the next).
+TEST(SurveyLinesWindow, TheMapKeepsItsLookUnderLineselector) {
+  MemorySettingsStore store;
+  TFormsurv::ModalRun = [](TFormsurv&) { return false; };
+  {
+    TFormsurv w;
+    w.SetSettingsStore(&store);
+    w.Points = Row(4);
+    ChartSeries& stations = *w.Chart1->Series(0);
+    stations.Pointer.Style = psTriangle;
+    stations.Pointer.HorizSize = stations.Pointer.VertSize = 7;
+    w.Chart1->Series(1)->Pen.Width = 4;
+    w.Chart1->BottomAxis().LabelsFont.Size = 13;
+    alinedata lines;
+    w.ShowModal(lines);
+  }
+  TFormsurv::ModalRun = nullptr;
+  EXPECT_TRUE(store.values.count({"lineselector_axes", "bottom"}));
+  EXPECT_TRUE(store.values.count({"lineselector_series", "ser_0_" + std::string(TFormsurv().Chart1->Series(0)->TypeName())}));
+
+  TFormsurv again;
+  EXPECT_EQ(again.Chart1->Series(0)->Pointer.Style, psCircle);  // the built-in look without a store
+  again.SetSettingsStore(&store);
+  EXPECT_EQ(again.Chart1->Series(0)->Pointer.Style, psTriangle);
+  EXPECT_EQ(again.Chart1->Series(0)->Pointer.HorizSize, 7);
+  EXPECT_EQ(again.Chart1->Series(1)->Pen.Width, 4);
+  EXPECT_EQ(again.Chart1->BottomAxis().LabelsFont.Size, 13);
 }
 
 TEST(SurveyLinesWindow, TimeWindowIsReadBackAndAnEmptyEditorCannotClose) {

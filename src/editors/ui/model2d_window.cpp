@@ -23,11 +23,13 @@
 
 #include "chartkit/tagged_text.h"
 #include "charts/curve_series.h"
+#include "charts/setup_objects_dialog.h"
 #include "core/interpolation.h"
 #include "core/mod2d_file.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/palette_editor.h"
 #include "sections/ui/section_common.h"
 
 namespace {
@@ -526,6 +528,7 @@ void TTModelSection2d::ShowSetup() {
   // Owned by the main window (it goes with it); a guarded pointer, not a dangling one.
   static QPointer<TSetupfrm> setup;
   if (!setup) setup = new TSetupfrm(window()->parentWidget());
+  setup->Section = this;
   setup->LoadFromSection(*this);
   if (setup->exec() == QDialog::Accepted) setup->Apply(*this);
   RedrawCells();
@@ -558,12 +561,10 @@ TSetupfrm::TSetupfrm(QWidget* parent) : QDialog(parent) {
   FixedButton = colorButton("Fixed", "Color of fixed pattern (if cell locked).", FixedColor, false);
   auto* colorsLayout = new QVBoxLayout(colors);
   colorsLayout->addWidget(other);
-  // The palette editor is not part of this build: the palette comes from
-  // the model section when the window opens.
-  auto* palette = new QPushButton("Palette", colors);
-  palette->setToolTip("Colorscale settings");
-  palette->setEnabled(false);
-  colorsLayout->addWidget(palette);
+  PaletteButton = new QPushButton("Palette", colors);
+  PaletteButton->setToolTip("Colorscale settings");
+  connect(PaletteButton, &QPushButton::clicked, this, [this] { EditPalette(); });
+  colorsLayout->addWidget(PaletteButton);
   tabs->addTab(colors, "Colors");
 
   auto* options = new QWidget;
@@ -674,6 +675,19 @@ void TSetupfrm::Apply(TTModelSection2d& s) {
   s.RebuildColorTable();
   s.ApplyMargins();
   s.RedrawImage();
+}
+
+void TSetupfrm::EditPalette() {
+  if (!Section) return;
+  Tgradfrmsetup editor(this);
+  editor.Palette = &Section->Palette;
+  editor.LoadFromPalette();
+  RunSectionEditor(editor);
+  // The editor has changed the palette however it was closed: the section's
+  // colour table follows now, not only on "Apply", so that the picture never
+  // shows colours the palette no longer has.
+  Section->RebuildColorTable();
+  Section->RedrawImage();
 }
 
 // ---------------------------------------------------------------------------

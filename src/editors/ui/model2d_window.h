@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <string>
@@ -85,6 +86,14 @@ class TSetupfrm : public QDialog {
   void StoreToSection(TTModelSection2d& section) const;
   // "Apply": the settings into the section, which is redrawn.
   void Apply(TTModelSection2d& section);
+  // "Palette": the palette editor on the section's palette, which it changes
+  // in place; the section shows the new colours at once.
+  void EditPalette();
+
+  // The section that opened the dialog last (its palette is edited); it may
+  // have been closed since.
+  QPointer<TTModelSection2d> Section;
+  QPushButton* PaletteButton = nullptr;
 
   QSpinBox* Transparency = nullptr;
   QSpinBox* MarginFields[4] = {};  // left, top, right, bottom

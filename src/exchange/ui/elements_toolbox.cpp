@@ -16,6 +16,7 @@
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_text.h"
+#include "chartkit/style_editors.h"
 #include "core/project_state.h"
 #include "sections/ui/model_section.h"
 
@@ -100,16 +101,8 @@ Tmrkfrm::Tmrkfrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   connect(SpeedButton[6], &QToolButton::clicked, this, [this] { RemoveActiveElement(); });
   connect(SpeedButton[7], &QToolButton::clicked, this, [this] { RemoveAllElements(); });
   connect(SpeedButton[8], &QToolButton::clicked, this, [this] { ToggleShown(); });
-  connect(SpeedButton[4], &QToolButton::clicked, this, [this] {
-    ChartSeries* s = SeriesOf(CurrentElement);
-    if (!s || !ChartRef) return;
-    ChartRef->ShowSeriesEditor(*s);
-    if (Elements[static_cast<size_t>(CurrentElement)].Kind != 2) s->SeriesColor = s->Pen.Color;
-    StoreElementGeometry(CurrentElement);
-  });
-  connect(SpeedButton[5], &QToolButton::clicked, this, [this] {
-    if (ChartSeries* s = SeriesOf(CurrentElement); s && ChartRef) ChartRef->ShowSeriesEditor(*s);
-  });
+  connect(SpeedButton[4], &QToolButton::clicked, this, [this] { EditLineStyle(); });
+  connect(SpeedButton[5], &QToolButton::clicked, this, [this] { EditPattern(); });
   connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (CurrentElement < 0 || CurrentElement >= static_cast<int>(Elements.size())) return;
     comments& e = Elements[static_cast<size_t>(CurrentElement)];
@@ -374,6 +367,28 @@ void Tmrkfrm::AddElement(comments Element) {
   CurrentElement = static_cast<int>(Elements.size()) - 1;
   RefreshElementList();
   StartEditing();
+}
+
+// ---------------------------------------------------------------- styles
+
+void Tmrkfrm::EditLineStyle() {
+  ChartSeries* s = SeriesOf(CurrentElement);
+  if (!s || !ChartRef) return;
+  if (Elements[static_cast<size_t>(CurrentElement)].Kind == 2) {
+    EditMarks(s->Marks, this);
+  } else if (EditPen(s->Pen, this) && s->Pen.Color != kColorDefault) {
+    // The element's colour is its line's.
+    s->SeriesColor = s->Pen.Color;
+  }
+  StoreElementGeometry(CurrentElement);
+  ChartRef->Repaint();
+}
+
+void Tmrkfrm::EditPattern() {
+  ChartSeries* s = SeriesOf(CurrentElement);
+  if (!s || !ChartRef) return;
+  if (EditBrush(s->Brush, this)) StoreElementGeometry(CurrentElement);
+  ChartRef->Repaint();
 }
 
 // ---------------------------------------------------------------- list and modes

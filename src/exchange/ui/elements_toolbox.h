@@ -56,6 +56,10 @@ class Tmrkfrm : public QWidget, public MarkupWindow {
   void RemoveActiveElement();
   void RemoveAllElements();
   void ToggleShown();
+  // "Line" (the pen of a polygon or line, the marks of a text; "Format") and
+  // "Pattern" (the brush of a polygon) on the current element.
+  void EditLineStyle();
+  void EditPattern();
   bool ElementsShown() const { return shown_; }
 
   // The handlers installed on the chart (public for tests).

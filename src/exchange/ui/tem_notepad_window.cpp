@@ -236,6 +236,7 @@ void Tfrmeditor::BuildWindow() {
   ComboBox5 = new QComboBox;
   ComboBox5->addItem("sweep 1");
   ComboBox5->setToolTip("Sweep index. If more than one frequency for time domain data, choose active one to set parameters.");
+  ComboBox5->installEventFilter(this);
   ComboBox6 = new QComboBox;
   ComboBox6->addItems({"Step", "Finite pulse"});
   ComboBox6->setToolTip("Type of pulse, typically is finite pulse. ");
@@ -663,6 +664,9 @@ void Tfrmeditor::DragFill(int StartRow, int Column, int MouseRow) {
 }
 
 bool Tfrmeditor::eventFilter(QObject* watched, QEvent* e) {
+  // The wheel never turns the sweep list: a sweep changed in passing would
+  // show another sweep's waveform while the user goes on typing into it.
+  if (watched == ComboBox5 && e->type() == QEvent::Wheel) return true;
   if (watched == AdvStringGrid1->viewport()) {
     if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);

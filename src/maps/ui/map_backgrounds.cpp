@@ -19,6 +19,7 @@
 #include "maps/ui/rect_dialog.h"
 #include "maps/ui/utm_zone_dialog.h"
 #include "sections/triangulation.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
@@ -142,72 +143,75 @@ void LoadMapImageryInto(QWidget* Parent, Chart& Chart1, MapBackground& bg) {
   if (!error.empty()) QMessageBox::warning(Parent, "Map", QString::fromStdString(error));
 }
 
-bool DrawElevationPicture(const ar3& Points, MapBackground& bg) {
-  adVertex3d v(1);
-  for (const p3& p : Points) {
-    bool near = false;
-    for (size_t i = 1; i < v.size() && !near; ++i)
-      near = std::abs(v[i].X - p.X) < 0.001 && std::abs(v[i].Y - p.Y) < 0.001;
-    if (near) continue;
-    dVertex3d d;
-    d.X = d.DisplayX = p.X;
-    d.Y = d.DisplayY = p.Y;
-    d.Value = p.Z;
-    v.push_back(d);
+QImage SectionPicture(TPseudoSection& s) {
+  const QRect r = s.ImageRect().normalized();
+  if (r.width() < 2 || r.height() < 2 || r.width() > 20000 || r.height() > 20000) return {};
+  QImage picture(r.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  if (s.SmoothMode) {
+    s.RenderSmoothFrame();
+    if (!s.SmoothImage.isNull()) painter.drawImage(0, 0, s.SmoothImage);
   }
-  const int n = static_cast<int>(v.size()) - 1;
-  if (n < 3) return false;
-  v.resize(v.size() + 3);
-  const SectionExtent ext = VertexExtent(v, n, false);
-  if (!(ext.XRange() > 0) || !(ext.YRange() > 0)) return false;
-  adTriangle tri;
+  if (!s.ContourMetafile.isNull()) {
+    // Picture units grow with y: the first row of the picture is the top.
+    painter.translate(0, picture.height());
+    painter.scale(static_cast<double>(picture.width()) / s.MetaWidth,
+                  -static_cast<double>(picture.height()) / s.MetaHeight);
+    painter.drawPicture(0, 0, s.ContourMetafile);
+  }
+  return picture;
+}
+
+bool DrawIsolinePicture(const std::vector<Complex>& places, const arofdoubleM& values, MapBackground& bg,
+                        const std::function<void(TPseudoSection&)>& setup) {
+  TPseudoSection s;
+  s.resize(1000, 1000);
+  s.LeftAxis().Inverted = false;
+  s.LeftAxis().SetLogarithmic(false);
+  s.PointCount = 1;
+  for (size_t i = 0; i < places.size() && i < values.size(); ++i) {
+    bool near = false;
+    for (int k = 1; k < s.PointCount && !near; ++k)
+      near = std::hypot(s.Vertices[k].DisplayX - places[i].Re, s.Vertices[k].DisplayY - places[i].Im) < 0.001;
+    if (!near) s.AddPoint(places[i].Re, places[i].Im, values[i], false);
+  }
+  if (s.PointCount < 4) return false;
+  if (setup) setup(s);
   const bool kept = KeepSectionCoordinates;
   KeepSectionCoordinates = true;
-  const int count = DelaunayTriangulate(v, n, ext, tri);
+  s.Triangulate(true);
   KeepSectionCoordinates = kept;
-  if (count <= 0) return false;
-
-  double zMin = 1e300, zMax = -1e300;
-  for (int i = 1; i <= n; ++i) {
-    zMin = std::min(zMin, v[i].Value);
-    zMax = std::max(zMax, v[i].Value);
-  }
-  const int size = 800;
-  const double scale = (size - 1) / std::max(ext.XRange(), ext.YRange());
-  const int w = static_cast<int>(ext.XRange() * scale) + 1, h = static_cast<int>(ext.YRange() * scale) + 1;
-  QImage img(w, h, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  constexpr int kLevels = 30;
-  for (int t = 1; t <= count; ++t) {
-    const dTriangle& T = tri[t];
-    const dVertex3d &a = v[T.V[0]], &b = v[T.V[1]], &c = v[T.V[2]];
-    const double det = (b.Y - c.Y) * (a.X - c.X) + (c.X - b.X) * (a.Y - c.Y);
-    if (det == 0) continue;
-    const int px0 = std::max(0, static_cast<int>((std::min({a.X, b.X, c.X}) - ext.XMin) * scale));
-    const int px1 = std::min(w - 1, static_cast<int>((std::max({a.X, b.X, c.X}) - ext.XMin) * scale) + 1);
-    const int py0 = std::max(0, static_cast<int>((ext.YMax - std::max({a.Y, b.Y, c.Y})) * scale));
-    const int py1 = std::min(h - 1, static_cast<int>((ext.YMax - std::min({a.Y, b.Y, c.Y})) * scale) + 1);
-    for (int py = py0; py <= py1; ++py) {
-      const double y = ext.YMax - py / scale;
-      for (int px = px0; px <= px1; ++px) {
-        const double x = ext.XMin + px / scale;
-        const double l1 = ((b.Y - c.Y) * (x - c.X) + (c.X - b.X) * (y - c.Y)) / det;
-        const double l2 = ((c.Y - a.Y) * (x - c.X) + (a.X - c.X) * (y - c.Y)) / det;
-        const double l3 = 1 - l1 - l2;
-        if (l1 < -1e-9 || l2 < -1e-9 || l3 < -1e-9) continue;
-        const double z = l1 * a.Value + l2 * b.Value + l3 * c.Value;
-        const double f = zMax > zMin ? (z - zMin) / (zMax - zMin) : 0.0;
-        const int band = std::clamp(static_cast<int>(f * kLevels), 0, kLevels);
-        const int grey = 128 + (127 * band) / kLevels;
-        img.setPixel(px, py, qRgba(grey, grey, grey, 255));
-      }
-    }
-  }
-  bg.Picture = img;
-  bg.X1 = ext.XMin;
-  bg.Y1 = ext.YMax;
-  bg.X2 = ext.XMin + (w - 1) / scale;
-  bg.Y2 = ext.YMax - (h - 1) / scale;
+  if (s.TriangleCount <= 0) return false;
+  s.ComputeLevels();
+  s.RenderImage();
+  s.ToImage(s.size());  // lays the section out: the image gets its pixels
+  const QImage picture = SectionPicture(s);
+  if (picture.isNull() || s.ImageSeries->Count() < 2) return false;
+  bg.Picture = picture;
+  bg.X1 = s.ImageSeries->XValue(0);
+  bg.Y1 = s.ImageSeries->YValue(0);
+  bg.X2 = s.ImageSeries->XValue(1);
+  bg.Y2 = s.ImageSeries->YValue(1);
   bg.Active = true;
   return true;
+}
+
+bool DrawElevationPicture(const ar3& Points, MapBackground& bg) {
+  std::vector<Complex> places;
+  arofdoubleM values;
+  for (const p3& p : Points) {
+    places.push_back({p.X, p.Y});
+    values.push_back(p.Z);
+  }
+  return DrawIsolinePicture(places, values, bg, [](TPseudoSection& s) {
+    s.NumLevels = 30;
+    s.FillPalette.Colors = {ChartRgb(128, 128, 128), ChartRgb(255, 255, 255)};
+    s.FillPalette.Positions.clear();
+    s.FillPalette.NormalizePositions();
+    s.FillPalette.BuildEvenColorTable(1023);
+    s.LinesVisible = false;
+    s.LogScale = false;
+    s.SmoothMode = false;
+  });
 }

@@ -1,7 +1,6 @@
 #include "maps/ui/map_client_qt.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -11,17 +10,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "core/loopback_host.h"
 #include "core/settings.h"
-
-namespace {
-
-bool IsLoopback(const QString& host) {
-  if (host.compare("localhost", Qt::CaseInsensitive) == 0) return true;
-  QHostAddress a;
-  return a.setAddress(host) && a.isLoopback();
-}
-
-}  // namespace
 
 QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
     : timeoutMs_(std::max(1, TimeoutMs)), nam_(new QNetworkAccessManager) {
@@ -38,7 +28,7 @@ QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
     return;
   }
   const QString scheme = url.scheme().toLower();
-  if (scheme != "https" && !(scheme == "http" && IsLoopback(url.host()))) {
+  if (scheme != "https" && !(scheme == "http" && IsLoopbackHost(url.host().toStdString()))) {
     refusal_ = "The map service must be reached over https.";
     return;
   }

@@ -3,15 +3,17 @@
 #include "contouring/ui/contouring_runner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSpinBox>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
+#include "charts/setup_objects_dialog.h"
 #include "charts/curve_series.h"
 #include "core/borehole_records.h"
 #include "core/number_text.h"
@@ -29,6 +32,7 @@
 #include "core/station_data.h"
 #include "maps/shaded_relief.h"
 #include "maps/ui/map_backgrounds.h"
+#include "maps/xyz_background.h"
 #include "sections/ui/pseudo_section.h"
 
 namespace {
@@ -48,11 +52,60 @@ const char* const kModeCaptions[3] = {"Depth", "Level", "Layer"};
 
 QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
+// The map's section is bound to no data kind; its "Graphic settings" open the
+// program's chart settings dialog on it.
+class PlanSectionHost : public PseudoSectionHost {
+ public:
+  explicit PlanSectionHost(const Tplfrm& window) : window_(window) {}
+  bool HasSetupDialog() const override { return true; }
+  void ShowSetupDialog(TPseudoSection& section) override { ShowChartSetup(*window_.Proj, &section); }
+
+ private:
+  const Tplfrm& window_;
+};
+
+// What the section's colour scale is made of; an XYZ background borrows the
+// section and gives all of it back.
+struct SectionColorState {
+  TGradPalette Fill, Isolines;
+  int NumLevels = 0;
+  bool LogScale = false, LevelsFixed = false, LinesVisible = false, UseUserLimits = false, DrawGrid = false;
+  arofdoubleM Levels;
+  arofintM FillColors, IsoColors;
+  arofboolM LevelVisible;
+  double UserMin = 0, UserMax = 0, ColorMin = 0, ColorMax = 0;
+
+  explicit SectionColorState(const TPseudoSection& s)
+      : Fill(s.FillPalette), Isolines(s.IsolinePalette), NumLevels(s.NumLevels), LogScale(s.LogScale),
+        LevelsFixed(s.LevelsFixed), LinesVisible(s.LinesVisible), UseUserLimits(s.UseUserLimits),
+        DrawGrid(s.DrawGrid), Levels(s.Levels), FillColors(s.FillColors), IsoColors(s.IsoColors),
+        LevelVisible(s.LevelVisible), UserMin(s.UserMin), UserMax(s.UserMax), ColorMin(s.ColorMin),
+        ColorMax(s.ColorMax) {}
+  void RestoreTo(TPseudoSection& s) const {
+    s.FillPalette = Fill;
+    s.IsolinePalette = Isolines;
+    s.NumLevels = NumLevels;
+    s.LogScale = LogScale;
+    s.LevelsFixed = LevelsFixed;
+    s.LinesVisible = LinesVisible;
+    s.UseUserLimits = UseUserLimits;
+    s.DrawGrid = DrawGrid;
+    s.Levels = Levels;
+    s.FillColors = FillColors;
+    s.IsoColors = IsoColors;
+    s.LevelVisible = LevelVisible;
+    s.UserMin = UserMin;
+    s.UserMax = UserMax;
+    s.ColorMin = ColorMin;
+    s.ColorMax = ColorMax;
+  }
+};
+
 }  // namespace
 
 std::function<void(Tplfrm&)> Tplfrm::ModalRun;
 
-Tplfrm::Tplfrm(QWidget* parent) : QDialog(parent) {
+Tplfrm::Tplfrm(QWidget* parent) : QDialog(parent), sectionHost_(std::make_unique<PlanSectionHost>(*this)) {
   setObjectName("plfrm");
   setWindowTitle("Plane XY");
   BuildUi();
@@ -113,6 +166,7 @@ void Tplfrm::BuildUi() {
   layout->addWidget(PseudoSection1, 1);
   TPseudoSection& S = *PseudoSection1;
   S.DataIndex = -1;
+  S.Host = sectionHost_.get();
   S.AxisBehind = false;
   S.DrawGrid = true;
   for (ChartAxis* a : {&S.LeftAxis(), &S.BottomAxis()}) {
@@ -178,38 +232,6 @@ void Tplfrm::BuildUi() {
   item("Drawtosurfer1", "Draw to surfer", &Tplfrm::Drawtosurfer1Click);
   PopupMenu1->addSeparator();
   item("Printpreview1", "Print preview", &Tplfrm::Printpreview1Click);
-
-  // The section's display switches, offered on a right press outside the plot.
-  SectionMenu = new QMenu(this);
-  SectionMenu->setObjectName("SectionMenu");
-  auto sectionItem = [this](const QString& text, std::function<void()> fn) {
-    QAction* a = SectionMenu->addAction(text);
-    connect(a, &QAction::triggered, this, std::move(fn));
-    return a;
-  };
-  sectionItem("Print preview of image", [this] { ChartPrintPreview(*PseudoSection1); });
-  auto toggle = [this, sectionItem](const QString& text, std::function<bool&()> flag) {
-    QAction* a = sectionItem(text, [this, flag] {
-      flag() = !flag();
-      DrawPlanMap();
-    });
-    a->setCheckable(true);
-  };
-  toggle("Logarithmic or linear colorscale", [this]() -> bool& { return PseudoSection1->LogScale; });
-  toggle("Interpolate color image", [this]() -> bool& { return PseudoSection1->SmoothMode; });
-  toggle("Plots grid points", [this]() -> bool& { return PseudoSection1->DrawGrid; });
-  toggle("Plots colorscale", [this]() -> bool& { return PseudoSection1->ColorBarVisible; });
-  sectionItem("Saves image in XYZ text file", [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "XYZ files (*.xyz *.dat)");
-    std::string message;
-    if (!name.isEmpty() && !PseudoSection1->SaveXYZ(name.toStdString(), &message))
-      QMessageBox::warning(this, windowTitle(), QString::fromStdString("Cannot write the file: " + message));
-  });
-  sectionItem("Saves image in graphic format", [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "PNG pictures (*.png)");
-    if (!name.isEmpty() && !PseudoSection1->SaveToPng(name, PseudoSection1->size()))
-      QMessageBox::warning(this, windowTitle(), "Cannot write the picture.");
-  });
 
   connect(SpeedButton5, &QToolButton::clicked, this, [this] {
     PrepareOptionsMenu();
@@ -351,15 +373,76 @@ void Tplfrm::Cuttingcoefficient1Click() {
 }
 
 void Tplfrm::Loadbackground1Click() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    "Pictures and drawings (*.bmp *.png *.sec *.dxf)");
-  if (file.isEmpty()) return;
+  const QString file =
+      QFileDialog::getOpenFileName(this, QString(), QString(), "Pictures (*.bmp *.png *.sec *.dat *.dxf)");
+  if (!file.isEmpty()) LoadBackground(file);
+}
+
+void Tplfrm::LoadBackground(const QString& file) {
+  if (QFileInfo(file).suffix().toLower() == "dat") {
+    LoadXyzBackground(file);
+    return;
+  }
   std::string error;
   if (!LoadBackgroundFile(this, *PseudoSection1, Background, file, error)) {
-    if (!error.empty()) QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+    if (!error.empty()) CurrentPrompt().ShowMessage(error);
     return;
   }
   DrawPlanMap();
+}
+
+bool Tplfrm::LoadXyzBackground(const QString& file) {
+  // An XYZ grid of a few hundred thousand points is a few tens of megabytes.
+  constexpr qint64 kLargestFile = 64ll << 20;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    CurrentPrompt().ShowMessage("Cannot open " + file.toStdString());
+    return false;
+  }
+  if (f.size() > kLargestFile) {
+    CurrentPrompt().ShowMessage("The file is too large for a background picture (more than 64 MB).");
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  XyzPointSet set;
+  std::string error;
+  if (!ReadXyzBackground(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), set, error)) {
+    CurrentPrompt().ShowMessage(error);
+    return false;
+  }
+
+  TPseudoSection& S = *PseudoSection1;
+  const SectionColorState kept(S);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  S.LogScale = false;
+  S.PointCount = 1;
+  for (const XyzPoint& p : set.Points) S.AddPoint(p.X, p.Y, p.Z, false);
+  S.DrawGrid = false;
+  const bool keptCoordinates = KeepSectionCoordinates;
+  KeepSectionCoordinates = true;
+  S.Triangulate(true);
+  KeepSectionCoordinates = keptCoordinates;
+  S.ComputeLevels();
+  S.RenderImage();
+  QApplication::restoreOverrideCursor();
+  // The user sets the colours and levels of this picture on the section itself.
+  sectionHost_->ShowSetupDialog(S);
+  S.Triangulate(false);
+  S.ComputeLevels();
+  S.RenderImage();
+  const QImage picture = SectionPicture(S);
+  kept.RestoreTo(S);
+  if (!picture.isNull()) {
+    Background.Picture = picture;
+    Background.X1 = set.XMin;
+    Background.Y1 = set.YMin;
+    Background.X2 = set.XMax;
+    Background.Y2 = set.YMax;
+    Background.Active = true;
+  }
+  DrawPlanMap();
+  if (picture.isNull()) CurrentPrompt().ShowMessage("The map is too small to draw the picture in.");
+  return !picture.isNull();
 }
 
 void Tplfrm::Loadbingmap1Click() {
@@ -503,12 +586,16 @@ bool Tplfrm::SectionWheel(int delta) {
 
 void Tplfrm::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {
   if (button != Qt::RightButton || (mods & Qt::ShiftModifier)) return;
-  if (PseudoSection1->PlotRect().contains(x, y)) return;
-  const TPseudoSection& S = *PseudoSection1;
-  const QList<QAction*> items = SectionMenu->actions();
-  const bool checks[4] = {S.LogScale, S.SmoothMode, S.DrawGrid, S.ColorBarVisible};
-  for (int k = 0; k < 4; ++k) items[k + 1]->setChecked(checks[k]);
-  SectionMenu->popup(PseudoSection1->mapToGlobal(QPoint(x, y)));
+  TPseudoSection& S = *PseudoSection1;
+  if (S.PlotRect().contains(x, y)) return;
+  // The section's own entries; those of data kinds and channels stay hidden
+  // (the map is bound to none).
+  S.PreparePopup();
+  const QPoint at = S.mapToGlobal(QPoint(x, y));
+  if (S.PopupMenu)
+    S.PopupMenu(S.Popup, at);
+  else
+    S.Popup->popup(at);
 }
 
 QImage Tplfrm::RenderShadedRelief() const {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "core/project_state.h"
 #include "maps/plan_map.h"
@@ -20,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QSpinBox;
 class QToolButton;
+class PseudoSectionHost;
 class TPseudoSection;
 
 class Tplfrm : public QDialog {
@@ -56,7 +58,6 @@ class Tplfrm : public QDialog {
   QSpinBox* SpinEdit1 = nullptr;   // data channel, 1-based
   QSpinBox* SpinEdit2 = nullptr;   // layer, 1-based
   QMenu* PopupMenu1 = nullptr;
-  QMenu* SectionMenu = nullptr;
   ChartSeries* BoreholeSeries = nullptr;
   MapBackground Background;
   // The last collected points (what the map shows).
@@ -81,6 +82,14 @@ class Tplfrm : public QDialog {
   void Windowsize1Click();
   void Cuttingcoefficient1Click();
   void Loadbackground1Click();
+  // A background picked in the open dialog: an XYZ point file (".dat") is
+  // contoured, anything else goes to the picture loaders.
+  void LoadBackground(const QString& file);
+  // The points of an XYZ file contoured by the map's own section into a
+  // picture under the map; the chart settings dialog sets its colours and
+  // levels, and the map's own colour settings are kept. False with a
+  // message, and nothing changed, when the file gives no picture.
+  bool LoadXyzBackground(const QString& file);
   void Loadbingmap1Click();
   void Removebackground1Click();
   void Createshadedmap1Click();
@@ -91,7 +100,8 @@ class Tplfrm : public QDialog {
   // The grey hill-shaded picture of the map's surface at its image size;
   // null with fewer than 4 vertices.
   QImage RenderShadedRelief() const;
-  // Right press outside the plot: the section's display switches.
+  // Right press outside the plot: the section's own menu ("Graphic
+  // settings", print preview, display switches, exports).
   void SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
   // The mouse wheel in the points map: the point size.
   bool SectionWheel(int delta);
@@ -110,4 +120,5 @@ class Tplfrm : public QDialog {
   QAction* windowSizeItem_ = nullptr;
   QAction* cutItem_ = nullptr;
   QAction* pointsItem_ = nullptr;
+  std::unique_ptr<PseudoSectionHost> sectionHost_;
 };

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/chart_settings_store.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/project_image.h"
@@ -64,6 +65,9 @@ class RightPressFilter : public QObject {
 };
 
 QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
+
+// The settings name of the map's axes and series.
+const std::string kChartLookName = "lineselector";
 
 }  // namespace
 
@@ -191,7 +195,9 @@ void TFormsurv::BuildUi() {
   Series5->Pointer.Visible = false;
   Series5->NotClickable = true;
   Series5->ExcludeFromAutoX = Series5->ExcludeFromAutoY = true;
-  for (ChartSeries* s : {Series1, Series2, Series3, Series4, Series5}) s->NoMenu = true;
+  // The stations and the lines take their look from the series menu
+  // (Shift + right click); the helpers of the editor have none.
+  for (ChartSeries* s : {Series3, Series4, Series5}) s->NoMenu = true;
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->addWidget(new QLabel(StatusBar1), 1);
@@ -318,6 +324,19 @@ void TFormsurv::BuildUi() {
   lines_ = &scratch_;
 }
 
+void TFormsurv::SetSettingsStore(ChartSettingsStore* Store) {
+  store_ = Store;
+  if (!store_) return;
+  Chart1->LoadAxesSettings(*store_, kChartLookName);
+  Chart1->LoadAllSeriesStyles(*store_, kChartLookName);
+}
+
+void TFormsurv::SaveChartLook() {
+  if (!store_) return;
+  Chart1->SaveAxesSettings(*store_, kChartLookName);
+  Chart1->SaveAllSeriesStyles(*store_, kChartLookName);
+}
+
 void TFormsurv::SetTimeWindowVisible(bool Visible) {
   Panel1->setVisible(Visible);
   if (!Visible) {
@@ -335,6 +354,7 @@ bool TFormsurv::ShowModal(alinedata& Lines) {
   ProjectOnActiveLine();
   RescaleAxes();
   const bool ok = ModalRun ? ModalRun(*this) : exec() == QDialog::Accepted;
+  SaveChartLook();
   TimeMinText = Edit1->text().toStdString();
   TimeMaxText = Edit2->text().toStdString();
   lines_ = &scratch_;
@@ -454,6 +474,8 @@ int TFormsurv::StationAt(int x, int y) const {
 
 void TFormsurv::MapMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, int x, int y) {
   if ((Mods & Qt::ShiftModifier) && (Mods & Qt::ControlModifier)) return;
+  // Shift + right click opens the chart's own axis and series menus.
+  if (Button == Qt::RightButton && (Mods & Qt::ShiftModifier)) return;
   Chart1->AllowZoom = Chart1->AllowPanning = !Drawing;
   if (!Drawing) {
     // A line node under the left button is dragged instead of the map.

@@ -8,6 +8,7 @@
 
 class Chart;
 class ChartSeries;
+class ChartSettingsStore;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -67,6 +68,11 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   alinedata& BoundLines() { return *lines_; }
   // Station charts exist: "Transform BL coordinates" is refused then.
   std::function<bool()> HasStationCharts;
+  // Where the map keeps the look of its axes and series ("lineselector");
+  // setting it loads the look kept there. None: nothing is kept.
+  void SetSettingsStore(ChartSettingsStore* Store);
+  // Keeps the look of the map's axes and series (the window closing).
+  void SaveChartLook();
 
   // Map position of a chart pixel, and the station nearest to a pixel (-1 none).
   Complex MapAt(int x, int y) const;
@@ -100,7 +106,8 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   std::vector<int> StationsUnderCursor(int x, int y) const;
 
   alinedata* lines_ = nullptr;
-  alinedata scratch_;  // before the project hands its lines over
+  alinedata scratch_;
+  ChartSettingsStore* store_ = nullptr;  // before the project hands its lines over
   ChartSeries* Series1 = nullptr;  // stations
   ChartSeries* Series2 = nullptr;  // lines
   ChartSeries* Series3 = nullptr;  // projected points

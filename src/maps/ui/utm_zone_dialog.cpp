@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QPainter>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -191,6 +192,102 @@ const Country kCountries[] = {
     {"Zambia", -35},
     {"Zimbabwe", -36},};
 
+// Places by which the zones are found on a picture without coastlines:
+// latitude and longitude in degrees.
+struct Place {
+  const char* Name;
+  double Lat, Lon;
+};
+
+const Place kPlaces[] = {
+    {"Anchorage", 61.22, -149.90},   {"Los Angeles", 34.05, -118.24}, {"Mexico City", 19.43, -99.13},
+    {"New York", 40.71, -74.01},     {"Lima", -12.05, -77.04},        {"Santiago", -33.45, -70.67},
+    {"Sao Paulo", -23.55, -46.63},   {"Reykjavik", 64.15, -21.94},    {"London", 51.51, -0.13},
+    {"Lagos", 6.52, 3.38},           {"Cairo", 30.04, 31.24},         {"Johannesburg", -26.20, 28.05},
+    {"Moscow", 55.76, 37.62},        {"Nairobi", -1.29, 36.82},       {"Delhi", 28.61, 77.21},
+    {"Novosibirsk", 55.01, 82.93},   {"Singapore", 1.35, 103.82},     {"Beijing", 39.90, 116.40},
+    {"Perth", -31.95, 115.86},       {"Tokyo", 35.68, 139.69},        {"Sydney", -33.87, 151.21},
+    {"Auckland", -36.85, 174.76},
+};
+
+// Longitude on the zone axis: zone k spans k - 0.5 .. k + 0.5.
+double ZoneAxis(double lon) { return (lon + 180.0) / 6.0 + 0.5; }
+
+// The picture of the world's UTM zones drawn over the chart's zone and
+// latitude axes: the zone columns, the latitude bands C to X with the
+// Norway and Svalbard exceptions, the equator, places to find one's way,
+// and the zone now chosen (its half of the world).
+void DrawZonePicture(QPainter& p, Chart& c, int zone) {
+  const ChartAxis& bx = c.BottomAxis();
+  const ChartAxis& ly = c.LeftAxis();
+  auto pt = [&](double x, double lat) { return QPointF(bx.ValueToPosition(x), ly.ValueToPosition(lat)); };
+  auto box = [&](double x0, double lat0, double x1, double lat1) { return QRectF(pt(x0, lat1), pt(x1, lat0)); };
+  p.save();
+  p.setClipRect(c.PlotRect());
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // UTM covers 80 degrees south to 84 north; the polar caps are not zoned.
+  p.fillRect(box(0.5, -90, 60.5, 90), QColor(226, 226, 226));
+  for (int k = 1; k <= 60; ++k)
+    p.fillRect(box(k - 0.5, -80, k + 0.5, 84), k % 2 ? QColor(236, 244, 252) : QColor(222, 234, 248));
+  if (zone != 0) {
+    const int k = std::abs(zone);
+    p.fillRect(zone > 0 ? box(k - 0.5, 0, k + 0.5, 84) : box(k - 0.5, -80, k + 0.5, 0), QColor(255, 200, 60));
+  }
+  QPen thin(QColor(120, 140, 170));
+  thin.setWidth(0);
+  p.setPen(thin);
+  // Band boundaries every 8 degrees; band X reaches to 84.
+  for (int lat = -80; lat <= 72; lat += 8) p.drawLine(pt(0.5, lat), pt(60.5, lat));
+  p.drawLine(pt(0.5, 84), pt(60.5, 84));
+  // Zone boundaries, where the exceptions do not move them.
+  for (int k = 0; k <= 60; ++k) {
+    const double x = k + 0.5;
+    if (x == 31.5) {  // 31V/32V and the Svalbard zones move this one
+      p.drawLine(pt(x, -80), pt(x, 56));
+      p.drawLine(pt(x, 64), pt(x, 72));
+    } else if (x == 32.5 || x == 33.5 || x == 34.5 || x == 35.5 || x == 36.5) {
+      p.drawLine(pt(x, -80), pt(x, 72));
+    } else {
+      p.drawLine(pt(x, -80), pt(x, 84));
+    }
+  }
+  p.drawLine(pt(ZoneAxis(3), 56), pt(ZoneAxis(3), 64));  // 31V is 0..3 E, 32V 3..12 E
+  // Svalbard: 31X 0..9 E, 33X 9..21 E, 35X 21..33 E, 37X 33..42 E.
+  for (double lon : {9.0, 21.0, 33.0}) p.drawLine(pt(ZoneAxis(lon), 72), pt(ZoneAxis(lon), 84));
+  QPen equator(QColor(200, 40, 40));
+  equator.setWidth(2);
+  p.setPen(equator);
+  p.drawLine(pt(0.5, 0), pt(60.5, 0));
+
+  QFont f = p.font();
+  f.setPointSizeF(7);
+  p.setFont(f);
+  const QFontMetrics fm(f);
+  p.setPen(QColor(90, 110, 140));
+  const char* bands = "CDEFGHJKLMNPQRSTUVWX";
+  const double bandX = ZoneAxis(-180) + 0.1;
+  for (int b = 0; b < 20; ++b) {
+    const double lat = -80 + 8 * b + (b == 19 ? 6 : 4);
+    const QPointF at = pt(bandX, lat);
+    p.drawText(QPointF(at.x() + 2, at.y() + fm.ascent() / 2.0), QString(QChar(bands[b])));
+  }
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const Place& place : kPlaces) {
+    const QPointF at = pt(ZoneAxis(place.Lon), place.Lat);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawEllipse(at, 2.5, 2.5);
+    p.setPen(QColor(30, 30, 30));
+    // Names near the east edge stand left of and below their place.
+    const int w = fm.horizontalAdvance(place.Name);
+    if (at.x() + 4 + w > c.PlotRect().right())
+      p.drawText(QPointF(at.x() - 4 - w, at.y() + fm.ascent() + 2), place.Name);
+    else
+      p.drawText(QPointF(at.x() + 4, at.y() - 2), place.Name);
+  }
+  p.restore();
+}
+
 }  // namespace
 
 int CountryCount() { return static_cast<int>(std::size(kCountries)); }
@@ -229,13 +326,20 @@ Tutmfrm::Tutmfrm(QWidget* parent) : QDialog(parent) {
   Chart1->BottomAxis().TitleCaption = "zone";
   Chart1->BottomAxis().SetMinMax(0.5, 60.5);
   Chart1->LeftAxis().SetMinMax(-90, 90);
-  Chart1->BottomAxis().Grid.Visible = true;
-  Chart1->LeftAxis().Grid.Visible = true;
+  // The picture draws its own grid of zones and bands.
+  Chart1->BottomAxis().Grid.Visible = false;
+  Chart1->LeftAxis().Grid.Visible = false;
+  Chart1->BottomAxis().Increment = 5;
+  Chart1->TopAxis().Visible = false;
+  Chart1->RightAxis().Visible = false;
+  Chart1->LeftAxis().Increment = 30;
   ChartSeries* extent = Chart1->AddSeries(SeriesKind::Point);
   extent->Pointer.Visible = false;
   extent->AddXY(0.5, 90);
   extent->AddXY(60.5, -90);
-  Chart1->setMinimumSize(480, 220);
+  Chart1->setMinimumSize(680, 380);
+  Chart1->OnBeforeDrawSeries = [this](QPainter& p) { DrawZonePicture(p, *Chart1, SpinEdit1->value()); };
+  connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { Chart1->Repaint(); });
   Chart1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
     if (b == Qt::RightButton)
       PickZone(Chart1->BottomAxis().CalcPosPoint(x), Chart1->LeftAxis().CalcPosPoint(y));
