@@ -171,6 +171,8 @@ class Chart : public QWidget {
   // The point the nearest-point marker is on (none: null and -1).
   ChartSeries* NearestSeries() const { return nearestSeries_; }
   int NearestIndex() const { return nearestSeries_ ? nearestIndex_ : -1; }
+  // Puts the marker on a point without the mouse (no line is drawn to it).
+  void ShowNearestPoint(ChartSeries* series, int index);
   QRect TitleRect() const { return titleRect_; }
 
   // Mouse handling, also callable from tests.

@@ -205,6 +205,17 @@ void Chart::FindNearestPoint(QPoint p) {
   if (moved || (series && NearestPoint.DrawLine)) Repaint();
 }
 
+void Chart::ShowNearestPoint(ChartSeries* series, int index) {
+  const bool valid = series && IndexOfSeries(series) >= 0 && index >= 0 && index < series->Count();
+  nearestSeries_ = valid ? series : nullptr;
+  nearestIndex_ = valid ? index : -1;
+  if (valid) {
+    const QPointF at = PointPixel(*series, index);
+    if (std::isfinite(at.x()) && std::isfinite(at.y())) nearestMouse_ = at.toPoint();
+  }
+  Repaint();
+}
+
 void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   if (drag_ != Drag::None || inMenuAction_) return;
   if (LegendScrollPress(p)) return;
