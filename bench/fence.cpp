@@ -1,13 +1,18 @@
 // Frame time of the 3D fence diagram: 10 lines of 100 stations with 30-layer
 // models stand as ribbons with a slice across them, drawn by the OpenGL view
 // at 1200 x 800 pixels (Mesa's software renderer under Xvfb: run this under
-// xvfb-run), turned a little before each frame. Also the geometry work after
-// a change: the ribbons of every row and the slice.
+// xvfb-run), turned a little before each frame. The draw call is timed apart
+// from the read-back of the picture. Mesa's renderer colours the pixels in
+// threads of its own: "CPU" of the plain runs counts the program's main
+// thread only, that of the /process_time runs every thread. Also the
+// geometry work after a change: the ribbons of every row and the slice.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,30 +64,66 @@ void BM_FenceGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_FenceGeometry)->Unit(benchmark::kMillisecond);
 
-// Argument 1: every row hidden, leaving the box, the labels and the read-back.
-void BM_FenceFrame(benchmark::State& state) {
+// The view drawing one frame on demand, as a turn of the view does.
+class BenchView : public TFenceView {
+ public:
+  using TFenceView::TFenceView;
+  // The draw call: the frame drawn into the view's framebuffer, waiting
+  // until the renderer's threads have finished it (no read-back).
+  void DrawFrame() {
+    makeCurrent();
+    paintGL();
+    context()->functions()->glFinish();
+    doneCurrent();
+  }
+};
+
+// A fence (argument 0) or every row hidden (argument 1: the box, the labels
+// and the colour scale alone) in a view of 1200 x 800 pixels.
+struct FrameSetup {
+  explicit FrameSetup(bool hidden) : view(scene) {
+    FillFence(scene);
+    if (hidden)
+      for (fdata& row : scene.Rows) row.Visible = false;
+    view.resize(1200, 800);
+    view.XMin = scene.XMin;
+    view.XMax = scene.XMax;
+    view.YMin = scene.YMin;
+    view.YMax = scene.YMax;
+    view.ZMin = scene.ZMin;
+    view.ZMax = scene.ZMax;
+    view.show();
+    QApplication::processEvents();
+    view.DrawFrame();  // the first frame builds what later turns reuse
+  }
   FenceScene scene;
-  FillFence(scene);
-  if (state.range(0) == 1)
-    for (fdata& row : scene.Rows) row.Visible = false;
-  TFenceView view(scene);
-  view.resize(1200, 800);
-  view.XMin = scene.XMin;
-  view.XMax = scene.XMax;
-  view.YMin = scene.YMin;
-  view.YMax = scene.YMax;
-  view.ZMin = scene.ZMin;
-  view.ZMax = scene.ZMax;
-  view.show();
-  QApplication::processEvents();
+  BenchView view;
+};
+
+// A turn of the view: the draw call alone. "Time" is the wall time of the
+// frame, "CPU" the program's main thread (the /process_time runs add the
+// renderer's own threads).
+void BM_FenceDraw(benchmark::State& state) {
+  FrameSetup setup(state.range(0) == 1);
   for (auto _ : state) {
-    view.Rotation += 4.0;
-    // Draws the frame into the view's framebuffer and reads it back.
-    const QImage frame = view.grabFramebuffer();
+    setup.view.Rotation += 4.0;
+    setup.view.DrawFrame();
+  }
+}
+BENCHMARK(BM_FenceDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FenceDraw)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// A frame drawn and read back into a picture, as the video recorder and the
+// print preview take it.
+void BM_FenceGrab(benchmark::State& state) {
+  FrameSetup setup(false);
+  for (auto _ : state) {
+    setup.view.Rotation += 4.0;
+    const QImage frame = setup.view.grabFramebuffer();
     benchmark::DoNotOptimize(frame.constBits());
   }
 }
-BENCHMARK(BM_FenceFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FenceGrab)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -37,6 +37,13 @@ function(qorv_qt_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Standard and Qt headers nearly every test or window source includes.
+set(QORV_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <numbers> <optional> <random> <set> <sstream> <string> <vector>)
+set(QORV_QT_PCH <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFile> <QImage> <QLabel>
+    <QLineEdit> <QMenu> <QPainter> <QPushButton> <QSpinBox> <QString> <QTableWidget> <QTemporaryDir>
+    <QTimer> <QToolButton> <QWidget>)
+
 # qorv_gtest(<target> [QT] [DIR <folder>] DEPS <targets...>)
 # One test program from the *.cpp files of a test folder. QT tests get a main
 # that selects the offscreen platform before QApplication starts.
@@ -56,6 +63,14 @@ function(qorv_gtest target)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} qorv_qt_test_main GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  endif()
+  # Test code itself needs no heavy optimisation (the libraries it calls keep
+  # theirs), and the test headers are the same in every file: -Og and one
+  # precompiled header per program more than halve the suite's build time.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Og>)
+  target_precompile_headers(${target} PRIVATE ${QORV_TEST_PCH})
+  if(ARG_QT)
+    target_precompile_headers(${target} PRIVATE ${QORV_QT_PCH})
   endif()
   target_compile_definitions(${target} PRIVATE QORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
                              QORV_REALDATA_DIR="${QORV_REALDATA_DIR}")

@@ -74,6 +74,7 @@
 #include "app/line_selection.h"
 #include "maps/ui/survey_lines_window.h"
 #include "editors/ui/model2d_window.h"
+#include "fence/ui/fence_view.h"
 #include "fence/ui/sect3d_window.h"
 #include "inversion/global_search.h"
 
@@ -382,7 +383,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   connect(Action("Setlines1"), &QAction::triggered, this, [this] {
     if (!Project.Profile.Lines.empty()) SetLinesSurvey(*surveyLines_);
   });
-  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] { Run3DFenceDiagram(this, Project); });
+  connect(Action("N3Dsections1"), &QAction::triggered, this, [this] {
+    Tsect3dfrm::PrintPreviewSheet = [this](Tsect3dfrm& f) { ShowFenceSheet(f.View()->RenderImage(), info_, &f); };
+    Run3DFenceDiagram(this, Project);
+  });
   BindInversionEngine();
   ConnectModelCommands();
   ConnectStartModelCommands();

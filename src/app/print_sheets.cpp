@@ -1,5 +1,6 @@
 #include "app/print_sheets.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPainter>
@@ -43,6 +44,22 @@ std::vector<int> Proportional(const std::vector<int>& sizes, int total, int bord
 void DrawItemPicture(QPainter& p, const QRect& r, const QImage& img) { p.drawImage(r, img); }
 
 QString Fixed0(double v) { return IsMissing(v) ? "*" : QString::fromStdString(FloatToStrFixed(v, 0, true)); }
+
+// The information table along the foot of a sheet; when editable, a right
+// click on it shows the table on its own, modal, for editing.
+void AddInfoTable(TTeePreviewPanel& page, TInfoWindow* info, bool editable) {
+  PageItem& it = page.AddItem(2, kItemTable, 1, 85, 1, 1);
+  it.Draw = [info](QPainter& p, const QRect& r) {
+    DrawItemPicture(p, r, RenderGridToBitmap(*info->AdvStringGrid1, r.size(), false, Qt::gray));
+  };
+  if (!editable) return;
+  it.OnTableEdit = [info](PageItem&) {
+    info->setWindowModality(Qt::ApplicationModal);
+    info->show();
+    while (info->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    info->setWindowModality(Qt::NonModal);
+  };
+}
 
 }  // namespace
 
@@ -90,19 +107,7 @@ void BuildStationSheet(TTeePreviewPanel& page, TModelChart* chart, TDataTable* t
     page.AddItem(1, 1, 10, 45, 10, 20).Draw = [table](QPainter& p, const QRect& r) {
       DrawItemPicture(p, r, RenderGridToBitmap(*table, r.size(), true, Qt::black));
     };
-  if (info) {
-    PageItem& it = page.AddItem(2, kItemTable, 1, 85, 1, 1);
-    it.Draw = [info](QPainter& p, const QRect& r) {
-      DrawItemPicture(p, r, RenderGridToBitmap(*info->AdvStringGrid1, r.size(), false, Qt::gray));
-    };
-    it.OnTableEdit = [info](PageItem&) {
-      // The information table shown on its own, modal, for editing.
-      info->setWindowModality(Qt::ApplicationModal);
-      info->show();
-      while (info->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      info->setWindowModality(Qt::NonModal);
-    };
-  }
+  if (info) AddInfoTable(page, info, true);
   page.AddItem(3, kItemPicture, 88, 1, 3, 92);
   page.AddItem(4, kItemPicture, 3, 1, 88, 92);
 }
@@ -113,12 +118,7 @@ void BuildSectionSheet(TTeePreviewPanel& page, TModelSection* section, TInfoWind
     page.AddItem(0, 6, 5, 20, 5, 35).Draw = [section](QPainter& p, const QRect& r) {
       p.drawImage(r, section->ToImage(r.size()));
     };
-  if (info) {
-    PageItem& it = page.AddItem(2, kItemTable, 1, 85, 1, 1);
-    it.Draw = [info](QPainter& p, const QRect& r) {
-      DrawItemPicture(p, r, RenderGridToBitmap(*info->AdvStringGrid1, r.size(), false, Qt::gray));
-    };
-  }
+  if (info) AddInfoTable(page, info, false);
   page.AddItem(3, kItemPicture, 92, 1, 3, 92);
   page.AddItem(4, kItemPicture, 3, 1, 92, 92);
 }
@@ -165,6 +165,29 @@ void ShowSectionSheet(po& P, TModelSection* section, TInfoWindow* info, QWidget*
   TPrintPreviewWindow w(parent);
   BuildSectionSheet(*w.Page, section, info);
   ShowSheet(w, "sectdata", [&P](int a, int b) { return SectionLocationMap(P, a, b); });
+}
+
+void BuildFenceSheet(TTeePreviewPanel& page, const QImage& view, TInfoWindow* info) {
+  page.Orientation = QPageLayout::Landscape;
+  if (!view.isNull())
+    page.AddItem(0, 0, 5, 20, 5, 25).Draw = [view](QPainter& p, const QRect& r) {
+      // An OpenGL picture cannot be drawn anew at the item's size: the
+      // view's picture keeps its proportions, centred in the item.
+      const QSize fit = view.size().scaled(r.size(), Qt::KeepAspectRatio);
+      const QRect at(r.x() + (r.width() - fit.width()) / 2, r.y() + (r.height() - fit.height()) / 2, fit.width(),
+                     fit.height());
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p.drawImage(at, view);
+    };
+  if (info) AddInfoTable(page, info, true);
+}
+
+void ShowFenceSheet(const QImage& view, TInfoWindow* info, QWidget* parent) {
+  TPrintPreviewWindow w(parent);
+  // The 3D view is a picture whatever the print mode: it prints as one.
+  w.MetafileBox->hide();
+  BuildFenceSheet(*w.Page, view, info);
+  ShowSheet(w, "sectdata3d", nullptr);
 }
 
 namespace {

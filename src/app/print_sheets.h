@@ -27,6 +27,9 @@ QImage RenderGridToBitmap(const QTableWidget& grid, QSize size, bool capFont, co
 // The items of the sheets (also what the tests print).
 void BuildStationSheet(TTeePreviewPanel& page, TModelChart* chart, TDataTable* table, TInfoWindow* info);
 void BuildSectionSheet(TTeePreviewPanel& page, TModelSection* section, TInfoWindow* info);
+// The 3D fence window's sheet (landscape): the picture of the 3D view above
+// the information table.
+void BuildFenceSheet(TTeePreviewPanel& page, const QImage& view, TInfoWindow* info);
 
 // The sheets shown in the print preview; the layouts are loaded before and
 // saved after. The station sheet writes the station's title, position and
@@ -34,6 +37,8 @@ void BuildSectionSheet(TTeePreviewPanel& page, TModelSection* section, TInfoWind
 // the former texts back afterwards.
 void ShowStationSheet(po& P, TModelChart* chart, TDataTable* table, TInfoWindow* info, QWidget* parent);
 void ShowSectionSheet(po& P, TModelSection* section, TInfoWindow* info, QWidget* parent);
+// The fence sheet's layout is kept as "sectdata3d".
+void ShowFenceSheet(const QImage& view, TInfoWindow* info, QWidget* parent);
 
 // Location maps of the current line for a picture frame of a x b pixels: an
 // aerial picture of a square around the stations with every station as a

@@ -705,6 +705,10 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     }
   }
   if (s.Marks.Visible) {
+    painter.save();
+    // Marks stand beside their points and may reach beyond the plot (the
+    // labels of the first and last stations of a section) unless clipped.
+    if (!s.Marks.Clip) painter.setClipping(false);
     const QFont mf = s.Marks.Font.ToQFont();
     const QFontMetrics fm(mf);
     painter.setFont(mf);
@@ -717,18 +721,31 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
       if (text.isEmpty()) continue;
       const QSize ts = HtmlTextExtent(mf, text);
-      const QRect box(static_cast<int>(px[i].x()) - ts.width() / 2 - 2,
-                      static_cast<int>(px[i].y()) - s.Marks.ArrowLength - ts.height() - 2, ts.width() + 4,
-                      ts.height() + 2);
+      // The mark's box stands on the point's arrow end: upright, its bottom
+      // edge centred there; turned by Angle degrees (counter-clockwise)
+      // about that place, so that at 90 degrees the text reads upwards.
+      const QPoint anchor(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
+      const QRect local(-ts.width() / 2 - 2, -ts.height() - 2, ts.width() + 4, ts.height() + 2);
+      QTransform turn;
+      turn.translate(anchor.x(), anchor.y());
+      if (s.Marks.Angle % 360 != 0) {
+        // Turned, the box's left edge rests on the anchor instead.
+        turn.rotate(-s.Marks.Angle);
+        turn.translate(ts.width() / 2 + 2, ts.height() / 2 + 1);
+      }
+      painter.save();
+      painter.setTransform(turn, true);
       if (!s.Marks.Transparent) {
         painter.setPen(s.Marks.Frame.ToQPen());
         painter.setBrush(s.Marks.Brush.ToQBrush());
-        painter.drawRect(box);
+        painter.drawRect(local);
       }
       painter.setPen(ToQColor(s.Marks.Font.Color));
-      DrawHtmlText(painter, box.left() + 2, box.top() + 1, text);
-      rects.emplace_back(i, box);
+      DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
+      painter.restore();
+      rects.emplace_back(i, turn.mapRect(local));
     }
+    painter.restore();
   }
 }
 

@@ -7,6 +7,7 @@
 // (TsetMG) edits one set with a live preview.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class multigraph {
   std::string DefaultParams;
   arseries Series;
   arofintM Colors;
+  // Called after each rebuild that the "Graphics setup" dialog makes: a
+  // rebuild empties the curves, so the owner puts its points back here.
+  std::function<void()> OnSetupChanged;
 
   void SetDefaults();
   void ComputeColors();

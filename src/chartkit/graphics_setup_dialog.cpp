@@ -93,7 +93,7 @@ TsetMG::TsetMG(multigraph* set, QWidget* parent) : QDialog(parent), mg(set) {
   });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] {
-    if (mg) mg->Rebuild();
+    Rebuild();
     accept();
   });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -141,7 +141,13 @@ void TsetMG::StoreToMultigraph() {
 void TsetMG::StoreAndRebuild() {
   if (loading_ || !isVisible() || !mg) return;
   StoreToMultigraph();
+  Rebuild();
+}
+
+void TsetMG::Rebuild() {
+  if (!mg) return;
   mg->Rebuild();
+  if (mg->OnSetupChanged) mg->OnSetupChanged();
 }
 
 void TsetMG::ComboBox1Change() {
@@ -172,7 +178,7 @@ void TsetMG::Button2Click() {
   if (!mg) return;
   mg->ParamsFromText(mg->DefaultParams);
   mg->SeriesStyle = mg->DefaultSeriesStyle;
-  mg->Rebuild();
+  Rebuild();
   LoadFromMultigraph();
   ComboBox1Change();
   CheckBoxChange();
@@ -189,5 +195,5 @@ void TsetMG::SpeedButton1Click() {
   abcColorComboBox6->SetColor(mg->PointerColor);
   abcColorComboBox7->SetColor(mg->BorderColor);
   mg->SeriesStyle = SeriesStyleToText(*first);
-  mg->Rebuild();
+  Rebuild();
 }

@@ -43,5 +43,7 @@ class TsetMG : public QDialog {
  private:
   // Store and rebuild, only while the dialog is shown (loading never writes back).
   void StoreAndRebuild();
+  // Rebuilds the set and lets its owner refill the curves.
+  void Rebuild();
   bool loading_ = false;
 };

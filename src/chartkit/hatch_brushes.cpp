@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cstdint>
 
@@ -35,4 +36,16 @@ QBrush HatchBrush(int pattern, const QColor& color) {
     for (int x = 0; x < 8; ++x)
       if (rows[y] & (0x80 >> x)) image.setPixelColor(x, y, color);
   return QBrush(image);
+}
+
+void FillPattern(QPainter& p, const QRect& r, int pattern, const QColor& color) {
+  p.fillRect(r, Qt::white);
+  p.fillRect(r, HatchBrush(pattern, color));
+}
+
+QImage PatternSwatch(int pattern, const QColor& color, const QSize& size) {
+  QImage swatch(size, QImage::Format_RGB32);
+  QPainter p(&swatch);
+  FillPattern(p, swatch.rect(), pattern, color);
+  return swatch;
 }

@@ -12,3 +12,13 @@ inline constexpr int kHatchPatternCount = 16;
 // The brush of a pattern number in the given colour; the caller fills white
 // first (the patterns are transparent between their strokes).
 QBrush HatchBrush(int pattern, const QColor& color);
+
+class QPainter;
+class QRect;
+class QImage;
+class QSize;
+
+// Fills a rectangle with a pattern in the colour on opaque white.
+void FillPattern(QPainter& p, const QRect& r, int pattern, const QColor& color);
+// A swatch of a pattern (for tables, palettes and the pattern editor).
+QImage PatternSwatch(int pattern, const QColor& color, const QSize& size);

@@ -258,6 +258,8 @@ void TProfileChart::SetupFamilies() {
   for (multigraph* f : {&ObservedFamily, &CalculatedFamily}) {
     f->chart = this;
     f->SetDefaults();
+    // A change in "Graphics setup" empties the graphs: the whole plot again.
+    f->OnSetupChanged = [this] { Rebuild(); };
   }
   // The calculated graphs fill their pointers in the graph colour and are
   // drawn dotted, so that they read apart from the observed ones.

@@ -4,6 +4,7 @@
 #include "charts/setup_objects_dialog.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "charts/view_texts.h"
 #include "core/undo.h"
 
 void ViewModelSectionHost::EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& Values) {
@@ -20,12 +21,22 @@ void ViewModelSectionHost::AfterRelease(po& P, int S) {
   RedrawCalculatedCurves(P, S);
 }
 
-void ViewModelSectionHost::ParameterSwitched(po&, TModelSection&, int Param) {
+void ViewModelSectionHost::ParameterSwitched(po&, TModelSection& section, int Param) {
   for (int& slot : LayoutSectionParams)
     if (slot != -1) {
       slot = Param;
       break;
     }
+  const int old = section.ParamIndex;
+  if (old >= 0 && old < static_cast<int>(ModelSectionViews.size()))
+    ModelSectionViews[old] = ModelSectionScaleToText(&section);
+}
+
+void ViewModelSectionHost::ParameterShown(po&, TModelSection& section) {
+  const int k = section.ParamIndex;
+  // A damaged kept text is refused whole: the parameter's defaults stay.
+  if (HoldSettings && k >= 0 && k < static_cast<int>(ModelSectionViews.size()))
+    ModelSectionScaleFromText(&section, ModelSectionViews[k]);
 }
 
 void ViewModelSectionHost::BoundaryFinished() {

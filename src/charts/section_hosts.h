@@ -14,7 +14,11 @@ class ViewModelSectionHost : public ModelSectionHost {
   void SetMouseReleased(bool released) override;
   void SetModelEdited(bool edited) override;
   void AfterRelease(po& P, int Station) override;
+  // Renews the layout's parameter slot and keeps the look of the parameter
+  // being left; the kept look of the new one comes back while "Hold
+  // settings" is on.
   void ParameterSwitched(po& P, TModelSection& section, int Param) override;
+  void ParameterShown(po& P, TModelSection& section) override;
   void BoundaryFinished() override;
   // "Setup" opens the chart settings dialog on the section.
   bool HasSetupDialog() const override { return true; }

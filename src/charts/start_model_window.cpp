@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "chartkit/chart.h"
+#include "chartkit/chart_text.h"
 #include "core/array_helpers.h"
 #include "inversion/start_model_average.h"
 
@@ -21,23 +22,6 @@ void AddCurve(ChartSeries* series, const arofdoubleM& x, const arofdoubleM& y) {
   for (size_t i = 0; i < x.size(); ++i) series->AddXY(x[i], y[i]);
 }
 }  // namespace
-
-std::vector<int> StationCurveColors(int N) {
-  const arofintM keys = {ChartRgb(100, 100, 100), ChartRgb(133, 133, 133), ChartRgb(166, 166, 166),
-                         ChartRgb(200, 200, 200)};
-  if (N <= 0) return {};
-  if (N == 1) return {keys[0]};
-  const arofintM ramp = MakeGradientColors(N - 1, keys, 3);
-  constexpr int groups = 4;
-  std::vector<int> colors(N);
-  for (int i = 0; i < N; ++i) {
-    const int c =
-        std::min(groups - 1, static_cast<int>(std::floor(static_cast<double>(i) / (N - 1) * groups)));
-    const int at = static_cast<int>(std::nearbyint(static_cast<double>(N - 1) * c / (groups - 1)));
-    colors[i] = ramp[at];
-  }
-  return colors;
-}
 
 Tapri::Tapri(QWidget* parent) : QDialog(parent) {
   setObjectName("Tapri");
@@ -85,6 +69,18 @@ Tapri::Tapri(QWidget* parent) : QDialog(parent) {
   };
   Chart1->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) { Chart1MouseMove(x, y); };
   Chart1->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Chart1MouseUp(); };
+
+  Curves.chart = Chart1;
+  Curves.SetDefaults();
+  Curves.KeyColors = {ChartRgb(100, 100, 100), ChartRgb(133, 133, 133), ChartRgb(166, 166, 166),
+                      ChartRgb(200, 200, 200)};
+  ChartSeries plain(nullptr, SeriesKind::Line);
+  SeriesStyleFromText(&plain, Curves.SeriesStyle);
+  plain.Pointer.Visible = false;
+  Curves.SeriesStyle = Curves.DefaultSeriesStyle = SeriesStyleToText(plain);
+  Curves.DefaultParams = Curves.ParamsToText();
+  // A rebuild in "Graphics setup" empties the curves: draw them again.
+  Curves.OnSetupChanged = [this] { DrawModels(); };
   SetupSeries1();
 }
 
@@ -105,10 +101,7 @@ bool Tapri::AverageModels() {
 }
 
 void Tapri::DrawModels() {
-  // The station curves are made again for the stations given; the average is
-  // made after them so that it is drawn on top.
-  for (ChartSeries* s : stationSeries_) Chart1->RemoveSeries(s);
-  stationSeries_.clear();
+  // The average is made again after the station curves so that it is drawn on top.
   Chart1->RemoveSeries(series1_);
   Chart1->BottomAxis().SetLogarithmic(AverageInLog);
   Chart1->LeftAxis().RoundedLimits = false;
@@ -118,19 +111,16 @@ void Tapri::DrawModels() {
 
   const double bottom = AverageModelsBottom(StationDepths, GridDepths);
   const int n = static_cast<int>(std::min(StationRho.size(), StationDepths.size()));
-  const std::vector<int> colors = StationCurveColors(n);
+  Curves.Count = n;
+  Curves.Rebuild();
   arofdoubleM x, y;
   for (int i = 0; i < n; ++i) {
-    ChartSeries* s = Chart1->AddSeries(SeriesKind::Line);
-    s->Title = QString::number(i + 1);
-    s->SeriesColor = colors[i];
-    s->Pointer.Visible = false;
+    ChartSeries* s = Curves.Series[i];
     s->HorizAxis = AxisSide::Bottom;
     s->VertAxis = AxisSide::Left;
     LayerStepCurve(StationRho[i], StationDepths[i], bottom, x, y);
     AddCurve(s, x, y);
     s->SetActive(curvesShown_);
-    stationSeries_.push_back(s);
   }
   SetupSeries1();
   LayerStepCurve(GridValues, GridDepths, bottom, x, y);
@@ -151,7 +141,7 @@ void Tapri::SpeedButton4Click() { ShowStationCurves(!curvesShown_); }
 void Tapri::ShowStationCurves(bool shown) {
   curvesShown_ = shown;
   SpeedButton4->setAutoRaise(!shown);
-  for (ChartSeries* s : stationSeries_) s->SetActive(shown);
+  for (ChartSeries* s : Curves.Series) s->SetActive(shown);
   Chart1->Repaint();
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "chartkit/curve_set.h"
 #include "core/arrays.h"
 
 class Chart;
@@ -39,9 +40,12 @@ class Tapri : public QDialog {
   QToolButton* SpeedButton4;       // "Models and average": curves shown while not flat
   QToolButton* abcToolbarButton1;  // "Copy average model to current"
   Chart* Chart1;
+  // The station curves: a curve set in four groups of grey, drawn without
+  // point marks; the settings gesture on a curve opens its "Graphics setup".
+  multigraph Curves;
   // The average curve (drawn last, on top).
   ChartSeries* Series1() const { return series1_; }
-  const std::vector<ChartSeries*>& StationSeries() const { return stationSeries_; }
+  const arseries& StationSeries() const { return Curves.Series; }
 
   // Dragging of the average's layers (pixels of the chart's last layout).
   // The pair of points (i, i+1) of a layer's vertical segment under the
@@ -63,11 +67,6 @@ class Tapri : public QDialog {
 
   ChartSeries* series1_ = nullptr;
   bool curvesShown_ = true;  // SpeedButton4 not flat
-  std::vector<ChartSeries*> stationSeries_;
   int dragged_ = -1;
   int hit_ = -1;
 };
-
-// Curve colours of a family of N grey station curves: the ramp through the
-// four key colours, taken in four groups of equal colour.
-std::vector<int> StationCurveColors(int N);

@@ -1,7 +1,11 @@
 #include "editors/borehole_layers.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/missing_value.h"
+#include "core/number_text.h"
+#include "core/text_lines.h"
 #include "editors/borehole_file.h"
 
 namespace {
@@ -67,4 +71,49 @@ carotagedata NewColumn(int line, double position) {
   b.Position = position;
   Fit(b, 1);
   return b;
+}
+
+bool ParseThicknessColumn(std::string_view text, arofdoubleM& values, std::string* error) {
+  arofstrM lines = SplitTextLines(std::string(text));
+  for (std::string& line : lines) {
+    // The first cell of the row, without the blanks around it.
+    line = line.substr(0, line.find('\t'));
+    line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+    line.erase(line.find_last_not_of(' ') + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.empty()) {
+    if (error) *error = "The clipboard holds no thicknesses.";
+    return false;
+  }
+  arofdoubleM read;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // The lower bound is checked here: a bound of 0 means no bound to the reader.
+    const double v = StrToFloatOrMissing(lines[i], true, 0, 10000);
+    if (IsMissing(v) || !(v >= 0)) {
+      if (error)
+        *error = "Line " + std::to_string(i + 1) + " of the clipboard is not a thickness from 0 to 10000: \"" +
+                 lines[i] + "\"";
+      return false;
+    }
+    read.push_back(v);
+  }
+  values = std::move(read);
+  return true;
+}
+
+void PasteThicknesses(carotagedata& b, int first, const arofdoubleM& values, double depthFactor) {
+  const double f = depthFactor == 0 || !std::isfinite(depthFactor) ? 1.0 : std::fabs(depthFactor);
+  const int n = static_cast<int>(b.Depth.size());
+  Fit(b, n);
+  for (size_t i = 0; i < values.size() && first + static_cast<int>(i) < n; ++i)
+    if (first + static_cast<int>(i) >= 0) b.Thickness[first + i] = values[i] / f;
+  LayerDepthsFromThicknesses(b);
+}
+
+double BoreholeGraphPercent = 0;
+
+void SetGraphPercent(arcar& boreholes, double percent) {
+  BoreholeGraphPercent = percent;
+  for (carotagedata& b : boreholes) b.GraphWidth = percent;
 }

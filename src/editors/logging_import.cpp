@@ -26,8 +26,7 @@ arofstrM LoggingUnitNames(const std::string& header) {
 }
 
 void LoadLoggingGrid(LoggingGrid& grid, const std::string& text) {
-  grid.Cells.assign(2, arofstrM(3));
-  grid.Cells[0][0] = "N";
+  grid.Cells = {arofstrM{"N", "", ""}, arofstrM(3)};
   std::vector<arofstrM> rows;
   size_t width = 0;
   for (const std::string& l : SplitTextLines(text)) {

@@ -307,6 +307,20 @@ double FenceScene::RelativeValue(double v) const {
   return (v - l.Re) / (l.Im - l.Re);
 }
 
+arofintM FenceScene::ValueHistogram(int bins) const {
+  if (bins < 1) return {};
+  arofintM counts(bins, 0);
+  for (size_t r = 1; r < Rows.size(); ++r)
+    for (const point3d& p : Rows[r].Points) {
+      // Values outside the colour range, and values a logarithmic scale
+      // cannot place, fall in no bin.
+      const double x = RelativeValue(p.Value);
+      if (!(x >= 0.0 && x <= 1.0)) continue;
+      ++counts[std::min(bins - 1, static_cast<int>(x * bins))];
+    }
+  return counts;
+}
+
 int FenceScene::ValueToColor(double v) const {
   if (ColorTable.empty()) return 0;
   const int last = static_cast<int>(ColorTable.size()) - 1;

@@ -75,6 +75,10 @@ class FenceScene {
   // logarithms when logarithmic); not clamped.
   double RelativeValue(double v) const;
   int ValueToColor(double v) const;
+  // Counts of the values of rows 1.. in equal bins from the lower to the
+  // upper colour limit (bins equal in the logarithm when logarithmic), for
+  // the palette editor's histogram.
+  arofintM ValueHistogram(int bins) const;
   // Coordinate into the texture of PaletteTexels(ColorTable): 0 at the top of
   // the range, clamped to 0.01 .. 0.99.
   double ValueToTexCoord(double v) const;

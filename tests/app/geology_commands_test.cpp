@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTableWidget>
 #include <QToolBar>
@@ -10,6 +11,8 @@
 #include <filesystem>
 
 #include "app/geology_commands.h"
+#include "app/print_sheets.h"
+#include "chartkit/print_preview.h"
 #include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
@@ -19,6 +22,7 @@
 #include "editors/ui/geological_editor.h"
 #include "editors/ui/logging_picker.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -100,6 +104,17 @@ TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {
   ed.ModeAction(5)->trigger();  // released: no mode
   QApplication::processEvents();
   Shot(ed, "geological-editor.png");
+
+  // The print preview shows the chart; "Output settings" the picture settings.
+  std::vector<std::string> dialogs;
+  SectionDialogExec = [&](QDialog& d) {
+    dialogs.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  };
+  for (QAction* a : ed.findChildren<QAction*>())
+    if (a->objectName() == "Ptint1" || a->objectName() == "Outputsettings1") a->trigger();
+  SectionDialogExec = [](QDialog& d) { return d.exec(); };
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"QPrintPreviewDialog", "Tprntset"}));
 
   // Saved as a section file with the section's picture beside it, and read back.
   const std::string sec = dir_.File("drawing.sec");
@@ -189,6 +204,34 @@ TEST_F(GeologyTest, BoreholesProjectedOntoTheLineShowOnTheSectionAndTheStationCh
   EXPECT_GT(yellow, 20);
   Shot(w, "boreholes-on-section.png");
 
+  // The "Section" print sheet draws them over its section as well.
+  bool printed = false;
+  PrintSheetHook = [&](TTeePreviewPanel& page) {
+    printed = true;
+    const PageItem* item = page.FindItem(0);
+    ASSERT_NE(item, nullptr);
+    QImage sheet(1400, 990, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+      QPainter p(&sheet);
+      page.RenderPage(p, sheet.rect());
+    }
+    const QRect r = TTeePreviewPanel::ItemRect(*item, sheet.rect());
+    int yellow = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) yellow += sheet.pixelColor(x, y) == QColor(0xFF, 0xFF, 0x00);
+    EXPECT_GT(yellow, 20);
+    if (QWidget* preview = page.window()) {
+      preview->resize(1200, 900);
+      preview->show();
+      QApplication::processEvents();
+      Shot(*preview, "print-preview-section-sheet.png");
+    }
+  };
+  w.Action("Section1")->trigger();
+  PrintSheetHook = nullptr;
+  EXPECT_TRUE(printed);
+
   w.Action("Removeboreholedata1")->trigger();
   EXPECT_TRUE(Boreholes.empty());
   EXPECT_TRUE(BoreholeFileName.empty());
@@ -245,12 +288,20 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
     ed.show();
     ed.AdvStringGrid1->setCurrentCell(2, 1);
     ed.AddLayer();
+    // The new layer takes the first layer's look through the palette, and a
+    // thickness pasted into its "H" cell.
+    ed.AdvStringGrid1->setCurrentCell(1, 1);
+    ed.PaletteCellPressed(0, Qt::RightButton);
+    ed.AdvStringGrid1->setCurrentCell(3, 1);
+    ed.PaletteCellPressed(0, Qt::LeftButton);
+    ASSERT_TRUE(ed.PasteThicknessText("15\n"));
     ed.AddBorehole();
     ASSERT_TRUE(ed.ImportLoggingFile(las));
     ed.EditorBoreholes.back().Position = x + 100;
     ed.EditorBoreholes.back().GraphWidth = 5;
     PrepareLoggingCurves(ed.EditorBoreholes);
-    ed.Repaint();
+    ed.ShowBorehole(0);
+    ed.AdvStringGrid1->setCurrentCell(3, 1);
     QApplication::processEvents();
     Shot(ed, "borehole-editor.png");
   };
@@ -261,6 +312,9 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
   ASSERT_EQ(Boreholes.size(), 2u);
   EXPECT_EQ(Boreholes[0].Depth.size(), 4u);
   EXPECT_EQ(Boreholes[0].LayerText, (arofstrM{"sand", "sand", "clay", "clay", "", "", "rock", "rock"}));
+  EXPECT_EQ(Boreholes[0].Depth, (arofdoubleM{20, 60, 75, 165}));
+  EXPECT_EQ(Boreholes[0].LayerColor[4], 0x00FFFF);
+  EXPECT_EQ(Boreholes[0].LayerPattern[4], 0);
   EXPECT_EQ(Boreholes[1].Kind, 0);
   EXPECT_EQ(Boreholes[1].Caption, "bh2.0");
   // The null value and -9999 are not points of the curve.

@@ -6,6 +6,8 @@
 #include "app_fixture.h"
 #include "core/project_image.h"
 #include "core/prompt.h"
+#include "core/station_data.h"
+#include "sections/ui/model_section.h"
 
 namespace fs = std::filesystem;
 
@@ -235,4 +237,36 @@ TEST_F(OpenSaveTest, TheModelSectionSavesAsGridAndAsSectionPicture) {
   ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("line.sec")), picture));
   EXPECT_TRUE(fs::exists(dir_.File("lineResistivity.sec")));
   EXPECT_TRUE(fs::exists(dir_.File("lineResistivity.bmp")));
+}
+
+// The look the model section kept for a parameter it left is saved with the
+// project and comes back when the reopened section shows that parameter.
+TEST_F(OpenSaveTest, TheKeptLookOfASectionParameterTravelsWithTheProject) {
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  HoldSettings = true;
+  TModelSection* s = Project.ModelSection;
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->ParamIndex, 0);
+  s->JoinedLevelScale = false;
+  s->UseUserLimits = true;
+  s->UserMin = 20;
+  s->UserMax = 900;
+  s->NumLevels = 7;
+  const int first = TModelSection::MenuBaseCount + 1;
+  s->MenuItemClick(first + 2);  // time constant
+  const std::string kept = ModelSectionViews[0];
+  ASSERT_FALSE(kept.empty());
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("kept")), 1));
+  ASSERT_TRUE(fs::exists(dir_.File("kept.tdp")));
+  ModelSectionViews = {};
+  ASSERT_TRUE(w.OpenRecent(QString::fromStdString(dir_.File("kept.tdp"))));
+  EXPECT_EQ(ModelSectionViews[0], kept);
+  s = Project.ModelSection;
+  ASSERT_NE(s, nullptr);
+  if (s->ParamIndex == 0) s->MenuItemClick(first + 2);
+  s->MenuItemClick(first);
+  EXPECT_EQ(s->NumLevels, 7);
+  EXPECT_EQ(s->ColorMin, 20);
+  EXPECT_EQ(s->ColorMax, 900);
 }

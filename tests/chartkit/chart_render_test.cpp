@@ -179,3 +179,66 @@ TEST_F(ChartRenderTest, InflatedPointerMarginsKeepTheEndPointsOffTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart of 0..10 on both axes with one point whose label is drawn in red.
+struct MarkedPoint {
+  MarkedPoint(double x, double y, const QString& label, int fontSize) {
+    chart.Legend.Visible = false;
+    chart.LeftAxis().SetMinMax(0, 10);
+    chart.BottomAxis().SetMinMax(0, 10);
+    s = chart.AddSeries(SeriesKind::Point);
+    s->Marks.Visible = true;
+    s->Marks.Transparent = true;
+    s->Marks.Font.Color = ChartRgb(255, 0, 0);
+    s->Marks.Font.Size = fontSize;
+    s->AddXY(x, y, label);
+  }
+  Chart chart;
+  ChartSeries* s;
+};
+
+// A label centred on a point at the plot's left edge reaches beyond the
+// plot; it is cut there only when the marks are clipped.
+TEST(ChartMarks, LabelsReachBeyondThePlotUnlessClipped) {
+  MarkedPoint m(0, 5, "WWWWWW", 14);
+  auto redLeftOfPlot = [&] {
+    const QImage img = m.chart.ToImage(QSize(500, 300));
+    const QRect plot = m.chart.PlotRect();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < plot.left() - 2; ++x) red += img.pixelColor(x, y) == QColor(255, 0, 0);
+    return red;
+  };
+  EXPECT_GT(redLeftOfPlot(), 10);
+  m.s->Marks.Clip = true;
+  EXPECT_EQ(redLeftOfPlot(), 0);
+}
+
+// A mark turned by 90 degrees stands upright above its point: its ink is a
+// narrow column centred on the point, taller than wide.
+TEST(ChartMarks, ATurnedLabelStandsAboveItsPoint) {
+  MarkedPoint m(5, 3, "PK1000", 12);
+  m.s->Pointer.Visible = false;
+  m.s->Marks.ArrowLength = 8;
+  for (int angle : {0, 90}) {
+    SCOPED_TRACE(angle);
+    m.s->Marks.Angle = angle;
+    const QImage img = m.chart.ToImage(QSize(400, 400));
+    const QPointF p(m.chart.BottomAxis().ValueToPosition(5), m.chart.LeftAxis().ValueToPosition(3));
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == QColor(255, 0, 0)) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.bottom(), p.y() - 8);
+    EXPECT_NEAR(ink.center().x(), p.x(), 3);
+    if (angle == 90)
+      EXPECT_GT(ink.height(), 2 * ink.width());
+    else
+      EXPECT_GT(ink.width(), 2 * ink.height());
+  }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 #include "charts/pane_rig.h"
 #include "charts/three_window.h"
+#include "charts/view_state.h"
+#include "charts/view_texts.h"
 #include "sections/ui/model_section.h"
 
 namespace {
@@ -151,4 +153,102 @@ TEST(ModelSectionPane, ADragOfABoundaryIsOneUndoStep) {
   EXPECT_NEAR(rig.P.Profile.Stations[1].Depth[1], target, (below - d) / 20.0);
   EXPECT_EQ(rig.P.Profile.Stations[1].Depth[2], below);
   EXPECT_EQ(rig.P.Undo.Position, before + 1);
+}
+
+// The look of each parameter is kept when the section switches to another
+// and comes back with it while "Hold settings" is on.
+struct ParameterViewsTest : ::testing::Test {
+  // The rig (made first) resets the view globals.
+  ParameterViewsTest() {
+    HoldSettings = true;
+    ModelSectionViews = {};
+    // Polarizabilities and permeabilities to show besides the resistivities.
+    for (StationData& st : rig.P.Profile.Stations) {
+      st.ParamActive[1] = st.ParamActive[4] = true;
+      st.Params[1] = {0.05, 0.2, 0.1};
+      st.Params[4] = {1.2, 3.0, 2.0};
+    }
+    RefreshSections(rig.P);
+  }
+  void TearDown() override { ModelSectionViews = {}; }
+  PaneRig rig{4, 0};
+  // A look of its own: user limits, levels and an unjoined scale.
+  static void GiveLook(TModelSection& s, double lo, double hi, int levels) {
+    s.JoinedLevelScale = false;
+    s.UseUserLimits = true;
+    s.UserMin = lo;
+    s.UserMax = hi;
+    s.NumLevels = levels;
+  }
+  static void Show(TModelSection& s, int param) { s.MenuItemClick(TModelSection::MenuBaseCount + 1 + param); }
+};
+
+TEST_F(ParameterViewsTest, EachParameterComesBackWithItsOwnLook) {
+  TModelSection& s = SectionOf(rig);
+  ASSERT_EQ(s.ParamIndex, 0);
+  GiveLook(s, 20.0, 900.0, 7);
+  const std::string resistivity = ModelSectionScaleToText(&s);
+  Show(s, 1);
+  EXPECT_EQ(s.ParamIndex, 1);
+  EXPECT_EQ(LayoutSectionParams[0], 1);
+  EXPECT_EQ(ModelSectionViews[0], resistivity);
+  // Nothing kept for polarizability: its own automatic limits.
+  EXPECT_NE(s.ColorMax, 900.0);
+  GiveLook(s, 0.1, 0.4, 5);
+  Show(s, 0);
+  EXPECT_EQ(s.NumLevels, 7);
+  EXPECT_EQ(s.ColorMin, 20.0);
+  EXPECT_EQ(s.ColorMax, 900.0);
+  EXPECT_EQ(s.Levels.size(), 7u);
+  Show(s, 1);
+  EXPECT_EQ(s.NumLevels, 5);
+  EXPECT_EQ(s.ColorMin, 0.1);
+  EXPECT_EQ(s.ColorMax, 0.4);
+  // The fifth parameter keeps its look like the others.
+  GiveLook(s, 0.1, 0.3, 4);
+  Show(s, 4);
+  EXPECT_EQ(s.ParamIndex, 4);
+  EXPECT_FALSE(ModelSectionViews[1].empty());
+  GiveLook(s, 1.5, 2.5, 9);
+  Show(s, 1);
+  Show(s, 4);
+  EXPECT_EQ(s.NumLevels, 9);
+  EXPECT_EQ(s.ColorMax, 2.5);
+}
+
+TEST_F(ParameterViewsTest, WithoutHoldSettingsTheLookIsKeptButNotApplied) {
+  TModelSection& s = SectionOf(rig);
+  GiveLook(s, 20.0, 900.0, 7);
+  Show(s, 1);
+  HoldSettings = false;
+  Show(s, 0);
+  EXPECT_FALSE(ModelSectionViews[1].empty());
+  // The parameter's own automatic limits.
+  EXPECT_NE(s.ColorMax, 900.0);
+  EXPECT_EQ(s.LogScale, !ParamLinearScale[0]);
+}
+
+TEST_F(ParameterViewsTest, ADamagedKeptLookIsIgnoredWhole) {
+  TModelSection& s = SectionOf(rig);
+  GiveLook(s, 20.0, 900.0, 7);
+  Show(s, 1);
+  GiveLook(s, 0.1, 0.4, 5);
+  const std::string fresh = ModelSectionScaleToText(&s);
+  Show(s, 0);
+  for (const std::string& damaged : {std::string("x") + fresh, fresh.substr(0, fresh.size() / 2)}) {
+    SCOPED_TRACE(damaged);
+    ModelSectionViews[1] = damaged;
+    s.NumLevels = 7;
+    s.Palette.StepCount = 8;
+    const std::string palette = s.Palette.ToText();
+    Show(s, 1);
+    EXPECT_EQ(s.ParamIndex, 1);
+    // The damaged text changed nothing: the levels, palette and limits of
+    // the parameter's defaults stand.
+    EXPECT_EQ(s.NumLevels, 7);
+    EXPECT_EQ(s.Palette.StepCount, 8);
+    EXPECT_EQ(s.Palette.ToText(), palette);
+    EXPECT_NE(s.ColorMax, 0.4);
+    Show(s, 0);
+  }
 }

@@ -2,8 +2,10 @@
 // the solo view, paging, weights and deletes.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMenu>
 
+#include "chartkit/graphics_setup_dialog.h"
 #include "charts/profile_chart.h"
 #include "charts/view_refresh.h"
 #include "core/missing_value.h"
@@ -228,4 +230,25 @@ TEST(ProfileChart, ArrowKeysStepAndEscStops) {
   EXPECT_TRUE(rig.chart.KeyDown(Qt::Key_Escape, {}));
   EXPECT_TRUE(StopRequested);
   StopRequested = false;
+}
+
+// A change in "Graphics setup" recolours the graphs and keeps their points.
+TEST(ProfileChart, GraphicsSetupRecoloursWithoutEmptyingTheGraphs) {
+  ProfileRig rig(4);
+  ASSERT_FALSE(rig.chart.ObservedGraphs.empty());
+  const int points = rig.chart.ObservedGraphs[0]->Count();
+  ASSERT_GT(points, 0);
+  ASSERT_FALSE(rig.chart.CalculatedGraphs.empty());
+  const int calculated = rig.chart.CalculatedGraphs[0]->Count();
+  for (multigraph* set : {&rig.chart.ObservedFamily, &rig.chart.CalculatedFamily}) {
+    TsetMG dialog(set);
+    dialog.LoadFromMultigraph();
+    dialog.show();
+    dialog.ComboBox1->setCurrentIndex(1);  // "Constant"
+    dialog.hide();
+    EXPECT_EQ(set->ColorMode, 1);
+  }
+  EXPECT_EQ(rig.chart.ObservedGraphs[0]->Count(), points);
+  for (ChartSeries* g : rig.chart.ObservedGraphs) EXPECT_EQ(g->SeriesColor, rig.chart.ObservedFamily.ConstColor);
+  EXPECT_EQ(rig.chart.CalculatedGraphs[0]->Count(), calculated);
 }

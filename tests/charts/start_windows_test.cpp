@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "chartkit/graphics_setup_dialog.h"
 #include "charts/buffer_models_window.h"
 #include "charts/start_model_window.h"
 #include "charts/view_fixture.h"
@@ -99,14 +100,47 @@ TEST(StartModelWindow, CopyButtonAcceptsAndClosingRejects) {
   EXPECT_EQ(rig.w.result(), QDialog::Rejected);
 }
 
-TEST(StartModelWindow, StationCurvesTakeTheGreyKeysInFourGroups) {
-  EXPECT_EQ(StationCurveColors(1), (std::vector<int>{ChartRgb(100, 100, 100)}));
-  EXPECT_EQ(StationCurveColors(4), (std::vector<int>{ChartRgb(100, 100, 100), ChartRgb(133, 133, 133),
-                                                     ChartRgb(166, 166, 166), ChartRgb(200, 200, 200)}));
-  const std::vector<int> eight = StationCurveColors(8);
+// The station curves are a curve set of four groups of grey without point
+// marks; its "Graphics setup" recolours them and keeps their points.
+TEST(StartModelWindow, StationCurvesAreACurveSetInFourGreyGroups) {
+  Tapri w;
+  auto colours = [&w](int n) {
+    w.StationRho.assign(n, {100.0, 10.0});
+    w.StationDepths.assign(n, {0.0, 10.0});
+    w.GridDepths = {0.0, 4.0};
+    w.AverageModels();
+    w.DrawModels();
+    std::vector<int> c;
+    for (ChartSeries* s : w.StationSeries()) c.push_back(s->SeriesColor);
+    return c;
+  };
+  EXPECT_EQ(colours(1), (std::vector<int>{ChartRgb(100, 100, 100)}));
+  EXPECT_EQ(colours(4), (std::vector<int>{ChartRgb(100, 100, 100), ChartRgb(133, 133, 133),
+                                          ChartRgb(166, 166, 166), ChartRgb(200, 200, 200)}));
+  const std::vector<int> eight = colours(8);
   EXPECT_EQ(eight[0], eight[1]);  // pairs share a colour
   EXPECT_NE(eight[1], eight[2]);
   EXPECT_EQ(eight[7], ChartRgb(200, 200, 200));
+  ASSERT_EQ(w.StationSeries().size(), 8u);
+  for (ChartSeries* s : w.StationSeries()) {
+    EXPECT_FALSE(s->Pointer.Visible);
+    EXPECT_EQ(multigraph::Of(s), &w.Curves);
+  }
+  EXPECT_EQ(w.Chart1->IndexOfSeries(w.Series1()), w.Chart1->SeriesCount() - 1);
+
+  const int points = w.StationSeries()[0]->Count();
+  ASSERT_GT(points, 0);
+  TsetMG dialog(&w.Curves);
+  dialog.LoadFromMultigraph();
+  dialog.show();
+  dialog.ComboBox1->setCurrentIndex(1);  // "Constant"
+  dialog.hide();
+  for (ChartSeries* s : w.StationSeries()) {
+    EXPECT_EQ(s->SeriesColor, w.Curves.ConstColor);
+    EXPECT_EQ(s->Count(), points);
+  }
+  // The average stays on top.
+  EXPECT_EQ(w.Chart1->IndexOfSeries(w.Series1()), w.Chart1->SeriesCount() - 1);
 }
 
 // A station with stored models: slot 0 two layers, slot 1 empty (named),

@@ -5,9 +5,13 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <cstdlib>
 
 #include "app/app_fixture.h"
+#include "app/print_sheets.h"
+#include "chartkit/print_preview.h"
+#include "charts/ini_chart_store.h"
 #include "charts/model_commands.h"
 #include "fence/ui/fence_view.h"
 #include "fence/ui/sect3d_window.h"
@@ -105,6 +109,40 @@ TEST_F(FenceFromMainWindow, TheInvertedExampleLinesStandInTheFenceAndTurn) {
         if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40) ++coloured;
       }
     EXPECT_GT(coloured, 200);
+    // "Print preview": the view's picture above the information table, on
+    // a landscape sheet whose layout is kept as "sectdata3d".
+    bool previewed = false;
+    PrintSheetHook = [&](TTeePreviewPanel& page) {
+      previewed = true;
+      EXPECT_EQ(page.Orientation, QPageLayout::Landscape);
+      ASSERT_NE(page.FindItem(0), nullptr);
+      ASSERT_NE(page.FindItem(2), nullptr);
+      EXPECT_EQ(page.FindItem(0)->Margins[1], 20);
+      EXPECT_EQ(page.FindItem(0)->Margins[3], 25);
+      EXPECT_EQ(page.FindItem(2)->ItemKind, kItemTable);
+      EXPECT_EQ(page.FindItem(2)->Margins[1], 85);
+      EXPECT_TRUE(static_cast<bool>(page.FindItem(2)->OnTableEdit));
+      QImage sheet(842, 595, QImage::Format_RGB32);
+      {
+        QPainter p(&sheet);
+        page.RenderPage(p, sheet.rect());
+      }
+      // The coloured panels of the view appear inside the view's item.
+      const QRect r = TTeePreviewPanel::ItemRect(*page.FindItem(0), sheet.rect());
+      int coloured = 0;
+      for (int y = r.top(); y <= r.bottom(); y += 2)
+        for (int x = r.left(); x <= r.right(); x += 2) {
+          const QColor c = sheet.pixelColor(x, y);
+          if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40) ++coloured;
+        }
+      EXPECT_GT(coloured, 100);
+      if (const char* out = std::getenv("QORV_FENCE_SCREENSHOT")) sheet.save(QString(out).replace(".png", "_print.png"));
+      page.FindItem(0)->Margins[1] = 15;
+    };
+    f.findChild<QToolButton*>("SpeedButton3")->click();
+    PrintSheetHook = nullptr;
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(ProgramChartStore().ReadString("sectdata3d0", "top", ""), "15");
     if (const char* out = std::getenv("QORV_FENCE_SCREENSHOT")) {
       shot.save(out);
       f.CopySliceToMap();

@@ -14,8 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <QCheckBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QPushButton>
 #include <QToolButton>
+#include <numeric>
 
+#include "chartkit/scripted_modal_run.h"
 #include "contouring/ui/contouring_runner.h"
 #include "core/borehole_records.h"
 #include "core/settings.h"
@@ -24,6 +29,9 @@
 #include "fence/ui/gl_canvas.h"
 #include "fence/ui/sect3d_window.h"
 #include "fence/ui/video_recorder.h"
+#include "fence/ui/view_options_dialog.h"
+#include "sections/ui/palette_editor.h"
+#include "sections/ui/section_common.h"
 
 namespace fs = std::filesystem;
 
@@ -347,4 +355,131 @@ TEST(FenceWindowParameters, ASecondParameterShowsTheBoxAndRebuildsTheRows) {
     EXPECT_GE(p.Value, 1.0);
     EXPECT_LE(p.Value, 20.0);
   }
+}
+
+TEST_F(FenceWindowTest, ThreeDOptionsTurnTiltAndZoomTheView) {
+  TFenceView* view = window_->View();
+  const QImage before = view->grabFramebuffer();
+  QAction* command = window_->PopupMenu()->findChild<QAction*>("N3Doptions1");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), "3D options");
+  bool shown = false;
+  ScriptedModalRun<TViewOptionsDialog, void> script([&](TViewOptionsDialog& d) {
+    shown = true;
+    // The dialog starts from the view as it is.
+    EXPECT_EQ(d.RotationBox->value(), 30);
+    EXPECT_EQ(d.ZoomBox->value(), 20);
+    EXPECT_EQ(d.PerspectiveBox->value(), 50);
+    d.RotationBox->setValue(120);
+    d.ElevationBox->setValue(60);
+    d.ZoomBox->setValue(10);
+    d.HOffsetBox->setValue(-40);
+  });
+  command->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_DOUBLE_EQ(view->Rotation, 120.0);
+  EXPECT_DOUBLE_EQ(view->Elevation, 60.0);
+  EXPECT_DOUBLE_EQ(view->Zoom, 10.0);
+  EXPECT_DOUBLE_EQ(view->HOffset, -40.0);
+  EXPECT_DOUBLE_EQ(view->Perspective, 50.0);
+  EXPECT_NE(view->grabFramebuffer(), before);
+  // A box left alone keeps the view's fractional value.
+  view->VOffset = 12.5;
+  ScriptedModalRun<TViewOptionsDialog, void> zoomOnly([](TViewOptionsDialog& d) { d.ZoomBox->setValue(25); });
+  command->trigger();
+  EXPECT_DOUBLE_EQ(view->Zoom, 25.0);
+  EXPECT_DOUBLE_EQ(view->VOffset, 12.5);
+}
+
+TEST_F(FenceWindowTest, ThePaletteEditorSeesTheValuesAndRecoloursTheFence) {
+  TFenceView* view = window_->View();
+  FenceScene& scene = window_->Scene;
+  const QPointF conductive = view->ToWindow(1050.0, 5050.0, -198.0 + 30.0);
+  const arofintM table = scene.ColorTable;
+  const QRgb before = view->grabFramebuffer().pixel(conductive.toPoint());
+  size_t points = 0;
+  for (size_t r = 1; r < scene.Rows.size(); ++r) points += scene.Rows[r].Points.size();
+  bool shown = false;
+  const auto keep = SectionDialogExec;
+  SectionDialogExec = [&](QDialog& d) {
+    auto* editor = dynamic_cast<Tgradfrmsetup*>(&d);
+    if (!editor) return static_cast<int>(QDialog::Rejected);
+    shown = true;
+    EXPECT_EQ(editor->Palette, &scene.Palette);
+    // Fifty bins from the lower to the upper limit hold every point (the
+    // automatic limits span all values).
+    EXPECT_EQ(PaletteValueHistogram.size(), 50u);
+    EXPECT_EQ(static_cast<size_t>(std::accumulate(PaletteValueHistogram.begin(), PaletteValueHistogram.end(), 0)),
+              points);
+    EXPECT_GT(PaletteValueHistogram.front(), 0);  // 10 Ohm m, the lower limit
+    EXPECT_GT(PaletteValueHistogram.back(), 0);   // 1000 Ohm m, the upper limit
+    editor->ChoosePredefined(3);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  window_->findChild<QPushButton*>("BitBtn1")->click();
+  SectionDialogExec = keep;
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(PaletteValueHistogram.empty());
+  ASSERT_EQ(scene.ColorTable.size(), 512u);
+  EXPECT_NE(scene.ColorTable, table);
+  // The view draws in the new colours.
+  const QRgb after = view->grabFramebuffer().pixel(conductive.toPoint());
+  const int low = scene.ValueToColor(10.0);
+  EXPECT_NE(after, before);
+  EXPECT_LT(Distance(after, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), Distance(before, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)));
+}
+
+TEST(FenceSurfaces, VerticesAreSharedOnlyWhenEverythingAgrees) {
+  // Two quadrilaterals one above the other sharing an edge, with one normal;
+  // then one triangle touching the shared edge's corner with another normal.
+  const std::vector<float> quadV = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,   // lower
+                                    0, 1, 0, 1, 1, 0, 1, 2, 0, 0, 2, 0};  // upper
+  const std::vector<float> quadN(24, 0.0f);
+  std::vector<float> n = quadN;
+  for (size_t i = 2; i < n.size(); i += 3) n[i] = 1.0f;
+  const std::vector<float> quadT = {0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.3f, 0.3f};
+  const std::vector<float> triV = {1, 1, 0, 2, 1, 0, 2, 2, 0};
+  const std::vector<float> triN = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+  const std::vector<float> triT = {0.2f, 0.2f, 0.2f};
+  const SurfaceMesh m = ShareVertices(quadV, n, quadT, triV, triN, triT);
+  // 8 quadrilateral corners less the 2 shared, and 3 triangle corners (the
+  // one on the shared corner differs in its normal).
+  EXPECT_EQ(m.T.size(), 9u);
+  ASSERT_EQ(m.Index.size(), 15u);
+  // Each quadrilateral a b c d as (a, b, c) and (a, c, d).
+  EXPECT_EQ(std::vector<std::uint32_t>(m.Index.begin(), m.Index.begin() + 6),
+            (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(m.Index[6], 3u);  // the upper cell starts on the lower cell's top left
+  EXPECT_EQ(m.Index[7], 2u);
+  for (size_t k = 0; k < m.Index.size(); ++k) {
+    const std::uint32_t v = m.Index[k];
+    const std::vector<float>& sourceV = k < 12 ? quadV : triV;
+    const size_t corner = k < 12 ? (k / 6) * 4 + std::array<size_t, 6>{0, 1, 2, 0, 2, 3}[k % 6] : k - 12;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.V[3 * v + c], sourceV[3 * corner + c]) << k;
+  }
+}
+
+TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
+  TFenceView* view = window_->View();
+  FenceScene& scene = window_->Scene;
+  const QImage first = view->grabFramebuffer();
+  // The surfaces kept between frames follow a change of the colour limits...
+  const Complex limits = scene.ColorLimits[0];
+  scene.ColorLimits[0] = {limits.Re, limits.Im * 10.0};
+  const QImage wider = view->grabFramebuffer();
+  EXPECT_NE(wider, first);
+  scene.ColorLimits[0] = limits;
+  EXPECT_EQ(view->grabFramebuffer(), first);
+  // ...of the rows shown, and of the geometry.
+  scene.Rows[2].Visible = false;
+  EXPECT_NE(view->grabFramebuffer(), first);
+  scene.Rows[2].Visible = true;
+  window_->SetSliceLevelText("170");
+  const QImage sliced = view->grabFramebuffer();
+  EXPECT_NE(sliced, first);
+  // Turning and turning back draws the very same picture.
+  view->Rotation += 90.0;
+  EXPECT_NE(view->grabFramebuffer(), sliced);
+  view->Rotation -= 90.0;
+  EXPECT_EQ(view->grabFramebuffer(), sliced);
 }

@@ -1,15 +1,21 @@
 #include "editors/ui/borehole_editor.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -17,19 +23,29 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "chartkit/color_button.h"
 #include "chartkit/hatch_brushes.h"
+#include "chartkit/pattern_color_editor.h"
+#include "core/atomic_file.h"
 #include "core/interpolation.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
+#include "core/text_lines.h"
+#include "editors/borehole_drawing.h"
 #include "editors/borehole_file.h"
 #include "editors/borehole_layers.h"
 #include "editors/logging_import.h"
+#include "editors/section_file.h"
 #include "editors/ui/logging_picker.h"
+#include "editors/ui/pattern_palette_bar.h"
 
 namespace {
 
@@ -105,28 +121,48 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   setObjectName("bhfrm1");
   setWindowTitle("Add borehole data");
   auto* layout = new QVBoxLayout(this);
+  auto* menus = new QMenuBar(this);
+  layout->setMenuBar(menus);
   auto* tools = new QToolBar(this);
-  const auto tool = [&](const char* text, const char* hint, auto&& fn) {
-    QAction* a = tools->addAction(text);
+  // One action per command: the menu shows its caption, the tool bar its
+  // short label, the hint is the button's.
+  const auto command = [&](const char* name, const char* caption, const char* label, const char* hint,
+                           auto&& fn) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setIconText(label);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, fn);
     return a;
   };
-  tool("Open", "Open project", [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage file (*.crt)");
-    if (!name.isEmpty()) OpenFile(name.toStdString());
+  QAction* open = command("SpeedButton8", "Open project", "Open", "Open project", [this] {
+    const QString name =
+        QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage file (*.crt);;Section file (*.sec)");
+    if (name.isEmpty()) return;
+    std::string error;
+    const bool section = QFileInfo(name).suffix().toLower() == "sec";
+    if (!(section ? LoadBackground(name.toStdString(), &error) : OpenFile(name.toStdString(), &error)))
+      CurrentPrompt().ShowMessage(error);
   });
-  tool("Save", "Save project", [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Carotage file (*.crt)");
-    if (!name.isEmpty()) SaveFile(name.toStdString());
+  QAction* save = command("SpeedButton9", "Save project", "Save", "Save project", [this] {
+    QString filter;
+    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(),
+                                                      "Carotage file (*.crt);;Bitmaps array (*.bmp)", &filter);
+    if (name.isEmpty()) return;
+    std::string error;
+    const bool pictures = filter.startsWith("Bitmaps");
+    if (!(pictures ? SaveColumnPictures(name.toStdString(), nullptr, &error) : SaveFile(name.toStdString(), &error)))
+      CurrentPrompt().ShowMessage(error);
   });
-  tools->addSeparator();
-  tool("+Bh", "Add new borehole", [this] { AddBorehole(); });
-  tool("-Bh", "Remove borehole", [this] { RemoveBorehole(); });
-  tool("+Layer", "Add layer", [this] { AddLayer(); });
-  tool("-Layer", "Delete layer", [this] { DeleteLayer(); });
-  tool("Column", "Lithological \u0441olumn mode", [this] { LithologicalMode(); });
-  tool("Logging", "Logging mode(graphic)", [this] {
+  QAction* add = command("Addborehole1", "Add borehole", "+Bh", "Add new borehole", [this] { AddBorehole(); });
+  QAction* remove =
+      command("Removeborehole1", "Remove borehole", "-Bh", "Remove borehole", [this] { RemoveBorehole(); });
+  QAction* addLayer = command("Addlayer1", "Add layer", "+Layer", "Add layer", [this] { AddLayer(); });
+  QAction* deleteLayer =
+      command("Removelayer1", "Remove layer", "-Layer", "Delete layer", [this] { DeleteLayer(); });
+  QAction* column = command("Lithologicalmode1", "Lithological \u0441olumn mode", "Column",
+                            "Lithological \u0441olumn mode", [this] { LithologicalMode(); });
+  QAction* logging = command("SpeedButton13", "Logging mode(graphic)", "Logging", "Logging mode(graphic)", [this] {
     if (EditorBoreholes.empty()) return;
     const int k = EditorBoreholes[CurrentBorehole].Kind;
     if (k == 1 || k == 3) return;
@@ -141,17 +177,44 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
         QFileDialog::getOpenFileName(this, "Open", QString(), "Carotage files (*.txt *.dat *.las)");
     if (!name.isEmpty()) ImportLoggingFile(name.toStdString());
   });
-  tool("<", "Prev borehole", [this] { ShowBorehole(std::max(0, CurrentBorehole - 1)); });
-  tool(">", "Next borehole", [this] {
+  QAction* prev = command("Prevborehole1", "Prev borehole", "<", "Prev borehole",
+                          [this] { ShowBorehole(std::max(0, CurrentBorehole - 1)); });
+  QAction* next = command("Nextborehole1", "Next borehole", ">", "Next borehole", [this] {
     ShowBorehole(std::min(static_cast<int>(EditorBoreholes.size()) - 1, CurrentBorehole + 1));
   });
-  tool("Repaint", "Repaint boreholes", [this] { Repaint(); });
-  tool("Sort", "Sort boreholes by coordinates", [this] {
+  QAction* refresh = command("Refreshimage1", "Refresh image", "Repaint", "Repaint boreholes", [this] { Repaint(); });
+  QAction* sort = command("Sortboreholes1", "Sort boreholes", "Sort", "Sort boreholes by coordinates", [this] {
     std::stable_sort(EditorBoreholes.begin(), EditorBoreholes.end(),
                      [](const carotagedata& a, const carotagedata& b) { return a.Position < b.Position; });
     Repaint();
   });
+  for (QAction* a : {open, save}) tools->addAction(a);
+  tools->addSeparator();
+  for (QAction* a : {add, remove, addLayer, deleteLayer, column, logging, prev, next, refresh, sort}) tools->addAction(a);
   layout->addWidget(tools);
+
+  QMenu* file = menus->addMenu("File");
+  file->addAction(open);
+  file->addAction(save);
+  file->addSeparator();
+  file->addAction(command("Exit1", "Exit", "Exit", "Exit", [this] { close(); }));
+  QMenu* options = menus->addMenu("Options");
+  for (QAction* a : {add, remove, addLayer, deleteLayer, prev, next, refresh, sort}) options->addAction(a);
+  options->addSeparator();
+  options->addAction(command("Loaddefaultpalette1", "Load default palette ", "Load palette", "Load default palette",
+                             [this] { PaletteCommand(false); }));
+  options->addAction(command("Savedefaultpalette1", "Save default palette", "Save palette", "Save default palette",
+                             [this] { PaletteCommand(true); }));
+  options->addAction(command("Setpercent1", "Set percent", "Percent", "Set percent", [this] { SetPercent(); }));
+
+  PatternCellMenu = new QMenu(this);
+  PatternCellMenu->addAction(command("ExchangePC1", "Exchange P&&C", "Exchange P&&C", "Exchange P&&C",
+                                     [this] { ExchangeLooks(LookExchange::PatternAndColor); }));
+  PatternCellMenu->addAction(command("ExchangeP1", "Exchange P", "Exchange P", "Exchange P",
+                                     [this] { ExchangeLooks(LookExchange::Pattern); }));
+  PatternCellMenu->addAction(command("ExchangeC1", "Exchange C", "Exchange C", "Exchange C",
+                                     [this] { ExchangeLooks(LookExchange::Color); }));
+
   auto* body = new QHBoxLayout;
   auto* side = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -169,13 +232,26 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   form->addRow("Line", SpinEdit1);
   form->addRow("Caption", Edit2);
   form->addRow("Angle", Edit3);
+  BackgroundButton = new TColorButton(this);
+  BackgroundButton->setObjectName("BackgroundButton");
+  BackgroundButton->setToolTip("Background colour");
+  BackgroundButton->SetColor(0xFFFFFF);
+  connect(BackgroundButton, &TColorButton::colorPicked, this, [this](int c) { SetChartBackground(c); });
+  form->addRow("Background", BackgroundButton);
   side->addLayout(form);
   AdvStringGrid1 = new QTableWidget(2, 5, this);
   AdvStringGrid1->setObjectName("AdvStringGrid1");
   AdvStringGrid1->setHorizontalHeaderLabels({"N", "H", "Z", "C", "caption"});
   AdvStringGrid1->verticalHeader()->hide();
   AdvStringGrid1->setToolTip("Click on cells of \"C\" column to change layer pattern.");
+  for (int c = 0; c < 4; ++c) AdvStringGrid1->setColumnWidth(c, c == 0 ? 32 : 56);
+  AdvStringGrid1->horizontalHeader()->setStretchLastSection(true);
+  AdvStringGrid1->installEventFilter(this);
+  AdvStringGrid1->viewport()->installEventFilter(this);
   side->addWidget(AdvStringGrid1);
+  StringGrid1 = new TPatternPaletteBar(PatternPalette, this);
+  StringGrid1->OnCellPressed = [this](int cell, Qt::MouseButton b) { PaletteCellPressed(cell, b); };
+  side->addWidget(StringGrid1);
   body->addLayout(side, 1);
   Chart1 = new Chart(this);
   Chart1->setObjectName("Chart1");
@@ -186,18 +262,27 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   Chart1->RightAxis().Visible = false;
   Chart1->AllowPanning = false;
   Chart1->OnBeforeDrawSeries = [this](QPainter& p) { DrawBoreholes(p); };
+  Chart1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+    ColumnPictureMouseDown(b, x, y);
+  };
+  Chart1->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
+    const ChartAxis& z = Chart1->LeftAxis();
+    const double depth = (z.CalcPosPoint(y) + z.LabelOffset) * z.LabelFactor;
+    StatusBar1->setText(Fixed(Chart1->BottomAxis().CalcPosPoint(x), 1) + " " + Fixed(depth, 1));
+  };
   body->addWidget(Chart1, 2);
-  layout->addLayout(body);
+  layout->addLayout(body, 1);
+  StatusBar1 = new QLabel(this);
+  StatusBar1->setObjectName("StatusBar1");
+  layout->addWidget(StatusBar1);
   connect(AdvStringGrid1, &QTableWidget::cellChanged, this, &Tbhfrm1::CellChanged);
-  connect(AdvStringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (column == 3 && row >= 1) EditLayerLook(row - 1);
-  });
+  connect(AdvStringGrid1, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { SelectedRow = row; });
   const auto edited = [this](QLineEdit* e, auto&& apply) {
-    connect(e, &QLineEdit::textEdited, this, [this, e, apply](const QString& text) {
+    connect(e, &QLineEdit::textEdited, this, [this, apply](const QString& text) {
       if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return;
       apply(EditorBoreholes[CurrentBorehole], text);
       Repaint();
-      (void)e;
     });
   };
   edited(Edit1, [](carotagedata& b, const QString& t) {
@@ -222,6 +307,8 @@ void Tbhfrm1::ShowBorehole(int index) {
   CurrentBorehole = std::clamp(index, 0, static_cast<int>(EditorBoreholes.size()) - 1);
   const carotagedata& b = EditorBoreholes[CurrentBorehole];
   filling_ = true;
+  // The current cell stays where it was (on the last row when that is gone).
+  const int row = AdvStringGrid1->currentRow(), column = AdvStringGrid1->currentColumn();
   const int layers = b.Kind == 0 ? 0 : static_cast<int>(b.Depth.size());
   AdvStringGrid1->setRowCount(std::max(2, layers + 1));
   AdvStringGrid1->clearContents();
@@ -236,13 +323,9 @@ void Tbhfrm1::ShowBorehole(int index) {
     cell(1, Fixed(k < static_cast<int>(b.Thickness.size()) ? b.Thickness[k] : 0, 2), true);
     cell(2, Fixed(b.Depth[k], 2), true);
     cell(3, QString(), false);
-    if (k < static_cast<int>(b.LayerColor.size()) && k < static_cast<int>(b.LayerPattern.size())) {
-      QImage swatch(40, 16, QImage::Format_RGB32);
-      swatch.fill(Qt::white);
-      QPainter sp(&swatch);
-      sp.fillRect(swatch.rect(), HatchBrush(b.LayerPattern[k], ToQColor(b.LayerColor[k])));
-      AdvStringGrid1->item(k + 1, 3)->setData(Qt::DecorationRole, swatch);
-    }
+    if (k < static_cast<int>(b.LayerColor.size()) && k < static_cast<int>(b.LayerPattern.size()))
+      AdvStringGrid1->item(k + 1, 3)->setData(Qt::DecorationRole,
+                                               PatternSwatch(b.LayerPattern[k], ToQColor(b.LayerColor[k]), QSize(40, 16)));
     cell(4, QString::fromStdString(k < static_cast<int>(b.LayerText.size()) ? b.LayerText[k] : ""), true);
   }
   Edit1->setText(Fixed(b.Position, 2));
@@ -250,6 +333,9 @@ void Tbhfrm1::ShowBorehole(int index) {
   Edit2->setText(QString::fromStdString(b.Caption));
   Edit3->setText(Fixed(IsMissing(b.Angle) ? 0 : b.Angle, 0));
   AdvStringGrid1->setVisible(b.Kind != 0);
+  // Columns of values read from a text list are shown, not edited.
+  AdvStringGrid1->setEnabled(b.Kind == 0 || b.Kind == 2);
+  if (row >= 0 && column >= 0) AdvStringGrid1->setCurrentCell(std::min(row, AdvStringGrid1->rowCount() - 1), column);
   filling_ = false;
   Repaint();
 }
@@ -278,22 +364,17 @@ void Tbhfrm1::CellChanged(int row, int column) {
 void Tbhfrm1::EditLayerLook(int k) {
   if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return;
   carotagedata& b = EditorBoreholes[CurrentBorehole];
-  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3 || k >= static_cast<int>(b.LayerColor.size())) return;
-  const QColor c = QColorDialog::getColor(ToQColor(b.LayerColor[k]), this, "Pattern Color Editor");
-  if (!c.isValid()) return;
-  QStringList patterns;
-  for (int p = 0; p < 9 + kHatchPatternCount; ++p) patterns << QString::number(p);
-  bool ok = false;
-  const QString p = QInputDialog::getItem(this, "Pattern Color Editor", "Pattern", patterns,
-                                          std::max(0, b.LayerPattern[k]), false, &ok);
-  b.LayerColor[k] = c.red() | c.green() << 8 | c.blue() << 16;
-  if (ok) b.LayerPattern[k] = p.toInt();
+  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3 || k < 0 || k >= static_cast<int>(b.LayerColor.size()) ||
+      k >= static_cast<int>(b.LayerPattern.size()))
+    return;
+  if (!TPatternColorEditor::Edit(this, b.LayerPattern[k], b.LayerColor[k])) return;
   ShowBorehole(CurrentBorehole);
 }
 
 void Tbhfrm1::AddBorehole() {
   const double mid = (Chart1->BottomAxis().Minimum + Chart1->BottomAxis().Maximum) / 2;
   EditorBoreholes.push_back(NewColumn(CurrentLine, mid));
+  EditorBoreholes.back().GraphWidth = BoreholeGraphPercent != 0 ? BoreholeGraphPercent : 2;
   ShowBorehole(static_cast<int>(EditorBoreholes.size()) - 1);
 }
 
@@ -390,6 +471,68 @@ bool Tbhfrm1::SaveFile(const std::string& fileName, std::string* error) {
   return SaveBoreholeFile(crt, EditorBoreholes, error);
 }
 
+bool Tbhfrm1::LoadBackground(const std::string& fileName, std::string* error) {
+  SectionHeader h;
+  QImage picture;
+  if (!ReadSectionHeader(fileName, h) || !picture.load(QString::fromStdString(h.PicturePath))) {
+    if (error) *error = "The section file " + fileName + " names no picture that can be read, or lacks its corners.";
+    return false;
+  }
+  Background = picture;
+  BackgroundCorners = h.Corners;
+  Repaint();
+  return true;
+}
+
+namespace {
+
+// A file name (without folder or extension) made from a borehole's source
+// file or caption: only characters that are safe in a file name are kept.
+std::string PictureName(const carotagedata& b, int index) {
+  std::string name = b.SourceFile;
+  // The source may carry a folder in either slash convention.
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (name.empty()) name = b.Caption;
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ' ')) c = '_';
+  if (name.find_first_not_of(". ") == std::string::npos) name = "borehole" + std::to_string(index + 1);
+  return name;
+}
+
+}  // namespace
+
+bool Tbhfrm1::SaveColumnPictures(const std::string& fileName, std::vector<std::string>* written, std::string* error) {
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  // The columns are laid out as on the screen.
+  (void)Chart1->ToImage(Chart1->size());
+  std::set<std::string> used;
+  for (int i = 0; i < static_cast<int>(EditorBoreholes.size()); ++i) {
+    const QRect column = ColumnRect(i);
+    if (column.isEmpty()) continue;
+    // Boreholes of one name get numbered files.
+    const std::string base = PictureName(EditorBoreholes[i], i);
+    std::string name = base;
+    for (int n = 2; used.count(LowerText(name)); ++n) name = base + "_" + std::to_string(n);
+    used.insert(LowerText(name));
+    const std::string path = (folder / (name + ".bmp")).string();
+    QImage picture(column.size().boundedTo(QSize(10000, 10000)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.translate(-column.topLeft());
+    PaintColumnLayers(p, i, column);
+    p.end();
+    if (!picture.save(QString::fromStdString(path), "BMP")) {
+      if (error) *error = "Cannot write " + path;
+      return false;
+    }
+    if (written) written->push_back(path);
+  }
+  return true;
+}
+
 void Tbhfrm1::Repaint() {
   double deepest = 1;
   for (const carotagedata& b : EditorBoreholes) {
@@ -422,45 +565,235 @@ void Tbhfrm1::DrawBoreholes(QPainter& p) {
   for (int i = 0; i < static_cast<int>(EditorBoreholes.size()); ++i) {
     carotagedata& b = EditorBoreholes[i];
     if (b.LineIndex != -1 && b.LineIndex != CurrentLine) continue;
-    const double half = w * (b.GraphWidth > 0 ? b.GraphWidth : 1) / 100;
-    b.GraphLeft = b.Position - half;
-    b.GraphRight = b.Position + half;
-    const double top = SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, b.Position);
+    // A width not yet set is the one new boreholes take.
+    const double percent = b.GraphWidth != 0 ? b.GraphWidth : BoreholeGraphPercent != 0 ? BoreholeGraphPercent : 2;
+    b.GraphLeft = b.Position - w * percent / 100;
+    b.GraphRight = b.Position + w * percent / 100;
+    const double top = SurfaceAt(b.Position);
     if (b.Kind == 0) {
-      double lo = b.ValueMin, hi = b.ValueMax;
+      double lo = 0, hi = 0;
+      CurveValueRange(EditorBoreholes, i, CurrentLine, X.Minimum, X.Maximum, lo, hi);
       QPolygonF curve;
-      for (const Complex& q : b.PlotPoints) {
-        if (IsMissing(q.Im)) continue;
-        const double h = hi > lo ? (b.GraphRight - b.GraphLeft) * (q.Im - lo) / (hi - lo) + b.GraphLeft : b.Position;
-        curve << QPointF(X.CalcPosValue(h), Z.CalcPosValue(top + q.Re));
-      }
+      for (const Complex& q : LoggingCurvePoints(b, top, lo, hi))
+        curve << QPointF(X.CalcPosValue(q.Re), Z.CalcPosValue(q.Im));
       p.setPen(QPen(ToQColor(b.CurveColor), i == CurrentBorehole ? 2 : 1));
       p.drawPolyline(curve);
+      if (!curve.isEmpty() && !b.Caption.empty()) p.drawText(curve.front() + QPointF(3, -3), QString::fromStdString(b.Caption));
       continue;
     }
-    const int x0 = X.CalcPosValue(b.GraphLeft), x1 = X.CalcPosValue(b.GraphRight);
-    double upper = 0;
-    for (size_t k = 0; k < b.Depth.size(); ++k) {
-      const QRect r(QPoint(std::min(x0, x1), Z.CalcPosValue(top + upper)),
-                    QPoint(std::max(x0, x1), Z.CalcPosValue(top + b.Depth[k])));
-      const int color = k < b.LayerColor.size() ? b.LayerColor[k] : 0;
-      const int pattern = k < b.LayerPattern.size() ? b.LayerPattern[k] : 0;
-      p.fillRect(r, Qt::white);
-      p.fillRect(r, HatchBrush(pattern, ToQColor(color)));
-      p.setPen(Qt::black);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(r);
-      upper = b.Depth[k];
-    }
+    const QRect column = ColumnRect(i);
+    p.save();
+    p.setTransform(ColumnTransform(i), true);
+    PaintColumnLayers(p, i, column);
     if (!b.Caption.empty()) {
+      // Above the column, where the plot's top may cut it: drawn unclipped.
+      p.setClipping(false);
       p.setPen(Qt::blue);
-      p.drawText(QPoint(std::min(x0, x1) + 1, Z.CalcPosValue(top) - 2), QString::fromStdString(b.Caption));
+      p.drawText(QPoint(column.left() + 1, column.top() - 2), QString::fromStdString(b.Caption));
     }
-    if (i == CurrentBorehole) {
+    if (i == CurrentBorehole && !b.Depth.empty()) {
       p.setPen(QPen(Qt::red, 2));
-      p.drawLine(QPoint(std::min(x0, x1) - 3, Z.CalcPosValue(top)),
-                 QPoint(std::min(x0, x1) - 3, Z.CalcPosValue(top + upper)));
+      p.drawLine(QPoint(column.left() - 3, column.top()), QPoint(column.left() - 3, column.bottom()));
     }
+    p.restore();
   }
   p.restore();
+}
+
+void Tbhfrm1::SetChartBackground(int color) {
+  Chart1->BackColor = Chart1->PlotColor = static_cast<ChartColor>(color);
+  BackgroundButton->SetColor(color);
+  Chart1->update();
+}
+
+void Tbhfrm1::PaintColumnLayers(QPainter& p, int i, const QRect& column) {
+  const carotagedata& b = EditorBoreholes[i];
+  const ChartAxis& Z = Chart1->LeftAxis();
+  const double top = SurfaceAt(b.Position);
+  double upper = 0;
+  for (size_t k = 0; k < b.Depth.size(); ++k) {
+    const QRect r(QPoint(column.left(), Z.CalcPosValue(top + upper)),
+                  QPoint(column.right(), Z.CalcPosValue(top + b.Depth[k])));
+    const int color = k < b.LayerColor.size() ? b.LayerColor[k] : 0;
+    const int pattern = k < b.LayerPattern.size() ? b.LayerPattern[k] : 0;
+    FillPattern(p, r, pattern, ToQColor(color));
+    p.setPen(i == CurrentBorehole ? Qt::red : Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    upper = b.Depth[k];
+  }
+}
+
+double Tbhfrm1::SurfaceAt(double position) const {
+  return SurfaceLine.empty() ? 0.0 : InterpolatePoints(SurfaceLine, position);
+}
+
+QTransform Tbhfrm1::ColumnTransform(int i) const {
+  const carotagedata& b = EditorBoreholes[i];
+  QTransform t;
+  if (b.Angle == 0 || IsMissing(b.Angle) || !std::isfinite(b.Angle)) return t;
+  // Turned about the top of the borehole's axis, clockwise on the screen as
+  // the tilt of a logging curve: deeper parts lie to the left for a positive angle.
+  const double top = SurfaceAt(b.Position);
+  const QPointF collar(Chart1->BottomAxis().CalcPosValue(b.Position), Chart1->LeftAxis().CalcPosValue(top));
+  t.translate(collar.x(), collar.y());
+  t.rotate(b.Angle);
+  t.translate(-collar.x(), -collar.y());
+  return t;
+}
+
+QAction* Tbhfrm1::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+int Tbhfrm1::CurrentLayer() const {
+  if (EditorBoreholes.empty()) return -1;
+  const carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int k = AdvStringGrid1->currentRow() - 1;
+  return k >= 0 && k < static_cast<int>(std::min(b.LayerColor.size(), b.LayerPattern.size())) ? k : -1;
+}
+
+void Tbhfrm1::PaletteCellPressed(int cell, Qt::MouseButton button) {
+  if (cell < 0 || cell >= kPaletteCells || EditorBoreholes.empty()) return;
+  carotagedata& b = EditorBoreholes[CurrentBorehole];
+  if (b.Kind == 0 || b.Kind == 1 || b.Kind == 3) return;
+  const int k = CurrentLayer();
+  if (k < 0) return;  // the header row holds no layer
+  if (button == Qt::LeftButton) {
+    if (!Editable(CurrentBorehole)) return;
+    b.LayerPattern[k] = PatternPalette[cell].Pattern;
+    b.LayerColor[k] = PatternPalette[cell].Color;
+    ShowBorehole(CurrentBorehole);
+  } else {
+    PatternPalette[cell] = {b.LayerPattern[k], b.LayerColor[k]};
+  }
+  StringGrid1->update();
+}
+
+void Tbhfrm1::PatternCellPressed(int row, Qt::MouseButton button, QPoint globalPos) {
+  if (EditorBoreholes.empty() || row < 1) return;
+  const carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int k = row - 1;
+  if (b.Kind == 0 || k >= static_cast<int>(std::min(b.LayerColor.size(), b.LayerPattern.size()))) return;
+  if (button != Qt::LeftButton) {
+    ClickedPattern = b.LayerPattern[k];
+    ClickedColor = b.LayerColor[k];
+    PatternCellMenu->popup(globalPos);
+    return;
+  }
+  if (row == SelectedRow) {
+    EditLayerLook(k);
+  } else {
+    AdvStringGrid1->setCurrentCell(row, 3);
+    SelectedRow = row;
+  }
+}
+
+void Tbhfrm1::ExchangeLooks(LookExchange kind) {
+  int pattern = ClickedPattern, color = ClickedColor;
+  if (!TPatternColorEditor::Edit(this, pattern, color)) return;
+  ExchangeLayerLooks(EditorBoreholes, kind, {ClickedPattern, ClickedColor}, {pattern, color});
+  ShowBorehole(CurrentBorehole);
+}
+
+bool Tbhfrm1::LoadPalette(const std::string& fileName, std::string* error) {
+  std::string text;
+  if (!ReadWholeFile(fileName, text, error)) return false;
+  if (!ReadPatternPalette(text, PatternPalette, error)) return false;
+  StringGrid1->update();
+  return true;
+}
+
+bool Tbhfrm1::SavePalette(const std::string& fileName, std::string* error) {
+  const std::string txt = std::filesystem::path(fileName).replace_extension(".txt").string();
+  return WriteFileAtomically(txt, PatternPaletteText(PatternPalette), error);
+}
+
+void Tbhfrm1::PaletteCommand(bool save) {
+  const QString filter = "Palette (*.txt);;All files (*)";
+  const QString name = save ? QFileDialog::getSaveFileName(this, "Save default palette", QString(), filter)
+                            : QFileDialog::getOpenFileName(this, "Load default palette", QString(), filter);
+  if (name.isEmpty()) return;
+  std::string error;
+  if (!(save ? SavePalette(name.toStdString(), &error) : LoadPalette(name.toStdString(), &error)))
+    CurrentPrompt().ShowMessage(error);
+}
+
+void Tbhfrm1::SetPercent() {
+  const std::string shown = BoreholeGraphPercent == 0 ? "1" : FloatToStrFixed(BoreholeGraphPercent, 0, true);
+  const std::optional<std::string> text = CurrentPrompt().InputText("Percent", "Percent", shown);
+  if (!text) return;
+  const double v = StrToFloatOrMissing(*text, false, 0, 0);
+  if (IsMissing(v) || !std::isfinite(v)) return;
+  SetGraphPercent(EditorBoreholes, v);
+  Repaint();
+}
+
+bool Tbhfrm1::PasteThicknessText(const QString& text) {
+  if (EditorBoreholes.empty() || !Editable(CurrentBorehole)) return false;
+  carotagedata& b = EditorBoreholes[CurrentBorehole];
+  const int row = AdvStringGrid1->currentRow();
+  if (b.Kind != 2 || row < 1 || row > static_cast<int>(b.Depth.size())) return false;
+  arofdoubleM values;
+  std::string error;
+  if (!ParseThicknessColumn(text.toStdString(), values, &error)) {
+    CurrentPrompt().ShowMessage(error);
+    return false;
+  }
+  PasteThicknesses(b, row - 1, values, Chart1->LeftAxis().LabelFactor);
+  ShowBorehole(CurrentBorehole);
+  return true;
+}
+
+QRect Tbhfrm1::ColumnRect(int i) {
+  const carotagedata& b = EditorBoreholes[i];
+  if (b.Kind == 0 || b.Depth.empty() || (b.LineIndex != -1 && b.LineIndex != CurrentLine)) return {};
+  const ChartAxis& X = Chart1->BottomAxis();
+  const ChartAxis& Z = Chart1->LeftAxis();
+  const double top = SurfaceAt(b.Position);
+  return QRect(QPoint(X.CalcPosValue(b.GraphLeft), Z.CalcPosValue(top)),
+               QPoint(X.CalcPosValue(b.GraphRight), Z.CalcPosValue(top + b.Depth.back())))
+      .normalized();
+}
+
+void Tbhfrm1::ColumnPictureMouseDown(Qt::MouseButton button, int x, int y) {
+  // The last column drawn lies on top.
+  for (int i = static_cast<int>(EditorBoreholes.size()) - 1; i >= 0; --i) {
+    // The press in the column's own, unturned frame.
+    const QPointF at = ColumnTransform(i).inverted().map(QPointF(x, y));
+    if (!QRectF(ColumnRect(i)).contains(at)) continue;
+    y = static_cast<int>(std::lround(at.y()));
+    if (i != CurrentBorehole) ShowBorehole(i);
+    const carotagedata& b = EditorBoreholes[i];
+    const double top = SurfaceAt(b.Position);
+    const double d = Chart1->LeftAxis().CalcPosPoint(y) - top;
+    int layer = -1;
+    for (int k = 0; k < static_cast<int>(b.Depth.size()); ++k)
+      if ((k == 0 || d > b.Depth[k - 1]) && d < b.Depth[k]) {
+        layer = k;
+        break;
+      }
+    if (layer < 0) return;
+    AdvStringGrid1->setCurrentCell(layer + 1, 3);
+    if (button == Qt::RightButton && b.Kind != 1 && b.Kind != 3) {
+      EditLayerLook(layer);
+      Repaint();
+    }
+    return;
+  }
+}
+
+bool Tbhfrm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == AdvStringGrid1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && AdvStringGrid1->currentColumn() == 1) {
+    PasteThicknessText(QGuiApplication::clipboard()->text());
+    return true;
+  }
+  if (watched == AdvStringGrid1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QModelIndex at = AdvStringGrid1->indexAt(e->position().toPoint());
+    if (at.isValid() && at.column() == 3 && at.row() >= 1) {
+      PatternCellPressed(at.row(), e->button(), e->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }

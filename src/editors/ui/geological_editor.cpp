@@ -1,6 +1,7 @@
 #include "editors/ui/geological_editor.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,19 +13,20 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 
+#include "chartkit/picture_settings.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "editors/section_file.h"
 #include "editors/ui/polygon_dialogs.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/section_common.h"
 
 namespace fs = std::filesystem;
 
@@ -142,11 +144,7 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
     const QString name = QFileDialog::getOpenFileName(this, "Load polygons", QString(),
                                                       "Section files [*.sec] (*.sec);;Polygon models (*.plg)");
     if (name.isEmpty()) return;
-    if (name.endsWith(".plg", Qt::CaseInsensitive)) {
-      if (PolygonChart1->ReadModelSection(name.toStdString())) ShowChart();
-    } else {
-      OpenSectionFile(name.toStdString());
-    }
+    LoadPolygons(name.toStdString());
   });
   QAction* save = file->addAction("Save polygons");
   save->setObjectName("Savefile1");
@@ -154,16 +152,10 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
     if (!PolygonChart1->isVisible()) return;
     QString filter;
     QString name = QFileDialog::getSaveFileName(this, "Save polygons", QString(),
-                                                "Section files [*.sec] (*.sec);;Picture (*.png *.svg);;Polygon models (*.plg)",
+                                                "Section files [*.sec] (*.sec);;Picture (*.svg *.bmp *.png);;Polygon models (*.plg)",
                                                 &filter);
     if (name.isEmpty()) return;
-    if (filter.startsWith("Picture")) {
-      SavePictureFile(name.toStdString());
-    } else if (filter.startsWith("Polygon")) {
-      PolygonChart1->WriteModelSection(fs::path(name.toStdString()).replace_extension(".plg").string(), 0);
-    } else {
-      SaveFile(name.toStdString());
-    }
+    SavePolygons(name.toStdString(), filter.startsWith("Picture") ? 1 : filter.startsWith("Polygon") ? 2 : 0);
   });
   QAction* show = file->addAction("Show background");
   show->setObjectName("Showbackground1");
@@ -176,6 +168,11 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
   connect(remove, &QAction::triggered, this, [this] {
     PolygonChart1->Transparent = PolygonChart1->BackgroundVisible = false;
     PolygonChart1->update();
+  });
+  QAction* preview = file->addAction("Print preview");
+  preview->setObjectName("Ptint1");
+  connect(preview, &QAction::triggered, this, [this] {
+    if (PolygonChart1->isVisible()) SectionPrintPreview(*PolygonChart1);
   });
   file->addSeparator();
   file->addAction("Exit")->setObjectName("Exit1");
@@ -213,6 +210,9 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
   QAction* clear = options->addAction("Remove all poly");
   clear->setObjectName("Deleteallpoly1");
   connect(clear, &QAction::triggered, this, [this] { RemoveAllPolygons(); });
+  QAction* output = options->addAction("Output settings");
+  output->setObjectName("Outputsettings1");
+  connect(output, &QAction::triggered, this, [] { SectionDialogExec(prntset()); });
 
   status_ = new QLabel(this);
   statusBar()->addWidget(status_);
@@ -333,20 +333,49 @@ bool Teditboundfrm::SaveFile(const std::string& fileName, std::string* error) {
   return WriteSectionFile(sec.string(), picture, corners, c, error);
 }
 
-bool Teditboundfrm::SavePictureFile(const std::string& fileName) {
+bool Teditboundfrm::SavePictureFile(const std::string& fileName, std::string* written) {
   TPolygonChart& c = *PolygonChart1;
   fs::path path(fileName);
-  if (path.extension() == ".svg") {
-    QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(path.string()));
-    svg.setSize(c.size());
-    svg.setViewBox(c.rect());
-    QPainter p(&svg);
-    c.Draw(p, c.rect());
-    return true;
+  Tprntset& settings = prntset();
+  if (!settings.CheckBox1->isChecked() && path.extension() != ".svg") {
+    // Scaled to the picture settings: a bitmap (or PNG) of the axes' scales.
+    QString name;
+    const bool ok = settings.SaveChartPicture(QString::fromStdString(path.string()), c, &name);
+    if (written) *written = name.toStdString();
+    return ok;
   }
-  path.replace_extension(".png");
-  return c.grab().save(QString::fromStdString(path.string()), "PNG");
+  // As shown on the screen: the vector picture.
+  path.replace_extension(".svg");
+  if (written) *written = path.string();
+  return c.SaveToSvg(QString::fromStdString(path.string()), c.size());
+}
+
+void Teditboundfrm::LoadPolygons(const std::string& fileName) {
+  if (QString::fromStdString(fileName).endsWith(".plg", Qt::CaseInsensitive)) {
+    std::string error;
+    if (PolygonChart1->ReadModelSection(fileName, &error))
+      ShowChart();
+    else
+      CurrentPrompt().ShowMessage(error);
+  } else {
+    OpenSectionFile(fileName);
+  }
+}
+
+bool Teditboundfrm::SavePolygons(const std::string& fileName, int kind) {
+  // A save that fails says so; nothing may pass for saved that is not.
+  std::string error, written;
+  bool ok;
+  if (kind == 1) {
+    ok = SavePictureFile(fileName, &written);
+    if (!ok) error = "Cannot write " + written;
+  } else if (kind == 2) {
+    ok = PolygonChart1->WriteModelSection(fs::path(fileName).replace_extension(".plg").string(), 0, &error);
+  } else {
+    ok = SaveFile(fileName, &error);
+  }
+  if (!ok) CurrentPrompt().ShowMessage(error);
+  return ok;
 }
 
 bool Teditboundfrm::ApplyModelSize(const QString& l, const QString& r, const QString& b) {

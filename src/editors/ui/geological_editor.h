@@ -35,8 +35,17 @@ class Teditboundfrm : public QMainWindow {
   // Writes name.sec with the background beside it (name.png, or name.svg
   // when it came from a vector file).
   bool SaveFile(const std::string& fileName, std::string* error = nullptr);
-  // The chart as a picture (.png, or .svg standing in for a metafile).
-  bool SavePictureFile(const std::string& fileName);
+  // The chart as a picture: scaled by the picture settings (a bitmap, or PNG
+  // for a ".png" name) when their "Automatic" box is off and the name is not
+  // ".svg"; else as shown, as an SVG (the vector picture). The name written
+  // goes to written.
+  bool SavePictureFile(const std::string& fileName, std::string* written = nullptr);
+  // "Load polygons": a section file, or a bare model section (".plg"), whose
+  // failure to read is shown.
+  void LoadPolygons(const std::string& fileName);
+  // "Save polygons" of the dialog's choice: 0 a section file, 1 a picture, 2 a
+  // bare model section (".plg"). A failure is shown, and answers false.
+  bool SavePolygons(const std::string& fileName, int kind);
   // "Set model size" with the dialog's three texts; false when they are refused.
   bool ApplyModelSize(const QString& left, const QString& right, const QString& bottom);
   void RemoveAllPolygons();

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "chartkit/axis_math.h"
 #include "core/borehole_records.h"
@@ -27,6 +29,45 @@ float3d Mean(const float3d& a, const float3d& b) { return {(a.X + b.X) / 2, (a.Y
 
 }  // namespace
 
+SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<float>& quadN,
+                          const std::vector<float>& quadT, const std::vector<float>& triV,
+                          const std::vector<float>& triN, const std::vector<float>& triT) {
+  SurfaceMesh m;
+  // A vertex is shared only where position, normal and texture coordinate
+  // are the same to the bit, so every triangle gets exactly what it had.
+  using Key = std::array<std::uint32_t, 7>;
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::uint32_t w : k) h = (h ^ w) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  std::unordered_map<Key, std::uint32_t, Hash> seen;
+  seen.reserve((quadT.size() + triT.size()) / 2);
+  auto vertex = [&](const std::vector<float>& v, const std::vector<float>& n, const std::vector<float>& t,
+                    size_t i) {
+    Key k;
+    std::memcpy(k.data(), &v[3 * i], 3 * sizeof(float));
+    std::memcpy(k.data() + 3, &n[3 * i], 3 * sizeof(float));
+    std::memcpy(k.data() + 6, &t[i], sizeof(float));
+    const auto [at, added] = seen.try_emplace(k, static_cast<std::uint32_t>(m.T.size()));
+    if (added) {
+      m.V.insert(m.V.end(), &v[3 * i], &v[3 * i] + 3);
+      m.N.insert(m.N.end(), &n[3 * i], &n[3 * i] + 3);
+      m.T.push_back(t[i]);
+    }
+    m.Index.push_back(at->second);
+  };
+  // A quadrilateral a b c d as the triangles (a, b, c) and (a, c, d): the
+  // split the renderer itself makes of a quadrilateral, so the colours
+  // across a cell stay as they were drawn as quadrilaterals.
+  for (size_t q = 0; q + 3 < quadT.size(); q += 4)
+    for (size_t k : {q, q + 1, q + 2, q, q + 2, q + 3}) vertex(quadV, quadN, quadT, k);
+  for (size_t i = 0; i < triT.size(); ++i) vertex(triV, triN, triT, i);
+  return m;
+}
+
 TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(parent), scene_(scene) {
   setObjectName("Chart3");
   setMinimumSize(200, 150);
@@ -35,9 +76,10 @@ TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(paren
 }
 
 TFenceView::~TFenceView() {
-  if (gl_ && paletteTexture_) {
+  if (gl_ && (paletteTexture_ || buffers_[0])) {
     makeCurrent();
-    gl_->glDeleteTextures(1, &paletteTexture_);
+    if (paletteTexture_) gl_->glDeleteTextures(1, &paletteTexture_);
+    if (buffers_[0]) gl_->glDeleteBuffers(4, buffers_);
     doneCurrent();
   }
 }
@@ -48,6 +90,9 @@ void TFenceView::initializeGL() {
   canvas_.Gl = gl_;
   paletteTexture_ = 0;
   uploadedTable_.clear();
+  // A new context: the surfaces go into new buffers.
+  std::fill(std::begin(buffers_), std::end(buffers_), 0u);
+  cacheUploaded_ = false;
 }
 
 void TFenceView::resizeGL(int, int) {}
@@ -273,7 +318,12 @@ void TFenceView::BuildSurfaceCache() {
       vertex(AC, nAC, tAC), vertex(AB, nAB, tAB), vertex(BC, nBC, tBC);
     }
   }
+  // Each quadrilateral becomes two triangles, six indices.
+  c.SliceFirst = static_cast<std::uint32_t>(c.QuadT.size() / 4 * 6);
+  c.Mesh = ShareVertices(c.QuadV, c.QuadN, c.QuadT, c.TriV, c.TriN, c.TriT);
+  c.QuadV.clear(), c.QuadN.clear(), c.QuadT.clear(), c.TriV.clear(), c.TriN.clear(), c.TriT.clear();
   cache_ = std::move(c);
+  cacheUploaded_ = false;
 }
 
 void TFenceView::DrawSurfaces() {
@@ -298,32 +348,62 @@ void TFenceView::DrawSurfaces() {
       colors[i] = colors[i + 1] = colors[i + 2] = grey;
     }
   };
-  shade(cache_.QuadN, cache_.QuadC);
-  shade(cache_.TriN, cache_.TriC);
+  shade(cache_.Mesh.N, cache_.Mesh.C);
   gl_->glDisable(GL_LIGHTING);
   gl_->glDisable(GL_COLOR_MATERIAL);
   UploadPalette();
-  gl_->glEnable(GL_TEXTURE_1D);
-  gl_->glBindTexture(GL_TEXTURE_1D, paletteTexture_);
-  gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  auto draw = [&](const std::vector<float>& v, const std::vector<float>& colors, const std::vector<float>& t,
-                  GLenum mode) {
-    if (v.empty()) return;
+  if (!cache_.Mesh.Index.empty()) {
+    gl_->glEnable(GL_TEXTURE_1D);
+    gl_->glBindTexture(GL_TEXTURE_1D, paletteTexture_);
+    gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Positions, texture coordinates and triangles stay in buffers until the
+    // surfaces change; a turn sends only the new shades.
+    if (!buffers_[0]) gl_->glGenBuffers(4, buffers_);
+    const SurfaceMesh& m = cache_.Mesh;
+    auto upload = [&](GLenum target, GLuint buffer, const auto& data, GLenum usage) {
+      gl_->glBindBuffer(target, buffer);
+      gl_->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(data[0])), data.data(), usage);
+    };
+    if (!cacheUploaded_) {
+      upload(GL_ARRAY_BUFFER, buffers_[0], m.V, GL_STATIC_DRAW);
+      upload(GL_ARRAY_BUFFER, buffers_[1], m.T, GL_STATIC_DRAW);
+      upload(GL_ARRAY_BUFFER, buffers_[2], m.C, GL_DYNAMIC_DRAW);
+      upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], m.Index, GL_STATIC_DRAW);
+      cacheUploaded_ = true;
+    } else {
+      // The shades overwrite the buffer in place (no new buffer each turn).
+      gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[2]);
+      gl_->glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.C.size() * sizeof(float)), m.C.data());
+    }
     gl_->glEnableClientState(GL_VERTEX_ARRAY);
     gl_->glEnableClientState(GL_COLOR_ARRAY);
     gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl_->glVertexPointer(3, GL_FLOAT, 0, v.data());
-    gl_->glColorPointer(3, GL_FLOAT, 0, colors.data());
-    gl_->glTexCoordPointer(1, GL_FLOAT, 0, t.data());
-    gl_->glDrawArrays(mode, 0, static_cast<GLsizei>(v.size() / 3));
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    gl_->glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[1]);
+    gl_->glTexCoordPointer(1, GL_FLOAT, 0, nullptr);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[2]);
+    gl_->glColorPointer(3, GL_FLOAT, 0, nullptr);
+    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[3]);
+    auto drawRange = [&](std::uint32_t first, std::uint32_t count) {
+      if (count == 0) return;
+      gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
+    };
+    // A cell has one shade at all its corners: flat shading spares the
+    // renderer interpolating it. The slice is shaded smoothly.
+    gl_->glShadeModel(GL_FLAT);
+    drawRange(0, cache_.SliceFirst);
+    gl_->glShadeModel(GL_SMOOTH);
+    drawRange(cache_.SliceFirst, static_cast<std::uint32_t>(m.Index.size()) - cache_.SliceFirst);
+    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->glDisableClientState(GL_VERTEX_ARRAY);
     gl_->glDisableClientState(GL_COLOR_ARRAY);
     gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  };
-  draw(cache_.QuadV, cache_.QuadC, cache_.QuadT, GL_QUADS);
-  draw(cache_.TriV, cache_.TriC, cache_.TriT, GL_TRIANGLES);
-  gl_->glBindTexture(GL_TEXTURE_1D, 0);
-  gl_->glDisable(GL_TEXTURE_1D);
+    gl_->glBindTexture(GL_TEXTURE_1D, 0);
+    gl_->glDisable(GL_TEXTURE_1D);
+  }
   gl_->glEnable(GL_LIGHTING);
   gl_->glEnable(GL_COLOR_MATERIAL);
 }

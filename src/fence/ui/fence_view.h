@@ -11,6 +11,8 @@
 #include <QOpenGLWidget>
 #include <QRect>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "core/arrays.h"
 #include "fence/ui/gl_canvas.h"
@@ -23,6 +25,18 @@ struct adatamap {
   QImage Picture;
   arofcomplexM Corners;
 };
+
+// Triangles over shared vertices: positions and normals (x, y, z each),
+// texture coordinates, and a shade per vertex filled in for each frame.
+struct SurfaceMesh {
+  std::vector<float> V, N, T, C;
+  std::vector<std::uint32_t> Index;
+};
+// Quadrilaterals (four vertices each) and triangles (three each), given
+// vertex by vertex, as triangles over the distinct vertices.
+SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<float>& quadN,
+                          const std::vector<float>& quadT, const std::vector<float>& triV,
+                          const std::vector<float>& triN, const std::vector<float>& triT);
 
 class TFenceView : public QOpenGLWidget {
   Q_OBJECT
@@ -94,8 +108,9 @@ class TFenceView : public QOpenGLWidget {
   // (turning, zooming and panning reuse them).
   struct SurfaceCache {
     std::vector<double> Key;
-    std::vector<float> QuadV, QuadN, QuadT, TriV, TriN, TriT;
-    std::vector<float> QuadC, TriC;  // lit grey per vertex, renewed each frame
+    std::vector<float> QuadV, QuadN, QuadT, TriV, TriN, TriT;  // while building
+    SurfaceMesh Mesh;
+    std::uint32_t SliceFirst = 0;  // the slice's triangles follow the rows'
   };
   std::vector<double> SurfaceKey() const;
   void BuildSurfaceCache();
@@ -105,6 +120,8 @@ class TFenceView : public QOpenGLWidget {
   QOpenGLFunctions_2_1* gl_ = nullptr;
   GlCanvas canvas_;
   unsigned paletteTexture_ = 0;
+  unsigned buffers_[4] = {0, 0, 0, 0};  // positions, texture coordinates, shades, triangles
+  bool cacheUploaded_ = false;
   arofintM uploadedTable_;
   QMatrix4x4 projection_, modelView_;
   QPoint lastMouse_;

@@ -39,9 +39,12 @@
 #include "fence/fence_files.h"
 #include "fence/ui/fence_view.h"
 #include "fence/ui/video_recorder.h"
+#include "fence/ui/view_options_dialog.h"
 #include "maps/ui/map_client_qt.h"
 #include "maps/ui/utm_zone_dialog.h"
 #include "sections/smooth_raster.h"
+#include "sections/ui/palette_editor.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -183,6 +186,12 @@ void Tsect3dfrm::BuildUi() {
   surfer->setToolTip("Build XY slices in surfer");
   connect(surfer, &QToolButton::clicked, this, [this] { ExportSlicesToContouringProgram(); });
   bar->addWidget(surfer);
+  auto* preview = new QToolButton(this);
+  preview->setObjectName("SpeedButton3");
+  preview->setText("Print");
+  preview->setToolTip("Print preview");
+  connect(preview, &QToolButton::clicked, this, [this] { ShowPrintPreview(); });
+  bar->addWidget(preview);
   auto* options = new QToolButton(this);
   options->setObjectName("abcToolbarButton1");
   options->setText("3D options");
@@ -192,6 +201,9 @@ void Tsect3dfrm::BuildUi() {
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
+  QAction* viewOptions = popup_->addAction("3D options");
+  viewOptions->setObjectName("N3Doptions1");
+  connect(viewOptions, &QAction::triggered, this, [this] { ShowViewOptions(); });
   QAction* rotate = popup_->addAction("Rotate plot");
   rotate->setObjectName("Rotateplot1");
   connect(rotate, &QAction::triggered, this, [this] { SetRotation(!timer2_->isActive()); });
@@ -337,6 +349,10 @@ void Tsect3dfrm::BuildUi() {
   form->addRow(autoColors_);
   form->addRow("Color scale minimum", minEdit_);
   form->addRow("Color scale maximum", maxEdit_);
+  auto* palette = new QPushButton("Palette", optionsPage);
+  palette->setObjectName("BitBtn1");
+  connect(palette, &QPushButton::clicked, this, [this] { EditPalette(); });
+  form->addRow(QString(), palette);
   const char* axes[3] = {"X", "Y", "Z"};
   for (int i = 0; i < 3; ++i) {
     trackBars_[i] = new QSlider(Qt::Horizontal, optionsPage);
@@ -695,6 +711,29 @@ void Tsect3dfrm::RecordVideo() {
   // The view keeps turning and the recorder filming until it closes.
   if (recorder.Result() == -1) loop.exec();
   timer2_->stop();
+}
+
+void Tsect3dfrm::ShowViewOptions() {
+  TViewOptionsDialog dialog(*view_, this);
+  dialog.Run();
+}
+
+void Tsect3dfrm::EditPalette() {
+  Tgradfrmsetup editor(this);
+  editor.Palette = &Scene.Palette;
+  PaletteValueHistogram = Scene.ValueHistogram(50);
+  editor.LoadFromPalette();
+  SectionDialogExec(editor);
+  editor.FinishEditing();
+  PaletteValueHistogram.clear();
+  Scene.BuildPaletteBitmap();
+  view_->update();
+}
+
+std::function<void(Tsect3dfrm&)> Tsect3dfrm::PrintPreviewSheet;
+
+void Tsect3dfrm::ShowPrintPreview() {
+  if (PrintPreviewSheet) PrintPreviewSheet(*this);
 }
 
 Tsrffrm* Tsect3dfrm::SliceDialog() {

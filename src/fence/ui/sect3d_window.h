@@ -67,6 +67,15 @@ class Tsect3dfrm : public QDialog {
   void LoadMapPicture();
   void RemoveMapPicture();
   void RecordVideo();
+  // "3D options": the view's turn, tilt, zoom, perspective and shift.
+  void ShowViewOptions();
+  // "Palette": the palette editor on the fence's palette with a histogram of
+  // the rows' values; the view takes the edited colours.
+  void EditPalette();
+  // "Print preview": the sheet with the 3D view and the information table.
+  // The program's print sheets install it here; without it nothing happens.
+  static std::function<void(Tsect3dfrm&)> PrintPreviewSheet;
+  void ShowPrintPreview();
   // "Build XY slices in surfer": the slice levels asked in the slice dialog,
   // each slice written to files and handed to the contouring program.
   void ExportSlicesToContouringProgram();

@@ -39,8 +39,12 @@ class ModelSectionHost {
   // After every release: the response of the station, one undo step, the
   // misfit text and the calculated curves.
   virtual void AfterRelease(po& P, int Station);
-  // The section of the layout switched its parameter.
+  // The section of the layout is about to show parameter Param instead of
+  // its ParamIndex (the view of the parameter being left is still on it).
   virtual void ParameterSwitched(po& P, TModelSection& section, int Param);
+  // The section of the layout now shows its new ParamIndex with the
+  // parameter's default scale; a kept view of that parameter may replace it.
+  virtual void ParameterShown(po& P, TModelSection& section);
   // "Setup" and "Output settings"; without a dialog the entries are disabled.
   virtual bool HasSetupDialog() const { return false; }
   virtual void ShowSetupDialog(TModelSection&) {}

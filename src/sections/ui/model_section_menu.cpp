@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/picture_settings.h"
 #include "core/caption_table.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
@@ -191,10 +192,14 @@ void TModelSection::ColumnPercentCommand() {
 
 void TModelSection::SwitchParameter(int k) {
   if (k == ParamIndex || k < 0 || k >= ParamKindCount) return;
-  if (LineProject && LineProject->ModelSection == this) HostRef().ParameterSwitched(*LineProject, *this, k);
+  // Only the layout's own section keeps views per parameter (and a slot in
+  // the layout); other sections just change what they show.
+  const bool layoutSection = LineProject && LineProject->ModelSection == this;
+  if (layoutSection) HostRef().ParameterSwitched(*LineProject, *this, k);
   ParamIndex = k;
   LogScale = !ParamLinearScale[k];
   UserMax = UserMin = MissingValue;
+  if (layoutSection) HostRef().ParameterShown(*LineProject, *this);
 }
 
 void TModelSection::RefreshStationMarks(int first, int second) {
@@ -277,14 +282,14 @@ void TModelSection::SavePictureCommand() {
     case 2:
       ok = SaveSecImage(WithExtension(name, ".sec"), &message);
       break;
-    case 1:
-      ok = SaveToPng(QString::fromStdString(WithExtension(name, ".png")), size());
-      break;
     case 3:
       ok = SaveToSvg(QString::fromStdString(WithExtension(name, ".svg")), size());
       break;
     default:
-      ok = SaveToBmp(QString::fromStdString(WithExtension(name, ".bmp")), size());
+      // Bitmaps go through the picture settings: as shown, or at the map
+      // scales and resolution of "Output settings".
+      ok = prntset().SaveChartPicture(
+          QString::fromStdString(WithExtension(name, c.FilterIndex == 1 ? ".png" : ".bmp")), *this);
       break;
   }
   if (!ok) CurrentPrompt().ShowMessage(message.empty() ? "Cannot write " + name : message);

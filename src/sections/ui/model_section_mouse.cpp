@@ -41,6 +41,7 @@ void ModelSectionHost::SetMouseReleased(bool) {}
 void ModelSectionHost::SetModelEdited(bool) {}
 void ModelSectionHost::AfterRelease(po& P, int) { UndoPush(P); }
 void ModelSectionHost::ParameterSwitched(po&, TModelSection&, int) {}
+void ModelSectionHost::ParameterShown(po&, TModelSection&) {}
 
 ModelSectionHost& TModelSection::HostRef() { return Host ? *Host : DefaultHost(); }
 

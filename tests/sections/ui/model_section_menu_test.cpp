@@ -6,13 +6,17 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QCheckBox>
 #include <QPrintPreviewDialog>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
 
+#include "chartkit/picture_settings.h"
 #include "core/globals.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
@@ -175,6 +179,50 @@ TEST_F(ModelSectionMenuTest, EveryEntryReachesItsCommand) {
     section.MenuItems[c.entry]->trigger();
     c.check();
   }
+}
+
+// "Save picture" as a bitmap goes through the picture settings: with
+// "Automatic" off the axes get the lengths of the map scales and the header
+// the resolution.
+TEST_F(ModelSectionMenuTest, SavedBitmapsTakeTheOutputScales) {
+  QTemporaryDir dir;
+  SectionFileChoice choice{dir.filePath("scaled"), 0};
+  SectionFileDialog = [&](bool, const QString&, const QStringList&) { return choice; };
+  Tprntset& set = prntset();
+  set.CheckBox1->setChecked(false);
+  set.Edit1->setText("10");   // depth units per cm
+  set.Edit2->setText("20");   // distance units per cm
+  set.Edit3->setText("150");  // dots per inch
+  set.SpinEdit1->setValue(2);
+  const int axisFont = section.BottomAxis().LabelsFont.Size;
+  const double xRange = section.BottomAxis().Maximum - section.BottomAxis().Minimum;
+  const double zRange = section.LeftAxis().Maximum - section.LeftAxis().Minimum;
+  section.MenuItemClick(8);
+  set.CheckBox1->setChecked(true);
+  set.SpinEdit1->setValue(0);
+  QImage bmp(dir.filePath("scaled.bmp"));
+  ASSERT_FALSE(bmp.isNull());
+  // 150 dpi: 5905.5 dots per metre.
+  EXPECT_EQ(bmp.dotsPerMeterX(), 5906);
+  const double q = 150 / 2.54;
+  EXPECT_GT(bmp.width(), xRange / 20 * q);
+  EXPECT_GT(bmp.height(), zRange / 10 * q);
+  // The axis runs in the picture have the scaled lengths.
+  QImage again(bmp.size(), QImage::Format_RGB32);
+  {
+    QPainter p(&again);
+    EnlargeChartFonts(section, 2);
+    section.Draw(p, again.rect());
+    EnlargeChartFonts(section, -2);
+  }
+  const ChartAxis& b = section.BottomAxis();
+  EXPECT_NEAR(std::fabs(b.ValueToPosition(b.Maximum) - b.ValueToPosition(b.Minimum)), xRange / 20 * q, 2.0);
+  // The fonts are back as they were.
+  EXPECT_EQ(section.BottomAxis().LabelsFont.Size, axisFont);
+  // "Automatic": the picture as shown, PNG when asked for.
+  choice = {dir.filePath("shown"), 1};
+  section.MenuItemClick(8);
+  EXPECT_EQ(QImage(dir.filePath("shown.png")).size(), section.size());
 }
 
 TEST_F(ModelSectionMenuTest, MenuOpensBesideTheImageWithItsMarks) {
