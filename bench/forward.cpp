@@ -1,7 +1,8 @@
 // One 30-gate central-loop response over a three-layer model with 180
 // wavenumber nodes: on one thread and on all cores, with and without
 // derivatives; on one thread once on the default (SSE2) build of the kernel
-// recursions and once on the wider (x86-64-v3) one, side by side.
+// (recursions and wavenumber integration) and once on the wider (x86-64-v3)
+// one, side by side.
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/main_window.h"
+#include "bench_support.h"
 #include "charts/model_commands.h"
 #include "core/file_types.h"
 #include "core/globals.h"
@@ -25,8 +25,6 @@
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/survey_lines_window.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Answers "No" to keeping unsaved changes and "Yes" to going on after a big misfit.
@@ -38,30 +36,13 @@ class QuietPrompt : public Prompt {
 };
 QuietPrompt gPrompt;
 
-void UseTempFolders() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("qorv-bench-linerun-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    SetSettingsFolder((d / "config").string());
-    SetUserDataFolder((d / "data").string());
-    return d;
-  }();
-  (void)dir;
-}
-
-double Seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Opens the example in a fresh main window, runs `headless` over a copy of
 // the opened project with the window's views and progress taken away (same
 // settings, same start models), then `window` through the window's command,
 // and reports both times and their ratio.
 void RunBoth(benchmark::State& state, const std::function<void(TMainForm&)>& window,
              const std::function<void(po&)>& headless) {
-  UseTempFolders();
+  BenchWorkFolder("linerun");
   InstallPrompt(&gPrompt);
   // The survey-lines editor and the stations' table an import may show are
   // taken as shown.
@@ -88,12 +69,12 @@ void RunBoth(benchmark::State& state, const std::function<void(TMainForm&)>& win
       ProgressObserver& progress = CurrentProgress();
       InstallViews(nullptr);
       InstallProgress(nullptr);
-      alone += Seconds([&] { headless(copy); });
+      alone += SecondsOf([&] { headless(copy); });
       InstallViews(&views);
       InstallProgress(&progress);
     }
     state.ResumeTiming();
-    inWindow += Seconds([&] {
+    inWindow += SecondsOf([&] {
       window(*w);
       QApplication::processEvents();
     });

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "bench_support.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
 #include "core/globals.h"
@@ -22,24 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers "No" to keeping unsaved changes, so that every open replaces.
-class NoPrompt : public Prompt {
- public:
-  std::optional<bool> AskYesNoCancel(const std::string&) override { return false; }
-  bool AskYesNo(const std::string&, bool) override { return false; }
-};
-NoPrompt gPrompt;
+AnswerNoPrompt gPrompt;
 
-const fs::path& WorkDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("qorv-bench-opening-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    SetSettingsFolder((d / "config").string());
-    SetUserDataFolder((d / "data").string());
-    return d;
-  }();
-  return dir;
-}
+const fs::path& WorkDir() { return BenchWorkFolder("opening"); }
 
 // One straight line of n stations, 50 m apart, copied from the example.
 std::string LineFile(int n) {

@@ -1,6 +1,7 @@
 #include "app/curve_selector_dialog.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "chartkit/chart.h"
 #include "core/missing_value.h"
+#include "core/number_text.h"
 
 
 std::function<bool(Tgxfrm&)> Tgxfrm::ModalRun;
@@ -64,6 +66,12 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
   auto* body = new QHBoxLayout;
   chart_ = new Chart(this);
   chart_->Legend.CheckBoxes = true;
+  // Many repeated readings make a legend longer than the chart.
+  chart_->Legend.ScrollBar.Visible = true;
+  chart_->Legend.ScrollBar.Pen.Color = ChartRgb(100, 100, 100);
+  // The marker shows which curve a point belongs to before it is edited.
+  chart_->NearestPoint.Active = true;
+  chart_->NearestPoint.Size = 5;
   chart_->AllowZoom = false;
   chart_->AllowPanning = false;
   LogAxis(chart_->BottomAxis());
@@ -96,6 +104,7 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
         p.drawLine(x - 4, y + 4, x + 4, y - 4);
       }
     }
+    DrawNearestLabel(p);
   };
   body->addWidget(chart_, 1);
 
@@ -185,6 +194,35 @@ void Tgxfrm::Store(CurveSelection& s) const {
   s.Edit2 = edit2_->text().toStdString();
   s.Edit3 = edit3_->text().toStdString();
   s.Edit4 = edit4_->text().toStdString();
+}
+
+// Beside the nearest-point marker: the curve's name, the time and the value.
+void Tgxfrm::DrawNearestLabel(QPainter& p) {
+  const ChartSeries* s = chart_->NearestSeries();
+  const int i = chart_->NearestIndex();
+  if (!chart_->NearestPoint.Active || !s || i < 0 || i >= s->Count()) return;
+  const QString text = NearestPointText();
+  const QPoint at(chart_->BottomAxis().CalcPosValue(s->XValue(i)), chart_->LeftAxis().CalcPosValue(s->YValue(i)));
+  const QFontMetrics fm(p.font());
+  QRect box(at + QPoint(8, -fm.height() - 6), QSize(fm.horizontalAdvance(text) + 6, fm.height() + 2));
+  // Kept inside the plot: to the left of the point near the right edge,
+  // below it near the top.
+  const QRect plot = chart_->PlotRect();
+  if (box.right() > plot.right()) box.moveRight(at.x() - 8);
+  if (box.top() < plot.top()) box.moveTop(at.y() + 8);
+  p.setPen(QPen(Qt::gray, 1));
+  p.setBrush(QColor(255, 255, 225));
+  p.drawRect(box);
+  p.setPen(Qt::black);
+  p.drawText(box, Qt::AlignCenter, text);
+}
+
+QString Tgxfrm::NearestPointText() const {
+  const ChartSeries* s = chart_->NearestSeries();
+  const int i = chart_->NearestIndex();
+  if (!s || i < 0 || i >= s->Count()) return {};
+  return s->Title + ": t = " + Q(FloatToStrGeneral(s->XValue(i), 4)) + " s, " +
+         Q(FloatToStrGeneral(s->YValue(i), 4));
 }
 
 void Tgxfrm::ShowResult() {

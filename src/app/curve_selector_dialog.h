@@ -10,6 +10,7 @@ class ChartSeries;
 class QAction;
 class QCheckBox;
 class QLineEdit;
+class QPainter;
 class QSlider;
 
 // The "Curve selector": the repeated decays of one data point on log-log
@@ -27,6 +28,8 @@ class Tgxfrm : public QDialog {
   // The smoothing button: one smooth decay through the points shown.
   void SmoothSelectedCurves();
   Chart& ChartView() { return *chart_; }
+  // The text beside the nearest-point marker (empty while none is shown).
+  QString NearestPointText() const;
   // When set, called on the loaded window instead of running it modally
   // (tests); its result stands for the window's (true: "Next data point").
   static std::function<bool(Tgxfrm&)> ModalRun;
@@ -36,6 +39,7 @@ class Tgxfrm : public QDialog {
   void ChartMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
   void ChartMouseMove(Qt::KeyboardModifiers mods, int x, int y);
   void Redraw();
+  void DrawNearestLabel(QPainter& p);
 
   CurveSelection selection_;
   Chart* chart_;

@@ -115,6 +115,9 @@ void Tedidfrm::BuildUi() {
     Series2->AddValueList(name);
   Series2->ColorEachPoint = true;
   Series2->ClickableLine = false;
+  Chart1->NearestPoint.Active = true;
+  Chart1->NearestPoint.Series = Series2;
+  Chart1->NearestPoint.Size = 6;
   // Removed points are crossed out, anchors framed in red.
   Chart1->OnAfterDraw = [this](QPainter& p) {
     if (brushShown_) {
@@ -180,6 +183,9 @@ void Tedidfrm::BuildUi() {
   StringGrid1->setHorizontalHeaderLabels({"N", Q(TimeAxisLabel), "sweep", "value"});
   StringGrid1->verticalHeader()->setVisible(false);
   StringGrid1->installEventFilter(new PasteFilter(this));
+  // The chart's marker shows the point of the row being looked at.
+  connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { Chart1->ShowNearestPoint(Series2, row); });
   connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int col) {
     if (col == 0) ToggleRemovalRow(row);
   });

@@ -16,6 +16,7 @@ Chart::Chart(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 4; ++i) axes_[i] = std::make_unique<ChartAxis>(this, static_cast<AxisSide>(i));
   Title.Font.Size = 10;
   Legend.Frame.Color = ChartRgb(128, 128, 128);
+  NearestPoint.Pen.Style = psDot;
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   resize(640, 400);
@@ -42,6 +43,8 @@ void Chart::RemoveSeries(ChartSeries* series) {
     if (s->LinkedSeries == series) s->LinkedSeries = nullptr;
   if (clickedSeries_ == series) clickedSeries_ = nullptr;
   if (measure_ == series) measure_ = nullptr;
+  if (nearestSeries_ == series) nearestSeries_ = nullptr;
+  if (NearestPoint.Series == series) NearestPoint.Series = nullptr;
   markRects_.erase(series);
   series_.erase(series_.begin() + i);
   Repaint();
@@ -135,7 +138,8 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
     r.setTop(r.top() + ts.height() + 4);
   }
   legendRows_.clear();
-  legendRect_ = QRect();
+  legendRect_ = scrollTrack_ = scrollThumb_ = QRect();
+  legendItems_ = 0;
   if (Legend.Visible) {
     const QFont lf = Legend.Font.ToQFont();
     const int rowH = QFontMetrics(lf).height() + 2;
@@ -145,19 +149,32 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
         items.push_back(i);
     int fit = std::max(1, (r.height() - 8) / rowH);
     if (Legend.MaxRows > 0) fit = std::min(fit, Legend.MaxRows);
-    Legend.FirstRow = std::clamp(Legend.FirstRow, 0, std::max(0, static_cast<int>(items.size()) - fit));
+    const int count = static_cast<int>(items.size());
+    legendItems_ = count;
+    Legend.FirstRow = std::clamp(Legend.FirstRow, 0, std::max(0, count - fit));
     const int first = Legend.FirstRow, last = std::min<int>(items.size(), first + fit);
     if (last > first) {
       const int check = Legend.CheckBoxes ? 14 : 0;
       int textW = 0;
       for (int k = first; k < last; ++k)
         textW = std::max(textW, HtmlTextExtent(lf, series_[items[k]]->Title).width());
-      const int w = 8 + check + 24 + textW;
+      const bool scrolls = Legend.ScrollBar.Visible && count > last - first;
+      const int bar = scrolls ? std::max(3, Legend.ScrollBar.Size) + 2 : 0;
+      const int w = 8 + check + 24 + textW + bar;
       legendRect_ = QRect(r.right() - w, r.top(), w, 6 + (last - first) * rowH);
       for (int k = first; k < last; ++k) {
-        const QRect row(legendRect_.left() + 3, legendRect_.top() + 3 + (k - first) * rowH, w - 6, rowH);
+        const QRect row(legendRect_.left() + 3, legendRect_.top() + 3 + (k - first) * rowH, w - 6 - bar, rowH);
         const QRect box(row.left() + 1, row.top() + (rowH - 10) / 2, 10, 10);
         legendRows_.push_back({items[k], row, Legend.CheckBoxes ? box : QRect()});
+      }
+      if (scrolls) {
+        // The thumb is as long as the shown part of the list is of the whole.
+        const int shown = last - first;
+        scrollTrack_ = QRect(legendRect_.right() - bar - 1, legendRect_.top() + 2, bar, legendRect_.height() - 4);
+        const int thumbH = std::max(6, scrollTrack_.height() * shown / count);
+        const int travel = scrollTrack_.height() - thumbH;
+        const int top = scrollTrack_.top() + (count > shown ? travel * first / (count - shown) : 0);
+        scrollThumb_ = QRect(scrollTrack_.left(), top, scrollTrack_.width(), thumbH);
       }
       r.setRight(legendRect_.left() - 6);
     }
@@ -306,6 +323,7 @@ void Chart::Draw(QPainter& painter, const QRect& rect) {
   for (auto& a : axes_) DrawAxis(painter, *a, false);
   for (auto& a : axes_) DrawAxisTitle(painter, *a);
   DrawLegend(painter);
+  DrawNearestPoint(painter);
   if (!titleRect_.isNull()) {
     painter.setFont(Title.Font.ToQFont());
     painter.setPen(ToQColor(Title.Font.Color));
@@ -763,6 +781,33 @@ void Chart::DrawLegend(QPainter& painter) {
     painter.setPen(ToQColor(s.Active() ? Legend.Font.Color : ChartRgb(128, 128, 128)));
     DrawHtmlText(painter, x + 22, row.rect.top() + 1, s.Title);
   }
+  if (!scrollTrack_.isNull()) {
+    const ChartLegendScrollBar& bar = Legend.ScrollBar;
+    painter.setPen(bar.Pen.ToQPen());
+    painter.setBrush(bar.Brush.ToQBrush());
+    painter.drawRect(scrollTrack_.adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQColor(bar.ThumbColor));
+    painter.drawRect(scrollThumb_.adjusted(1, 1, -1, -1));
+  }
+}
+
+void Chart::DrawNearestPoint(QPainter& painter) {
+  if (!NearestPoint.Active || !nearestSeries_ || nearestIndex_ < 0 || nearestIndex_ >= nearestSeries_->Count())
+    return;
+  const QPointF at = PointPixel(*nearestSeries_, nearestIndex_);
+  if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+  painter.save();
+  painter.setClipRect(plot_.adjusted(-1, -1, 1, 1));
+  painter.setPen(NearestPoint.Pen.ToQPen());
+  painter.setBrush(Qt::NoBrush);
+  // The circle stands clear of the point's own marker.
+  const ChartSeries& s = *nearestSeries_;
+  const int pointer = s.Pointer.Visible ? std::max(s.Pointer.HorizSize, s.Pointer.VertSize) : 0;
+  const double r = NearestPoint.Size + pointer;
+  painter.drawEllipse(at, r, r);
+  if (NearestPoint.DrawLine) painter.drawLine(QPointF(nearestMouse_), at);
+  painter.restore();
 }
 
 void Chart::paintEvent(QPaintEvent*) {

@@ -37,6 +37,17 @@ struct ChartTitle {
   bool Visible = true;
 };
 
+// A scroll bar at the legend's right edge, shown while the legend holds
+// more rows than fit: a click above or below the thumb pages, the thumb
+// drags.
+struct ChartLegendScrollBar {
+  bool Visible = false;
+  int Size = 7;  // width in pixels
+  ChartBrush Brush;
+  ChartPen Pen;
+  ChartColor ThumbColor = ChartRgb(192, 192, 192);
+};
+
 struct ChartLegend {
   bool Visible = true;
   bool CheckBoxes = false;
@@ -45,6 +56,19 @@ struct ChartLegend {
   ChartFont Font;
   ChartPen Frame;
   ChartBrush Brush;
+  ChartLegendScrollBar ScrollBar;
+};
+
+// The nearest-point marker: while the mouse moves over the plot, a circle
+// around the point nearest to the mouse (of Series, or of every shown series
+// when Series is null), Size pixels clear of the point's own marker, with a
+// line from the mouse to it.
+struct ChartNearestPoint {
+  bool Active = false;
+  ChartSeries* Series = nullptr;
+  int Size = 5;
+  ChartPen Pen;
+  bool DrawLine = true;
 };
 
 // The part of a chart under a pixel.
@@ -82,6 +106,7 @@ class Chart : public QWidget {
 
   ChartTitle Title;
   ChartLegend Legend;
+  ChartNearestPoint NearestPoint;
   ChartColor BackColor = kColorWhite;
   ChartColor PlotColor = kColorWhite;                                    // back wall; kColorNone: not filled
   int MarginLeft = 3, MarginRight = 3, MarginTop = 4, MarginBottom = 4;  // percent of the chart
@@ -138,6 +163,16 @@ class Chart : public QWidget {
   };
   const std::vector<LegendRow>& LegendRows() const { return legendRows_; }
   QRect LegendRect() const { return legendRect_; }
+  // The legend scroll bar's track and thumb of the last layout (empty when
+  // it is not shown), and how many rows the legend shows at once.
+  QRect LegendScrollTrack() const { return scrollTrack_; }
+  QRect LegendScrollThumb() const { return scrollThumb_; }
+  int LegendRowsShown() const { return static_cast<int>(legendRows_.size()); }
+  // The point the nearest-point marker is on (none: null and -1).
+  ChartSeries* NearestSeries() const { return nearestSeries_; }
+  int NearestIndex() const { return nearestSeries_ ? nearestIndex_ : -1; }
+  // Puts the marker on a point without the mouse (no line is drawn to it).
+  void ShowNearestPoint(ChartSeries* series, int index);
   QRect TitleRect() const { return titleRect_; }
 
   // Mouse handling, also callable from tests.
@@ -189,6 +224,7 @@ class Chart : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void Layout(QPainter& painter, const QRect& rect);
@@ -203,6 +239,10 @@ class Chart : public QWidget {
                      const std::vector<char>& valid);
   void DrawPointer(QPainter& painter, const ChartSeries& series, QPointF at, ChartColor color);
   void DrawLegend(QPainter& painter);
+  void DrawNearestPoint(QPainter& painter);
+  void FindNearestPoint(QPoint p);
+  bool LegendScrollPress(QPoint p);
+  void DragLegendThumb(int y);
   QPointF PointPixel(const ChartSeries& series, int i) const;
   ChartAxis* AxisAt(QPoint p);
   ChartPart PartUnder(QPoint p, bool press);
@@ -217,6 +257,12 @@ class Chart : public QWidget {
   QRect axisRects_[4];
   std::map<const ChartSeries*, std::vector<std::pair<int, QRect>>> markRects_;
   std::vector<LegendRow> legendRows_;
+  QRect scrollTrack_, scrollThumb_;
+  int legendItems_ = 0;
+  int thumbGrab_ = 0;  // mouse offset into the thumb while it is dragged
+  ChartSeries* nearestSeries_ = nullptr;
+  int nearestIndex_ = -1;
+  QPoint nearestMouse_;
   bool zoomed_ = false;
   struct SavedLimits {
     double minimum, maximum;
@@ -228,7 +274,7 @@ class Chart : public QWidget {
   ChartSeries* measure_ = nullptr;
   bool measuring_ = false;
   QPoint measureStart_;
-  enum class Drag { None, Zoom, Pan } drag_ = Drag::None;
+  enum class Drag { None, Zoom, Pan, LegendThumb } drag_ = Drag::None;
   QPoint dragStart_, dragNow_;
   QString hint_;
   int axisHints_ = 0;

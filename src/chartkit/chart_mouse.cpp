@@ -150,8 +150,75 @@ void Chart::ToggleSeries(ChartSeries& s) {
   if (OnLegendToggle) OnLegendToggle(*this);
 }
 
+// A press on the legend scroll bar: on the thumb it starts a drag, above or
+// below it it pages by the rows shown.
+bool Chart::LegendScrollPress(QPoint p) {
+  if (scrollTrack_.isNull() || !scrollTrack_.contains(p)) return false;
+  if (scrollThumb_.contains(p)) {
+    drag_ = Drag::LegendThumb;
+    thumbGrab_ = p.y() - scrollThumb_.top();
+    return true;
+  }
+  const int page = std::max(1, LegendRowsShown());
+  Legend.FirstRow = std::clamp(Legend.FirstRow + (p.y() < scrollThumb_.top() ? -page : page), 0,
+                               std::max(0, legendItems_ - page));
+  Repaint();
+  return true;
+}
+
+void Chart::DragLegendThumb(int y) {
+  const int shown = LegendRowsShown();
+  const int travel = scrollTrack_.height() - scrollThumb_.height();
+  if (travel <= 0 || legendItems_ <= shown) return;
+  const double f = std::clamp(static_cast<double>(y - thumbGrab_ - scrollTrack_.top()) / travel, 0.0, 1.0);
+  const int first = static_cast<int>(std::nearbyint(f * (legendItems_ - shown)));
+  if (first == Legend.FirstRow) return;
+  Legend.FirstRow = first;
+  Repaint();
+}
+
+void Chart::FindNearestPoint(QPoint p) {
+  ChartSeries* series = nullptr;
+  int index = -1;
+  if (plot_.contains(p)) {
+    double best = 1e300;
+    for (const auto& sp : series_) {
+      ChartSeries& s = *sp;
+      if (!s.Active() || &s == measure_ || (NearestPoint.Series && &s != NearestPoint.Series)) continue;
+      for (int i = 0; i < s.Count(); ++i) {
+        const QPointF q = PointPixel(s, i);
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) continue;
+        const double d = Distance(q, QPointF(p));
+        if (d < best) {
+          best = d;
+          series = &s;
+          index = i;
+        }
+      }
+    }
+  }
+  const bool moved = series != nearestSeries_ || index != nearestIndex_;
+  nearestSeries_ = series;
+  nearestIndex_ = index;
+  nearestMouse_ = p;
+  // The line follows the mouse, so any move over a marked point redraws.
+  if (moved || (series && NearestPoint.DrawLine)) Repaint();
+}
+
+void Chart::ShowNearestPoint(ChartSeries* series, int index) {
+  const bool valid = series && IndexOfSeries(series) >= 0 && index >= 0 && index < series->Count();
+  nearestSeries_ = valid ? series : nullptr;
+  nearestIndex_ = valid ? index : -1;
+  if (valid) {
+    const QPointF at = PointPixel(*series, index);
+    if (std::isfinite(at.x()) && std::isfinite(at.y())) nearestMouse_ = at.toPoint();
+  }
+  Repaint();
+}
+
 void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   if (drag_ != Drag::None || inMenuAction_) return;
+  if (LegendScrollPress(p)) return;
   if (OnMouseDown) OnMouseDown(button, mods, p.x(), p.y());
   settingsGesture_ = button == Qt::RightButton && (mods & Qt::ShiftModifier) &&
                      !(mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
@@ -243,6 +310,11 @@ void Chart::MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers m
 }
 
 void Chart::MouseMove(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  if (drag_ == Drag::LegendThumb) {
+    DragLegendThumb(p.y());
+    return;
+  }
+  if (NearestPoint.Active) FindNearestPoint(p);
   if (OnMouseMove) OnMouseMove(mods, p.x(), p.y());
   if (AllowMeasureLine && measuring_ && measure_ && (buttons & Qt::LeftButton) &&
       (mods & Qt::ControlModifier)) {
@@ -303,8 +375,9 @@ void Chart::MouseRelease(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers
       UndoZoom();
     Repaint();
   }
+  const bool thumb = drag_ == Drag::LegendThumb;
   drag_ = Drag::None;
-  if (OnMouseUp) OnMouseUp(button, mods, p.x(), p.y());
+  if (!thumb && OnMouseUp) OnMouseUp(button, mods, p.x(), p.y());
 }
 
 void Chart::MouseWheel(QPoint p, int delta, Qt::KeyboardModifiers mods) {
@@ -393,6 +466,13 @@ void Chart::mouseReleaseEvent(QMouseEvent* e) {
 }
 void Chart::wheelEvent(QWheelEvent* e) {
   MouseWheel(e->position().toPoint(), e->angleDelta().y(), e->modifiers());
+}
+void Chart::leaveEvent(QEvent* e) {
+  if (nearestSeries_) {
+    nearestSeries_ = nullptr;
+    Repaint();
+  }
+  QWidget::leaveEvent(e);
 }
 void Chart::keyPressEvent(QKeyEvent* e) {
   if (OnKey && OnKey(e->key(), e->modifiers())) return;

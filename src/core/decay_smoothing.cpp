@@ -11,17 +11,20 @@
 
 namespace {
 
-// The Chebyshev basis of one curve: rows of the design matrix, one per data
-// point (T_m(u_j)) and one per roughness triple (second difference of T_m),
-// stored row-major with K columns so that a fit with m <= K coefficients
-// uses the first m of each row.
+// The Chebyshev basis of one curve. The data rows of the design matrix are
+// the polynomials at the points, T_k(u_j); they are kept for k up to 2K - 2
+// because the product rule T_a T_b = (T_(a+b) + T_|a-b|) / 2 turns every
+// weighted normal matrix sum_j w_j^2 T_a(u_j) T_b(u_j) into 2K - 1 sums of
+// one polynomial each. The roughness rows (second differences of T_m over
+// point triples) enter only through their fixed normal matrix.
 struct Basis {
-  int n = 0;     // data points
-  int rows = 0;  // 2n - 2
-  int K = 0;     // columns
-  std::vector<double> B;
+  int n = 0;      // data points
+  int K = 0;      // coefficients at most
+  int kMax = 0;   // polynomials kept: 2K - 1
+  std::vector<double> byPoint;  // n x kMax: T_k(u_j) at [j * kMax + k]
+  std::vector<double> byOrder;  // kMax x n: the same at [k * n + j]
+  std::vector<double> rough;    // (n - 2) x K roughness rows
   arofdoubleM u;
-  double at(int row, int col) const { return B[static_cast<size_t>(row) * K + col]; }
 };
 
 double Chebyshev(int m, double u) { return std::cos(m * std::acos(std::clamp(u, -1.0, 1.0))); }
@@ -29,73 +32,96 @@ double Chebyshev(int m, double u) { return std::cos(m * std::acos(std::clamp(u, 
 Basis BuildBasis(const arofdoubleM& x, int K) {
   Basis b;
   b.n = static_cast<int>(x.size());
-  b.rows = 2 * b.n - 2;
   b.K = K;
-  b.B.assign(static_cast<size_t>(std::max(0, b.rows)) * K, 0.0);
+  b.kMax = 2 * K - 1;
   const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
   const double span = *hi - *lo;
   b.u.resize(b.n);
   for (int j = 0; j < b.n; ++j) b.u[j] = (x[j] - *lo) / span * 1.8 - 0.9;
-  for (int m = 0; m < K; ++m) {
-    for (int j = 0; j < b.n; ++j) b.B[static_cast<size_t>(j) * K + m] = Chebyshev(m, b.u[j]);
-    // Roughness rows: the second difference over the next three points whose
-    // abscissas increase strictly, walking forward from point i.
-    for (int i = 0; i + 2 < b.n; ++i) {
-      int idx[3] = {i, -1, -1};
-      int taken = 1;
-      for (int j = i + 1; j < b.n && taken < 3; ++j)
-        if (b.u[j] > b.u[idx[taken - 1]]) idx[taken++] = j;
-      double d = 0.0;
-      if (taken == 3) {
-        const double u0 = b.u[idx[0]], u1 = b.u[idx[1]], u2 = b.u[idx[2]];
-        const double f0 = Chebyshev(m, u0), f1 = Chebyshev(m, u1), f2 = Chebyshev(m, u2);
-        d = ((f2 - f1) / std::fabs(u2 - u1) - (f1 - f0) / std::fabs(u1 - u0)) * std::fabs(u2 - u0);
-      }
-      b.B[static_cast<size_t>(b.n + i) * K + m] = d;
+  b.byPoint.resize(static_cast<size_t>(b.n) * b.kMax);
+  b.byOrder.resize(b.byPoint.size());
+  for (int j = 0; j < b.n; ++j)
+    for (int k = 0; k < b.kMax; ++k) {
+      const double t = Chebyshev(k, b.u[j]);
+      b.byPoint[static_cast<size_t>(j) * b.kMax + k] = t;
+      b.byOrder[static_cast<size_t>(k) * b.n + j] = t;
+    }
+  // Roughness rows: the second difference over the next three points whose
+  // abscissas increase strictly, walking forward from point i.
+  b.rough.assign(static_cast<size_t>(std::max(0, b.n - 2)) * K, 0.0);
+  for (int i = 0; i + 2 < b.n; ++i) {
+    int idx[3] = {i, -1, -1};
+    int taken = 1;
+    for (int j = i + 1; j < b.n && taken < 3; ++j)
+      if (b.u[j] > b.u[idx[taken - 1]]) idx[taken++] = j;
+    if (taken < 3) continue;
+    const double u0 = b.u[idx[0]], u1 = b.u[idx[1]], u2 = b.u[idx[2]];
+    const double* t0 = &b.byPoint[static_cast<size_t>(idx[0]) * b.kMax];
+    const double* t1 = &b.byPoint[static_cast<size_t>(idx[1]) * b.kMax];
+    const double* t2 = &b.byPoint[static_cast<size_t>(idx[2]) * b.kMax];
+    for (int m = 0; m < K; ++m) {
+      const double f0 = t0[m], f1 = t1[m], f2 = t2[m];
+      b.rough[static_cast<size_t>(i) * K + m] =
+          ((f2 - f1) / std::fabs(u2 - u1) - (f1 - f0) / std::fabs(u1 - u0)) * std::fabs(u2 - u0);
     }
   }
   return b;
 }
 
-// SolveLDL on a flat row-major m x m matrix (overwritten), for the inner loop
-// of the fit; d is work space of m entries.
+// Square-root-free Cholesky A = L D L^T of the upper triangle of a flat
+// row-major m x m matrix (the lower triangle is not read), then the solution
+// of A x = g. On return the strict upper triangle holds L^T and d the
+// diagonal D. The factorisation works on whole trailing rows so that its
+// inner loops run over contiguous memory.
 void SolveLDLFlat(double* a, int m, const double* g, double* x, double* d) {
-  for (int j = 0; j < m; ++j) {
-    double* aj = a + static_cast<size_t>(j) * m;
-    // aj[k] * D[k] for k < j, kept in d's upper part would alias: use x as scratch.
-    for (int k = 0; k < j; ++k) x[k] = aj[k] * d[k];
-    double dj = aj[j];
-    for (int k = 0; k < j; ++k) dj -= aj[k] * x[k];
-    d[j] = dj;
-    for (int i = j + 1; i < m; ++i) {
-      double* ai = a + static_cast<size_t>(i) * m;
-      double s = ai[j];
-      for (int k = 0; k < j; ++k) s -= ai[k] * x[k];
-      ai[j] = s / dj;
+  // Pivots are taken two at a time: the second pivot row is brought up to
+  // date first, then both update the trailing rows in one pass, which halves
+  // the loads and stores of the trailing matrix.
+  int k = 0;
+  for (; k + 1 < m; k += 2) {
+    double* ak = a + static_cast<size_t>(k) * m;
+    double* a1 = ak + m;
+    const double dk = ak[k], inv = 1.0 / dk;
+    const double f = ak[k + 1] * inv;
+    for (int j = k + 1; j < m; ++j) a1[j] -= f * ak[j];
+    const double dk1 = a1[k + 1], inv1 = 1.0 / dk1;
+    d[k] = dk;
+    d[k + 1] = dk1;
+    for (int i = k + 2; i < m; ++i) {
+      const double f0 = ak[i] * inv, f1 = a1[i] * inv1;
+      double* __restrict ai = a + static_cast<size_t>(i) * m;
+      for (int j = i; j < m; ++j) ai[j] -= f0 * ak[j] + f1 * a1[j];
     }
+    for (int i = k + 1; i < m; ++i) ak[i] *= inv;
+    for (int i = k + 2; i < m; ++i) a1[i] *= inv1;
   }
-  for (int i = 0; i < m; ++i) {
-    const double* ai = a + static_cast<size_t>(i) * m;
-    double s = g[i];
-    for (int k = 0; k < i; ++k) s -= ai[k] * x[k];
-    x[i] = s;
+  if (k < m) d[k] = a[static_cast<size_t>(k) * m + k];
+  std::copy(g, g + m, x);
+  for (int k = 0; k < m; ++k) {
+    const double* ak = a + static_cast<size_t>(k) * m;
+    const double xk = x[k];
+    for (int i = k + 1; i < m; ++i) x[i] -= ak[i] * xk;
   }
   for (int i = 0; i < m; ++i) x[i] /= d[i];
-  for (int i = m - 1; i >= 0; --i)
-    for (int k = i + 1; k < m; ++k) x[i] -= a[static_cast<size_t>(k) * m + i] * x[k];
+  for (int i = m - 1; i >= 0; --i) {
+    const double* ai = a + static_cast<size_t>(i) * m;
+    double s = x[i];
+    for (int k = i + 1; k < m; ++k) s -= ai[k] * x[k];
+    x[i] = s;
+  }
 }
 
 // The roughness rows enter every iteration with fixed weights: their part of
 // the normal matrix, sum over the rows of W^2 b b^T, is made once per curve
-// (K x K; a fit with m coefficients uses its leading m x m block), and their
-// part of the gradient is that matrix times the coefficients.
+// (K x K, full; a fit with m coefficients uses its leading m x m block), and
+// their part of the gradient is that matrix times the coefficients.
 std::vector<double> RoughnessGram(const Basis& b, double lambda) {
   const int n = b.n, K = b.K;
   std::vector<double> G(static_cast<size_t>(K) * K, 0.0);
   for (int i = 0; i + 2 < n; ++i) {
     const double W = lambda * (1.0 + 3.0 * (b.u[i] + 0.9) / 1.8);
     const double w2 = W * W;
-    const double* row = &b.B[static_cast<size_t>(n + i) * K];
+    const double* row = &b.rough[static_cast<size_t>(i) * K];
     for (int a = 0; a < K; ++a) {
       const double ra = row[a] * w2;
       double* Ga = &G[static_cast<size_t>(a) * K];
@@ -107,28 +133,66 @@ std::vector<double> RoughnessGram(const Basis& b, double lambda) {
   return G;
 }
 
+// Robust weights of residuals e into rho (n entries); see ResidualWeights.
+// root is work space of n entries. The loops run without branches so that
+// they vectorise: a residual of exactly 0 gets the weight 0 and then adds
+// exact zeros to every sum.
+void ResidualWeightsInto(const double* e, size_t n, double eps, double* rho, double* root) {
+  double su = 0.0;
+  int N = 0;
+  for (size_t j = 0; j < n; ++j) rho[j] = e[j] != 0.0 ? std::sqrt(1.0 / (std::fabs(e[j]) + eps)) : 0.0;
+  for (size_t j = 0; j < n; ++j) {
+    su += rho[j];
+    N += e[j] != 0.0;
+  }
+  if (N == 0 || su <= 0.0) return;
+  for (size_t j = 0; j < n; ++j) rho[j] = rho[j] * N / su;
+  for (size_t j = 0; j < n; ++j) root[j] = std::sqrt(rho[j]);
+  double num = 0.0, den = 0.0;
+  for (size_t j = 0; j < n; ++j) {
+    num += root[j] * std::fabs(e[j]);
+    den += std::sqrt(root[j]) * std::sqrt(std::fabs(e[j]));
+  }
+  if (den <= 0.0) return;
+  const double ratio = num / den;
+  for (size_t j = 0; j < n; ++j) {
+    const double a = std::fabs(e[j]), cap = root[j] / (a != 0.0 ? a : 1.0) * ratio;
+    rho[j] = a != 0.0 ? std::min(rho[j], cap) : 0.0;
+  }
+}
+
+// Work space of the fits of one curve, sized once.
+struct FitWork {
+  arofdoubleM W, w, c, p, r, e, rho, root, g, delta, d, s;
+  std::vector<double> A;
+  FitWork(int n, int K)
+      : W(n), w(n), c(K), p(n), r(n), e(n), rho(n), root(n), g(K), delta(K), d(K), s(2 * K - 1),
+        A(static_cast<size_t>(K) * K) {}
+};
+
 // One damped, re-weighted fit with m coefficients; returns the misfit of the
 // best iterate and its data-row prediction in `fitted`.
 double PenalizedRobustFit(const Basis& b, const std::vector<double>& G, int m, const arofdoubleM& y,
-                          const arofdoubleM* mask, arofdoubleM& fitted) {
-  const int n = b.n, K = b.K;
-  arofdoubleM W(n), w(n), c(m, 0.0), p(n, 0.0), r(n), e(n), g(m), delta(m), work(m);
+                          const arofdoubleM* mask, arofdoubleM& fitted, FitWork& ws) {
+  const int n = b.n, K = b.K, kp = b.kMax, ks = 2 * m - 1;
+  double* const W = ws.W.data();
+  double* const w = ws.w.data();
+  double* const c = ws.c.data();
+  double* const p = ws.p.data();
+  double* const r = ws.r.data();
+  double* const e = ws.e.data();
+  double* const g = ws.g.data();
+  double* const s = ws.s.data();
+  double* const A = ws.A.data();
   for (int j = 0; j < n; ++j) {
     W[j] = 1.0;
     if (mask && j < static_cast<int>(mask->size()) && (*mask)[j] == 0.0) W[j] *= 0.01;
+    w[j] = W[j];
+    p[j] = 0.0;
   }
-  w = W;
-  std::vector<double> A(static_cast<size_t>(m) * m);
+  std::fill(c, c + m, 0.0);
   double best = 1e30, damping = 0.0, step1 = 0.0;
   fitted.assign(y.begin(), y.begin() + n);
-  auto predict = [&] {
-    for (int j = 0; j < n; ++j) {
-      const double* row = &b.B[static_cast<size_t>(j) * K];
-      double s = 0.0;
-      for (int a = 0; a < m; ++a) s += c[a] * row[a];
-      p[j] = s;
-    }
-  };
   for (int it = 1;; ++it) {
     double misfit = 0.0;
     for (int j = 0; j < n; ++j) {
@@ -137,45 +201,61 @@ double PenalizedRobustFit(const Basis& b, const std::vector<double>& G, int m, c
     }
     if (misfit < best) {
       best = misfit;
-      std::copy(p.begin(), p.end(), fitted.begin());
+      std::copy(p, p + n, fitted.begin());
+    }
+    // The data part of the normal matrix from the sums s_k = sum_j w_j^2
+    // T_k(u_j), and the gradient: roughness part G c, data part T^T (w r).
+    std::fill(s, s + ks, 0.0);
+    std::fill(g, g + m, 0.0);
+    // Two points per pass over the sums: half the loads and stores of s, g.
+    int j = 0;
+    for (; j + 1 < n; j += 2) {
+      const double* __restrict t = &b.byPoint[static_cast<size_t>(j) * kp];
+      const double* __restrict t1 = t + kp;
+      const double w2 = w[j] * w[j], wr = w[j] * r[j];
+      const double w21 = w[j + 1] * w[j + 1], wr1 = w[j + 1] * r[j + 1];
+      for (int k = 0; k < ks; ++k) s[k] += w2 * t[k] + w21 * t1[k];
+      for (int a = 0; a < m; ++a) g[a] += t[a] * wr + t1[a] * wr1;
+    }
+    if (j < n) {
+      const double* __restrict t = &b.byPoint[static_cast<size_t>(j) * kp];
+      const double w2 = w[j] * w[j], wr = w[j] * r[j];
+      for (int k = 0; k < ks; ++k) s[k] += w2 * t[k];
+      for (int a = 0; a < m; ++a) g[a] += t[a] * wr;
+    }
+    for (int q = 0; q < m; ++q) {
+      const double* __restrict Gq = &G[static_cast<size_t>(q) * K];
+      const double cq = c[q];
+      for (int a = 0; a < m; ++a) g[a] += Gq[a] * cq;
     }
     for (int a = 0; a < m; ++a) {
       const double* Ga = &G[static_cast<size_t>(a) * K];
-      double ga = 0.0;
-      for (int q = 0; q < m; ++q) ga += Ga[q] * c[q];
-      g[a] = ga;
-      std::copy(Ga, Ga + m, A.begin() + static_cast<size_t>(a) * m);
+      double* __restrict Aa = A + static_cast<size_t>(a) * m;
+      for (int q = a; q < m; ++q) Aa[q] = Ga[q] + 0.5 * (s[a + q] + s[q - a]);
     }
-    for (int j = 0; j < n; ++j) {
-      const double* __restrict row = &b.B[static_cast<size_t>(j) * K];
-      const double w2 = w[j] * w[j], wr = w[j] * r[j];
-      for (int a = 0; a < m; ++a) {
-        const double ra = row[a] * w2;
-        g[a] += row[a] * wr;
-        double* __restrict Aa = &A[static_cast<size_t>(a) * m];
-        for (int q = a; q < m; ++q) Aa[q] += ra * row[q];
-      }
-    }
-    for (int a = 0; a < m; ++a)
-      for (int q = a + 1; q < m; ++q) A[static_cast<size_t>(q) * m + a] = A[static_cast<size_t>(a) * m + q];
     if (it == 1) {
-      double s = 0.0;
+      double sum = 0.0;
       for (int a = 0; a < m; ++a)
-        if (A[static_cast<size_t>(a) * m + a] != 0.0) s += std::log(A[static_cast<size_t>(a) * m + a]);
-      damping = 10.0 * std::exp(s / m);
+        if (A[static_cast<size_t>(a) * m + a] != 0.0) sum += std::log(A[static_cast<size_t>(a) * m + a]);
+      damping = 10.0 * std::exp(sum / m);
     }
     for (int a = 0; a < m; ++a) A[static_cast<size_t>(a) * m + a] += damping;
     if (it < 20) damping /= 1.5;
-    SolveLDLFlat(A.data(), m, g.data(), delta.data(), work.data());
+    SolveLDLFlat(A, m, g, ws.delta.data(), ws.d.data());
     double step = 0.0;
     for (int a = 0; a < m; ++a) {
-      c[a] -= delta[a];
-      step += delta[a] * delta[a];
+      c[a] -= ws.delta[a];
+      step += ws.delta[a] * ws.delta[a];
     }
-    predict();
+    std::fill(p, p + n, 0.0);
+    for (int a = 0; a < m; ++a) {
+      const double* __restrict t = &b.byOrder[static_cast<size_t>(a) * n];
+      const double ca = c[a];
+      for (int j = 0; j < n; ++j) p[j] += ca * t[j];
+    }
     for (int j = 0; j < n; ++j) e[j] = std::fabs(p[j] - y[j]) * W[j];
-    const arofdoubleM rho = ResidualWeights(e, 0.001);
-    for (int j = 0; j < n; ++j) w[j] = rho[j] * W[j];
+    ResidualWeightsInto(e, n, 0.001, ws.rho.data(), ws.root.data());
+    for (int j = 0; j < n; ++j) w[j] = ws.rho[j] * W[j];
     if (it == 1) step1 = step;
     if (it >= 50 || (it > 10 && step < 1e-6 * step1) || !std::isfinite(step)) break;
   }
@@ -295,29 +375,8 @@ arofdoubleM CrossZeroSigns(const arofdoubleM& v) {
 }  // namespace
 
 arofdoubleM ResidualWeights(const arofdoubleM& e, double eps) {
-  const size_t n = e.size();
-  arofdoubleM rho(n, 0.0);
-  double su = 0.0;
-  int N = 0;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) {
-      rho[j] = std::sqrt(1.0 / (std::fabs(e[j]) + eps));
-      su += rho[j];
-      ++N;
-    }
-  if (N == 0 || su <= 0.0) return rho;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) rho[j] = rho[j] * N / su;
-  double num = 0.0, den = 0.0;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) {
-      num += std::sqrt(rho[j]) * std::fabs(e[j]);
-      den += std::sqrt(std::sqrt(rho[j])) * std::sqrt(std::fabs(e[j]));
-    }
-  if (den <= 0.0) return rho;
-  const double ratio = num / den;
-  for (size_t j = 0; j < n; ++j)
-    if (e[j] != 0.0) rho[j] = std::min(rho[j], std::sqrt(rho[j]) / std::fabs(e[j]) * ratio);
+  arofdoubleM rho(e.size()), root(e.size());
+  ResidualWeightsInto(e.data(), e.size(), eps, rho.data(), root.data());
   return rho;
 }
 
@@ -329,7 +388,7 @@ arofdoubleM SolveLDL(ararofdoubleM& a, const arofdoubleM& g) {
   SolveLDLFlat(flat.data(), m, g.data(), x.data(), d.data());
   // The factors replace the matrix: L below the diagonal, 1/D on it.
   for (int i = 0; i < m; ++i) {
-    std::copy(flat.begin() + static_cast<size_t>(i) * m, flat.begin() + static_cast<size_t>(i + 1) * m, a[i].begin());
+    for (int k = 0; k < i; ++k) a[i][k] = flat[static_cast<size_t>(k) * m + i];
     a[i][i] = 1.0 / d[i];
   }
   return x;
@@ -437,9 +496,10 @@ arofdoubleM ChebyshevFit(const arofdoubleM& x, const arofdoubleM& y, const arofd
   const Basis b = BuildBasis(arofdoubleM(x.begin(), x.begin() + n), K);
   const std::vector<double> G = RoughnessGram(b, lambda);
   arofdoubleM best(y.begin(), y.begin() + n), fitted;
+  FitWork work(n, K);
   double bestMisfit = 1e10;
   for (int m = std::max(1, K - 4); m <= K; ++m) {
-    const double misfit = PenalizedRobustFit(b, G, m, y, mask, fitted);
+    const double misfit = PenalizedRobustFit(b, G, m, y, mask, fitted, work);
     if (misfit < bestMisfit) {
       bestMisfit = misfit;
       best = fitted;

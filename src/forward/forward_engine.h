@@ -122,6 +122,8 @@ class ForwardEngine {
   void BuildSumPlan(const multireceiver& Setup);
   void RunKernelChunk(int chunk);
   static void KernelChunkThunk(void* self, int chunk);
+  // Queues the plan's node sums of K, W and G into target (SumFrequency runs
+  // the queue).
   void AccumulatePlan(KernelFamilies& target, const cplx* K, const cplx* W, const cplx* G);
   void ZeroPlanSlots(KernelFamilies& target) const;
   void StoreTimeSensitivities(ABCDMNOPrecords& R, int Column, bool cole, bool thick) const;

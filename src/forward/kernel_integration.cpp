@@ -6,10 +6,234 @@
 
 #include "forward/forward_constants.h"
 #include "forward/forward_engine.h"
+#include "forward/layered_kernel.h"
+#include "forward/vector_builds.h"
 
 namespace {
 
 enum Source { SrcK = 0, SrcW = 1, SrcG = 2 };
+
+// The hot loops of the integration, written once and built for the default
+// and the wide instruction set like the recursions (vector_builds.h). Each
+// node's or term's values are formed by the same operations in the same order
+// on both builds; only how many nodes or terms run side by side differs.
+
+// Complex values are read and written as pairs of doubles (std::complex
+// guarantees that layout): copies and selects of whole complex objects keep
+// the compiler from running the loops in vector instructions. The arithmetic
+// is written out as the complex operators form it (ProductRe, ProductIm), so
+// the values are those of the operators, bit for bit.
+
+// The node values of a batch from the recursion's Z and W: K = (l - Z) /
+// (l + Z) * att / 2, W, and G = W - i omega mu0 / (l + Z); with Derivatives
+// also dK/dZ = -l att / (l + Z)^2 and dG/dZ = i omega mu0 / (l + Z)^2.
+// Without the galvanic part W and G are 0.
+template <bool Derivatives, bool Galvanic>
+QORV_INLINE_BODY void NodeValuesLoop(const double* __restrict lam, const double* __restrict att,
+                                     const cplx* Zc, const cplx* Wc, int count, cplx iOmegaMu0, cplx* Kc,
+                                     cplx* Woc, cplx* Gc, cplx* dKdZc, cplx* dGdZc) {
+  const double* __restrict Z = reinterpret_cast<const double*>(Zc);
+  const double* __restrict W = reinterpret_cast<const double*>(Wc);
+  double* __restrict K = reinterpret_cast<double*>(Kc);
+  double* __restrict Wo = reinterpret_cast<double*>(Woc);
+  double* __restrict G = reinterpret_cast<double*>(Gc);
+  double* __restrict dKdZ = reinterpret_cast<double*>(dKdZc);
+  double* __restrict dGdZ = reinterpret_cast<double*>(dGdZc);
+  const double cr = iOmegaMu0.real(), ci = iOmegaMu0.imag();
+  for (int i = 0; i < count; ++i) {
+    const double l = lam[i];
+    const double zr = Z[2 * i], zi = Z[2 * i + 1];
+    const double lzr = zr + l, lzi = zi;
+    const double invNorm = 1.0 / (lzr * lzr + lzi * lzi);
+    const double br = lzr * invNorm, bi = -lzi * invNorm;
+    const double ar = -zr + l, ai = -zi;
+    const double h = 0.5 * att[i];
+    K[2 * i] = ProductRe(ar, ai, br, bi) * h;
+    K[2 * i + 1] = ProductIm(ar, ai, br, bi) * h;
+    if constexpr (Galvanic) {
+      const double wr = W[2 * i], wi = W[2 * i + 1];
+      Wo[2 * i] = wr;
+      Wo[2 * i + 1] = wi;
+      G[2 * i] = wr - ProductRe(cr, ci, br, bi);
+      G[2 * i + 1] = wi - ProductIm(cr, ci, br, bi);
+    } else {
+      Wo[2 * i] = Wo[2 * i + 1] = G[2 * i] = G[2 * i + 1] = 0.0;
+    }
+    if constexpr (Derivatives) {
+      const double qr = ProductRe(br, bi, br, bi), qi = ProductIm(br, bi, br, bi);
+      dKdZ[2 * i] = qr * -l * att[i];
+      dKdZ[2 * i + 1] = qi * -l * att[i];
+      dGdZ[2 * i] = ProductRe(cr, ci, qr, qi);
+      dGdZ[2 * i + 1] = ProductIm(cr, ci, qr, qi);
+    }
+  }
+}
+
+template <bool Derivatives>
+QORV_INLINE_BODY void NodeValuesBody(const double* lam, const double* att, const cplx* Z, const cplx* W,
+                                     int count, bool galvanic, cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G,
+                                     cplx* dKdZ, cplx* dGdZ) {
+  if (galvanic)
+    NodeValuesLoop<Derivatives, true>(lam, att, Z, W, count, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+  else
+    NodeValuesLoop<Derivatives, false>(lam, att, Z, W, count, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+}
+
+// The node derivatives of every layer (or thickness) j of a batch: dK = dK/dZ
+// dZ, dW, dG = dW + dG/dZ dZ. The inputs are [j * count + node], the outputs
+// [j * stride + node]; without dW only dK is formed.
+QORV_INLINE_BODY void LayerDerivativesBody(int layers, int count, size_t stride, const cplx* dZc,
+                                           const cplx* dWc, const cplx* dKdZc, const cplx* dGdZc, cplx* Kc,
+                                           cplx* Wdc, cplx* Gc) {
+  const double* __restrict a = reinterpret_cast<const double*>(dKdZc);
+  const double* __restrict c = reinterpret_cast<const double*>(dGdZc);
+  for (int j = 0; j < layers; ++j) {
+    const double* __restrict z = reinterpret_cast<const double*>(dZc + static_cast<size_t>(j) * count);
+    double* __restrict k = reinterpret_cast<double*>(Kc + j * stride);
+    for (int i = 0; i < count; ++i) {
+      const double ar = a[2 * i], ai = a[2 * i + 1], zr = z[2 * i], zi = z[2 * i + 1];
+      k[2 * i] = ProductRe(ar, ai, zr, zi);
+      k[2 * i + 1] = ProductIm(ar, ai, zr, zi);
+    }
+    if (dWc == nullptr) continue;
+    const double* __restrict w = reinterpret_cast<const double*>(dWc + static_cast<size_t>(j) * count);
+    double* __restrict wd = reinterpret_cast<double*>(Wdc + j * stride);
+    double* __restrict g = reinterpret_cast<double*>(Gc + j * stride);
+    for (int i = 0; i < count; ++i) {
+      const double cr = c[2 * i], ci = c[2 * i + 1], zr = z[2 * i], zi = z[2 * i + 1];
+      const double wr = w[2 * i], wi = w[2 * i + 1];
+      wd[2 * i] = wr;
+      wd[2 * i + 1] = wi;
+      g[2 * i] = wr + ProductRe(cr, ci, zr, zi);
+      g[2 * i + 1] = wi + ProductIm(cr, ci, zr, zi);
+    }
+  }
+}
+
+// One weighted node sum: *out = sum over k of src[k] w[k], always from the
+// last node down to the first, so that a sum never depends on how the nodes
+// were shared among threads.
+struct SumJob {
+  const cplx* src;
+  const double* w;
+  cplx* out;
+};
+
+QORV_INLINE_BODY void WeightedSumsBody(const SumJob* jobs, size_t count, int n) {
+  size_t t = 0;
+  // Four sums side by side: eight independent additions per node instead of
+  // one chain of dependent ones.
+  for (; t + 4 <= count; t += 4) {
+    const double* s0 = reinterpret_cast<const double*>(jobs[t].src);
+    const double* s1 = reinterpret_cast<const double*>(jobs[t + 1].src);
+    const double* s2 = reinterpret_cast<const double*>(jobs[t + 2].src);
+    const double* s3 = reinterpret_cast<const double*>(jobs[t + 3].src);
+    const double *w0 = jobs[t].w, *w1 = jobs[t + 1].w, *w2 = jobs[t + 2].w, *w3 = jobs[t + 3].w;
+    double r0 = 0.0, i0 = 0.0, r1 = 0.0, i1 = 0.0, r2 = 0.0, i2 = 0.0, r3 = 0.0, i3 = 0.0;
+    for (int k = n - 1; k >= 0; --k) {
+      r0 += s0[2 * k] * w0[k];
+      i0 += s0[2 * k + 1] * w0[k];
+      r1 += s1[2 * k] * w1[k];
+      i1 += s1[2 * k + 1] * w1[k];
+      r2 += s2[2 * k] * w2[k];
+      i2 += s2[2 * k + 1] * w2[k];
+      r3 += s3[2 * k] * w3[k];
+      i3 += s3[2 * k + 1] * w3[k];
+    }
+    *jobs[t].out = cplx(r0, i0);
+    *jobs[t + 1].out = cplx(r1, i1);
+    *jobs[t + 2].out = cplx(r2, i2);
+    *jobs[t + 3].out = cplx(r3, i3);
+  }
+  for (; t < count; ++t) {
+    const double* src = reinterpret_cast<const double*>(jobs[t].src);
+    const double* w = jobs[t].w;
+    double re = 0.0, im = 0.0;
+    for (int k = n - 1; k >= 0; --k) {
+      re += src[2 * k] * w[k];
+      im += src[2 * k + 1] * w[k];
+    }
+    *jobs[t].out = cplx(re, im);
+  }
+}
+
+void NodeValuesDefault(const double* lam, const double* att, const cplx* Z, const cplx* W, int count,
+                       bool galvanic, cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G) {
+  NodeValuesBody<false>(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, nullptr, nullptr);
+}
+void NodeValuesDerivativesDefault(const double* lam, const double* att, const cplx* Z, const cplx* W, int count,
+                                  bool galvanic, cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G, cplx* dKdZ,
+                                  cplx* dGdZ) {
+  NodeValuesBody<true>(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+}
+void LayerDerivativesDefault(int layers, int count, size_t stride, const cplx* dZ, const cplx* dW,
+                             const cplx* dKdZ, const cplx* dGdZ, cplx* K, cplx* Wd, cplx* G) {
+  LayerDerivativesBody(layers, count, stride, dZ, dW, dKdZ, dGdZ, K, Wd, G);
+}
+void WeightedSumsDefault(const SumJob* jobs, size_t count, int n) { WeightedSumsBody(jobs, count, n); }
+
+#ifdef QORV_WIDE_KERNEL
+QORV_WIDE_TARGET void NodeValuesWide(const double* lam, const double* att, const cplx* Z, const cplx* W,
+                                     int count, bool galvanic, cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G) {
+  NodeValuesBody<false>(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, nullptr, nullptr);
+}
+QORV_WIDE_TARGET void NodeValuesDerivativesWide(const double* lam, const double* att, const cplx* Z,
+                                                const cplx* W, int count, bool galvanic, cplx iOmegaMu0, cplx* K,
+                                                cplx* Wo, cplx* G, cplx* dKdZ, cplx* dGdZ) {
+  NodeValuesBody<true>(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+}
+QORV_WIDE_TARGET void LayerDerivativesWide(int layers, int count, size_t stride, const cplx* dZ, const cplx* dW,
+                                           const cplx* dKdZ, const cplx* dGdZ, cplx* K, cplx* Wd, cplx* G) {
+  LayerDerivativesBody(layers, count, stride, dZ, dW, dKdZ, dGdZ, K, Wd, G);
+}
+QORV_WIDE_TARGET void WeightedSumsWide(const SumJob* jobs, size_t count, int n) {
+  WeightedSumsBody(jobs, count, n);
+}
+#endif
+
+bool WideBuild() {
+#ifdef QORV_WIDE_KERNEL
+  return ActiveKernelVectorPath() == KernelVectorPath::Wide;
+#else
+  return false;
+#endif
+}
+
+void NodeValues(const double* lam, const double* att, const cplx* Z, const cplx* W, int count, bool galvanic,
+                cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G) {
+#ifdef QORV_WIDE_KERNEL
+  if (WideBuild()) return NodeValuesWide(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G);
+#endif
+  NodeValuesDefault(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G);
+}
+
+void NodeValuesDerivatives(const double* lam, const double* att, const cplx* Z, const cplx* W, int count,
+                           bool galvanic, cplx iOmegaMu0, cplx* K, cplx* Wo, cplx* G, cplx* dKdZ, cplx* dGdZ) {
+#ifdef QORV_WIDE_KERNEL
+  if (WideBuild())
+    return NodeValuesDerivativesWide(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+#endif
+  NodeValuesDerivativesDefault(lam, att, Z, W, count, galvanic, iOmegaMu0, K, Wo, G, dKdZ, dGdZ);
+}
+
+void LayerDerivatives(int layers, int count, size_t stride, const cplx* dZ, const cplx* dW, const cplx* dKdZ,
+                      const cplx* dGdZ, cplx* K, cplx* Wd, cplx* G) {
+#ifdef QORV_WIDE_KERNEL
+  if (WideBuild()) return LayerDerivativesWide(layers, count, stride, dZ, dW, dKdZ, dGdZ, K, Wd, G);
+#endif
+  LayerDerivativesDefault(layers, count, stride, dZ, dW, dKdZ, dGdZ, K, Wd, G);
+}
+
+void WeightedSums(const std::vector<SumJob>& jobs, int n) {
+#ifdef QORV_WIDE_KERNEL
+  if (WideBuild()) return WeightedSumsWide(jobs.data(), jobs.size(), n);
+#endif
+  WeightedSumsDefault(jobs.data(), jobs.size(), n);
+}
+
+// The sums of one frequency, gathered before they run so that the sums of
+// all layers go side by side; it only grows.
+thread_local std::vector<SumJob> sumJobs;
 
 }  // namespace
 
@@ -86,23 +310,13 @@ void ForwardEngine::ZeroPlanSlots(KernelFamilies& target) const {
 }
 
 void ForwardEngine::AccumulatePlan(KernelFamilies& target, const cplx* K, const cplx* W, const cplx* G) {
-  const int n = nodeCount_;
   const cplx* sources[3] = {K, W, G};
   for (const SumTerm& t : plan_) {
     if (t.source != SrcK && !needGalvanic_) {
       target[t.family][t.slot] = cplx();  // no TM part computed: W = G = 0
       continue;
     }
-    const cplx* src = sources[t.source];
-    const double* w = planWeights_.data() + t.weightStart;
-    double re = 0.0, im = 0.0;
-    // From the last node down to the first, always in this order, so that the
-    // sums do not depend on how the nodes were shared among threads.
-    for (int k = n - 1; k >= 0; --k) {
-      re += src[k].real() * w[k];
-      im += src[k].imag() * w[k];
-    }
-    target[t.family][t.slot] = cplx(re, im);
+    sumJobs.push_back({sources[t.source], planWeights_.data() + t.weightStart, &target[t.family][t.slot]});
   }
 }
 
@@ -112,7 +326,7 @@ void ForwardEngine::KernelChunkThunk(void* self, int chunk) {
 
 namespace {
 
-// Per-thread scratch of one node's derivatives; it only grows.
+// Per-thread scratch of one batch's derivatives; it only grows.
 thread_local std::vector<cplx> nodeScratch;
 
 }  // namespace
@@ -136,23 +350,16 @@ void ForwardEngine::RunKernelChunk(int chunk) {
           std::min<size_t>({static_cast<size_t>(kBatch), last - item, static_cast<size_t>(N - k0)}));
       const KernelMedium& m = media_[b];
       KernelRecursionBatch(m, lam.data() + k0, count, needGalvanic_, Z, W);
-      for (int i = 0; i < count; ++i) {
-        const int k = k0 + i;
-        const double l = lam[k];
-        const cplx lz = l + Z[i];
-        const double invNorm = 1.0 / (lz.real() * lz.real() + lz.imag() * lz.imag());
-        const cplx inv(lz.real() * invNorm, -lz.imag() * invNorm);
-        const size_t at = b * N + k;
-        nodeK_[at] = (l - Z[i]) * inv * (0.5 * attenuation_[k]);
-        nodeW_[at] = needGalvanic_ ? W[i] : cplx();
-        nodeG_[at] = needGalvanic_ ? W[i] - m.iOmegaMu0 * inv : cplx();
-      }
+      const size_t at = b * N + k0;
+      NodeValues(lam.data() + k0, attenuation_.data() + k0, Z, W, count, needGalvanic_, m.iOmegaMu0,
+                 nodeK_.data() + at, nodeW_.data() + at, nodeG_.data() + at);
       item += count;
     }
     return;
   }
-  // The derivative outputs of a batch are [layer * count + node].
-  if (nodeScratch.size() < static_cast<size_t>(4 * n * kBatch)) nodeScratch.resize(4 * n * kBatch);
+  // The derivative outputs of a batch are [layer * count + node], followed by
+  // dK/dZ and dG/dZ of each node.
+  if (nodeScratch.size() < static_cast<size_t>((4 * n + 2) * kBatch)) nodeScratch.resize((4 * n + 2) * kBatch);
   for (size_t item = first; item < last;) {
     const size_t b = item / N;
     const int k0 = static_cast<int>(item % N);
@@ -166,39 +373,19 @@ void ForwardEngine::RunKernelChunk(int chunk) {
       out.dZdH = out.dZdRho + 2 * n * count;
       out.dWdH = needGalvanic_ ? out.dZdRho + 3 * n * count : nullptr;
     }
+    cplx* dKdZ = nodeScratch.data() + 4 * n * kBatch;
+    cplx* dGdZ = dKdZ + kBatch;
     KernelRecursionBatchDerivatives(m, lam.data() + k0, count, needGalvanic_, Z, W, out);
-    for (int i = 0; i < count; ++i) {
-      const int k = k0 + i;
-      const double l = lam[k];
-      const double a = attenuation_[k];
-      const cplx lz = l + Z[i];
-      const double invNorm = 1.0 / (lz.real() * lz.real() + lz.imag() * lz.imag());
-      const cplx inv(lz.real() * invNorm, -lz.imag() * invNorm);
-      const size_t at = b * N + k;
-      nodeK_[at] = (l - Z[i]) * inv * (0.5 * a);
-      nodeW_[at] = needGalvanic_ ? W[i] : cplx();
-      nodeG_[at] = needGalvanic_ ? W[i] - m.iOmegaMu0 * inv : cplx();
-      const cplx inv2 = inv * inv;
-      const cplx dKdZ = -l * inv2 * a;
-      const cplx dGdZ = m.iOmegaMu0 * inv2;
-      // dK = dK/dZ dZ, dW, dG = dW + i omega mu0 dZ / (lambda + Z)^2 of every
-      // layer (count n) or thickness (count n - 1), node-contiguous.
-      auto store = [&](int layers, const cplx* dZ, const cplx* dW, std::vector<cplx>& K, std::vector<cplx>& Wd,
-                       std::vector<cplx>& G) {
-        for (int j = 0; j < layers; ++j) {
-          const size_t d = (b * layers + j) * N + k;
-          const cplx dz = dZ[j * count + i];
-          K[d] = dKdZ * dz;
-          if (needGalvanic_) {
-            const cplx dw = dW[j * count + i];
-            Wd[d] = dw;
-            G[d] = dw + dGdZ * dz;
-          }
-        }
-      };
-      store(n, out.dZdRho, out.dWdRho, derivK_, derivW_, derivG_);
-      if (out.dZdH != nullptr) store(nh, out.dZdH, out.dWdH, derivKh_, derivWh_, derivGh_);
-    }
+    const size_t at = b * N + k0;
+    NodeValuesDerivatives(lam.data() + k0, attenuation_.data() + k0, Z, W, count, needGalvanic_, m.iOmegaMu0,
+                          nodeK_.data() + at, nodeW_.data() + at, nodeG_.data() + at, dKdZ, dGdZ);
+    // Layer (thickness) j of frequency b at [(b * layers + j) * N + node].
+    const size_t rho = b * n * N + k0, thick = b * nh * N + k0;
+    LayerDerivatives(n, count, N, out.dZdRho, out.dWdRho, dKdZ, dGdZ, derivK_.data() + rho,
+                     derivW_.data() + rho, derivG_.data() + rho);
+    if (out.dZdH != nullptr)
+      LayerDerivatives(nh, count, N, out.dZdH, out.dWdH, dKdZ, dGdZ, derivKh_.data() + thick,
+                       derivWh_.data() + thick, derivGh_.data() + thick);
     item += count;
   }
 }
@@ -259,8 +446,25 @@ void ForwardEngine::SumFrequency(bool WithDerivatives, const multireceiver& Setu
   const int nh = std::max(0, n - 1);
   omega_ = media_[b].omega;
   const size_t at = b * N;
+  sumJobs.clear();
   ZeroPlanSlots(sums_);
   AccumulatePlan(sums_, nodeK_.data() + at, nodeW_.data() + at, nodeG_.data() + at);
+  if (WithDerivatives) {
+    layerSums_.resize(n);
+    thicknessSums_.resize(nh);
+    for (int j = 0; j < n; ++j) {
+      const size_t o = (b * n + j) * N;
+      ZeroPlanSlots(layerSums_[j]);
+      AccumulatePlan(layerSums_[j], derivK_.data() + o, derivW_.data() + o, derivG_.data() + o);
+    }
+    for (int j = 0; j < nh; ++j) {
+      ZeroPlanSlots(thicknessSums_[j]);
+      if (!thicknessDerivatives_) continue;
+      const size_t o = (b * nh + j) * N;
+      AccumulatePlan(thicknessSums_[j], derivKh_.data() + o, derivWh_.data() + o, derivGh_.data() + o);
+    }
+  }
+  WeightedSums(sumJobs, N);
 
   // Free-space parts of the integrals and the static parts of the loop filters.
   const double d = Setup.TxElevation - Setup.RxElevation;
@@ -302,21 +506,6 @@ void ForwardEngine::SumFrequency(bool WithDerivatives, const multireceiver& Setu
         break;
     }
     sums_[t.family][t.slot] += f;
-  }
-
-  if (!WithDerivatives) return;
-  layerSums_.resize(n);
-  thicknessSums_.resize(nh);
-  for (int j = 0; j < n; ++j) {
-    const size_t o = (b * n + j) * N;
-    ZeroPlanSlots(layerSums_[j]);
-    AccumulatePlan(layerSums_[j], derivK_.data() + o, derivW_.data() + o, derivG_.data() + o);
-  }
-  for (int j = 0; j < nh; ++j) {
-    ZeroPlanSlots(thicknessSums_[j]);
-    if (!thicknessDerivatives_) continue;
-    const size_t o = (b * nh + j) * N;
-    AccumulatePlan(thicknessSums_[j], derivKh_.data() + o, derivWh_.data() + o, derivGh_.data() + o);
   }
 }
 

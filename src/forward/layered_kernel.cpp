@@ -8,19 +8,11 @@
 #include <numbers>
 
 #include "forward/forward_constants.h"
+#include "forward/vector_builds.h"
 
 // The bodies of the batched recursions are inlined into two builds each: the
 // default (SSE2) one and one for the wider vector units of x86-64-v3 (AVX2),
-// chosen once at start-up from the processor. Both round alike: no fused
-// multiply-adds are formed in this file and every operation is the same IEEE
-// operation on each lane, so the two give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QORV_WIDE_KERNEL 1
-#define QORV_WIDE_TARGET __attribute__((target("arch=x86-64-v3")))
-#endif
-#define QORV_INLINE_BODY __attribute__((always_inline)) inline
-// Lambdas do not take their enclosing function's target: inlined, they do.
-#define QORV_LAMBDA_INLINE __attribute__((always_inline))
+// chosen once at start-up from the processor.
 
 namespace {
 
@@ -179,6 +171,16 @@ QORV_INLINE_BODY cplx RecursionValue(cplx yb, cplx n, cplx e) {
   return cplx(yr, yi);
 }
 
+// Rows of real and imaginary parts into complex values: written as doubles
+// (the layout of std::complex) the loop runs in vector instructions.
+QORV_INLINE_BODY void PackRows(const double* re, const double* im, int count, cplx* out) {
+  double* o = reinterpret_cast<double*>(out);
+  for (int i = 0; i < count; ++i) {
+    o[2 * i] = re[i];
+    o[2 * i + 1] = im[i];
+  }
+}
+
 // Scratch of the single-node recursion, one per computing thread; it only
 // grows, so the recursion allocates nothing once warmed up.
 thread_local std::vector<cplx> chainScratch;
@@ -275,12 +277,15 @@ namespace {
 // The decay factors exp(-2 u h) of a row of nodes; phases too long for the
 // polynomials are redone by the library.
 QORV_INLINE_BODY void DecayRow(const double* ur, const double* ui, double h, int count, double* er, double* ei) {
+  int library = 0;  // an integer, not a bool: the reduction vectorizes
   for (int i = 0; i < count; ++i) {
     double x, y;  // through locals: a select stored straight to memory does not vectorize
     DecayParts(ur[i] * h, ui[i] * h, x, y);
     er[i] = x;
     ei[i] = y;
+    library |= DecayNeedsLibrary(ur[i] * h, ui[i] * h) ? 1 : 0;
   }
+  if (library == 0) return;
   for (int i = 0; i < count; ++i)
     if (DecayNeedsLibrary(ur[i] * h, ui[i] * h)) DecayLibrary(ur[i] * h, ui[i] * h, er[i], ei[i]);
 }
@@ -351,10 +356,8 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
     for (int i = 0; i < count; ++i)
       RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
   }
-  for (int i = 0; i < count; ++i) {
-    Z[i] = cplx(zr[i], zi[i]);
-    W[i] = cplx(wr[i], wi[i]);
-  }
+  PackRows(zr, zi, count, Z);
+  PackRows(wr, wi, count, W);
 }
 
 }  // namespace
@@ -379,8 +382,6 @@ QORV_INLINE_BODY C2 Div2(C2 a, C2 b) {
   const double inv = 1.0 / (b.r * b.r + b.i * b.i);
   return {(a.r * b.r + a.i * b.i) * inv, (a.i * b.r - a.r * b.i) * inv};
 }
-QORV_INLINE_BODY C2 ToC2(cplx v) { return {v.real(), v.imag()}; }
-QORV_INLINE_BODY cplx ToCplx(C2 v) { return {v.r, v.i}; }
 
 // Rows of count values, one per quantity and layer; they only grow.
 thread_local std::vector<double> derivativeScratch;
@@ -533,7 +534,12 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   }
   auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) QORV_LAMBDA_INLINE {
     const double *vr = layerRow(j, q), *vi = vr + row;
-    for (int i = 0; i < count; ++i) target[j * row + i] = ToCplx(C2{vr[i], vi[i]} * C2{pr[i], pi[i]});
+    double* t = reinterpret_cast<double*>(target + j * row);
+    #pragma GCC ivdep
+    for (int i = 0; i < count; ++i) {
+      t[2 * i] = ProductRe(vr[i], vi[i], pr[i], pi[i]);
+      t[2 * i + 1] = ProductIm(vr[i], vi[i], pr[i], pi[i]);
+    }
   };
   auto advance = [&](int j, int q, double* pr, double* pi) QORV_LAMBDA_INLINE {
     const double *cr = layerRow(j, q), *ci = cr + row;
@@ -556,11 +562,8 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   }
   scaled(out.dZdRho, last, DZ, pzr, pzi);
   if (withW) scaled(out.dWdRho, last, DW, pwr, pwi);
-  #pragma GCC ivdep
-  for (int i = 0; i < count; ++i) {
-    Z[i] = cplx(zr[i], zi[i]);
-    W[i] = cplx(wr[i], wi[i]);
-  }
+  PackRows(zr, zi, count, Z);
+  PackRows(wr, wi, count, W);
 }
 
 }  // namespace

@@ -173,18 +173,21 @@ class Q2dRun {
         Q2dReweightRobust();
       else
         Q2dReweight();
-      // 11.
-      RefreshViews();
+      // 11. Only the models changed: the sections and curves of the models
+      // are redrawn; the pseudo-sections, which show the observed data, are
+      // refilled once at the end (refilling them here gave the same picture
+      // at the cost of a triangulation and contouring per iteration).
+      RefreshViews(false);
       statusText = "Iteration " + std::to_string(i) + ": " + FloatToStrFixed(MeanMisfit(), 2, true) + " %";
       PumpMessages();
       if (i >= MaxIterations) break;
     }
   }
 
-  void RefreshViews() {
+  void RefreshViews(bool WithData) {
     for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) StationMisfit(StationAt(P_, s));
     CurrentViews().RefreshSections(P_);
-    CurrentViews().RefreshCurves(P_);
+    if (WithData) CurrentViews().RefreshCurves(P_);
   }
 
  private:
@@ -601,7 +604,7 @@ void InvertPseudo2D(po& P) {
   // 3., 4. Nothing to fit without two stations, a datum and a free value.
   if (Q2dStations.size() >= 2 && !Q2dData.empty() && !Q2dParams.empty()) run.Iterate();
   // 5.
-  run.RefreshViews();
+  run.RefreshViews(true);
   ChartInputs.RunButtonImage = 0;
   PumpMessages();
   DefaultInvert[5] = keptThickness;

@@ -215,6 +215,29 @@ TEST_F(DataEditingTest, EditDataRemovalOfAMeasuredMagnitudeLeavesThePhase) {
   EXPECT_NE(Project.Profile.Stations[station].Data[1][0][c], MissingValue);
 }
 
+TEST_F(DataEditingTest, EditDataMarkerFollowsTheTableAndTheMouse) {
+  TMultiCurvePlot& plot = EditingLayout();
+  Tedidfrm d(Project);
+  d.LoadCurve(plot, *plot.ObservedSeries[1][0]);
+  d.DrawdataTotable();
+  d.resize(900, 500);
+  d.show();
+  QApplication::processEvents();
+  Chart& chart = *d.Chart1;
+  chart.ToImage(chart.size());
+  ASSERT_GE(d.Series2->Count(), 4);
+  // Selecting a row's cell puts the marker on that row's point.
+  d.StringGrid1->setCurrentCell(3, 3);
+  EXPECT_EQ(chart.NearestSeries(), d.Series2);
+  EXPECT_EQ(chart.NearestIndex(), 3);
+  // The mouse moves it to the nearest point of the edited curve only.
+  const QPoint at(chart.BottomAxis().CalcPosValue(d.Series2->XValue(1)),
+                  chart.LeftAxis().CalcPosValue(d.Series2->YValue(1)));
+  chart.MouseMove(at + QPoint(2, 1), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(chart.NearestSeries(), d.Series2);
+  EXPECT_EQ(chart.NearestIndex(), 1);
+}
+
 TEST_F(DataEditingTest, EditDataSmoothingKeepsSegmentsApart) {
   TMultiCurvePlot& plot = EditingLayout();
   // Two sweeps of five channels each, or of two and the rest.

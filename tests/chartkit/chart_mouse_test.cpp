@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/number_text.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -200,6 +202,120 @@ TEST_F(ChartMouseTest, MeasuringLineShowsTheDistance) {
   EXPECT_NEAR(chart.MeasureSeries()->Label(1).toDouble(), 5, 0.1);
   chart.MousePress(At(5, 4), Qt::RightButton, Qt::NoModifier);  // any other press clears it
   EXPECT_EQ(chart.MeasureSeries()->Count(), 0);
+}
+
+TEST_F(ChartMouseTest, NearestPointMarkerFollowsTheMouse) {
+  chart.NearestPoint.Active = true;
+  chart.BottomAxis().SetMinMax(0, 10);
+  const QSize size(400, 300);
+  const QImage plain = chart.ToImage(size);
+  struct Case {
+    double x, y;       // mouse
+    ChartSeries* only;  // NearestPoint.Series
+    ChartSeries* series;
+    int index;
+  } cases[] = {
+      {4.2, 2.6, nullptr, a, 4},
+      {3.1, 7.2, nullptr, b, 3},  // b's raised point is nearer than its neighbours
+      {5.4, 5.5, nullptr, b, 5},
+      {3.1, 7.2, a, a, 3},  // restricted to a: its point below the mouse
+  };
+  for (const Case& c : cases) {
+    chart.NearestPoint.Series = c.only;
+    chart.MouseMove(At(c.x, c.y), Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(chart.NearestSeries(), c.series) << c.x << "," << c.y;
+    EXPECT_EQ(chart.NearestIndex(), c.index) << c.x << "," << c.y;
+  }
+  // The marker is drawn around the point and on the line to the mouse only.
+  chart.NearestPoint.Series = nullptr;
+  const QPoint mouse = At(4.2, 2.6), point = At(4, 2);
+  chart.MouseMove(mouse, Qt::NoButton, Qt::NoModifier);
+  const QImage marked = chart.ToImage(size);
+  const int ring =
+      chart.NearestPoint.Size + (a->Pointer.Visible ? std::max(a->Pointer.HorizSize, a->Pointer.VertSize) : 0) + 2;
+  int changed = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      if (plain.pixel(x, y) == marked.pixel(x, y)) continue;
+      ++changed;
+      const double toPoint = std::hypot(x - point.x(), y - point.y());
+      const double span = std::hypot(mouse.x() - point.x(), mouse.y() - point.y());
+      EXPECT_LE(std::min(toPoint, std::hypot(x - mouse.x(), y - mouse.y())), span + ring)
+          << x << "," << y;
+    }
+  EXPECT_GT(changed, 4);
+  // Hidden series are passed over; outside the plot there is no marker.
+  a->SetActive(false);
+  chart.MouseMove(At(4.2, 2.6), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(chart.NearestSeries(), b);
+  chart.MouseMove(QPoint(2, 2), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(chart.NearestSeries(), nullptr);
+  EXPECT_EQ(chart.NearestIndex(), -1);
+  // A removed series takes the marker with it.
+  chart.MouseMove(At(3, 7.5), Qt::NoButton, Qt::NoModifier);
+  ASSERT_EQ(chart.NearestSeries(), b);
+  chart.RemoveSeries(b);
+  EXPECT_EQ(chart.NearestSeries(), nullptr);
+  chart.ToImage(size);
+}
+
+TEST(ChartLegendScroll, LongLegendScrollsByPageAndThumb) {
+  Chart chart;
+  chart.Legend.CheckBoxes = true;
+  const int n = 60;
+  for (int i = 0; i < n; ++i) {
+    ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+    s->Title = QString("curve %1").arg(i);
+    s->AddXY(0, i);
+    s->AddXY(1, i + 1);
+  }
+  const QSize size(500, 300);
+  chart.ToImage(size);
+  EXPECT_TRUE(chart.LegendScrollTrack().isNull());  // off unless asked for
+  chart.Legend.ScrollBar.Visible = true;
+  chart.ToImage(size);
+  const int shown = chart.LegendRowsShown();
+  ASSERT_GT(shown, 2);
+  ASSERT_LT(2 * shown, n);
+  const QRect track = chart.LegendScrollTrack();
+  ASSERT_FALSE(track.isNull());
+  EXPECT_TRUE(chart.LegendRect().contains(track));
+  for (const Chart::LegendRow& row : chart.LegendRows()) EXPECT_LT(row.rect.right(), track.left());
+  EXPECT_EQ(chart.LegendScrollThumb().top(), track.top());
+  const auto firstShown = [&] { return chart.LegendRows().front().series; };
+  const auto lastShown = [&] { return chart.LegendRows().back().series; };
+  EXPECT_EQ(firstShown(), 0);
+  // A press below the thumb pages down; the series stay as they were.
+  int toggles = 0;
+  chart.OnLegendToggle = [&](Chart&) { ++toggles; };
+  chart.MousePress(QPoint(track.center().x(), track.bottom() - 1), Qt::LeftButton, Qt::NoModifier);
+  chart.MouseRelease(QPoint(track.center().x(), track.bottom() - 1), Qt::LeftButton, Qt::NoModifier);
+  chart.ToImage(size);
+  EXPECT_EQ(firstShown(), shown);
+  EXPECT_GT(chart.LegendScrollThumb().top(), track.top());
+  EXPECT_EQ(toggles, 0);
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(chart.Series(i)->Active());
+  // Dragging the thumb to the bottom shows the last curve; above it pages up.
+  const QPoint grab = chart.LegendScrollThumb().center();
+  chart.MousePress(grab, Qt::LeftButton, Qt::NoModifier);
+  chart.MouseMove(QPoint(grab.x(), track.bottom() + 50), Qt::LeftButton, Qt::NoModifier);
+  chart.MouseRelease(QPoint(grab.x(), track.bottom() + 50), Qt::LeftButton, Qt::NoModifier);
+  chart.ToImage(size);
+  EXPECT_EQ(lastShown(), n - 1);
+  EXPECT_EQ(firstShown(), n - shown);
+  EXPECT_EQ(chart.LegendScrollThumb().bottom(), track.bottom());
+  chart.MousePress(QPoint(track.center().x(), track.top() + 1), Qt::LeftButton, Qt::NoModifier);
+  chart.ToImage(size);
+  EXPECT_EQ(firstShown(), n - 2 * shown);
+  // The wheel over the legend moves by one row.
+  chart.MouseWheel(chart.LegendRect().center(), -120, Qt::NoModifier);
+  chart.ToImage(size);
+  EXPECT_EQ(firstShown(), n - 2 * shown + 1);
+  // A legend that fits has no scroll bar.
+  while (chart.SeriesCount() > 3) chart.RemoveSeries(chart.Series(chart.SeriesCount() - 1));
+  chart.ToImage(size);
+  EXPECT_TRUE(chart.LegendScrollTrack().isNull());
+  EXPECT_EQ(chart.LegendRowsShown(), 3);
 }
 
 TEST(ChartStoredSettings, AxesAndSeriesStylesThroughTheStore) {

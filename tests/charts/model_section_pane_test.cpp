@@ -113,6 +113,33 @@ TEST(ModelSectionPane, AnEditedLayerShowsItsNewColour) {
   EXPECT_EQ(CellColour(s, ShownSection(s), 2, 1), ToQColor(s.ValueToColor(after)));
 }
 
+// A line run redraws a station's column after each of its iterations; the
+// columns are painted when the section paints next, each with its latest
+// model.
+TEST(ModelSectionPane, ColumnsRedrawnDuringARunShowTheirLatestModels) {
+  PaneRig rig(4);
+  TModelSection& s = SectionOf(rig);
+  SpreadModels(rig.P);
+  RefreshSections(rig.P);
+  ShownSection(s);
+  auto& st = rig.P.Profile.Stations;
+  const double first = st[1].Params[0][1], second = st[3].Params[0][1];
+  const double changed1 = first > 200 ? 55.0 : 520.0, changed3 = second > 200 ? 58.0 : 480.0;
+  ASSERT_NE(s.ValueToColor(first), s.ValueToColor(changed1));
+  ASSERT_NE(s.ValueToColor(second), s.ValueToColor(changed3));
+  // Station 1 twice (an intermediate model, then its last), station 3 once.
+  st[1].Params[0][1] = 0.5 * (first + changed1);
+  RecalcStation(rig.P, 1, true, true, false, false);
+  st[1].Params[0][1] = changed1;
+  RecalcStation(rig.P, 1, true, true, false, false);
+  st[3].Params[0][1] = changed3;
+  RecalcStation(rig.P, 3, true, true, false, false);
+  const QImage img = ShownSection(s);
+  EXPECT_EQ(CellColour(s, img, 1, 1), ToQColor(s.ValueToColor(changed1)));
+  EXPECT_EQ(CellColour(s, img, 3, 1), ToQColor(s.ValueToColor(changed3)));
+  EXPECT_EQ(CellColour(s, img, 2, 1), ToQColor(s.ValueToColor(st[2].Params[0][1])));
+}
+
 TEST(ModelSectionPane, ALayoutChangeFreesTheSection) {
   PaneRig rig(3, 0);
   QPointer<TModelSection> first = rig.P.ModelSection;

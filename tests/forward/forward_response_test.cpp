@@ -248,27 +248,68 @@ TEST_F(ForwardResponseTest, MagneticDipolesObeyReciprocity) {
 
 }  // namespace
 
-// The wide and the default builds of the kernel give a whole transient and
-// its sensitivities to the same bits.
+// The wide and the default builds of the kernel (recursions and integration)
+// give whole responses and their sensitivities to the same bits: a loop, a
+// grounded wire whose electric receivers need the galvanic part, and raised
+// coils whose node values carry the height attenuation.
 TEST_F(ForwardResponseTest, WideAndDefaultKernelBuildsGiveTheSameResponseBits) {
   if (!WideKernelAvailable()) GTEST_SKIP() << "this processor has no x86-64-v3 vector unit";
-  multireceiver s = PolygonLoopSetup(50, 4, true);
-  const arofdoubleM times = LogTimes(1e-5, 1e-2, 10);
+  multireceiver wire;
+  wire.TxType = wire.TxTypeSaved = TxLine;
+  wire.TxGeometry = {{-200, 0}, {200, 0}};
+  ABCDMNOPrecords ex, hz;
+  ex.RxType = RxExy;
+  ex.RxGeometry = {{0, 100}, {10, 100}};
+  hz.RxType = RxHz;
+  hz.RxGeometry = {{0, 100}};
+  hz.DfDt = true;
+  wire.Receivers = {ex, hz};
+  multireceiver raised = PolygonLoopSetup(50, 4, false);
+  raised.TxElevation = raised.RxElevation = 30;
+  raised.Receivers[0].RxGeometry = {{20, 0}};
+  struct Case {
+    const char* name;
+    multireceiver setup;
+    bool timeDomain;
+    arofdoubleM grid;
+  } cases[] = {
+      {"central loop, transient", PolygonLoopSetup(50, 4, true), true, LogTimes(1e-5, 1e-2, 10)},
+      {"grounded wire, transient", wire, true, LogTimes(1e-5, 1e-2, 10)},
+      {"raised loop, frequencies", raised, false, LogTimes(1.0, 1e4, 8)},
+  };
   const Model m{{100, 10, 1000}, {0, 20, 0}, {0, 1e-3, 0}, {1, 0.5, 1}, {1, 1, 1}, {30, 50}};
-  const ararofdoubleM mask(1, arofdoubleM(times.size(), 1.0));
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   const KernelVectorPath before = ActiveKernelVectorPath();
-  ararofcomplexM resp[2];
-  arararofdoubleM sens[2];
-  for (int q = 0; q < 2; ++q) {
-    SelectKernelVectorPath(q == 0 ? KernelVectorPath::Default : KernelVectorPath::Wide);
-    resp[q] = Respond(engine, s, times, m);
-    engine.ForwardResponseWithSensitivities(s, mask, times, {}, m.rho, m.eta, m.tau, m.c, m.mu, m.h, sens[q]);
+  for (Case& c : cases) {
+    TimeDomain = c.timeDomain;
+    const ararofdoubleM mask(c.setup.Receivers.size(), arofdoubleM(c.grid.size(), 1.0));
+    ararofcomplexM resp[2];
+    arararofdoubleM sens[2];
+    for (int q = 0; q < 2; ++q) {
+      SelectKernelVectorPath(q == 0 ? KernelVectorPath::Default : KernelVectorPath::Wide);
+      resp[q] = Respond(engine, c.setup, c.grid, m);
+      engine.ForwardResponseWithSensitivities(c.setup, mask, c.grid, {}, m.rho, m.eta, m.tau, m.c, m.mu, m.h,
+                                              sens[q]);
+    }
+    SelectKernelVectorPath(before);
+    ASSERT_EQ(resp[0].size(), c.setup.Receivers.size()) << c.name;
+    ASSERT_EQ(resp[0].size(), resp[1].size()) << c.name;
+    for (size_t r = 0; r < resp[0].size(); ++r) {
+      ASSERT_EQ(resp[0][r].size(), resp[1][r].size()) << c.name;
+      for (size_t k = 0; k < resp[0][r].size(); ++k) {
+        EXPECT_EQ(bits(resp[0][r][k].Re), bits(resp[1][r][k].Re)) << c.name << " receiver " << r << " " << k;
+        EXPECT_EQ(bits(resp[0][r][k].Im), bits(resp[1][r][k].Im)) << c.name << " receiver " << r << " " << k;
+      }
+    }
+    ASSERT_FALSE(sens[0].empty()) << c.name;
+    ASSERT_EQ(sens[0].size(), sens[1].size()) << c.name;
+    for (size_t i = 0; i < sens[0].size(); ++i) {
+      ASSERT_EQ(sens[0][i].size(), sens[1][i].size()) << c.name;
+      for (size_t j = 0; j < sens[0][i].size(); ++j) {
+        ASSERT_EQ(sens[0][i][j].size(), sens[1][i][j].size()) << c.name;
+        for (size_t k = 0; k < sens[0][i][j].size(); ++k)
+          EXPECT_EQ(bits(sens[0][i][j][k]), bits(sens[1][i][j][k])) << c.name << " " << i << "/" << j << "/" << k;
+      }
+    }
   }
-  SelectKernelVectorPath(before);
-  ASSERT_EQ(resp[0].size(), resp[1].size());
-  for (size_t k = 0; k < times.size(); ++k) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(resp[0][0][k].Re), std::bit_cast<std::uint64_t>(resp[1][0][k].Re)) << k;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(resp[0][0][k].Im), std::bit_cast<std::uint64_t>(resp[1][0][k].Im)) << k;
-  }
-  EXPECT_EQ(sens[0], sens[1]);
 }

@@ -341,8 +341,12 @@ TEST_F(UsfTest, RealFieldLineOpens) {
 
   // Every row of the file: a gate of its sweep at TIME + TIME_DELAY with
   // VOLTAGE in uV/(A m2) times the sweep's field shift factor (the values
-  // are already per ampere: the currents 1 and 10.11 A divide nothing);
-  // rows of QUALITY 0 are rejected readings.
+  // are already per ampere: the currents 1 and 10.11 A divide nothing).
+  // The column line names QUALITY, which the reader takes as the mask
+  // column (a column named "mask", or else "quality"), and a row whose mask
+  // is 0 is skipped: the instrument's rejected readings do not enter the
+  // data. The second sweep's last six rows have QUALITY 0, so its 22 rows
+  // give 16 gates.
   std::ifstream in(file);
   std::string line;
   int sweep = 0, rows = 0, kept = 0;
@@ -366,7 +370,13 @@ TEST_F(UsfTest, RealFieldLineOpens) {
   EXPECT_EQ(sweep, 2);
   EXPECT_EQ(rows, 6 + 22);
   EXPECT_EQ(kept, 6 + 16);
-  EXPECT_EQ(rx.Gates.size(), 22u);
+  int gates[2] = {0, 0};
+  for (const tttkrecord& g : rx.Gates) {
+    ASSERT_TRUE(g.Sweep == 0 || g.Sweep == 1);
+    ++gates[g.Sweep];
+  }
+  EXPECT_EQ(gates[0], 6);
+  EXPECT_EQ(gates[1], 16);
   EXPECT_EQ(p.Times.size(), 22u);
 }
 

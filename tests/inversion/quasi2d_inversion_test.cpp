@@ -249,6 +249,25 @@ TEST_F(Quasi2DTest, FixedValuesAndPermeabilityStayAndRunEndsWithoutIterationLimi
   }
 }
 
+// Each iteration redraws what shows the models; the pseudo-sections, which
+// show the unchanged observed data, are refilled once, after the last
+// iteration (and after the model views of that last step).
+TEST_F(Quasi2DTest, IterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
+  class RecordingViews : public ViewServices {
+   public:
+    std::string Calls;
+    void RefreshSections(po&) override { Calls += 'S'; }
+    void RefreshCurves(po&) override { Calls += 'C'; }
+  } views;
+  MakeLine(Smooth, Uniform, 3);
+  Optimization = false;
+  MaxIterations = 3;
+  InstallViews(&views);
+  InvertPseudo2D();
+  InstallViews(nullptr);
+  EXPECT_EQ(views.Calls, "SSSSC");
+}
+
 TEST_F(Quasi2DTest, StationsOnAnotherGridTakeTheFirstStationsModel) {
   MakeLine(Smooth, Uniform, 3);
   auto& st = Project.Profile.Stations;

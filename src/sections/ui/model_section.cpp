@@ -239,6 +239,7 @@ void TModelSection::PaintAll() {
   const QRect r = ImageRect();
   imageRect_ = r;
   imageDirty_ = false;
+  pendingColumns_.clear();
   if (!Ready || r.width() <= 0 || r.height() <= 0 || r.width() > 20000 || r.height() > 20000) {
     SectionBitmap = QImage();
     return;
@@ -321,12 +322,25 @@ void TModelSection::DrawStationColumn(int station) {
     DrawAllCells();
     return;
   }
+  // Painted when the chart paints next: a line run redraws a column after
+  // every iteration, far more often than the screen can show.
+  if (std::find(pendingColumns_.begin(), pendingColumns_.end(), station) == pendingColumns_.end())
+    pendingColumns_.push_back(station);
+  Repaint();
+}
+
+void TModelSection::PaintPendingColumns() {
+  if (pendingColumns_.empty()) return;
+  std::vector<int> columns;
+  columns.swap(pendingColumns_);
+  if (!Ready || ParamIndex < 0 || imageDirty_ || SectionBitmap.isNull() || DrawStyle > 1) return;
   QPainter painter(&SectionBitmap);
   const SectionPixels map = PixelMap();
-  for (int k = 0; k < static_cast<int>(Stations()[station].Params[ParamIndex].size()); ++k)
-    PaintCell(painter, map, station, k);
-  painter.end();
-  Repaint();
+  for (int station : columns) {
+    if (station >= static_cast<int>(Stations().size())) continue;
+    for (int k = 0; k < static_cast<int>(Stations()[station].Params[ParamIndex].size()); ++k)
+      PaintCell(painter, map, station, k);
+  }
 }
 
 void TModelSection::RedrawEditedCells(int s, int kind, int k) {
@@ -385,6 +399,7 @@ void TModelSection::DrawImage(QPainter& painter) {
   if (!Ready || SectionExtent->Count() < 2) return;
   const QRect r = ImageRect();
   if (imageDirty_ || r.size() != imageRect_.size()) PaintAll();
+  PaintPendingColumns();
   imageRect_ = r;
   if (SectionBitmap.isNull()) return;
   painter.save();
@@ -501,6 +516,7 @@ void TModelSection::DrawMisfitBars(QPainter& painter) {
 bool TModelSection::SaveSecImage(const std::string& fileName, std::string* message) {
   // A section not painted since its last change (or never shown) is laid
   // out and painted at its size first.
+  PaintPendingColumns();
   if (imageDirty_ || SectionBitmap.isNull()) ToImage(size());
   if (SectionBitmap.isNull()) {
     if (message) *message = "The model section has no picture to save";

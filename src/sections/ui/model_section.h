@@ -226,6 +226,8 @@ class TModelSection : public Chart, public ModelSectionModel {
   void PaintCell(QPainter& painter, const SectionPixels& map, int station, int layer);
   void DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value);
   void PaintAll();
+  // The station columns redrawn since the last paint.
+  void PaintPendingColumns();
   void UpdateMouseZone(int x, int y);
   ModelSectionHost& HostRef();
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -233,5 +235,6 @@ class TModelSection : public Chart, public ModelSectionModel {
   void ApplyPixelMargins();
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
   bool imageDirty_ = true;
+  std::vector<int> pendingColumns_;
   QRect imageRect_;
 };
