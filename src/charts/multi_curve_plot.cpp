@@ -105,6 +105,9 @@ TMultiCurvePlot::TMultiCurvePlot(po& project, QWidget* parent) : Chart(parent), 
   Legend.CheckBoxes = true;
   Legend.Font.Size = 9;
   Legend.MaxRows = 12;
+  // A line has more curves than twelve rows: the legend scrolls.
+  Legend.ScrollBar.Visible = true;
+  Legend.ScrollBar.Pen.Color = ChartRgb(100, 100, 100);
   Title.Visible = true;
   BackColor = kColorWhite;
   TopAxis().Visible = false;

@@ -48,6 +48,9 @@ TProfileChart::TProfileChart(po& project, QWidget* parent) : Chart(parent), proj
   Legend.Visible = true;
   Legend.CheckBoxes = true;
   Legend.Font.Size = 7;
+  // Many gates or frequencies give more graphs than the legend can hold.
+  Legend.ScrollBar.Visible = true;
+  Legend.ScrollBar.Pen.Color = ChartRgb(100, 100, 100);
   Title.Visible = true;
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);

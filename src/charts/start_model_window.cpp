@@ -54,6 +54,9 @@ Tapri::Tapri(QWidget* parent) : QDialog(parent) {
   Chart1->OnWheel = [](int, Qt::KeyboardModifiers, int, int) { return true; };
   Chart1->Legend.Visible = true;
   Chart1->Legend.CheckBoxes = true;
+  // One curve per station of the line: the legend scrolls.
+  Chart1->Legend.ScrollBar.Visible = true;
+  Chart1->Legend.ScrollBar.Pen.Color = ChartRgb(100, 100, 100);
   // Only the value (bottom) and depth (left) axes carry curves.
   Chart1->TopAxis().Visible = Chart1->RightAxis().Visible = false;
   ChartAxis& value = Chart1->BottomAxis();
