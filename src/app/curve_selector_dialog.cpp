@@ -25,15 +25,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The colour of curve i of n: a gradient from blue through green to red.
-ChartColor CurveColor(size_t i, size_t n) {
-  const double f = n <= 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(n - 1);
-  const int r = static_cast<int>(255 * std::min(1.0, 2 * f));
-  const int b = static_cast<int>(255 * std::min(1.0, 2 * (1 - f)));
-  const int g = static_cast<int>(200 * (1 - std::fabs(2 * f - 1)));
-  return ChartRgb(r, g, b);
-}
-
 void LogAxis(ChartAxis& a) {
   a.Automatic = a.AutomaticMinimum = a.AutomaticMaximum = true;
   a.SetLogarithmic(true);
@@ -81,6 +72,12 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
   // The curves are decays whatever the open project holds (its captions may
   // still be those of frequency-domain data): the time-domain signal label.
   chart_->LeftAxis().TitleCaption = "<font name=arial>U<font name=arial size=-3>";
+  Curves.chart = chart_;
+  Curves.SetDefaults();
+  Curves.OnSetupChanged = [this] {
+    FillCurves();
+    ShowResult();
+  };
   chart_->OnLegendToggle = [this](Chart&) {
     for (size_t c = 0; c < curves_.size(); ++c) selection_.Curves[c].Shown = curves_[c]->Active();
     RebuildResultCurve();
@@ -155,26 +152,12 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
 
 void Tgxfrm::Load(const CurveSelection& s) {
   selection_ = s;
-  while (chart_->SeriesCount() > 0) chart_->RemoveSeries(chart_->Series(0));
-  curves_.clear();
   chart_->Title.Text = Q(s.Title);
-  const size_t n = s.Curves.size() + 1;
-  for (size_t c = 0; c < s.Curves.size(); ++c) {
-    const SelectorCurve& curve = s.Curves[c];
-    ChartSeries* series = chart_->AddSeries(SeriesKind::Line);
-    series->Title = Q(curve.Title);
-    series->SeriesColor = CurveColor(c, n);
-    series->Pointer.Visible = true;
-    series->Pointer.Style = psCircle;
-    for (size_t k = 0; k < curve.X.size() && k < curve.Y.size(); ++k)
-      if (curve.Y[k] != MissingValue) series->AddXY(curve.X[k], curve.Y[k]);
-    series->SetActive(curve.Shown);
-    curves_.push_back(series);
-  }
-  result_ = chart_->AddSeries(SeriesKind::Line);
-  result_->Title = "result";
-  result_->SeriesColor = ChartRgb(0, 0, 0);
-  result_->Pen.Width = 3;
+  // One series of the curve set per reading and the last for the result, so
+  // "Graphics setup" (Shift + right click on a curve) styles them together.
+  Curves.Count = static_cast<int>(s.Curves.size()) + 1;
+  Curves.Rebuild();
+  FillCurves();
   smooth_->setChecked(s.Smooth);
   skip_->setChecked(s.Skip);
   trackBar_->setValue(s.SmoothPosition);
@@ -183,6 +166,25 @@ void Tgxfrm::Load(const CurveSelection& s) {
   edit3_->setText(Q(s.Edit3));
   edit4_->setText(Q(s.Edit4));
   ShowResult();
+}
+
+void Tgxfrm::FillCurves() {
+  curves_.clear();
+  const size_t n = selection_.Curves.size();
+  if (Curves.Series.size() != n + 1) return;
+  for (size_t c = 0; c < n; ++c) {
+    const SelectorCurve& curve = selection_.Curves[c];
+    ChartSeries* series = Curves.Series[c];
+    series->Clear();
+    series->Title = Q(curve.Title);
+    for (size_t k = 0; k < curve.X.size() && k < curve.Y.size(); ++k)
+      if (curve.Y[k] != MissingValue) series->AddXY(curve.X[k], curve.Y[k]);
+    series->SetActive(curve.Shown);
+    curves_.push_back(series);
+  }
+  result_ = Curves.Series[n];
+  result_->Title = "result";
+  result_->Pen.Width = 3;
 }
 
 void Tgxfrm::Store(CurveSelection& s) const {

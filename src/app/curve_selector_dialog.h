@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "chartkit/curve_set.h"
 #include "import/curve_selection.h"
 
 class Chart;
@@ -33,9 +34,13 @@ class Tgxfrm : public QDialog {
   // When set, called on the loaded window instead of running it modally
   // (tests); its result stands for the window's (true: "Next data point").
   static std::function<bool(Tgxfrm&)> ModalRun;
+  // The readings and, last, the result curve.
+  multigraph Curves;
 
  private:
   void ShowResult();
+  // Puts the selection's readings into the curve set's series.
+  void FillCurves();
   void ChartMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
   void ChartMouseMove(Qt::KeyboardModifiers mods, int x, int y);
   void Redraw();

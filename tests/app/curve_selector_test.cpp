@@ -9,6 +9,7 @@
 
 #include "app/curve_selector_dialog.h"
 #include "chartkit/chart.h"
+#include "chartkit/graphics_setup_dialog.h"
 
 namespace {
 
@@ -118,3 +119,32 @@ TEST_F(CurveSelectorTest, LongLegendScrollsAndItsCheckBoxesStayWithTheirCurves) 
 }
 
 }  // namespace
+
+// The readings and the result are one curve set: "Graphics setup" recolours
+// them together and every reading keeps its points (and the result its own).
+TEST(CurveSelectorCurveSet, GraphicsSetupKeepsThePointsOfEveryCurve) {
+  Tgxfrm dialog;
+  dialog.Load(Readings(3));
+  Chart& chart = dialog.ChartView();
+  ASSERT_EQ(chart.SeriesCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(multigraph::Of(chart.Series(i)), &dialog.Curves);
+  EXPECT_EQ(chart.Series(3)->Title, "result");
+  const int resultPoints = chart.Series(3)->Count();
+  ASSERT_GT(resultPoints, 0);
+
+  TsetMG setup(&dialog.Curves);
+  setup.LoadFromMultigraph();
+  setup.show();
+  setup.ComboBox1->setCurrentIndex(1);  // "Constant"
+  setup.hide();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(chart.Series(i)->SeriesColor, dialog.Curves.ConstColor);
+    EXPECT_EQ(chart.Series(i)->Count(), 4) << i;
+    EXPECT_EQ(chart.Series(i)->Title, QString("reading %1").arg(i + 1));
+  }
+  EXPECT_EQ(chart.Series(3)->Count(), resultPoints);
+  // Loading the next data point reuses the set.
+  dialog.Load(Readings(5));
+  EXPECT_EQ(chart.SeriesCount(), 6);
+  EXPECT_EQ(chart.Series(5)->Title, "result");
+}
