@@ -102,7 +102,7 @@ void BM_OpenInWindow(benchmark::State& state) {
   state.counters["window/headless"] = runs > 0 && headless > 0 ? window / runs / headless : 0;
 }
 
-BENCHMARK(BM_OpenHeadless)->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHeadless)->Arg(16)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenInWindow)->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
