@@ -224,7 +224,8 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
 
 void ActivateLines(bool Refresh, po& P) {
   ProfileData& prof = P.Profile;
-  prof.AllStations = arStationData(prof.Stations.vec());
+  // The working set becomes the master set: moved, since it is emptied next.
+  prof.AllStations = arStationData(std::move(prof.Stations.vec()));
   prof.Stations = arStationData{};
   MainWindowServices& main = CurrentMainWindow();
   main.ShowLinePanel(false);
