@@ -247,6 +247,20 @@ TEST_F(LineStyles, TheSeriesEditorReachesThePolylineAndItsLookIsAnUndoStep) {
   ASSERT_NE(c.LineSeries(0), nullptr);
   EXPECT_EQ(c.LineSeries(0)->Pen.Width, 5);
   EXPECT_EQ(c.Lines[0].Style, edited5);
+
+  // The menu's "Default" gives the line the look of a new one: red, thin, solid.
+  (void)c.grab();
+  c.MousePress(onLine, Qt::RightButton, Qt::ShiftModifier);
+  c.MouseRelease(onLine, Qt::RightButton, Qt::ShiftModifier);
+  for (QMenu* m : c.findChildren<QMenu*>()) m->close();
+  ASSERT_EQ(c.ClickedSeries(), c.LineSeries(0));
+  c.SeriesMenuAction(1);
+  EXPECT_EQ(c.LineSeries(0)->SeriesColor, ChartRgb(255, 0, 0));
+  EXPECT_EQ(c.LineSeries(0)->Pen.Width, 1);
+  EXPECT_EQ(c.Lines[0].Style, SeriesStyleToText(*c.LineSeries(0)));
+  const SeenLine seen = Look(c, 60, Qt::red);
+  EXPECT_EQ(seen.off, 0);
+  EXPECT_LE(seen.thickness, 2);
 }
 
 TEST_F(LineStyles, TheLineRecordGetsTheLookTheSeriesShows) {

@@ -280,6 +280,7 @@ void Teditboundfrm::LoadFromModelSection(po& project) {
   pictureIsVector_ = false;
   PicturePath.clear();
   c.Title.Text.clear();
+  c.RebuildLineSeries();
   ShowChart();
 }
 

@@ -95,6 +95,8 @@ ChartSeries* TPolygonChart::AddLineSeries(const line& l) {
   s->Pointer.HorizSize = s->Pointer.VertSize = 1;
   s->Pointer.Pen.Visible = false;
   s->Pointer.InflateMargins = false;
+  // The series menu's "Default" brings this look back.
+  s->RememberStyle();
   lineSeries_.push_back(s);
   return s;
 }
