@@ -79,10 +79,15 @@ class BenchView : public TFenceView {
 };
 
 // A fence (argument 0) or every row hidden (argument 1: the box, the labels
-// and the colour scale alone) in a view of 1200 x 800 pixels.
+// and the colour scale alone; argument 2: the same with a dotted minor grid
+// of three lines between the labels on every axis) in a view of 1200 x 800
+// pixels.
 struct FrameSetup {
-  explicit FrameSetup(bool hidden) : view(scene) {
+  explicit FrameSetup(int mode) : view(scene) {
     FillFence(scene);
+    const bool hidden = mode >= 1;
+    if (mode == 2)
+      for (FenceAxisStyle& style : view.AxisStyles) style.MinorGridPen = QPen(Qt::gray, 1, Qt::DotLine);
     if (hidden)
       for (fdata& row : scene.Rows) row.Visible = false;
     view.resize(1200, 800);
@@ -104,19 +109,19 @@ struct FrameSetup {
 // frame, "CPU" the program's main thread (the /process_time runs add the
 // renderer's own threads).
 void BM_FenceDraw(benchmark::State& state) {
-  FrameSetup setup(state.range(0) == 1);
+  FrameSetup setup(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     setup.view.Rotation += 4.0;
     setup.view.DrawFrame();
   }
 }
-BENCHMARK(BM_FenceDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FenceDraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FenceDraw)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A frame drawn and read back into a picture, as the video recorder and the
 // print preview take it.
 void BM_FenceGrab(benchmark::State& state) {
-  FrameSetup setup(false);
+  FrameSetup setup(0);
   for (auto _ : state) {
     setup.view.Rotation += 4.0;
     const QImage frame = setup.view.grabFramebuffer();

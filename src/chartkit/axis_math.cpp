@@ -250,6 +250,14 @@ std::vector<double> FittingLogLabels(const AxisMapping& m, const std::vector<dou
   return kept;
 }
 
+std::vector<double> LinearMinorTickValues(const std::vector<double>& labels, int count) {
+  std::vector<double> out;
+  const int minor = std::clamp(count, 0, 100);
+  for (size_t i = 0; i + 1 < labels.size(); ++i)
+    for (int j = 1; j <= minor; ++j) out.push_back(labels[i] + j * (labels[i + 1] - labels[i]) / (minor + 1));
+  return out;
+}
+
 std::vector<double> LogMinorTickValues(const AxisMapping& m, double logBase,
                                        const std::vector<double>& labels) {
   std::vector<double> out;

@@ -82,6 +82,10 @@ std::vector<double> LogLabelValues(const AxisMapping& m, double logBase);
 std::vector<double> FittingLogLabels(const AxisMapping& m, const std::vector<double>& all, double minGap,
                                      int maxLabels);
 
+// Minor-tick values of a linear axis: count evenly spaced between each two
+// neighbouring labels (count clamped to 0..100).
+std::vector<double> LinearMinorTickValues(const std::vector<double>& labels, int count);
+
 // Minor-tick values of a logarithmic axis: 8 per interval between labels,
 // also below the first label, inside the limits.
 std::vector<double> LogMinorTickValues(const AxisMapping& m, double logBase,

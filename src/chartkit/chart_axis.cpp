@@ -170,10 +170,7 @@ void ChartAxis::ComputeLabels(int maxLabelExtent) {
     while (step > 0 && displayRange / step > maxLabels && displayRange / step > 1) step *= 2;
     labelValues_ = LinearLabelValues(Minimum, Maximum, step, LabelOffset, LabelFactor);
     lastLabelStep_ = step / f;
-    const int minor = std::clamp(MinorTickCount, 0, 100);
-    for (size_t i = 0; i + 1 < labelValues_.size(); ++i)
-      for (int j = 1; j <= minor; ++j)
-        minorValues_.push_back(labelValues_[i] + j * (labelValues_[i + 1] - labelValues_[i]) / (minor + 1));
+    minorValues_ = LinearMinorTickValues(labelValues_, MinorTickCount);
     return;
   }
   // Every decade is a label candidate; the step search keeps those that fit.

@@ -47,8 +47,8 @@ unsigned short StipplePattern(Qt::PenStyle style) {
 
 }  // namespace
 
-FenceBoxScale::FenceBoxScale(double lo, double hi, bool logarithmic)
-    : Logarithmic(logarithmic && lo > 0 && hi > lo && std::isfinite(hi)), Low(lo) {
+FenceBoxScale::FenceBoxScale(double lo, double hi, bool logarithmic, bool inverted)
+    : Logarithmic(logarithmic && lo > 0 && hi > lo && std::isfinite(hi)), Inverted(inverted), Low(lo) {
   if (Logarithmic) {
     u0_ = std::log(lo);
     span_ = std::log(hi) - u0_;
@@ -58,6 +58,7 @@ FenceBoxScale::FenceBoxScale(double lo, double hi, bool logarithmic)
 }
 
 double FenceBoxScale::ValueAt(double fraction) const {
+  if (Inverted) fraction = 1.0 - fraction;
   return Logarithmic ? std::exp(u0_ + fraction * span_) : Low + fraction * span_;
 }
 
@@ -100,6 +101,22 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
   return m;
 }
 
+void TakeLinesAndFormat(FenceAxisStyle& style, const ChartAxis& axis) {
+  style.ValueFormat = axis.ValueFormat;
+  style.LogBase = axis.LogarithmicBase;
+  style.GridPen = axis.Grid.ToQPen();
+  style.MinorGridPen = axis.MinorGrid.ToQPen();
+  style.MinorTickCount = axis.MinorTickCount;
+  style.TickPen = axis.Ticks.ToQPen();
+  style.InnerTickPen = axis.TicksInner.ToQPen();
+  style.MinorTickPen = axis.MinorTicks.ToQPen();
+  style.TickLength = axis.TickLength;
+  style.TickInnerLength = axis.TickInnerLength;
+  style.MinorTickLength = axis.MinorTickLength;
+  style.Ruler = axis.DrawRuler;
+  style.RulerWidth = std::max(2, 2 * axis.AxisPen.Width);
+}
+
 TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(parent), scene_(scene) {
   setObjectName("Chart3");
   setMinimumSize(200, 150);
@@ -115,10 +132,10 @@ TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(paren
   for (FenceAxisStyle& style : AxisStyles) {
     style.LabelsFont = labels;
     style.TitleFont = title;
-    style.ValueFormat = plain.ValueFormat;
-    style.LogBase = plain.LogarithmicBase;
-    style.GridPen = plain.Grid.ToQPen();
+    TakeLinesAndFormat(style, plain);
   }
+  // Depths grow downward.
+  AxisStyles[2].Inverted = true;
 }
 
 TFenceView::~TFenceView() {
@@ -156,7 +173,9 @@ std::array<double, 3> TFenceView::AxisLengths() const {
 FenceBoxScale TFenceView::AxisScale(int i) const {
   const double lo = i == 0 ? XMin : i == 1 ? YMin : ZMin;
   const double hi = i == 0 ? XMax : i == 1 ? YMax : ZMax;
-  return FenceBoxScale(lo, hi, AxisStyles[static_cast<size_t>(i)].Logarithmic);
+  const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
+  // The canvas's z runs down: a vertical axis grows upward unless inverted.
+  return FenceBoxScale(lo, hi, style.Logarithmic, i == 2 ? !style.Inverted : style.Inverted);
 }
 
 TFenceView::BoxFrame TFenceView::Frame() const { return {AxisLengths(), {AxisScale(0), AxisScale(1), AxisScale(2)}}; }
@@ -233,9 +252,12 @@ void TFenceView::DrawWalls() {
   // Floor, back and left walls: light planes a little behind the box so
   // that surfaces lying on them stay in front.
   const BoxFrame f = Frame();
-  const float3d c[8] = {f.ToCanvas(XMin, YMin, ZMin), f.ToCanvas(XMax, YMin, ZMin), f.ToCanvas(XMax, YMax, ZMin),
-                        f.ToCanvas(XMin, YMax, ZMin), f.ToCanvas(XMin, YMin, ZMax), f.ToCanvas(XMax, YMin, ZMax),
-                        f.ToCanvas(XMax, YMax, ZMax), f.ToCanvas(XMin, YMax, ZMax)};
+  // The corners by their place on the canvas, whichever way the axes run.
+  auto corner = [&f](int x, int y, int z) {
+    return float3d{(x - 0.5) * f.L[0], (z - 0.5) * f.L[2], (y - 0.5) * f.L[1]};
+  };
+  const float3d c[8] = {corner(0, 0, 0), corner(1, 0, 0), corner(1, 1, 0), corner(0, 1, 0),
+                        corner(0, 0, 1), corner(1, 0, 1), corner(1, 1, 1), corner(0, 1, 1)};
   auto quad = [&](int a, int b, int d, int e, float grey) {
     gl_->glColor3f(grey, grey, grey);
     gl_->glBegin(GL_QUADS);
@@ -269,60 +291,69 @@ void TFenceView::DrawGrid(const BoxFrame& f) {
   // visible on them; the lines leave the depths alone, so that a surface
   // drawn later covers them even where it lies in a wall's plane.
   gl_->glDepthMask(GL_FALSE);
-  std::vector<float3d> ends;
   for (int i = 0; i < 3; ++i) {
     const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
-    const QPen& pen = style.GridPen;
-    if (!style.Visible || pen.style() == Qt::NoPen) continue;
-    ends.clear();
-    for (double v : AxisLabelValues(i)) {
-      const float3d line[4] = {
-          i == 0 ? f.ToCanvas(v, YMax, ZMin) : i == 1 ? f.ToCanvas(XMin, v, ZMin) : f.ToCanvas(XMin, YMax, v),
-          i == 0 ? f.ToCanvas(v, YMax, ZMax) : i == 1 ? f.ToCanvas(XMin, v, ZMax) : f.ToCanvas(XMax, YMax, v),
-          i == 0 ? f.ToCanvas(v, YMin, ZMax) : i == 1 ? f.ToCanvas(XMin, v, ZMax) : f.ToCanvas(XMin, YMin, v),
-          i == 0 ? f.ToCanvas(v, YMax, ZMax) : i == 1 ? f.ToCanvas(XMax, v, ZMax) : f.ToCanvas(XMin, YMax, v)};
-      for (const float3d& p : line) ends.push_back(Gl(p));
-    }
-    if (ends.empty()) continue;
-    const QColor color = pen.color();
-    gl_->glColor3f(static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
-                   static_cast<float>(color.blueF()));
-    const int penWidth = std::max(1, pen.width());
-    gl_->glLineWidth(static_cast<float>(penWidth));
-    // Dashes come from a repeating texture of the pattern whose gaps are
-    // discarded, its coordinate running with the line's length on the
-    // screen: the renderer's own line stipple costs more than all the rest
-    // of a frame's box.
-    const unsigned short dashes = StipplePattern(pen.style());
-    std::vector<float> along(ends.size(), 0.0f);
-    if (dashes) {
-      UploadDashes(dashes);
-      gl_->glEnable(GL_TEXTURE_1D);
-      gl_->glBindTexture(GL_TEXTURE_1D, dashTexture_);
-      gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      gl_->glEnable(GL_ALPHA_TEST);
-      gl_->glAlphaFunc(GL_GREATER, 0.5f);
-      const double scale = devicePixelRatioF();
-      const aroffloat3dM window =
-          ProjectPointsToScreen(modelView_, projection_, {0, 0, width(), height()}, height(), ends);
-      for (size_t k = 0; k + 1 < ends.size(); k += 2)
-        along[k + 1] = static_cast<float>(std::hypot(window[k + 1].X - window[k].X, window[k + 1].Y - window[k].Y) *
-                                          scale / (16.0 * penWidth));
-    }
-    gl_->glBegin(GL_LINES);
-    for (size_t k = 0; k < ends.size(); ++k) {
-      gl_->glTexCoord1f(along[k]);
-      gl_->glVertex3f(static_cast<float>(ends[k].X), static_cast<float>(ends[k].Y), static_cast<float>(ends[k].Z));
-    }
-    gl_->glEnd();
-    if (dashes) {
-      gl_->glDisable(GL_ALPHA_TEST);
-      gl_->glBindTexture(GL_TEXTURE_1D, 0);
-      gl_->glDisable(GL_TEXTURE_1D);
-    }
+    if (!style.Visible) continue;
+    // The minor grid first, so that the major lines lie over it.
+    if (style.MinorGridPen.style() != Qt::NoPen) DrawGridLines(f, i, style.MinorGridPen, AxisMinorValues(i));
+    if (style.GridPen.style() != Qt::NoPen) DrawGridLines(f, i, style.GridPen, AxisLabelValues(i));
   }
   gl_->glDepthMask(GL_TRUE);
   gl_->glLineWidth(1.0f);
+}
+
+void TFenceView::DrawGridLines(const BoxFrame& f, int i, const QPen& pen, const std::vector<double>& values) {
+  // The walls by their place on the canvas: x0 the left one, y1 the back
+  // one, z1 the floor.
+  const double x0 = AxisValueAt(0, 0), x1 = AxisValueAt(0, 1), y0 = AxisValueAt(1, 0), y1 = AxisValueAt(1, 1),
+               z0 = AxisValueAt(2, 0), z1 = AxisValueAt(2, 1);
+  std::vector<float3d> ends;
+  ends.reserve(values.size() * 4);
+  for (double v : values) {
+    const float3d line[4] = {
+        i == 0 ? f.ToCanvas(v, y1, z0) : i == 1 ? f.ToCanvas(x0, v, z0) : f.ToCanvas(x0, y1, v),
+        i == 0 ? f.ToCanvas(v, y1, z1) : i == 1 ? f.ToCanvas(x0, v, z1) : f.ToCanvas(x1, y1, v),
+        i == 0 ? f.ToCanvas(v, y0, z1) : i == 1 ? f.ToCanvas(x0, v, z1) : f.ToCanvas(x0, y0, v),
+        i == 0 ? f.ToCanvas(v, y1, z1) : i == 1 ? f.ToCanvas(x1, v, z1) : f.ToCanvas(x0, y1, v)};
+    for (const float3d& p : line) ends.push_back(Gl(p));
+  }
+  if (ends.empty()) return;
+  const QColor color = pen.color();
+  gl_->glColor3f(static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
+                 static_cast<float>(color.blueF()));
+  const int penWidth = std::max(1, pen.width());
+  gl_->glLineWidth(static_cast<float>(penWidth));
+  // Dashes come from a repeating texture of the pattern whose gaps are
+  // discarded, its coordinate running with the line's length on the
+  // screen: the renderer's own line stipple costs more than all the rest
+  // of a frame's box.
+  const unsigned short dashes = StipplePattern(pen.style());
+  std::vector<float> along(ends.size(), 0.0f);
+  if (dashes) {
+    UploadDashes(dashes);
+    gl_->glEnable(GL_TEXTURE_1D);
+    gl_->glBindTexture(GL_TEXTURE_1D, dashTexture_);
+    gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->glEnable(GL_ALPHA_TEST);
+    gl_->glAlphaFunc(GL_GREATER, 0.5f);
+    const double scale = devicePixelRatioF();
+    const aroffloat3dM window =
+        ProjectPointsToScreen(modelView_, projection_, {0, 0, width(), height()}, height(), ends);
+    for (size_t k = 0; k + 1 < ends.size(); k += 2)
+      along[k + 1] = static_cast<float>(std::hypot(window[k + 1].X - window[k].X, window[k + 1].Y - window[k].Y) *
+                                        scale / (16.0 * penWidth));
+  }
+  gl_->glBegin(GL_LINES);
+  for (size_t k = 0; k < ends.size(); ++k) {
+    gl_->glTexCoord1f(along[k]);
+    gl_->glVertex3f(static_cast<float>(ends[k].X), static_cast<float>(ends[k].Y), static_cast<float>(ends[k].Z));
+  }
+  gl_->glEnd();
+  if (dashes) {
+    gl_->glDisable(GL_ALPHA_TEST);
+    gl_->glBindTexture(GL_TEXTURE_1D, 0);
+    gl_->glDisable(GL_TEXTURE_1D);
+  }
 }
 
 void TFenceView::UploadDashes(unsigned short pattern) {
@@ -376,7 +407,11 @@ std::vector<double> TFenceView::SurfaceKey() const {
                              static_cast<double>(height()), EqualScale ? 1.0 : 0.0, ScaleX, ScaleY, ScaleZ, XMin,
                              XMax, YMin, YMax, ZMin, ZMax, limits.Re, limits.Im, scene_.CurrentLog() ? 1.0 : 0.0,
                              static_cast<double>(scene_.CurrentParam)};
-  for (int i = 0; i < 3; ++i) key.push_back(AxisScale(i).Logarithmic ? 1.0 : 0.0);
+  for (int i = 0; i < 3; ++i) {
+    const FenceBoxScale s = AxisScale(i);
+    key.push_back(s.Logarithmic ? 1.0 : 0.0);
+    key.push_back(s.Inverted ? 1.0 : 0.0);
+  }
   for (const fdata& row : scene_.Rows) key.push_back(row.Visible ? 1.0 : 0.0);
   return key;
 }
@@ -687,7 +722,7 @@ void TFenceView::DrawMapTexture() {
   if (MapData.Picture.isNull() || MapData.Corners.size() < 4) return;
   std::array<std::array<int, 3>, 4> quad;
   for (int i = 0; i < 4; ++i) {
-    const float3d c = ToCanvas(MapData.Corners[i].Re, MapData.Corners[i].Im, ZMax);
+    const float3d c = ToCanvas(MapData.Corners[i].Re, MapData.Corners[i].Im, AxisValueAt(2, 1));
     quad[i] = {static_cast<int>(std::lround(c.X)), static_cast<int>(std::lround(c.Y)),
                static_cast<int>(std::lround(c.Z))};
   }
@@ -705,28 +740,41 @@ QString TFenceView::AxisTitle(int i) const {
   return title.isEmpty() ? QString(letters[i]) : title;
 }
 
+bool TFenceView::AxisDecades(int i, AxisMapping& m, std::vector<double>& decades) const {
+  if (!AxisScale(i).Logarithmic) return false;
+  m.mode = AxisMapping::Logarithmic;
+  m.minimum = i == 0 ? XMin : i == 1 ? YMin : ZMin;
+  m.maximum = i == 0 ? XMax : i == 1 ? YMax : ZMax;
+  decades = LogLabelValues(m, AxisStyles[static_cast<size_t>(i)].LogBase);
+  return decades.size() >= 2;
+}
+
 std::vector<double> TFenceView::AxisLabelValues(int i) const {
   const double lo = i == 0 ? XMin : i == 1 ? YMin : ZMin;
   const double hi = i == 0 ? XMax : i == 1 ? YMax : ZMax;
   const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
   if (!(hi > lo)) return {};
-  if (AxisScale(i).Logarithmic) {
-    // Whole powers of the base, as a logarithmic chart axis has them, every
-    // k-th one when they would stand closer than a sixth of the side apart
-    // (the step of a user's does not apply). A range within one decade or
-    // two gets the linear labels rather than none.
-    AxisMapping m;
-    m.mode = AxisMapping::Logarithmic;
-    m.minimum = lo;
-    m.maximum = hi;
-    const std::vector<double> decades = LogLabelValues(m, style.LogBase);
-    if (decades.size() >= 2) return FittingLogLabels(m, decades, (m.end - m.start) * 0.16, 6);
-  }
+  // Whole powers of the base, as a logarithmic chart axis has them, every
+  // k-th one when they would stand closer than a sixth of the side apart
+  // (the step of a user's does not apply). A range within one decade or two
+  // gets the linear labels rather than none.
+  AxisMapping m;
+  std::vector<double> decades;
+  if (AxisDecades(i, m, decades)) return FittingLogLabels(m, decades, (m.end - m.start) * 0.16, 6);
   // A step of the user's is taken unless it would crowd the axis with
   // thousands of labels; then one is chosen as for an automatic step.
   const double own = style.Increment;
   const double step = own > 0 && std::isfinite(own) && (hi - lo) / own <= 200 ? own : NiceLinearStep(hi - lo, 5);
   return LinearLabelValues(lo, hi, step, 0.0, 1.0);
+}
+
+std::vector<double> TFenceView::AxisMinorValues(int i) const {
+  // On decades the minor ticks stay on every decade, also between thinned
+  // labels, as on a logarithmic chart axis.
+  AxisMapping m;
+  std::vector<double> decades;
+  if (AxisDecades(i, m, decades)) return LogMinorTickValues(m, AxisStyles[static_cast<size_t>(i)].LogBase, decades);
+  return LinearMinorTickValues(AxisLabelValues(i), AxisStyles[static_cast<size_t>(i)].MinorTickCount);
 }
 
 QString TFenceView::AxisLabelText(int i, double v) const {
@@ -750,21 +798,61 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
   };
   // Labels stand away from the middle of the box.
   const QPointF centre = ToWindow(AxisScale(0).ValueAt(0.5), AxisScale(1).ValueAt(0.5), AxisScale(2).ValueAt(0.5));
+  // Unit vector from the middle of the box to a point.
+  auto outward = [&centre](QPointF p) {
+    const QPointF dir = p - centre;
+    const double len = std::hypot(dir.x(), dir.y());
+    return len > 0 ? dir / len : QPointF(0, 1);
+  };
   auto axis = [&](int i, auto point, double ox, double oy) {
     const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
     if (!style.Visible) return;
+    const std::vector<double> labels = AxisLabelValues(i);
+    if (style.Ruler && !labels.empty()) {
+      // Blocks from label to label along the edge, alternately black and
+      // white, as a chart axis draws its ruler.
+      const FenceBoxScale scale = AxisScale(i);
+      std::vector<double> edges{0.0, 1.0};
+      for (double v : labels) {
+        const double f = scale.Fraction(v);
+        if (f > 0.005 && f < 0.995) edges.push_back(f);
+      }
+      std::sort(edges.begin(), edges.end());
+      const double thick = std::max(2, style.RulerWidth);
+      painter.setPen(QPen(Qt::black, thick + 2, Qt::SolidLine, Qt::FlatCap));
+      painter.drawLine(point(AxisValueAt(i, 0)), point(AxisValueAt(i, 1)));
+      painter.setPen(QPen(Qt::white, thick, Qt::SolidLine, Qt::FlatCap));
+      for (size_t k = 1; k + 1 < edges.size(); k += 2)
+        painter.drawLine(point(AxisValueAt(i, edges[k])), point(AxisValueAt(i, edges[k + 1])));
+    }
+    if (style.MinorTickLength != 0 && style.MinorTickPen.style() != Qt::NoPen) {
+      painter.setPen(style.MinorTickPen);
+      for (double v : AxisMinorValues(i)) {
+        const QPointF p = point(v);
+        painter.drawLine(p, p + outward(p) * style.MinorTickLength);
+      }
+    }
     painter.setFont(style.LabelsFont);
-    // Labels stand off by a little more than a line of their font.
-    const double off = std::max(18.0, QFontMetrics(style.LabelsFont).height() * 1.4);
-    for (double v : AxisLabelValues(i)) {
+    // Labels stand off by a little more than a line of their font, and
+    // beyond long ticks.
+    const double fh = QFontMetrics(style.LabelsFont).height();
+    const double off = std::max({18.0, fh * 1.4, style.TickLength + fh * 0.8});
+    for (double v : labels) {
       const QPointF p = point(v);
-      QPointF dir = p - centre;
-      const double len = std::hypot(dir.x(), dir.y());
-      dir = len > 0 ? dir / len * off : QPointF(0, off);
-      if (style.Ticks) painter.drawLine(p, p + dir * 0.3);
-      if (style.Labels) label(p, AxisLabelText(i, v), dir);
+      const QPointF unit = outward(p);
+      if (style.Ticks && style.TickPen.style() != Qt::NoPen) {
+        painter.setPen(style.TickPen);
+        painter.drawLine(p, p + unit * style.TickLength);
+        if (style.TickInnerLength > 0 && style.InnerTickPen.style() != Qt::NoPen) {
+          painter.setPen(style.InnerTickPen);
+          painter.drawLine(p, p - unit * style.TickInnerLength);
+        }
+      }
+      painter.setPen(Qt::black);
+      if (style.Labels) label(p, AxisLabelText(i, v), unit * off);
     }
     if (!style.TitleVisible) return;
+    painter.setPen(Qt::black);
     const QPointF mid = point(AxisScale(i).ValueAt(0.5));
     QPointF dir = mid - centre;
     const double len = std::hypot(dir.x(), dir.y());
@@ -773,9 +861,12 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     painter.setFont(style.TitleFont);
     label(mid, AxisTitle(i), dir);
   };
-  axis(0, [&](double v) { return ToWindow(v, YMin, ZMax); }, 0, 30);
-  axis(1, [&](double v) { return ToWindow(XMax, v, ZMax); }, 30, 0);
-  axis(2, [&](double v) { return ToWindow(XMin, YMin, v); }, -30, 0);
+  // Along the front edge of the floor, its right edge and the front left
+  // upright, wherever the values along them run.
+  const double x0 = AxisValueAt(0, 0), x1 = AxisValueAt(0, 1), y0 = AxisValueAt(1, 0), z1 = AxisValueAt(2, 1);
+  axis(0, [&](double v) { return ToWindow(v, y0, z1); }, 0, 30);
+  axis(1, [&](double v) { return ToWindow(x1, v, z1); }, 30, 0);
+  axis(2, [&](double v) { return ToWindow(x0, y0, v); }, -30, 0);
 }
 
 void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom) {

@@ -21,7 +21,9 @@
 #include "core/arrays.h"
 #include "fence/ui/gl_canvas.h"
 
+class ChartAxis;
 class FenceScene;
+struct AxisMapping;
 class QOpenGLFunctions_2_1;
 
 // The map picture on the floor of the box: a picture and its four plan corners.
@@ -45,8 +47,9 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
 // How one axis of the box is labelled: a title replacing the axis's letter
 // when not empty, the step between labels (0 chooses one), the fonts, the
 // value format of the labels, what is shown, the scale (logarithmic with its
-// base) and the pen of the grid lines drawn on the walls at the labels (no
-// pen: no grid).
+// base), the direction, the pens of the grid lines drawn on the walls at the
+// labels and between them (no pen: no grid), the ticks (lengths in pixels,
+// no pen: not drawn) and the ruler along the labelled edge.
 struct FenceAxisStyle {
   QString Title;
   double Increment = 0;
@@ -55,20 +58,35 @@ struct FenceAxisStyle {
   std::string ValueFormat;
   bool Logarithmic = false;
   double LogBase = 10;
-  QPen GridPen;
+  // As on a chart axis: a vertical axis not inverted has its values growing
+  // upward, a horizontal one away from the box's origin corner.
+  bool Inverted = false;
+  QPen GridPen, MinorGridPen;
+  int MinorTickCount = 3;
+  QPen TickPen{Qt::black}, InnerTickPen{Qt::NoPen}, MinorTickPen{Qt::gray};
+  int TickLength = 4, TickInnerLength = 0, MinorTickLength = 2;
+  bool Ruler = false;
+  int RulerWidth = 2;
 };
+
+// The value format, log base, grid and tick pens, tick lengths and ruler of
+// a chart axis, for a side of the box.
+void TakeLinesAndFormat(FenceAxisStyle& style, const ChartAxis& axis);
 
 // Where a value lies along one side of the box, as a fraction of the side (0
 // at the lower limit, 1 at the upper). Logarithmic only when asked for and
 // both limits are positive; otherwise linear. On a logarithmic side a value
 // below the lower limit (zero and negative ones too) lies at the lower limit,
 // so no value gives a coordinate that is not a number.
+// Inverted, the fractions run from the upper limit (0) to the lower (1).
 struct FenceBoxScale {
-  FenceBoxScale(double lo, double hi, bool logarithmic);
+  FenceBoxScale(double lo, double hi, bool logarithmic, bool inverted = false);
   bool Logarithmic = false;
+  bool Inverted = false;
   double Low = 0;
   double Fraction(double v) const {
-    return Logarithmic ? (std::log(v > Low ? v : Low) - u0_) / span_ : (v - Low) / span_;
+    const double f = Logarithmic ? (std::log(v > Low ? v : Low) - u0_) / span_ : (v - Low) / span_;
+    return Inverted ? 1.0 - f : f;
   }
   double ValueAt(double fraction) const;  // the inverse of Fraction
 
@@ -112,6 +130,13 @@ class TFenceView : public QOpenGLWidget {
   QString AxisTitle(int i) const;
   std::vector<double> AxisLabelValues(int i) const;
   QString AxisLabelText(int i, double v) const;
+  // The values of the minor ticks and the minor grid of axis i, between the
+  // labels as a chart axis has them.
+  std::vector<double> AxisMinorValues(int i) const;
+  // The value of axis i at a fraction of its side as the canvas runs (x to
+  // the right, y into the picture, z down): the walls, the floor and the labelled edges stay where they
+  // are when an axis is inverted, only the values along them run the other way.
+  double AxisValueAt(int i, double fraction) const { return AxisScale(i).ValueAt(fraction); }
   // The scale of axis i as drawn: logarithmic only while its limits allow.
   FenceBoxScale AxisScale(int i) const;
 
@@ -167,7 +192,11 @@ class TFenceView : public QOpenGLWidget {
     float3d ToCanvas(double x, double y, double z) const;
   };
   BoxFrame Frame() const;
+  // Decade labels of a logarithmic axis i with the mapping they were taken
+  // on; false where the axis is not logarithmic or has fewer than two.
+  bool AxisDecades(int i, AxisMapping& m, std::vector<double>& decades) const;
   void DrawGrid(const BoxFrame& frame);
+  void DrawGridLines(const BoxFrame& frame, int i, const QPen& pen, const std::vector<double>& values);
   std::vector<double> SurfaceKey() const;
   void BuildSurfaceCache();
 

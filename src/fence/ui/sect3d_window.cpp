@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "chartkit/axis_editor.h"
@@ -305,6 +306,8 @@ void Tsect3dfrm::BuildUi() {
     ChartAxis& axis = AxisSettings(i);
     axis.TitleCaption = letters[i];
     axis.TitleFont.Bold = true;
+    // Depths grow downward.
+    if (i == 2) axis.Inverted = true;
     // A change of limits in the editor shows in the view at once.
     axis.OnAxisChange = [this](ChartAxis&) { ApplyAxisScales(); };
   }
@@ -468,12 +471,25 @@ void Tsect3dfrm::ApplyAxisScales() {
     axis.UseSavedRange = true;
     axis.SavedMinimum = lo;
     axis.SavedMaximum = hi;
+    if (!axis.Automatic && axis.Maximum > axis.Minimum && std::isfinite(axis.Minimum) &&
+        std::isfinite(axis.Maximum)) {
+      lo = axis.Minimum;
+      hi = axis.Maximum;
+    }
+    // Rounded as a chart axis rounds its limits (logarithmic ones through
+    // zero to signed decades, though the box draws those linearly).
+    AxisLimitRule rule;
+    rule.logarithmic = axis.Logarithmic();
+    rule.signedLog = std::min(lo, hi) <= 0;
+    rule.roundedLimits = axis.RoundedLimits;
+    rule.roundToLabelStep = axis.RoundToLabelStep;
+    rule.increment = axis.Increment;
+    rule.lastLabelStep = hi > lo ? NiceLinearStep(hi - lo, 5) : 0;
+    rule.logBase = axis.LogarithmicBase;
+    RoundAxisLimits(rule, lo, hi);
     if (axis.Automatic) {
       axis.Minimum = lo;
       axis.Maximum = hi;
-    } else if (axis.Maximum > axis.Minimum && std::isfinite(axis.Minimum) && std::isfinite(axis.Maximum)) {
-      lo = axis.Minimum;
-      hi = axis.Maximum;
     }
     *ranges[i][0] = lo;
     *ranges[i][1] = hi;
@@ -486,10 +502,9 @@ void Tsect3dfrm::ApplyAxisScales() {
     style.Labels = axis.Labels;
     style.Ticks = axis.Ticks.Visible;
     style.TitleVisible = axis.TitleVisible;
-    style.ValueFormat = axis.ValueFormat;
     style.Logarithmic = axis.Logarithmic();
-    style.LogBase = axis.LogarithmicBase;
-    style.GridPen = axis.Grid.ToQPen();
+    style.Inverted = axis.Inverted;
+    TakeLinesAndFormat(style, axis);
   }
   view_->update();
 }
