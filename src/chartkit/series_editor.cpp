@@ -1,5 +1,5 @@
-// The series editor ("Graphic editor"): colour, line, pointer and, for
-// series that carry error values, the "Error gates" check box.
+// The series editor ("Graphic editor"): colour, line (width and dashes),
+// pointer and, for series that carry error values, the "Error gates" check box.
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -32,6 +32,10 @@ void Chart::ShowSeriesEditor(ChartSeries& s) {
   lineWidth->setValue(s.Pen.Width);
   form->addRow("Line", lineVisible);
   form->addRow("Line width", lineWidth);
+  auto* lineStyle = new QComboBox;
+  lineStyle->addItems({"Solid", "Dash", "Dot", "Dash dot", "Dash dot dot"});
+  lineStyle->setCurrentIndex(s.Pen.Style >= psSolid && s.Pen.Style <= psDashDotDot ? s.Pen.Style : -1);
+  form->addRow("Line style", lineStyle);
   auto* pointer = new QCheckBox;
   pointer->setChecked(s.Pointer.Visible);
   auto* style = new QComboBox;
@@ -54,6 +58,11 @@ void Chart::ShowSeriesEditor(ChartSeries& s) {
   });
   QObject::connect(lineWidth, &QSpinBox::valueChanged, &dialog, [&](int v) {
     s.Pen.Width = v;
+    s.Repaint();
+  });
+  QObject::connect(lineStyle, &QComboBox::currentIndexChanged, &dialog, [&](int v) {
+    if (v < 0) return;
+    s.Pen.Style = v;
     s.Repaint();
   });
   QObject::connect(pointer, &QCheckBox::toggled, &dialog, [&](bool on) {

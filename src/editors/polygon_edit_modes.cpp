@@ -7,6 +7,8 @@
 #include "editors/polygon_edit.h"
 #include "editors/polygon_geometry.h"
 
+std::string DefaultLineStyle;
+
 namespace {
 
 Complex At(const Tnodes& nodes, int n) { return {nodes[n].X, nodes[n].Z}; }
@@ -607,7 +609,7 @@ bool PolygonEditorCore::ModeLines(int mode, bool click, bool final, double x, do
         line l;
         l.Points = DrawnPoints;
         Lines.push_back(l);
-        RebuildLineSeries();
+        NewLineSeries(static_cast<int>(Lines.size()) - 1);
       }
       return true;
     case 1002:
@@ -622,7 +624,7 @@ bool PolygonEditorCore::ModeLines(int mode, bool click, bool final, double x, do
             const double dz = z - l.Points[EditVertex].Im;
             for (Complex& q : l.Points) q.Im += dz;  // X stays: the line moves vertically only
           }
-          RebuildLineSeries();
+          UpdateLineSeries(EditLine);
           return false;
         }
         const LineVertexHit h = NearestLineVertex(p, Lines, sx, sz);
@@ -638,7 +640,7 @@ bool PolygonEditorCore::ModeLines(int mode, bool click, bool final, double x, do
         if (l.Points.size() <= 2) return false;
         l.Points.erase(l.Points.begin() + EditVertex);
         if (EditVertex < static_cast<int>(l.Values.size())) l.Values.erase(l.Values.begin() + EditVertex);
-        RebuildLineSeries();
+        UpdateLineSeries(EditLine);
         return true;
       }
       if (!Editing) {
@@ -680,11 +682,12 @@ bool PolygonEditorCore::ModeLines(int mode, bool click, bool final, double x, do
         Complex q = p;
         SnapToEdgeLine(q, sx, sz, l.Points[h.Segment], l.Points[h.Segment + 1]);
         l.Points.insert(l.Points.begin() + h.Segment + 1, q);
+        UpdateLineSeries(picked);
       } else {
         FreeLineSeries();
         Lines.erase(Lines.begin() + picked);
+        RebuildLineSeries();
       }
-      RebuildLineSeries();
       return true;
     }
   }

@@ -6,6 +6,10 @@
 #include "editors/polygon_geometry.h"
 #include "editors/polygon_model_core.h"
 
+// The style text that newly drawn free polylines take when it is not empty
+// (the editor window sets it from an existing polyline).
+extern std::string DefaultLineStyle;
+
 // The edit modes of the polygon editor as a window-free state machine: the
 // chart feeds it mouse events in model coordinates and draws the feedback it
 // keeps (marker, rubber band, hover points, the highlighted sub-polygon).

@@ -94,6 +94,11 @@ class PolygonModelCore : public PolygonEditorServices {
   virtual void RebuildLineSeries() {}
   // Releases the chart series of every free polyline.
   virtual void FreeLineSeries() {}
+  // Gives the polyline just appended its own series: the default look, or
+  // DefaultLineStyle when that is set; its Style then describes the series.
+  virtual void NewLineSeries(int /*line*/) {}
+  // The points of one polyline changed; its series follows with its look kept.
+  virtual void UpdateLineSeries(int /*line*/) {}
 
  protected:
   // Refreshes each polyline's Style from its series before writing.

@@ -17,6 +17,7 @@
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
 #include "editors/borehole_file.h"
+#include "editors/polygon_edit_modes.h"
 #include "editors/polygon_geometry.h"
 #include "editors/ui/borehole_editor.h"
 #include "editors/ui/geological_editor.h"
@@ -102,6 +103,27 @@ TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {
   std::string why;
   EXPECT_TRUE(ModelIsValid(c.Model, c.Nodes, &why)) << why;
   ed.ModeAction(5)->trigger();  // released: no mode
+
+  // A fault drawn as a free polyline in "Add line" and given a blue dashed
+  // look on its series; "Default style" hands that look to the next line.
+  struct ClearDefault {
+    ~ClearDefault() { DefaultLineStyle.clear(); }
+  } clearDefault;
+  ed.ModeAction(1001)->trigger();
+  Click(c, Qt::LeftButton, At(c, X(0.6), Z(0.15)));
+  Click(c, Qt::RightButton, At(c, X(0.8), Z(0.85)));
+  ASSERT_EQ(c.Lines.size(), 1u);
+  ChartSeries* fault = c.LineSeries(0);
+  ASSERT_NE(fault, nullptr);
+  fault->SeriesColor = ChartRgb(0, 0, 255);
+  fault->Pen.Style = psDash;
+  fault->Pen.Width = 2;
+  ed.findChild<QAction*>("SpeedButton19")->trigger();
+  Click(c, Qt::LeftButton, At(c, X(0.7), Z(0.15)));
+  Click(c, Qt::RightButton, At(c, X(0.9), Z(0.85)));
+  ASSERT_EQ(c.Lines.size(), 2u);
+  EXPECT_EQ(c.LineSeries(1)->Pen.Style, psDash);
+  ed.ModeAction(1001)->trigger();  // released
   QApplication::processEvents();
   Shot(ed, "geological-editor.png");
 
@@ -130,6 +152,12 @@ TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {
   ASSERT_EQ(c.Nodes.size(), nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) EXPECT_NEAR(c.Nodes[i].X, nodes[i].X, 1e-9);
   EXPECT_FALSE(c.Background.isNull());
+  ASSERT_EQ(c.Lines.size(), 2u);
+  for (int i : {0, 1}) {
+    ASSERT_NE(c.LineSeries(i), nullptr);
+    EXPECT_EQ(c.LineSeries(i)->SeriesColor, ChartRgb(0, 0, 255));
+    EXPECT_EQ(c.LineSeries(i)->Pen.Style, psDash);
+  }
   // Saved again, the file is the same to the byte.
   const std::string first = dir_.Read("drawing.sec");
   ASSERT_TRUE(ed.SaveFile(sec, &error)) << error;
@@ -139,6 +167,8 @@ TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {
   linedata kept;
   CurrentPolygonEditor().SaveDrawing(kept);
   EXPECT_EQ(kept.Polygons.size(), model.size());
+  ASSERT_EQ(kept.Polylines.size(), 2u);
+  EXPECT_EQ(kept.Polylines[0].Style, c.Lines[0].Style);
   EXPECT_TRUE(prompt_.Messages.empty());
 }
 

@@ -46,6 +46,7 @@
 #include "editors/section_file.h"
 #include "editors/ui/logging_picker.h"
 #include "editors/ui/pattern_palette_bar.h"
+#include "sections/ui/model_section.h"
 
 namespace {
 
@@ -468,6 +469,9 @@ bool Tbhfrm1::OpenFile(const std::string& fileName, std::string* error) {
 
 bool Tbhfrm1::SaveFile(const std::string& fileName, std::string* error) {
   const std::string crt = std::filesystem::path(fileName).replace_extension(".crt").string();
+  // The project's boreholes are tied to the section's columns again, as
+  // after every change of the borehole set.
+  if (Project.ModelSection) Project.ModelSection->PlaceBoreholes();
   return SaveBoreholeFile(crt, EditorBoreholes, error);
 }
 

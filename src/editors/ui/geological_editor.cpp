@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "chartkit/chart_text.h"
 #include "chartkit/picture_settings.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -133,6 +134,11 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
       PolygonChart1->update();
     });
   }
+  // The look of the last polyline becomes the look of the lines drawn next.
+  QAction* lineStyle = ToolBar1->addAction("Default style");
+  lineStyle->setObjectName("SpeedButton19");
+  lineStyle->setToolTip("New lines take the style of the last line");
+  connect(lineStyle, &QAction::triggered, this, [this] { TakeDefaultLineStyle(); });
   ToolBar1->addSeparator();
   ToolBar1->addWidget(new UndoButton(PolygonChart1, ToolBar1));
   ToolBar1->setEnabled(false);
@@ -274,6 +280,7 @@ void Teditboundfrm::LoadFromModelSection(po& project) {
   pictureIsVector_ = false;
   PicturePath.clear();
   c.Title.Text.clear();
+  c.RebuildLineSeries();
   ShowChart();
 }
 
@@ -392,8 +399,15 @@ bool Teditboundfrm::ApplyModelSize(const QString& l, const QString& r, const QSt
   return true;
 }
 
+void Teditboundfrm::TakeDefaultLineStyle() {
+  const TPolygonChart& c = *PolygonChart1;
+  if (const ChartSeries* s = c.LineSeries(static_cast<int>(c.Lines.size()) - 1))
+    DefaultLineStyle = SeriesStyleToText(*s);
+}
+
 void Teditboundfrm::RemoveAllPolygons() {
   TPolygonChart& c = *PolygonChart1;
+  c.FreeLineSeries();
   c.Nodes.clear();
   c.Model.clear();
   c.Lines.clear();
@@ -425,4 +439,8 @@ void Teditboundfrm::keyPressEvent(QKeyEvent* e) {
   QMainWindow::keyPressEvent(e);
 }
 
-void Teditboundfrm::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
+void Teditboundfrm::closeEvent(QCloseEvent* e) {
+  // The line record takes the polylines with the looks they have now.
+  PolygonChart1->RefreshLineStyles();
+  QMainWindow::closeEvent(e);
+}

@@ -49,6 +49,8 @@ class Teditboundfrm : public QMainWindow {
   // "Set model size" with the dialog's three texts; false when they are refused.
   bool ApplyModelSize(const QString& left, const QString& right, const QString& bottom);
   void RemoveAllPolygons();
+  // DefaultLineStyle := the look of the last free polyline (none: unchanged).
+  void TakeDefaultLineStyle();
   // The action of an edit mode's tool button.
   QAction* ModeAction(int mode) const;
   void SetMode(int mode);

@@ -3,9 +3,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "chartkit/chart_styles.h"
+#include "chartkit/chart_text.h"
 #include "core/number_text.h"
 #include "editors/polygon_geometry.h"
 
@@ -51,6 +53,7 @@ TPolygonChart::TPolygonChart(QWidget* parent) : Chart(parent) {
                                                : Qt::ArrowCursor);
     update();
   };
+  OnSeriesMenuAction = [this](ChartSeries& s) { LineLookChanged(s); };
   OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers mods, int x, int y) {
     const Complex m = ModelAt(x, y);
     if (b == Qt::LeftButton)
@@ -69,7 +72,106 @@ void TPolygonChart::SyncAxes() {
 }
 
 void TPolygonChart::RebuildShapes() { update(); }
-void TPolygonChart::RebuildLineSeries() { update(); }
+
+ChartSeries* TPolygonChart::LineSeries(int i) const {
+  if (i < 0 || i >= static_cast<int>(Lines.size()) || !Lines[i].Series) return nullptr;
+  // The record's pointer counts only while it is one of this chart's series:
+  // copies of the polylines (undo slots, line records) never reach a series.
+  const auto* s = static_cast<const ChartSeries*>(Lines[i].Series);
+  for (ChartSeries* own : lineSeries_)
+    if (own == s) return own;
+  return nullptr;
+}
+
+ChartSeries* TPolygonChart::AddLineSeries(const line& l) {
+  ChartSeries* s = AddSeries(SeriesKind::Line);
+  s->Title = QString::fromStdString(l.Name);
+  s->ShowInLegend = false;
+  s->ExcludeFromAutoX = s->ExcludeFromAutoY = true;
+  // Red with small square marks on the vertices.
+  s->SeriesColor = ChartRgb(255, 0, 0);
+  s->Pointer.Visible = true;
+  s->Pointer.Style = psRectangle;
+  s->Pointer.HorizSize = s->Pointer.VertSize = 1;
+  s->Pointer.Pen.Visible = false;
+  s->Pointer.InflateMargins = false;
+  // The series menu's "Default" brings this look back.
+  s->RememberStyle();
+  lineSeries_.push_back(s);
+  return s;
+}
+
+void TPolygonChart::RefreshLineStyles() {
+  for (int i = 0; i < static_cast<int>(Lines.size()); ++i)
+    if (const ChartSeries* s = LineSeries(i)) Lines[i].Style = SeriesStyleToText(*s);
+}
+
+void TPolygonChart::FreeLineSeries() {
+  // The looks go into the records first, so that a rebuild brings them back.
+  RefreshLineStyles();
+  for (ChartSeries* s : lineSeries_) RemoveSeries(s);
+  lineSeries_.clear();
+  for (line& l : Lines) l.Series = nullptr;
+}
+
+void TPolygonChart::RebuildLineSeries() {
+  FreeLineSeries();
+  for (line& l : Lines) {
+    ChartSeries* s = AddLineSeries(l);
+    // A text the series refuses leaves the default look.
+    if (!l.Style.empty()) SeriesStyleFromText(s, l.Style);
+    for (const Complex& p : l.Points) s->AddXY(p.Re, p.Im);
+    l.Series = s;
+  }
+  update();
+}
+
+void TPolygonChart::NewLineSeries(int i) {
+  if (i < 0 || i >= static_cast<int>(Lines.size())) return;
+  line& l = Lines[i];
+  ChartSeries* s = AddLineSeries(l);
+  if (!DefaultLineStyle.empty()) SeriesStyleFromText(s, DefaultLineStyle);
+  l.Style = SeriesStyleToText(*s);
+  for (const Complex& p : l.Points) s->AddXY(p.Re, p.Im);
+  l.Series = s;
+  update();
+}
+
+void TPolygonChart::UpdateLineSeries(int i) {
+  ChartSeries* s = LineSeries(i);
+  if (!s) {
+    RebuildLineSeries();
+    return;
+  }
+  s->Clear();
+  for (const Complex& p : Lines[i].Points) s->AddXY(p.Re, p.Im);
+  update();
+}
+
+bool TPolygonChart::LineSeriesInSync() const {
+  if (lineSeries_.size() != Lines.size()) return false;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].Series != lineSeries_[i] || lineSeries_[i]->Count() != static_cast<int>(Lines[i].Points.size()))
+      return false;
+  return true;
+}
+
+void TPolygonChart::LineLookChanged(ChartSeries& series) {
+  if (std::find(lineSeries_.begin(), lineSeries_.end(), &series) == lineSeries_.end()) return;
+  const lines before = Lines;
+  RefreshLineStyles();
+  bool changed = false;
+  for (size_t i = 0; i < Lines.size(); ++i) changed = changed || Lines[i].Style != before[i].Style;
+  if (!changed || !ModelReady) return;
+  UndoPush();
+  if (OnChangeModel) OnChangeModel();
+}
+
+void TPolygonChart::SaveDrawing(linedata& line) const {
+  PolygonModelCore::SaveDrawing(line);
+  for (int i = 0; i < static_cast<int>(line.Polylines.size()); ++i)
+    if (const ChartSeries* s = LineSeries(i)) line.Polylines[i].Style = SeriesStyleToText(*s);
+}
 
 void TPolygonChart::UpdateAxisScale() {
   const QRect plot = PlotRect();
@@ -108,6 +210,9 @@ void TPolygonChart::paintEvent(QPaintEvent* e) {
   if (BottomAxis().Minimum != BoxLeft || BottomAxis().Maximum != BoxRight || LeftAxis().Minimum != BoxTop ||
       LeftAxis().Maximum != BoxBottom)
     SyncAxes();
+  // Whatever replaced the polylines without their series, the screen shows
+  // the polylines as they are.
+  if (!LineSeriesInSync()) RebuildLineSeries();
   Chart::paintEvent(e);
   UpdateAxisScale();
 }
@@ -229,14 +334,6 @@ void TPolygonChart::DrawModel(QPainter& p) {
 void TPolygonChart::DrawOverlay(QPainter& p) {
   p.save();
   p.setClipRect(PlotRect().adjusted(-3, -3, 3, 3));
-  // Free polylines, red with small marks.
-  for (const line& l : Lines) {
-    QPolygonF pts;
-    for (const Complex& c : l.Points) pts << Pixel(c.Re, c.Im);
-    p.setPen(QPen(Qt::red, 1));
-    p.drawPolyline(pts);
-    for (const QPointF& q : pts) p.fillRect(QRectF(q.x() - 1, q.y() - 1, 2, 2), Qt::red);
-  }
   if (ModelReady) {
     // Node marks: box and surface nodes gray, fixed black, outline blue, inner green.
     for (int n = 4; n < static_cast<int>(Nodes.size()); ++n) {

@@ -31,8 +31,21 @@ class TPolygonChart : public Chart, public PolygonEditorCore {
   std::function<void(int body, int sub)> OnBodyDialog;
 
   void RebuildShapes() override;
-  void RebuildLineSeries() override;
   void UpdateAxisScale() override;
+
+  // Free polylines: each is drawn by a line series of its own, whose look the
+  // user changes through the chart's series menu (Shift + right click on the
+  // line). The polyline's Style text is the look kept with the model.
+  void RebuildLineSeries() override;
+  void FreeLineSeries() override;
+  void NewLineSeries(int line) override;
+  void UpdateLineSeries(int line) override;
+  // Every polyline's Style := the style text of its series.
+  void RefreshLineStyles() override;
+  // The series drawing polyline i; null when it has none.
+  ChartSeries* LineSeries(int i) const;
+  // The line record gets the polylines with the looks their series show.
+  void SaveDrawing(linedata& line) const override;
   // Axes to the model box.
   void SyncAxes();
   // On: the chart fills its window; off: one model unit has the same size along both axes.
@@ -48,6 +61,13 @@ class TPolygonChart : public Chart, public PolygonEditorCore {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  ChartSeries* AddLineSeries(const line& l);
+  // A series menu action on a polyline: a changed look becomes one undo step.
+  void LineLookChanged(ChartSeries& series);
+  bool LineSeriesInSync() const;
+  // The series this chart made for polylines (the chart owns them).
+  std::vector<ChartSeries*> lineSeries_;
+
   void DrawModel(QPainter& p);
   void DrawOverlay(QPainter& p);
   QPointF Pixel(double x, double z);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "chartkit/axis_math.h"
+#include "chartkit/chart_axis.h"
 #include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/number_text.h"
@@ -27,7 +28,38 @@ float3d Gl(const float3d& c) { return {c.X, -c.Y, -c.Z}; }
 
 float3d Mean(const float3d& a, const float3d& b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.Z + b.Z) / 2}; }
 
+// The dashes of a pen as 16 pixels (lowest bit first, a set bit drawn), the
+// nearest to the pen's own; 0 for a solid line.
+unsigned short StipplePattern(Qt::PenStyle style) {
+  switch (style) {
+    case Qt::DashLine:
+      return 0x1F1F;
+    case Qt::DotLine:
+      return 0x9249;
+    case Qt::DashDotLine:
+      return 0x18FF;
+    case Qt::DashDotDotLine:
+      return 0x123F;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+FenceBoxScale::FenceBoxScale(double lo, double hi, bool logarithmic)
+    : Logarithmic(logarithmic && lo > 0 && hi > lo && std::isfinite(hi)), Low(lo) {
+  if (Logarithmic) {
+    u0_ = std::log(lo);
+    span_ = std::log(hi) - u0_;
+  } else {
+    span_ = Span(lo, hi);
+  }
+}
+
+double FenceBoxScale::ValueAt(double fraction) const {
+  return Logarithmic ? std::exp(u0_ + fraction * span_) : Low + fraction * span_;
+}
 
 SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<float>& quadN,
                           const std::vector<float>& quadT, const std::vector<float>& triV,
@@ -77,16 +109,23 @@ TFenceView::TFenceView(FenceScene& scene, QWidget* parent) : QOpenGLWidget(paren
   labels.setPixelSize(11);
   QFont title = labels;
   title.setBold(true);
+  // Value format and grid as a chart axis has them until the window hands
+  // over the axis settings.
+  const ChartAxis plain(nullptr, AxisSide::Bottom);
   for (FenceAxisStyle& style : AxisStyles) {
     style.LabelsFont = labels;
     style.TitleFont = title;
+    style.ValueFormat = plain.ValueFormat;
+    style.LogBase = plain.LogarithmicBase;
+    style.GridPen = plain.Grid.ToQPen();
   }
 }
 
 TFenceView::~TFenceView() {
-  if (gl_ && (paletteTexture_ || buffers_[0])) {
+  if (gl_ && (paletteTexture_ || dashTexture_ || buffers_[0])) {
     makeCurrent();
     if (paletteTexture_) gl_->glDeleteTextures(1, &paletteTexture_);
+    if (dashTexture_) gl_->glDeleteTextures(1, &dashTexture_);
     if (buffers_[0]) gl_->glDeleteBuffers(4, buffers_);
     doneCurrent();
   }
@@ -97,6 +136,7 @@ void TFenceView::initializeGL() {
   if (gl_) gl_->initializeOpenGLFunctions();
   canvas_.Gl = gl_;
   paletteTexture_ = 0;
+  dashTexture_ = 0;
   uploadedTable_.clear();
   // A new context: the surfaces go into new buffers.
   std::fill(std::begin(buffers_), std::end(buffers_), 0u);
@@ -113,11 +153,19 @@ std::array<double, 3> TFenceView::AxisLengths() const {
   return {ex * k, ey * k, ez * k};
 }
 
-float3d TFenceView::ToCanvas(double x, double y, double z) const {
-  const auto L = AxisLengths();
-  return {((x - XMin) / Span(XMin, XMax) - 0.5) * L[0], ((z - ZMin) / Span(ZMin, ZMax) - 0.5) * L[2],
-          ((y - YMin) / Span(YMin, YMax) - 0.5) * L[1]};
+FenceBoxScale TFenceView::AxisScale(int i) const {
+  const double lo = i == 0 ? XMin : i == 1 ? YMin : ZMin;
+  const double hi = i == 0 ? XMax : i == 1 ? YMax : ZMax;
+  return FenceBoxScale(lo, hi, AxisStyles[static_cast<size_t>(i)].Logarithmic);
 }
+
+TFenceView::BoxFrame TFenceView::Frame() const { return {AxisLengths(), {AxisScale(0), AxisScale(1), AxisScale(2)}}; }
+
+float3d TFenceView::BoxFrame::ToCanvas(double x, double y, double z) const {
+  return {(S[0].Fraction(x) - 0.5) * L[0], (S[2].Fraction(z) - 0.5) * L[2], (S[1].Fraction(y) - 0.5) * L[1]};
+}
+
+float3d TFenceView::ToCanvas(double x, double y, double z) const { return Frame().ToCanvas(x, y, z); }
 
 QPointF TFenceView::ToWindow(double x, double y, double z) const {
   const aroffloat3dM p = ProjectPointsToScreen(modelView_, projection_, {0, 0, width(), height()}, height(),
@@ -184,9 +232,10 @@ void TFenceView::DrawWalls() {
   gl_->glDisable(GL_TEXTURE_2D);
   // Floor, back and left walls: light planes a little behind the box so
   // that surfaces lying on them stay in front.
-  const float3d c[8] = {ToCanvas(XMin, YMin, ZMin), ToCanvas(XMax, YMin, ZMin), ToCanvas(XMax, YMax, ZMin),
-                        ToCanvas(XMin, YMax, ZMin), ToCanvas(XMin, YMin, ZMax), ToCanvas(XMax, YMin, ZMax),
-                        ToCanvas(XMax, YMax, ZMax), ToCanvas(XMin, YMax, ZMax)};
+  const BoxFrame f = Frame();
+  const float3d c[8] = {f.ToCanvas(XMin, YMin, ZMin), f.ToCanvas(XMax, YMin, ZMin), f.ToCanvas(XMax, YMax, ZMin),
+                        f.ToCanvas(XMin, YMax, ZMin), f.ToCanvas(XMin, YMin, ZMax), f.ToCanvas(XMax, YMin, ZMax),
+                        f.ToCanvas(XMax, YMax, ZMax), f.ToCanvas(XMin, YMax, ZMax)};
   auto quad = [&](int a, int b, int d, int e, float grey) {
     gl_->glColor3f(grey, grey, grey);
     gl_->glBegin(GL_QUADS);
@@ -210,6 +259,83 @@ void TFenceView::DrawWalls() {
   for (const auto& e : edges)
     for (int i : e) EmitVertex3D(gl_, c[i].X, c[i].Y, c[i].Z);
   gl_->glEnd();
+  DrawGrid(f);
+}
+
+void TFenceView::DrawGrid(const BoxFrame& f) {
+  // Each axis's grid lies on the two walls that hold its direction: X on the
+  // back wall and the floor, Y on the left wall and the floor, Z on the back
+  // and the left wall. The walls lie a little behind, so the lines stay
+  // visible on them; the lines leave the depths alone, so that a surface
+  // drawn later covers them even where it lies in a wall's plane.
+  gl_->glDepthMask(GL_FALSE);
+  std::vector<float3d> ends;
+  for (int i = 0; i < 3; ++i) {
+    const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
+    const QPen& pen = style.GridPen;
+    if (!style.Visible || pen.style() == Qt::NoPen) continue;
+    ends.clear();
+    for (double v : AxisLabelValues(i)) {
+      const float3d line[4] = {
+          i == 0 ? f.ToCanvas(v, YMax, ZMin) : i == 1 ? f.ToCanvas(XMin, v, ZMin) : f.ToCanvas(XMin, YMax, v),
+          i == 0 ? f.ToCanvas(v, YMax, ZMax) : i == 1 ? f.ToCanvas(XMin, v, ZMax) : f.ToCanvas(XMax, YMax, v),
+          i == 0 ? f.ToCanvas(v, YMin, ZMax) : i == 1 ? f.ToCanvas(XMin, v, ZMax) : f.ToCanvas(XMin, YMin, v),
+          i == 0 ? f.ToCanvas(v, YMax, ZMax) : i == 1 ? f.ToCanvas(XMax, v, ZMax) : f.ToCanvas(XMin, YMax, v)};
+      for (const float3d& p : line) ends.push_back(Gl(p));
+    }
+    if (ends.empty()) continue;
+    const QColor color = pen.color();
+    gl_->glColor3f(static_cast<float>(color.redF()), static_cast<float>(color.greenF()),
+                   static_cast<float>(color.blueF()));
+    const int penWidth = std::max(1, pen.width());
+    gl_->glLineWidth(static_cast<float>(penWidth));
+    // Dashes come from a repeating texture of the pattern whose gaps are
+    // discarded, its coordinate running with the line's length on the
+    // screen: the renderer's own line stipple costs more than all the rest
+    // of a frame's box.
+    const unsigned short dashes = StipplePattern(pen.style());
+    std::vector<float> along(ends.size(), 0.0f);
+    if (dashes) {
+      UploadDashes(dashes);
+      gl_->glEnable(GL_TEXTURE_1D);
+      gl_->glBindTexture(GL_TEXTURE_1D, dashTexture_);
+      gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      gl_->glEnable(GL_ALPHA_TEST);
+      gl_->glAlphaFunc(GL_GREATER, 0.5f);
+      const double scale = devicePixelRatioF();
+      const aroffloat3dM window =
+          ProjectPointsToScreen(modelView_, projection_, {0, 0, width(), height()}, height(), ends);
+      for (size_t k = 0; k + 1 < ends.size(); k += 2)
+        along[k + 1] = static_cast<float>(std::hypot(window[k + 1].X - window[k].X, window[k + 1].Y - window[k].Y) *
+                                          scale / (16.0 * penWidth));
+    }
+    gl_->glBegin(GL_LINES);
+    for (size_t k = 0; k < ends.size(); ++k) {
+      gl_->glTexCoord1f(along[k]);
+      gl_->glVertex3f(static_cast<float>(ends[k].X), static_cast<float>(ends[k].Y), static_cast<float>(ends[k].Z));
+    }
+    gl_->glEnd();
+    if (dashes) {
+      gl_->glDisable(GL_ALPHA_TEST);
+      gl_->glBindTexture(GL_TEXTURE_1D, 0);
+      gl_->glDisable(GL_TEXTURE_1D);
+    }
+  }
+  gl_->glDepthMask(GL_TRUE);
+  gl_->glLineWidth(1.0f);
+}
+
+void TFenceView::UploadDashes(unsigned short pattern) {
+  if (dashTexture_ && dashPattern_ == pattern) return;
+  if (!dashTexture_) gl_->glGenTextures(1, &dashTexture_);
+  std::uint32_t texels[16];
+  for (int i = 0; i < 16; ++i) texels[i] = (pattern >> i) & 1 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  gl_->glBindTexture(GL_TEXTURE_1D, dashTexture_);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl_->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  gl_->glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+  dashPattern_ = pattern;
 }
 
 void TFenceView::DrawScene() {
@@ -250,6 +376,7 @@ std::vector<double> TFenceView::SurfaceKey() const {
                              static_cast<double>(height()), EqualScale ? 1.0 : 0.0, ScaleX, ScaleY, ScaleZ, XMin,
                              XMax, YMin, YMax, ZMin, ZMax, limits.Re, limits.Im, scene_.CurrentLog() ? 1.0 : 0.0,
                              static_cast<double>(scene_.CurrentParam)};
+  for (int i = 0; i < 3; ++i) key.push_back(AxisScale(i).Logarithmic ? 1.0 : 0.0);
   for (const fdata& row : scene_.Rows) key.push_back(row.Visible ? 1.0 : 0.0);
   return key;
 }
@@ -259,6 +386,7 @@ void TFenceView::BuildSurfaceCache() {
   if (key == cache_.Key) return;
   SurfaceCache c;
   c.Key = std::move(key);
+  const BoxFrame frame = Frame();
   auto add = [](std::vector<float>& v, const float3d& p) {
     v.insert(v.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)});
   };
@@ -270,7 +398,7 @@ void TFenceView::BuildSurfaceCache() {
     std::vector<float> tex(row.Points.size());
     for (size_t i = 0; i < row.Points.size(); ++i) {
       const point3d& p = row.Points[i];
-      g[i] = Gl(ToCanvas(p.X, p.Y, p.Z));
+      g[i] = Gl(frame.ToCanvas(p.X, p.Y, p.Z));
       tex[i] = static_cast<float>(scene_.ValueToTexCoord(p.Value));
     }
     auto same = [](const float3d& a, const float3d& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
@@ -296,7 +424,7 @@ void TFenceView::BuildSurfaceCache() {
     std::vector<float3d> g(n), normals(n);
     std::vector<double> tex(n);
     for (size_t i = 0; i < n; ++i) {
-      g[i] = Gl(ToCanvas(slice.Points[i].X, slice.Points[i].Y, slice.Points[i].Z));
+      g[i] = Gl(frame.ToCanvas(slice.Points[i].X, slice.Points[i].Y, slice.Points[i].Z));
       tex[i] = scene_.ValueToTexCoord(slice.Points[i].Value);
     }
     // Smooth shading: each point's normal is the sum of its triangles' normals.
@@ -418,6 +546,7 @@ void TFenceView::DrawSurfaces() {
 
 void TFenceView::DrawColumnBoxes() {
   const double maxDepth = StrToFloatOrMissing(scene_.MaxDepthText, false, 0.0, 0.0);
+  const BoxFrame frame = Frame();
   canvas_.Height = height();
   canvas_.PenClear = true;
   canvas_.BrushClear = false;
@@ -436,8 +565,8 @@ void TFenceView::DrawColumnBoxes() {
       for (size_t k = 0; k + 1 < c.Depths.size() && k < v.size(); ++k) {
         if (maxDepth != MissingValue && c.Depths[k] >= maxDepth) break;
         const double bottom = maxDepth != MissingValue ? std::min(maxDepth, c.Depths[k + 1]) : c.Depths[k + 1];
-        const float3d top = ToCanvas(xy.Re, xy.Im, c.Depths[k] - c.Z);
-        const float3d low = ToCanvas(xy.Re, xy.Im, bottom - c.Z);
+        const float3d top = frame.ToCanvas(xy.Re, xy.Im, c.Depths[k] - c.Z);
+        const float3d low = frame.ToCanvas(xy.Re, xy.Im, bottom - c.Z);
         canvas_.BrushColor = ColorOf(scene_.ValueToColor(v[k]));
         DrawBox3D(canvas_, static_cast<int>(std::lround(top.X - 3)), static_cast<int>(std::lround(top.X + 3)),
                   static_cast<int>(std::lround(top.Y)), static_cast<int>(std::lround(low.Y)),
@@ -452,7 +581,8 @@ void TFenceView::DrawBoreholeColumns() {
   // plane through the borehole along X, columns as tubes of 15 sides wrapped
   // in a picture of their layers (value columns of the shown parameter in
   // the fence's colours, lithology in the layers' colours).
-  const auto L = AxisLengths();
+  const BoxFrame frame = Frame();
+  const auto& L = frame.L;
   const int texHeight = std::max(2, static_cast<int>(std::lround(L[2])));
   const arofintM& table = scene_.ColorTable;
   for (size_t i = 0; i < Boreholes.size(); ++i) {
@@ -480,13 +610,20 @@ void TFenceView::DrawBoreholeColumns() {
       gl_->glBegin(GL_LINE_STRIP);
       for (const Complex& p : b.PlotPoints.empty() ? b.LogPoints : b.PlotPoints) {
         const double f = hi != lo ? (p.Im - lo) / (hi - lo) - 0.5 : 0.0;
-        const float3d c = ToCanvas(b.X + f * w, b.Y, top + p.Re - first);
+        const float3d c = frame.ToCanvas(b.X + f * w, b.Y, top + p.Re - first);
         EmitVertex3D(gl_, c.X, c.Y, c.Z);
       }
       gl_->glEnd();
       gl_->glEnable(GL_LIGHTING);
       continue;
     }
+    // The layers lie along the tube as the vertical axis places them (on a
+    // logarithmic axis not in proportion to depth).
+    const double fTop = frame.S[2].Fraction(top), fBottom = frame.S[2].Fraction(top + (last - first));
+    if (!std::isfinite(fBottom - fTop) || fBottom == fTop) continue;
+    auto rowOf = [&](double d) {
+      return static_cast<int>(std::lround(texHeight * (frame.S[2].Fraction(top + d - first) - fTop) / (fBottom - fTop)));
+    };
     QImage picture(1, texHeight, QImage::Format_RGBA8888);
     picture.fill(Qt::white);
     for (size_t j = 0; j + 1 < b.LogPoints.size(); j += 2) {
@@ -502,8 +639,7 @@ void TFenceView::DrawBoreholeColumns() {
         const int k = static_cast<int>(std::nearbyint((hi - value) * 250.0 / std::fabs(hi - lo)));
         color = table[std::clamp(k, 0, static_cast<int>(table.size()) - 1)];
       }
-      const int r0 = static_cast<int>(std::lround(texHeight * (d0 - first) / (last - first)));
-      const int r1 = static_cast<int>(std::lround(texHeight * (d1 - first) / (last - first)));
+      const int r0 = rowOf(d0), r1 = rowOf(d1);
       for (int r = std::max(0, std::min(r0, r1)); r < std::min(texHeight, std::max(r0, r1)); ++r)
         picture.setPixelColor(0, r, ColorOf(color));
     }
@@ -519,7 +655,7 @@ void TFenceView::DrawBoreholeColumns() {
     gl_->glEnable(GL_TEXTURE_2D);
     gl_->glColor3f(1, 1, 1);
     const double radius = std::max(2.0, (L[0] + L[1]) * graphWidth / 100.0 / 2.0);
-    const float3d axisTop = ToCanvas(b.X, b.Y, top), axisBottom = ToCanvas(b.X, b.Y, top + (last - first));
+    const float3d axisTop = frame.ToCanvas(b.X, b.Y, top), axisBottom = frame.ToCanvas(b.X, b.Y, top + (last - first));
     const double side = 2.0 * radius * std::sin(M_PI / 15.0);
     const double repeat = side * 15.0 / texHeight;
     gl_->glBegin(GL_QUADS);
@@ -572,15 +708,29 @@ QString TFenceView::AxisTitle(int i) const {
 std::vector<double> TFenceView::AxisLabelValues(int i) const {
   const double lo = i == 0 ? XMin : i == 1 ? YMin : ZMin;
   const double hi = i == 0 ? XMax : i == 1 ? YMax : ZMax;
-  std::vector<double> out;
-  if (!(hi > lo)) return out;
+  const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
+  if (!(hi > lo)) return {};
+  if (AxisScale(i).Logarithmic) {
+    // Whole powers of the base, as a logarithmic chart axis has them, every
+    // k-th one when they would stand closer than a sixth of the side apart
+    // (the step of a user's does not apply). A range within one decade or
+    // two gets the linear labels rather than none.
+    AxisMapping m;
+    m.mode = AxisMapping::Logarithmic;
+    m.minimum = lo;
+    m.maximum = hi;
+    const std::vector<double> decades = LogLabelValues(m, style.LogBase);
+    if (decades.size() >= 2) return FittingLogLabels(m, decades, (m.end - m.start) * 0.16, 6);
+  }
   // A step of the user's is taken unless it would crowd the axis with
   // thousands of labels; then one is chosen as for an automatic step.
-  const double own = AxisStyles[static_cast<size_t>(i)].Increment;
+  const double own = style.Increment;
   const double step = own > 0 && std::isfinite(own) && (hi - lo) / own <= 200 ? own : NiceLinearStep(hi - lo, 5);
-  if (!(step > 0.0)) return out;
-  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + 1e-9 * step; v += step) out.push_back(v);
-  return out;
+  return LinearLabelValues(lo, hi, step, 0.0, 1.0);
+}
+
+QString TFenceView::AxisLabelText(int i, double v) const {
+  return FormatAxisValue(v, AxisStyles[static_cast<size_t>(i)].ValueFormat);
 }
 
 void TFenceView::DrawAxesLabels(QPainter& painter) {
@@ -598,10 +748,11 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     drawn.push_back(box);
     painter.drawText(box, Qt::AlignCenter, text);
   };
-  auto axis = [&](int i, auto point, double lo, double hi, double ox, double oy) {
+  // Labels stand away from the middle of the box.
+  const QPointF centre = ToWindow(AxisScale(0).ValueAt(0.5), AxisScale(1).ValueAt(0.5), AxisScale(2).ValueAt(0.5));
+  auto axis = [&](int i, auto point, double ox, double oy) {
     const FenceAxisStyle& style = AxisStyles[static_cast<size_t>(i)];
     if (!style.Visible) return;
-    const QPointF centre = ToWindow((XMin + XMax) / 2, (YMin + YMax) / 2, (ZMin + ZMax) / 2);
     painter.setFont(style.LabelsFont);
     // Labels stand off by a little more than a line of their font.
     const double off = std::max(18.0, QFontMetrics(style.LabelsFont).height() * 1.4);
@@ -611,11 +762,10 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
       const double len = std::hypot(dir.x(), dir.y());
       dir = len > 0 ? dir / len * off : QPointF(0, off);
       if (style.Ticks) painter.drawLine(p, p + dir * 0.3);
-      if (style.Labels)
-        label(p, QString::fromStdString(FloatToStrGeneral(std::fabs(v) < 1e-9 * (hi - lo) ? 0.0 : v, 6)), dir);
+      if (style.Labels) label(p, AxisLabelText(i, v), dir);
     }
     if (!style.TitleVisible) return;
-    const QPointF mid = point((lo + hi) / 2);
+    const QPointF mid = point(AxisScale(i).ValueAt(0.5));
     QPointF dir = mid - centre;
     const double len = std::hypot(dir.x(), dir.y());
     const double away = off + 22.0;
@@ -623,9 +773,9 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     painter.setFont(style.TitleFont);
     label(mid, AxisTitle(i), dir);
   };
-  axis(0, [&](double v) { return ToWindow(v, YMin, ZMax); }, XMin, XMax, 0, 30);
-  axis(1, [&](double v) { return ToWindow(XMax, v, ZMax); }, YMin, YMax, 30, 0);
-  axis(2, [&](double v) { return ToWindow(XMin, YMin, v); }, ZMin, ZMax, -30, 0);
+  axis(0, [&](double v) { return ToWindow(v, YMin, ZMax); }, 0, 30);
+  axis(1, [&](double v) { return ToWindow(XMax, v, ZMax); }, 30, 0);
+  axis(2, [&](double v) { return ToWindow(XMin, YMin, v); }, -30, 0);
 }
 
 void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom) {

@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QOpenGLWidget>
+#include <QPen>
 #include <QRect>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/arrays.h"
@@ -40,13 +43,37 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
                           const std::vector<float>& triN, const std::vector<float>& triT);
 
 // How one axis of the box is labelled: a title replacing the axis's letter
-// when not empty, the step between labels (0 chooses one), the fonts and what
-// is shown.
+// when not empty, the step between labels (0 chooses one), the fonts, the
+// value format of the labels, what is shown, the scale (logarithmic with its
+// base) and the pen of the grid lines drawn on the walls at the labels (no
+// pen: no grid).
 struct FenceAxisStyle {
   QString Title;
   double Increment = 0;
   QFont LabelsFont, TitleFont;
   bool Visible = true, Labels = true, Ticks = true, TitleVisible = true;
+  std::string ValueFormat;
+  bool Logarithmic = false;
+  double LogBase = 10;
+  QPen GridPen;
+};
+
+// Where a value lies along one side of the box, as a fraction of the side (0
+// at the lower limit, 1 at the upper). Logarithmic only when asked for and
+// both limits are positive; otherwise linear. On a logarithmic side a value
+// below the lower limit (zero and negative ones too) lies at the lower limit,
+// so no value gives a coordinate that is not a number.
+struct FenceBoxScale {
+  FenceBoxScale(double lo, double hi, bool logarithmic);
+  bool Logarithmic = false;
+  double Low = 0;
+  double Fraction(double v) const {
+    return Logarithmic ? (std::log(v > Low ? v : Low) - u0_) / span_ : (v - Low) / span_;
+  }
+  double ValueAt(double fraction) const;  // the inverse of Fraction
+
+ private:
+  double u0_ = 0, span_ = 1;
 };
 
 class TFenceView : public QOpenGLWidget {
@@ -80,9 +107,13 @@ class TFenceView : public QOpenGLWidget {
   double XMin = 0, XMax = 1, YMin = 0, YMax = 1, ZMin = 0, ZMax = 1;
   // Labelling of the X, Y and Z axes, set by the window from its axis settings.
   std::array<FenceAxisStyle, 3> AxisStyles;
-  // The title drawn at axis i (0 X, 1 Y, 2 Z) and the values it is labelled at.
+  // The title drawn at axis i (0 X, 1 Y, 2 Z), the values it is labelled at
+  // (and the grid lines drawn at) and the text of a label.
   QString AxisTitle(int i) const;
   std::vector<double> AxisLabelValues(int i) const;
+  QString AxisLabelText(int i, double v) const;
+  // The scale of axis i as drawn: logarithmic only while its limits allow.
+  FenceBoxScale AxisScale(int i) const;
 
   // Canvas position (x right, y down, z into the picture, pixels relative to
   // the box centre) of a value triple.
@@ -118,6 +149,7 @@ class TFenceView : public QOpenGLWidget {
   void DrawAxesLabels(class QPainter& painter);
   void DrawColorScale(class QPainter& painter, int left, int top, int bottom);
   void UploadPalette();
+  void UploadDashes(unsigned short pattern);
 
   // The surfaces in OpenGL coordinates with their normals and texture
   // coordinates, kept until the rows, the colour limits or the box change
@@ -128,6 +160,14 @@ class TFenceView : public QOpenGLWidget {
     SurfaceMesh Mesh;
     std::uint32_t SliceFirst = 0;  // the slice's triangles follow the rows'
   };
+  // Side lengths and scales of the box, taken once for many points.
+  struct BoxFrame {
+    std::array<double, 3> L;
+    std::array<FenceBoxScale, 3> S;
+    float3d ToCanvas(double x, double y, double z) const;
+  };
+  BoxFrame Frame() const;
+  void DrawGrid(const BoxFrame& frame);
   std::vector<double> SurfaceKey() const;
   void BuildSurfaceCache();
 
@@ -136,6 +176,8 @@ class TFenceView : public QOpenGLWidget {
   QOpenGLFunctions_2_1* gl_ = nullptr;
   GlCanvas canvas_;
   unsigned paletteTexture_ = 0;
+  unsigned dashTexture_ = 0;
+  unsigned short dashPattern_ = 0;  // the pattern in dashTexture_
   unsigned buffers_[4] = {0, 0, 0, 0};  // positions, texture coordinates, shades, triangles
   bool cacheUploaded_ = false;
   arofintM uploadedTable_;

@@ -486,6 +486,10 @@ void Tsect3dfrm::ApplyAxisScales() {
     style.Labels = axis.Labels;
     style.Ticks = axis.Ticks.Visible;
     style.TitleVisible = axis.TitleVisible;
+    style.ValueFormat = axis.ValueFormat;
+    style.Logarithmic = axis.Logarithmic();
+    style.LogBase = axis.LogarithmicBase;
+    style.GridPen = axis.Grid.ToQPen();
   }
   view_->update();
 }
