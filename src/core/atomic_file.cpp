@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,9 +59,15 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(message, "Cannot open " + path + ": " + std::strerror(errno));
   std::string bytes;
-  char buffer[65536];
+  // Read straight into the string at the size the file has now; a file that
+  // grows meanwhile is read to its end all the same, one that shrinks is cut
+  // to what came.
+  struct stat st {};
+  const size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  size_t have = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (have == bytes.size()) bytes.resize(std::max(want, 2 * have));
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -68,8 +75,9 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
       ::close(fd);
       return Fail(message, "Cannot read " + path + ": " + reason);
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
   }
+  bytes.resize(have);
   ::close(fd);
   contents = std::move(bytes);
   return true;

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "core/atomic_file.h"
 #include "core/globals.h"
@@ -180,8 +181,12 @@ void WriteStation(std::ostream& out, const StationData& st, const ProfileData& p
 
 // ---------------------------------------------------------------- reading
 
-std::string Lower(std::string s) {
+void LowerInPlace(std::string& s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string Lower(std::string s) {
+  LowerInPlace(s);
   return s;
 }
 
@@ -319,9 +324,23 @@ struct BadFile {
 // next step must see again is kept as `pending`.
 class LineSource {
  public:
-  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)), bytesAfter_(lines_.size() + 1) {
+  // Text is the whole file, decoded; the lines are views into it, without line ends.
+  explicit LineSource(std::string text) : text_(std::move(text)) {
+    lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+    for (size_t pos = 0; pos < text_.size();) {
+      const size_t nl = text_.find('\n', pos);
+      const size_t end = nl == std::string::npos ? text_.size() : nl;
+      size_t len = end - pos;
+      if (len > 0 && text_[pos + len - 1] == '\r') --len;
+      lines_.emplace_back(text_.data() + pos, len);
+      if (nl == std::string::npos) break;
+      pos = nl + 1;
+    }
+    bytesAfter_.resize(lines_.size() + 1);
     for (size_t i = lines_.size(); i-- > 0;) bytesAfter_[i] = bytesAfter_[i + 1] + lines_[i].size() + 1;
   }
+  LineSource(const LineSource&) = delete;  // the views point into this object's text
+  LineSource& operator=(const LineSource&) = delete;
   bool AtEnd() const { return !pending_ && next_ >= lines_.size(); }
   std::optional<std::string> TryNext() {
     if (pending_) {
@@ -330,13 +349,24 @@ class LineSource {
       return s;
     }
     if (next_ >= lines_.size()) return std::nullopt;
-    return lines_[next_++];
+    return std::string(lines_[next_++]);
+  }
+  // The same into a string the caller reuses; false at the end.
+  bool TryNext(std::string& line) {
+    if (pending_) {
+      line = std::move(*pending_);
+      pending_.reset();
+      return true;
+    }
+    if (next_ >= lines_.size()) return false;
+    line.assign(lines_[next_++]);
+    return true;
   }
   // A line the format requires: the end of the file here is a truncated file.
   std::string Next() {
     auto s = TryNext();
     if (!s) Refuse("the file ends inside a station's block");
-    return *s;
+    return std::move(*s);
   }
   void Keep(std::string s) { pending_ = std::move(s); }
   // Lines and bytes left, for checking counts before allocating.
@@ -348,7 +378,8 @@ class LineSource {
   [[noreturn]] void Refuse(std::string why) const { throw BadFile{LineNumber(), std::move(why)}; }
 
  private:
-  std::vector<std::string> lines_;
+  std::string text_;
+  std::vector<std::string_view> lines_;
   std::vector<size_t> bytesAfter_;  // bytes of the lines from index i on, line ends included
   size_t next_ = 0;
   std::optional<std::string> pending_;
@@ -465,20 +496,25 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
   const auto cutOff = [&] {
     return src.AtEnd() && announced != MissingValue && static_cast<double>(taken) < announced;
   };
-  while (auto line = src.TryNext()) {
-    const std::string low = Lower(*line);
+  // One line, its lower-case copy, its words and values, reused line after line.
+  std::string line, low;
+  std::vector<std::string_view> words;
+  arofdoubleM v;
+  while (src.TryNext(line)) {
+    low.assign(line);
+    LowerInPlace(low);
     if (Has(low, "receiver") || Has(low, "extended") || Has(low, "title")) {
-      src.Keep(*line);
+      src.Keep(std::move(line));
       return;
     }
-    const arofstrM words = StrToStrArrayNoEmpty(low, 0);
+    SplitWords(low, words);
     if (words.size() != col.words) {
       // Ends this receiver's data; the line is dropped.
       if (cutOff()) src.Refuse("the file ends inside a station's block");
       return;
     }
     ++taken;
-    arofdoubleM v(words.size());
+    v.resize(words.size());
     for (size_t k = 0; k < words.size(); ++k) v[k] = StrToFloatOrMissing(words[k], false, 0, 0);
     auto value = [&](int c) { return c >= 0 ? v[static_cast<size_t>(c)] : MissingValue; };
     const double raw = v.size() > 1 ? v[1] : MissingValue;
@@ -578,7 +614,8 @@ std::string TitleFrom(const std::string& line) {
 }
 
 void ReadStation(LineSource& src, ReadState& rs) {
-  StationData st;
+  // Read in place: a file refused half-way is dropped with the whole new state.
+  StationData& st = rs.prof.Stations.vec().emplace_back();
   st.Title = TitleFrom(src.Next());
   std::string line = src.Next();
   if (Has(Lower(line), "extra")) {
@@ -618,22 +655,14 @@ void ReadStation(LineSource& src, ReadState& rs) {
   }
   st.ComponentUsed = {true, true};
   st.ParamActive[0] = true;
-  rs.prof.Stations.push_back(std::move(st));
 }
 
-// The file's lines, decoded to UTF-8 (older files may be Windows-1251), without line ends.
-std::vector<std::string> FileLines(const std::string& name, bool& ok) {
-  std::string bytes;
-  ok = ReadWholeFile(name, bytes);
-  std::vector<std::string> lines;
-  if (!ok) return lines;
-  std::istringstream in(DecodeEightBitText(bytes));
-  std::string s;
-  while (std::getline(in, s)) {
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    lines.push_back(std::move(s));
-  }
-  return lines;
+// The file's text, decoded to UTF-8 (older files may be Windows-1251).
+std::string FileText(const std::string& name, bool& ok) {
+  std::string text;
+  ok = ReadWholeFile(name, text);
+  if (ok) DecodeEightBitTextInPlace(text);
+  return text;
 }
 
 // Reads one file into the new state; false for a file that is not a
@@ -641,7 +670,7 @@ std::vector<std::string> FileLines(const std::string& name, bool& ok) {
 // values); it grows by this file's share.
 bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget) {
   bool opened = false;
-  LineSource src(FileLines(name, opened));
+  LineSource src(FileText(name, opened));
   if (!opened) throw BadFile{0, "the file cannot be read"};
   auto first = src.TryNext();
   if (!first) return false;
@@ -653,6 +682,17 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
   timeDomain = rs.timeDomain;
   const arofdoubleM n = StrToFloatArray(src.Next(), 0);
   const long stations = n.empty() ? 0 : RoundToInt(n[0]);
+  // Room for the stations announced, as far as the rest of the file can hold
+  // them (a station takes six lines and a dozen bytes at least): the records
+  // are large, and moving them on every growth of the array costs more than
+  // reading them. Only a hint; without the room the array grows as it reads.
+  if (stations > 0) {
+    const size_t room = std::min({static_cast<size_t>(stations), src.Remaining() / 6, src.BytesLeft() / 12});
+    try {
+      ReserveStations(prof.Stations.vec(), prof.Stations.size() + room);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (long k = 0; k < stations && !src.AtEnd(); ++k) ReadStation(src, rs);
   budget = rs.budget;
   return true;

@@ -14,7 +14,7 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // Converts a validated "digits.digitsEsdigits" text; false on overflow. Values
 // too small for a Double underflow towards 0, as the extended accumulation would.
-bool ConvertNormalized(const std::string& s, char exponentSign, double& value) {
+bool ConvertNormalized(std::string_view s, char exponentSign, double& value) {
   const char* first = s.data();
   const char* last = s.data() + s.size();
   double d = 0.0;
@@ -166,17 +166,40 @@ std::string FixedCommon(double x, int decimals, bool afterLeadingZeros, bool who
   return FixedText(x, std::max(d, 0));
 }
 
+// Calls f(token) for each token of SplitTokens, in order, without copying them.
+template <class F>
+void ForEachToken(std::string_view text, F f) {
+  const size_t n = text.size();
+  if (n == 0) return;
+  size_t pos = 0;
+  for (;;) {
+    while (pos < n && IsSeparator(text[pos])) ++pos;
+    const size_t start = pos;
+    while (pos < n && !IsSeparator(text[pos])) ++pos;
+    f(text.substr(start, pos - start));
+    if (pos >= n - 1) break;
+  }
+}
+
+// ParseNumber with the first comma taken as the point.
+bool ParseWithComma(std::string_view text, double& v) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return ParseNumber(text, v);
+  std::string t(text);
+  t[comma] = '.';
+  return ParseNumber(t, v);
+}
+
 arofdoubleM FloatArrayCommon(std::string_view text, int skip, bool rejectLonePoint) {
   arofdoubleM result;
-  const arofstrM tokens = SplitTokens(text);
-  for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
-    std::string t = tokens[i];
-    const size_t comma = t.find(',');
-    if (comma != std::string::npos) t[comma] = '.';
-    if (rejectLonePoint && t == ".") continue;
+  int i = 0;
+  ForEachToken(text, [&](std::string_view t) {
+    const int index = i++;
+    // A lone comma reads as a lone point.
+    if (rejectLonePoint && (t == "." || t == ",")) return;
     double v = 0.0;
-    if (ParseNumber(t, v) && i >= skip) result.push_back(v);
-  }
+    if (ParseWithComma(t, v) && index >= skip) result.push_back(v);
+  });
   return result;
 }
 
@@ -192,6 +215,50 @@ std::string JoinItems(const std::vector<T>& values, std::string_view prefix, F i
 
 }  // namespace
 
+namespace {
+
+// The normalised text of ParseNumber: on the stack for any number a file
+// holds, on the heap only for absurdly long digit runs.
+class NormalizedText {
+ public:
+  void push_back(char c) {
+    if (size_ < sizeof small_) {
+      small_[size_++] = c;
+      return;
+    }
+    Spill();
+    large_.push_back(c);
+  }
+  NormalizedText& operator+=(std::string_view t) {
+    if (size_ + t.size() <= sizeof small_) {
+      t.copy(small_ + size_, t.size());
+      size_ += t.size();
+      return *this;
+    }
+    Spill();
+    large_ += t;
+    return *this;
+  }
+  NormalizedText& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  std::string_view view() const { return spilled_ ? std::string_view(large_) : std::string_view(small_, size_); }
+
+ private:
+  void Spill() {
+    if (spilled_) return;
+    large_.assign(small_, size_);
+    spilled_ = true;
+  }
+  char small_[64];
+  size_t size_ = 0;
+  bool spilled_ = false;
+  std::string large_;
+};
+
+}  // namespace
+
 bool ParseNumber(std::string_view s, double& value) {
   const size_t n = s.size();
   size_t i = 0;
@@ -203,15 +270,16 @@ bool ParseNumber(std::string_view s, double& value) {
     ++i;
     if (i == n) return false;
   }
-  std::string norm(negative ? "-" : "");
+  NormalizedText norm;
+  if (negative) norm += '-';
   const size_t intStart = i;
   while (i < n && IsDigit(s[i])) ++i;
-  norm += i > intStart ? std::string(s.substr(intStart, i - intStart)) : "0";
+  norm += i > intStart ? s.substr(intStart, i - intStart) : std::string_view("0");
   norm += '.';
   if (i < n && s[i] == '.') {
     const size_t fracStart = ++i;
     while (i < n && IsDigit(s[i])) ++i;
-    norm += i > fracStart ? std::string(s.substr(fracStart, i - fracStart)) : "0";
+    norm += i > fracStart ? s.substr(fracStart, i - fracStart) : std::string_view("0");
   } else {
     norm += '0';
   }
@@ -227,15 +295,12 @@ bool ParseNumber(std::string_view s, double& value) {
     norm += s.substr(expStart, i - expStart);
   }
   if (i != n) return false;
-  return ConvertNormalized(norm, exponentSign, value);
+  return ConvertNormalized(norm.view(), exponentSign, value);
 }
 
 double StrToFloatOrMissing(std::string_view text, bool inclusive, double lower, double upper) {
-  std::string t(text);
-  const size_t comma = t.find(',');
-  if (comma != std::string::npos) t[comma] = '.';
   double v = 0.0;
-  if (!ParseNumber(t, v)) return MissingValue;
+  if (!ParseWithComma(text, v)) return MissingValue;
   if (lower == upper) return v;
   if (lower != 0.0 && !(inclusive ? v >= lower : v > lower)) return MissingValue;
   if (upper != 0.0 && !(inclusive ? v <= upper : v < upper)) return MissingValue;
@@ -290,17 +355,15 @@ std::string FloatToStr23(double x) {
 
 arofstrM SplitTokens(std::string_view text) {
   arofstrM tokens;
-  const size_t n = text.size();
-  if (n == 0) return tokens;
-  size_t pos = 0;
-  for (;;) {
-    while (pos < n && IsSeparator(text[pos])) ++pos;
-    const size_t start = pos;
-    while (pos < n && !IsSeparator(text[pos])) ++pos;
-    tokens.emplace_back(text.substr(start, pos - start));
-    if (pos >= n - 1) break;
-  }
+  ForEachToken(text, [&tokens](std::string_view t) { tokens.emplace_back(t); });
   return tokens;
+}
+
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  ForEachToken(text, [&words](std::string_view t) {
+    if (!t.empty()) words.push_back(t);
+  });
 }
 
 arofdoubleM StrToFloatArray(std::string_view text, int skip) { return FloatArrayCommon(text, skip, true); }

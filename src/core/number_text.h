@@ -56,6 +56,10 @@ std::string FloatToStr23(double x);
 // tokens from 0 and ignore the first `skip` of them.
 arofstrM SplitTokens(std::string_view text);
 
+// The non-empty tokens as views into text (what StrToStrArrayNoEmpty gives,
+// without copies), into a list the caller may reuse line after line.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words);
+
 arofdoubleM StrToFloatArray(std::string_view text, int skip);
 arofintM StrToIntArray(std::string_view text, int skip);
 arofboolM StrToBoolArray(std::string_view text, int skip);

@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/sort_stats.h"
 
 #include <set>
 #include <utility>
@@ -179,27 +180,29 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
   if (line.Positions.size() < line.StationIndices.size()) useStored = false;
   CurrentSurveyLines().ProjectStationsOnLine(LineIndex);
 
-  for (size_t j = 0; j < line.StationIndices.size(); ++j) {
-    StationData s = prof.AllStations[line.StationIndices[j]];
-    s.Position = useStored ? line.Positions[j] : s.X;
-    s.GlobalIndex = line.StationIndices[j];
-    prof.Stations.push_back(std::move(s));
-  }
-
-  // Stable exchange sort by position; the line's lists follow.
+  // The working copies go in by position, equal positions in line order (a
+  // stable exchange sort's result); the line's lists follow. Each station is
+  // copied once, straight into its place.
+  const size_t count = line.StationIndices.size();
+  arofdoubleM positions(count);
+  for (size_t j = 0; j < count; ++j)
+    positions[j] = useStored ? line.Positions[j] : prof.AllStations[line.StationIndices[j]].X;
+  const std::vector<size_t> order = ExchangeSortOrder(positions);
   auto& st = prof.Stations.vec();
-  const bool withPositions = line.Positions.size() >= st.size();
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (size_t i = 0; i + 1 < st.size(); ++i) {
-      if (st[i].Position > st[i + 1].Position) {
-        std::swap(st[i], st[i + 1]);
-        std::swap(line.StationIndices[i], line.StationIndices[i + 1]);
-        if (withPositions) std::swap(line.Positions[i], line.Positions[i + 1]);
-        swapped = true;
-      }
-    }
+  ReserveStations(st, count);
+  for (size_t k = 0; k < count; ++k) {
+    const int idx = line.StationIndices[order[k]];
+    StationData& s = st.emplace_back(prof.AllStations[idx]);
+    s.Position = positions[order[k]];
+    s.GlobalIndex = idx;
   }
+  const auto permute = [&order](auto& v) {
+    auto sorted = v;
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = v[order[k]];
+    v = std::move(sorted);
+  };
+  permute(line.StationIndices);
+  if (line.Positions.size() >= count) permute(line.Positions);
 
   prof.MinAltitude = 1e10;
   prof.MaxAltitude = -1e10;

@@ -20,6 +20,20 @@ void BubbleSortDoubles(arofdoubleM& values) {
   }
 }
 
+std::vector<size_t> ExchangeSortOrder(const arofdoubleM& keys) {
+  const size_t n = keys.size();
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  const auto byKey = [&keys](size_t a, size_t b) { return keys[a] < keys[b]; };
+  for (size_t start = 0; start < n;) {
+    size_t end = start;
+    while (end < n && !std::isnan(keys[end])) ++end;
+    std::stable_sort(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(end), byKey);
+    start = end + 1;  // past the NaN, which keeps its place
+  }
+  return order;
+}
+
 void HeapSortDoubles(arofdoubleM& values) {
   const size_t n = values.size();
   bool ascending = true, descending = true;

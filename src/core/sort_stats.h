@@ -6,6 +6,11 @@
 
 // In place, ascending; exchanges neighbours until a pass makes no exchange.
 void BubbleSortDoubles(arofdoubleM& values);
+// The order an exchange sort by `>` leaves the keys in, without moving them:
+// result[k] is the index of the key that ends at place k. Equal keys keep
+// their order; a NaN key stays where it is and nothing passes it, so each run
+// between NaNs is sorted on its own. N log N where the exchange sort is N^2.
+std::vector<size_t> ExchangeSortOrder(const arofdoubleM& keys);
 // In place, ascending, not stable. Strictly ascending input is left alone and
 // strictly descending input is reversed; anything else is heap-sorted.
 void HeapSortDoubles(arofdoubleM& values);

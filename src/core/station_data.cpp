@@ -1,5 +1,12 @@
 #include "core/station_data.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 const std::array<const char*, 5> ParamShortNames = {"r", "h", "t", "c", "m"};
 const std::array<const char*, 5> ParamNames = {"Resistivity", "Polarizability", "Time constant", "C exponent",
                                                "Magnetic permeability"};
@@ -86,4 +93,18 @@ void ClearViewSettings() {
   ProfileChartStyleView.clear();
   ModelChartView.clear();
   ModelTableView.clear();
+}
+
+void ReserveStations(arStationData& stations, size_t n) {
+  if (n <= stations.capacity()) return;
+  stations.reserve(std::max(n, 2 * stations.capacity()));
+#if defined(MADV_HUGEPAGE)
+  // Only the whole 2 MB pages inside the array; a hint the system may ignore.
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto first = reinterpret_cast<uintptr_t>(stations.data());
+  const uintptr_t last = first + stations.capacity() * sizeof(StationData);
+  const uintptr_t from = (first + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = last & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }

@@ -96,6 +96,12 @@ struct StationData : LayerModel {
 
 using arStationData = std::vector<StationData>;
 
+// Room for at least n stations in one allocation (growing by at least
+// doubling, so repeated calls stay linear). A station record is large, so a
+// big array is offered to the system for huge pages: filling it then costs a
+// few page faults instead of one per 4 KB.
+void ReserveStations(arStationData& stations, size_t n);
+
 // A station array that another holder may share. Without survey lines the
 // working set and the master set are one and the same array (edits through
 // either are seen by both); ShareWith makes that link. Copying gives an

@@ -85,3 +85,8 @@ std::string DecodeEightBitText(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return Cp1251ToUtf8(bytes);
 }
+
+void DecodeEightBitTextInPlace(std::string& text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!IsValidUtf8(text)) text = Cp1251ToUtf8(text);
+}

@@ -16,3 +16,6 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Returns the text as UTF-8: a leading UTF-8 byte-order mark is dropped; bytes
 // that are not valid UTF-8 are taken as Windows-1251.
 std::string DecodeEightBitText(std::string_view bytes);
+
+// The same in place: valid UTF-8 (the usual case) is kept without a copy.
+void DecodeEightBitTextInPlace(std::string& text);

@@ -79,6 +79,58 @@ TEST_F(ProjectState, SelectLineBuildsSortedWorkingCopies) {
   EXPECT_EQ(StationLabel("AB"), "AB");
 }
 
+TEST_F(ProjectState, SelectLineOrdersLikeTheExchangeSort) {
+  // Stored positions (Y varies): a reversed run with a tie, a NaN that keeps
+  // its place, then a second run sorted on its own.
+  const double N = std::nan("");
+  const struct {
+    const char* name;
+    arofdoubleM positions;
+    arofintM indices;  // expected order of the master indices 0..5
+  } cases[] = {
+      {"reversed with a tie", {50, 40, 40, 20, 10, 0}, {5, 4, 3, 1, 2, 0}},
+      {"NaN in the middle", {40, 10, N, 30, 10, 0}, {1, 0, 2, 5, 4, 3}},
+      {"NaN in front", {N, 30, 20, 20, 10, 0}, {0, 5, 4, 2, 3, 1}},
+      {"NaN at the end", {10, 10, 5, 0, 20, N}, {3, 2, 0, 1, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    po p;
+    arStationData all;
+    for (int i = 0; i < 6; ++i) all.push_back(Station("S" + std::to_string(i), 10.0 * i, i % 2, 100));
+    p.Profile.AllStations = all;
+    p.Profile.Stations = arStationData{};
+    linedata line;
+    line.StationIndices = {0, 1, 2, 3, 4, 5};
+    line.Positions = c.positions;
+    p.Profile.Lines = {line};
+    p.Profile.CurrentLine = -1;
+    SelectLine(0, false, p);
+    const linedata& l = p.Profile.Lines[0];
+    ASSERT_EQ(p.Profile.Stations.size(), 6u) << c.name;
+    EXPECT_EQ(l.StationIndices, c.indices) << c.name;
+    for (size_t k = 0; k < 6; ++k) {
+      const int idx = c.indices[k];
+      const StationData& s = p.Profile.Stations[k];
+      EXPECT_EQ(s.Title, "S" + std::to_string(idx)) << c.name << " " << k;
+      EXPECT_EQ(s.GlobalIndex, idx) << c.name << " " << k;
+      // The stored positions travel with their stations.
+      const double expected = c.positions[static_cast<size_t>(idx)];
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(s.Position) && std::isnan(l.Positions[k])) << c.name << " " << k;
+      } else {
+        EXPECT_EQ(s.Position, expected) << c.name << " " << k;
+        EXPECT_EQ(l.Positions[k], expected) << c.name << " " << k;
+      }
+    }
+    // The master set is left as it was: working copies only.
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(p.Profile.AllStations[i].Title, "S" + std::to_string(i)) << c.name;
+      EXPECT_EQ(p.Profile.AllStations[i].Position, 0.0) << c.name;
+      EXPECT_EQ(p.Profile.AllStations[i].Depth, arofdoubleM{}) << c.name;
+    }
+  }
+}
+
 TEST_F(ProjectState, StoreAndSwitchWritesBackIntoTheMasterSet) {
   po p = TwoLineProject();
   SelectLine(0, false, p);

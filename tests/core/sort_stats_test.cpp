@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <random>
 
 #include "core/missing_value.h"
@@ -72,6 +75,59 @@ TEST(SortStats, BothSortsAgreeWithTheStandardSort) {
     BubbleSortDoubles(bubble);
     EXPECT_EQ(heap, expected) << n;
     EXPECT_EQ(bubble, expected) << n;
+  }
+}
+
+// The line sort as an exchange sort of (key, index) pairs: neighbours swap
+// while the left key is greater, so equal keys and NaN keys never pass each other.
+std::vector<size_t> ExchangeSortReference(const arofdoubleM& keys) {
+  std::vector<std::pair<double, size_t>> a;
+  for (size_t i = 0; i < keys.size(); ++i) a.push_back({keys[i], i});
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+      if (a[i].first > a[i + 1].first) {
+        std::swap(a[i], a[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+  std::vector<size_t> order;
+  for (const auto& p : a) order.push_back(p.second);
+  return order;
+}
+
+TEST(SortStats, ExchangeSortOrderKeepsTheExchangeSortsResult) {
+  const double N = std::nan("");
+  const double I = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    arofdoubleM keys;
+  } cases[] = {
+      {"empty", {}},
+      {"one", {3}},
+      {"sorted", {0, 1, 2, 3, 4}},
+      {"reversed", {4, 3, 2, 1, 0}},
+      {"ties in order", {1, 1, 1, 0, 0}},
+      {"ties reversed", {2, 2, 1, 1, 0, 0}},
+      {"signed zeros tie", {0.0, -0.0, 0.0, -1}},
+      {"infinities", {I, 1, -I, 0}},
+      {"NaN in front", {N, 3, 1, 2}},
+      {"NaN in the middle", {3, 1, N, 2, 0, 1}},
+      {"NaN at the end", {3, 1, 2, N}},
+      {"NaN between ties", {1, 0, N, 1, 0}},
+      {"NaNs only", {N, N, N}},
+      {"NaNs side by side", {2, N, N, 1, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExchangeSortOrder(c.keys), ExchangeSortReference(c.keys)) << c.name;
+
+  // Long reversed runs with ties and scattered NaNs.
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> key(0, 6), nan(0, 15);
+  for (int n = 1; n < 200; n += 7) {
+    arofdoubleM keys(n);
+    for (int i = 0; i < n; ++i) keys[i] = nan(rng) == 0 ? N : (n - i) / 3 + key(rng) % 2;
+    EXPECT_EQ(ExchangeSortOrder(keys), ExchangeSortReference(keys)) << n;
   }
 }
 
