@@ -81,9 +81,9 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 }
 
 std::string DecodeEightBitText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return Cp1251ToUtf8(bytes);
+  std::string text(bytes);
+  DecodeEightBitTextInPlace(text);
+  return text;
 }
 
 void DecodeEightBitTextInPlace(std::string& text) {

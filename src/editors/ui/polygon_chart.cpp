@@ -83,7 +83,7 @@ ChartSeries* TPolygonChart::LineSeries(int i) const {
   return nullptr;
 }
 
-ChartSeries* TPolygonChart::AddLineSeries(const line& l) {
+ChartSeries* TPolygonChart::AddLineSeries(line& l, const std::string& style) {
   ChartSeries* s = AddSeries(SeriesKind::Line);
   s->Title = QString::fromStdString(l.Name);
   s->ShowInLegend = false;
@@ -97,6 +97,10 @@ ChartSeries* TPolygonChart::AddLineSeries(const line& l) {
   s->Pointer.InflateMargins = false;
   // The series menu's "Default" brings this look back.
   s->RememberStyle();
+  // A text the series refuses leaves the default look.
+  if (!style.empty()) SeriesStyleFromText(s, style);
+  for (const Complex& p : l.Points) s->AddXY(p.Re, p.Im);
+  l.Series = s;
   lineSeries_.push_back(s);
   return s;
 }
@@ -116,24 +120,14 @@ void TPolygonChart::FreeLineSeries() {
 
 void TPolygonChart::RebuildLineSeries() {
   FreeLineSeries();
-  for (line& l : Lines) {
-    ChartSeries* s = AddLineSeries(l);
-    // A text the series refuses leaves the default look.
-    if (!l.Style.empty()) SeriesStyleFromText(s, l.Style);
-    for (const Complex& p : l.Points) s->AddXY(p.Re, p.Im);
-    l.Series = s;
-  }
+  for (line& l : Lines) AddLineSeries(l, l.Style);
   update();
 }
 
 void TPolygonChart::NewLineSeries(int i) {
   if (i < 0 || i >= static_cast<int>(Lines.size())) return;
   line& l = Lines[i];
-  ChartSeries* s = AddLineSeries(l);
-  if (!DefaultLineStyle.empty()) SeriesStyleFromText(s, DefaultLineStyle);
-  l.Style = SeriesStyleToText(*s);
-  for (const Complex& p : l.Points) s->AddXY(p.Re, p.Im);
-  l.Series = s;
+  l.Style = SeriesStyleToText(*AddLineSeries(l, DefaultLineStyle));
   update();
 }
 
@@ -148,20 +142,17 @@ void TPolygonChart::UpdateLineSeries(int i) {
   update();
 }
 
-bool TPolygonChart::LineSeriesInSync() const {
-  if (lineSeries_.size() != Lines.size()) return false;
-  for (size_t i = 0; i < Lines.size(); ++i)
-    if (Lines[i].Series != lineSeries_[i] || lineSeries_[i]->Count() != static_cast<int>(Lines[i].Points.size()))
-      return false;
-  return true;
-}
-
 void TPolygonChart::LineLookChanged(ChartSeries& series) {
   if (std::find(lineSeries_.begin(), lineSeries_.end(), &series) == lineSeries_.end()) return;
-  const lines before = Lines;
-  RefreshLineStyles();
   bool changed = false;
-  for (size_t i = 0; i < Lines.size(); ++i) changed = changed || Lines[i].Style != before[i].Style;
+  for (int i = 0; i < static_cast<int>(Lines.size()); ++i) {
+    const ChartSeries* s = LineSeries(i);
+    if (!s) continue;
+    std::string style = SeriesStyleToText(*s);
+    if (style == Lines[i].Style) continue;
+    Lines[i].Style = std::move(style);
+    changed = true;
+  }
   if (!changed || !ModelReady) return;
   UndoPush();
   if (OnChangeModel) OnChangeModel();
@@ -210,9 +201,6 @@ void TPolygonChart::paintEvent(QPaintEvent* e) {
   if (BottomAxis().Minimum != BoxLeft || BottomAxis().Maximum != BoxRight || LeftAxis().Minimum != BoxTop ||
       LeftAxis().Maximum != BoxBottom)
     SyncAxes();
-  // Whatever replaced the polylines without their series, the screen shows
-  // the polylines as they are.
-  if (!LineSeriesInSync()) RebuildLineSeries();
   Chart::paintEvent(e);
   UpdateAxisScale();
 }

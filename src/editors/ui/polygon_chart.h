@@ -61,10 +61,11 @@ class TPolygonChart : public Chart, public PolygonEditorCore {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
-  ChartSeries* AddLineSeries(const line& l);
+  // A series for polyline l in the default look, then style when not empty,
+  // with l's points; l.Series points to it.
+  ChartSeries* AddLineSeries(line& l, const std::string& style);
   // A series menu action on a polyline: a changed look becomes one undo step.
   void LineLookChanged(ChartSeries& series);
-  bool LineSeriesInSync() const;
   // The series this chart made for polylines (the chart owns them).
   std::vector<ChartSeries*> lineSeries_;
 
