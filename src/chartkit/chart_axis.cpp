@@ -88,20 +88,24 @@ void ChartAxis::AdjustRange() {
       if (autoMax) Maximum = SavedMaximum;
     }
     if (logarithmic_) SignedLogActive = std::min(Maximum, Minimum) <= 0;
-    AxisLimitRule rule;
-    rule.logarithmic = logarithmic_;
-    rule.signedLog = SignedLogActive;
-    rule.roundedLimits = RoundedLimits;
-    rule.roundToLabelStep = RoundToLabelStep;
-    rule.increment = Increment;
-    rule.lastLabelStep = lastLabelStep_;
-    rule.logBase = LogarithmicBase;
-    RoundAxisLimits(rule, Minimum, Maximum);
+    RoundAxisLimits(LimitRule(), Minimum, Maximum);
     if (logarithmic_ && SignedLogActive)
       SignedLogScale = SignedLogScaleFor(Minimum, Maximum, DecadeShift, MinDecadeOn, MinDecade);
   }
   SelectPositionMapping();
   changed_ = map_.minimum != prevMin || map_.maximum != prevMax;
+}
+
+AxisLimitRule ChartAxis::LimitRule() const {
+  AxisLimitRule rule;
+  rule.logarithmic = logarithmic_;
+  rule.signedLog = SignedLogActive;
+  rule.roundedLimits = RoundedLimits;
+  rule.roundToLabelStep = RoundToLabelStep;
+  rule.increment = Increment;
+  rule.lastLabelStep = lastLabelStep_;
+  rule.logBase = LogarithmicBase;
+  return rule;
 }
 
 void ChartAxis::ApplyRangeChange() {

@@ -128,6 +128,9 @@ class ChartAxis {
   const std::vector<double>& LabelValues() const { return labelValues_; }
   QString LabelText(double value) const;
   double LastLabelStep() const { return lastLabelStep_; }
+  // How this axis rounds its limits (its own settings, the label step last
+  // drawn and whether it is signed-logarithmic now).
+  AxisLimitRule LimitRule() const;
   double DisplayValue(double value) const { return (value + LabelOffset) * LabelFactor; }
 
   // The style text kept by RememberSettings (restored by the axis menu).

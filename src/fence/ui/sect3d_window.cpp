@@ -478,14 +478,9 @@ void Tsect3dfrm::ApplyAxisScales() {
     }
     // Rounded as a chart axis rounds its limits (logarithmic ones through
     // zero to signed decades, though the box draws those linearly).
-    AxisLimitRule rule;
-    rule.logarithmic = axis.Logarithmic();
+    AxisLimitRule rule = axis.LimitRule();
     rule.signedLog = std::min(lo, hi) <= 0;
-    rule.roundedLimits = axis.RoundedLimits;
-    rule.roundToLabelStep = axis.RoundToLabelStep;
-    rule.increment = axis.Increment;
     rule.lastLabelStep = hi > lo ? NiceLinearStep(hi - lo, 5) : 0;
-    rule.logBase = axis.LogarithmicBase;
     RoundAxisLimits(rule, lo, hi);
     if (axis.Automatic) {
       axis.Minimum = lo;
