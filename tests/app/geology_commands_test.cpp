@@ -368,12 +368,15 @@ TEST_F(GeologyTest, ABoreholeMadeInTheEditorReachesThePlanMapAndAFile) {
   ASSERT_GE(Project.Profile.Stations.size(), 4u);
   Boreholes.clear();
   BoreholeFileName.clear();
-  const StationData station = Project.Profile.Stations[2];
+  // Half-way between two stations of the straight line.
+  const StationData& s2 = Project.Profile.Stations[2];
+  const StationData& s3 = Project.Profile.Stations[3];
+  const double midX = (s2.X + s3.X) / 2, midY = (s2.Y + s3.Y) / 2;
   Tbhfrm1::ModalRun = [&](Tbhfrm1& ed) {
     ed.AddBorehole();
     carotagedata& b = ed.EditorBoreholes.back();
     b.Caption = "BH-7";
-    b.Position = station.Position;
+    b.Position = (s2.Position + s3.Position) / 2;
     b.GraphWidth = 3;
     b.Depth = {15, 40, 120};
     b.LayerColor = {0x00E0FF, 0x3060A0, 0x909090};
@@ -385,16 +388,16 @@ TEST_F(GeologyTest, ABoreholeMadeInTheEditorReachesThePlanMapAndAFile) {
   ASSERT_EQ(Boreholes.size(), 1u);
   EXPECT_EQ(BoreholeFileName, EditedBoreholesFile());
   EXPECT_TRUE(w.statusBar()->currentMessage().contains(QString::fromStdString(EditedBoreholesFile())));
-  // On the map where its position lies along the line: at the station.
-  EXPECT_NEAR(Boreholes[0].X, station.X, 1.0);
-  EXPECT_NEAR(Boreholes[0].Y, station.Y, 1.0);
+  // On the map where its position lies along the line.
+  EXPECT_NEAR(Boreholes[0].X, midX, 1.0);
+  EXPECT_NEAR(Boreholes[0].Y, midY, 1.0);
   arcar saved;
   ASSERT_TRUE(LoadBoreholeFile(BoreholeFileName, saved, nullptr, true));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Caption, "BH-7");
   EXPECT_EQ(saved[0].Depth, (arofdoubleM{15, 40, 120}));
   EXPECT_EQ(saved[0].LayerPattern, (arofintM{9, 2, 0}));
-  EXPECT_NEAR(saved[0].X, station.X, 1.0);
+  EXPECT_NEAR(saved[0].X, midX, 1.0);
 
   // The plan map shows it as a red cross with its caption.
   int crosses = 0;

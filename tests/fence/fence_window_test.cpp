@@ -247,6 +247,11 @@ TEST_F(FenceWindowTest, BoreholesShowTheirPatternsAndCurveColours) {
     return c;
   };
   Boreholes = {column, curve(1100.0, 0x0000FF), curve(1400.0, 0x00C000)};
+  // Seen from higher up, so that the boreholes between the lines show above
+  // the front section.
+  view->Elevation = 50.0;
+  view->Zoom = 28.0;
+  view->update();
   const QImage image = view->grabFramebuffer();
   if (const char* docs = std::getenv("QORV_SCREENSHOTS")) window_->grab().save(QString(docs) + "/borehole-fence.png");
   Boreholes.clear();
@@ -264,13 +269,15 @@ TEST_F(FenceWindowTest, BoreholesShowTheirPatternsAndCurveColours) {
     return best;
   };
   const std::vector<QRgb> crossed = coloursAround(1250.0, -195.0 + 20.0, 3);
-  // Lit faces darken the texture: near pure red, and near white.
-  EXPECT_LT(nearest(crossed, qRgb(192, 0, 0)), 150);
-  EXPECT_LT(nearest(crossed, qRgb(255, 255, 255)), 200);
-  int spread = 0;
-  for (QRgb a : crossed)
-    for (QRgb b : crossed) spread = std::max(spread, Distance(a, b));
-  EXPECT_GT(spread, 200) << "a pattern, not a flat colour";
+  // The light darkens the texture evenly: red strokes, and grey (lit white)
+  // between them.
+  const bool stroke = std::any_of(crossed.begin(), crossed.end(), [](QRgb c) {
+    return qRed(c) > std::max(qGreen(c), qBlue(c)) + 50;
+  });
+  const bool gap = std::any_of(crossed.begin(), crossed.end(), [](QRgb c) {
+    return qRed(c) > 60 && std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) < 25;
+  });
+  EXPECT_TRUE(stroke && gap) << "a pattern, not a flat colour";
   const std::vector<QRgb> solid = coloursAround(1250.0, -195.0 + 120.0, 2);
   int solidSpread = 0;
   for (QRgb a : solid)
