@@ -30,6 +30,7 @@
 #include "core/station_data.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 #include "sized_host.h"
 #include "view_fixture.h"
 
