@@ -31,9 +31,9 @@ TEST_F(BoreholeListTest, EntriesGiveTheirBoreholesPointsAndLayers) {
   // Numbers of an entry: position, width, kind, norming, data index, colour,
   // then log flag, (unused), Y, X, line.
   dir.Write("list.txt",
-            dir.File("curve1.txt") + "\r\nBH 1\r\n120 5 0 2 0 255 0\r\n" +                 // 7 numbers
-            "lith.txt\nLith\n300 4 2 3 0 0 0 0 6100000\n" +                               // 9: no coordinates
-            "C:\\old\\survey\\curve2.txt\nBH 2\n450,5 5 0 2 0 16711680 1 0 6100000 500000 2\n");  // 11
+            dir.File("curve1.txt") + "\r\nBH 1\r\n120 5 0 2 0 255 0\r\n" +  // 7 numbers
+                "lith.txt\nLith\n300 4 2 3 0 0 0 0 6100000\n" +             // 9: no coordinates
+                "C:\\old\\survey\\curve2.txt\nBH 2\n450,5 5 0 2 0 16711680 1 0 6100000 500000 2\n");  // 11
   arcar b;
   std::string error;
   ASSERT_TRUE(ReadBoreholeListFile(dir.File("list.txt"), b, &error)) << error;

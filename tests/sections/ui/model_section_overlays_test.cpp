@@ -24,7 +24,8 @@ namespace {
 // Answers input boxes like QueuedPrompt, running a check while the box is open.
 struct WatchingPrompt : QueuedPrompt {
   std::function<void()> whileOpen;
-  std::optional<std::string> InputText(const std::string& c, const std::string& l, const std::string& d) override {
+  std::optional<std::string> InputText(const std::string& c, const std::string& l,
+                                       const std::string& d) override {
     if (whileOpen) whileOpen();
     return QueuedPrompt::InputText(c, l, d);
   }
@@ -169,7 +170,8 @@ TEST_F(SectionOverlayTest, BoundaryLinesKeepTheirStylesAndMoveToTheNextSection) 
   QImage img = Shown();
   EXPECT_EQ(img.pixelColor(PixelAt(150.0, 35.0)), QColor(0, 160, 0));
   int black = 0;
-  for (int dy = -1; dy <= 1; ++dy) black += img.pixelColor(PixelAt(150.0, 20.0) + QPoint(0, dy)) == QColor(Qt::black);
+  for (int dy = -1; dy <= 1; ++dy)
+    black += img.pixelColor(PixelAt(150.0, 20.0) + QPoint(0, dy)) == QColor(Qt::black);
   EXPECT_GE(black, 1);
 
   // A look changed on the chart goes into the styles (and so into a saved file).
@@ -260,8 +262,9 @@ TEST_F(SectionOverlayTest, LoggingCurvesRunBesideTheirAxisOnTheirOwnOrACommonSca
     // The largest value (depth 20) on its own range ends at the graph's right
     // edge; on the common range it stays left of it.
     const double own = b.Position + w;
-    const double common = b.GraphLeft + 2 * w * (b.ValueMax - std::min(a.ValueMin, b.ValueMin)) /
-                                            (std::max(a.ValueMax, b.ValueMax) - std::min(a.ValueMin, b.ValueMin));
+    const double common =
+        b.GraphLeft + 2 * w * (b.ValueMax - std::min(a.ValueMin, b.ValueMin)) /
+                          (std::max(a.ValueMax, b.ValueMax) - std::min(a.ValueMin, b.ValueMin));
     ASSERT_GT(PixelAt(own, 0).x() - PixelAt(common, 0).x(), 10);
     const double shown = norming == 2 ? own : common, other = norming == 2 ? common : own;
     EXPECT_TRUE(near(img, PixelAt(shown, 20.0), second)) << norming;
@@ -275,7 +278,8 @@ TEST_F(SectionOverlayTest, LoggingCurvesRunBesideTheirAxisOnTheirOwnOrACommonSca
   PrepareLoggingCurves(Boreholes);
   const QImage none = Shown();
   for (int y = PixelAt(0, 1.0).y(); y < PixelAt(0, 29.0).y(); ++y)
-    for (int x = PixelAt(40.0, 0).x(); x <= PixelAt(60.0, 0).x(); ++x) ASSERT_NE(none.pixelColor(x, y), first);
+    for (int x = PixelAt(40.0, 0).x(); x <= PixelAt(60.0, 0).x(); ++x)
+      ASSERT_NE(none.pixelColor(x, y), first);
 }
 
 TEST_F(SectionOverlayTest, BoreholesStandOnTheLinesTopographyAndLithologyLayersShowTheirHints) {
@@ -304,7 +308,8 @@ TEST_F(SectionOverlayTest, BoreholesStandOnTheLinesTopographyAndLithologyLayersS
   struct Case {
     double x, depth;
     QString hint;
-  } cases[] = {{250.0, 14.0, "sand H = 10"}, {250.0, 30.0, "clay H = 15"}, {250.0, 38.0, ""}, {150.0, 14.0, ""}};
+  } cases[] = {
+      {250.0, 14.0, "sand H = 10"}, {250.0, 30.0, "clay H = 15"}, {250.0, 38.0, ""}, {150.0, 14.0, ""}};
   for (const Case& c : cases) {
     const QPoint p = PixelAt(c.x, c.depth);
     section.MouseMove(p, Qt::NoButton, Qt::NoModifier);
