@@ -8,10 +8,10 @@
 #include "import/loop_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 // A units text (lower case) that states a voltage: "nv/m^2", "uv/m2/a",
 // "mv/a", "volt", or a word that is a volt unit on its own.
