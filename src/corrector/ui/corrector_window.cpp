@@ -474,7 +474,7 @@ void Tfrmcor::OpenCommand() {
       &filter);
   if (names.isEmpty()) return;
   const int index = filter.startsWith("gx7") ? 1 : filter.startsWith("bem") ? 2 : filter.startsWith("usf") ? 3 : 4;
-  OpenFiles(names, index);
+  OpenFiles(names, RawFormatForFile(names.front().toStdString(), index));
 }
 
 bool Tfrmcor::SaveFile(const QString& path, int filterIndex) {
