@@ -161,7 +161,14 @@ void TDataTable::SetProfileData() {
 
 bool TDataTable::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyPress && o != this && !qobject_cast<QMenu*>(o)) {
-    if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) CommandKey(27);
+    auto* k = static_cast<QKeyEvent*>(e);
+    // A cell editor is part of the table: its letters are the table's commands.
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && isAncestorOf(w)) {
+      if (CommandKey(k->key() == Qt::Key_Escape ? 27 : k->text().isEmpty() ? 0 : k->text()[0].unicode())) return true;
+    } else if (k->key() == Qt::Key_Escape) {
+      CommandKey(27);
+    }
   }
   return QTableWidget::eventFilter(o, e);
 }

@@ -62,7 +62,7 @@ Op SetQuietly(int station, int layer, double v) { return {Op::Unpushed, station,
 Op LineTimes(double v) { return {Op::Line, 0, 0, v}; }
 const Op U{Op::Undo}, R{Op::Redo};
 
-void Run(UndoFixture& f, const std::vector<Op>& ops) {
+void Apply(UndoFixture& f, const std::vector<Op>& ops) {
   for (const Op& op : ops) switch (op.kind) {
       case Op::Edit:
         f.Rho(op.station, op.layer) = op.value;
@@ -128,7 +128,7 @@ TEST(UndoSequences, EachEndsInTheStateAUserExpects) {
   };
   for (const UndoCase& c : cases) {
     UndoFixture f;
-    Run(f, c.ops);
+    Apply(f, c.ops);
     for (int s = 0; s < kStations; ++s)
       for (int l = 0; l < kLayers; ++l) {
         double want = 1;
@@ -142,18 +142,18 @@ TEST(UndoSequences, EachEndsInTheStateAUserExpects) {
 
 TEST(UndoRing, ThirtyStepsAreKept) {
   UndoFixture f;
-  for (int i = 1; i <= 31; ++i) Run(f, {Set(0, 0, i)});
+  for (int i = 1; i <= 31; ++i) Apply(f, {Set(0, 0, 1 + i)});
   for (int i = 0; i < 40; ++i) UndoStep(f.p, -1);
-  EXPECT_EQ(f.Rho(0, 0), 1);  // 30 steps back from 31: the state after edit 1
+  EXPECT_EQ(f.Rho(0, 0), 2);  // 30 steps back from 31: the state after edit 1
   EXPECT_EQ(f.p.Undo.Position, 1);
   for (int i = 0; i < 40; ++i) UndoStep(f.p, +1);
-  EXPECT_EQ(f.Rho(0, 0), 31);
+  EXPECT_EQ(f.Rho(0, 0), 32);
   EXPECT_EQ(f.p.Undo.Position, 31);
 }
 
 TEST(UndoRing, NoUndoWhileACommandRuns) {
   UndoFixture f;
-  Run(f, {Set(0, 1, 5)});
+  Apply(f, {Set(0, 1, 5)});
   {
     UndoGroup step(f.p);
     f.Rho(0, 2) = 6;
@@ -170,7 +170,7 @@ TEST(UndoRing, ALineStepRedrawsTheSectionsAndTheCurrentStation) {
   UndoFixture f;
   RecordingViews views;
   InstallViews(&views);
-  Run(f, {LineTimes(3), U});
+  Apply(f, {LineTimes(3), U});
   InstallViews(nullptr);
   EXPECT_EQ(views.sections, 1);
   EXPECT_EQ(views.recalculated, std::vector<int>{0});
@@ -181,7 +181,7 @@ TEST(UndoRing, ALineStepRedrawsTheSectionsAndTheCurrentStation) {
 
 TEST(UndoRing, ANewWorkingSetStartsAfresh) {
   UndoFixture f;
-  Run(f, {Set(0, 1, 5)});
+  Apply(f, {Set(0, 1, 5)});
   f.p.Profile.Stations.resize(2);  // replaced without anyone emptying the store
   UndoPush(f.p);
   EXPECT_EQ(f.p.Undo.Position, 0);
@@ -209,7 +209,7 @@ TEST(UndoRing, RestoreRecomputesMisfitAndShrunkDataIsSafe) {
 
 TEST(UndoRing, InitEmptiesTheStore) {
   UndoFixture f;
-  Run(f, {Set(0, 1, 5)});
+  Apply(f, {Set(0, 1, 5)});
   EXPECT_TRUE(f.p.Undo.Changed);
   UndoInit(f.p.Undo);
   EXPECT_EQ(f.p.Undo.Position, -1);

@@ -106,7 +106,7 @@ TEST_F(ModelEditTest, BothHalvesOfASplitLayerKeepItsLocks) {
     for (int half : {1, 2}) {
       EXPECT_EQ(s.Params[k][half], 20.0 + k);
       EXPECT_EQ(s.ParamFixed[k][half], k == 0 ? 0 : 1);
-      EXPECT_EQ(s.ParamLimits[k][half], k == 0 ? Complex{5, 50} : Complex{20.0 + k, 20.0 + k});
+      EXPECT_EQ(s.ParamLimits[k][half], (k == 0 ? Complex{5, 50} : Complex{20.0 + k, 20.0 + k}));
     }
     EXPECT_EQ(s.ParamFixed[k][0], 0);
     EXPECT_EQ(s.ParamFixed[k][3], 0);

@@ -451,6 +451,7 @@ bool Tfrmcor::OpenFiles(const QStringList& files, int filterIndex) {
   Import->ShowModal();
   CorrectorState next = State;
   if (!OpenRawRecords(next, Import->State.alre, Import->ArrayTypeIndex(), Import->MeasurementTypeIndex())) {
+    CurrentPrompt().ShowMessage("No active records with a station: nothing was opened.");
     ShowStation();
     return false;
   }
