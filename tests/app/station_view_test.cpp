@@ -25,6 +25,7 @@
 #include "app/file_formats.h"
 #include "app/setup_window.h"
 #include "app_fixture.h"
+#include "charts/data_table.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
@@ -670,4 +671,25 @@ TEST_F(StationViewTest, ALineCommandIsOneUndoStepOnTheKeys) {
   QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClick(&w, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(models(), smoothed);
+}
+
+// Split keeps the selection on the split layer, so that a Merge right after
+// it works on that layer and not on the top one.
+TEST_F(StationViewTest, SplitKeepsTheSelectionOnTheSplitLayer) {
+  TMainForm& w = OpenExample();
+  ASSERT_NE(Project.ModelTable, nullptr);
+  TDataTable& table = *Project.ModelTable;
+  StationData& s = Project.Profile.Stations[Project.CurrentStation];
+  const size_t layers = s.Params[0].size();
+  ASSERT_GE(layers, 4u);
+  const arofdoubleM top = {s.Params[0][0], s.Params[0][1]};
+  table.setCurrentCell(3, 1);  // layer 3 (index 2)
+  ASSERT_EQ(Project.CurrentLayer, 2);
+  w.Action("abcToolbarButton11")->trigger();  // Split layer
+  EXPECT_EQ(s.Params[0].size(), layers + 1);
+  EXPECT_EQ(table.currentRow(), 3);
+  EXPECT_EQ(Project.CurrentLayer, 2);
+  w.Action("abcToolbarButton5")->trigger();  // Merge layers
+  EXPECT_EQ(s.Params[0].size(), layers);
+  EXPECT_EQ((arofdoubleM{s.Params[0][0], s.Params[0][1]}), top);
 }
