@@ -17,13 +17,13 @@
 #include "chartkit/chart.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "uikit/widget_text.h"
 
 
 std::function<bool(Tgxfrm&)> Tgxfrm::ModalRun;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void LogAxis(ChartAxis& a) {
   a.Automatic = a.AutomaticMinimum = a.AutomaticMaximum = true;
@@ -152,7 +152,7 @@ Tgxfrm::Tgxfrm(QWidget* parent) : QDialog(parent) {
 
 void Tgxfrm::Load(const CurveSelection& s) {
   selection_ = s;
-  chart_->Title.Text = Q(s.Title);
+  chart_->Title.Text = QText(s.Title);
   // One series of the curve set per reading and the last for the result, so
   // "Graphics setup" (Shift + right click on a curve) styles them together.
   Curves.Count = static_cast<int>(s.Curves.size()) + 1;
@@ -161,10 +161,10 @@ void Tgxfrm::Load(const CurveSelection& s) {
   smooth_->setChecked(s.Smooth);
   skip_->setChecked(s.Skip);
   trackBar_->setValue(s.SmoothPosition);
-  edit1_->setText(Q(s.Edit1));
-  edit2_->setText(Q(s.Edit2));
-  edit3_->setText(Q(s.Edit3));
-  edit4_->setText(Q(s.Edit4));
+  edit1_->setText(QText(s.Edit1));
+  edit2_->setText(QText(s.Edit2));
+  edit3_->setText(QText(s.Edit3));
+  edit4_->setText(QText(s.Edit4));
   ShowResult();
 }
 
@@ -176,7 +176,7 @@ void Tgxfrm::FillCurves() {
     const SelectorCurve& curve = selection_.Curves[c];
     ChartSeries* series = Curves.Series[c];
     series->Clear();
-    series->Title = Q(curve.Title);
+    series->Title = QText(curve.Title);
     for (size_t k = 0; k < curve.X.size() && k < curve.Y.size(); ++k)
       if (curve.Y[k] != MissingValue) series->AddXY(curve.X[k], curve.Y[k]);
     series->SetActive(curve.Shown);
@@ -223,8 +223,8 @@ QString Tgxfrm::NearestPointText() const {
   const ChartSeries* s = chart_->NearestSeries();
   const int i = chart_->NearestIndex();
   if (!s || i < 0 || i >= s->Count()) return {};
-  return s->Title + ": t = " + Q(FloatToStrGeneral(s->XValue(i), 4)) + " s, " +
-         Q(FloatToStrGeneral(s->YValue(i), 4));
+  return s->Title + ": t = " + QText(FloatToStrGeneral(s->XValue(i), 4)) + " s, " +
+         QText(FloatToStrGeneral(s->YValue(i), 4));
 }
 
 void Tgxfrm::ShowResult() {

@@ -28,13 +28,13 @@
 #include "core/number_text.h"
 #include "core/services.h"
 #include "core/undo.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 // Positions of the per-point lists of the edited series.
 enum { kUpper, kLower, kKind, kReceiver, kChannel, kRemoved, kAnchor };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 ChartColor RaiseGreen(ChartColor c, int by) {
   const QColor q = ToQColor(c);
@@ -180,7 +180,7 @@ void Tedidfrm::BuildUi() {
 
   StringGrid1 = new QTableWidget(this);
   StringGrid1->setColumnCount(4);
-  StringGrid1->setHorizontalHeaderLabels({"N", Q(TimeAxisLabel), "sweep", "value"});
+  StringGrid1->setHorizontalHeaderLabels({"N", QText(TimeAxisLabel), "sweep", "value"});
   StringGrid1->verticalHeader()->setVisible(false);
   StringGrid1->installEventFilter(new PasteFilter(this));
   // The chart's marker shows the point of the row being looked at.
@@ -274,11 +274,11 @@ void Tedidfrm::DrawdataTotable() {
     const int c = ChannelOf(i);
     const double t = c >= 0 && c < static_cast<int>(prof.Times.size()) ? prof.Times[c] : 0.0;
     const QString texts[4] = {
-        QString::number(i + 1), Q(FloatToStrFixed(t, 2, true)),
+        QString::number(i + 1), QText(FloatToStrFixed(t, 2, true)),
         prof.HasCurrents && c >= 0 && c < static_cast<int>(prof.Currents.size())
-            ? Q(FloatToStrFixed(prof.Currents[c], 0, false))
+            ? QText(FloatToStrFixed(prof.Currents[c], 0, false))
             : QString(),
-        Q(FloatToStrFixed(Series2->YValue(i), 2, true))};
+        QText(FloatToStrFixed(Series2->YValue(i), 2, true))};
     for (int col = 0; col < 4; ++col) {
       auto* item = new QTableWidgetItem(texts[col]);
       item->setTextAlignment(Qt::AlignCenter);

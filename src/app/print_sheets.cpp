@@ -18,6 +18,7 @@
 #include "core/project_image.h"
 #include "maps/ui/map_client_qt.h"
 #include "sections/ui/model_section.h"
+#include "uikit/widget_text.h"
 
 std::function<QImage(int, int, int, double, double, double, double)> AerialPictureSource =
     [](int w, int h, int zone, double x1, double y1, double x2, double y2) {
@@ -43,7 +44,6 @@ std::vector<int> Proportional(const std::vector<int>& sizes, int total, int bord
 
 void DrawItemPicture(QPainter& p, const QRect& r, const QImage& img) { p.drawImage(r, img); }
 
-QString Fixed0(double v) { return IsMissing(v) ? "*" : QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
 // The information table along the foot of a sheet; when editable, a right
 // click on it shows the table on its own, modal, for editing.
@@ -150,8 +150,8 @@ void ShowStationSheet(po& P, TModelChart* chart, TDataTable* table, TInfoWindow*
     const StationData& s = P.Profile.Stations[n];
     for (int r = 0; r < 3; ++r) kept[r] = info->Cell(1, r + 1);
     info->SetCell(1, 1, "Sounding: " + QString::fromStdString(s.Title));
-    info->SetCell(1, 2, "Distance: " + Fixed0(s.Position));
-    info->SetCell(1, 3, "RMS error,%: " + Fixed0(s.Misfit));
+    info->SetCell(1, 2, "Distance: " + FixedTextOrStar(s.Position, 0));
+    info->SetCell(1, 3, "RMS error,%: " + FixedTextOrStar(s.Misfit, 0));
   } else {
     info = nullptr;
   }

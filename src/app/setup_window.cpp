@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/station_data.h"
 #include "inversion/start_model_average.h"
+#include "uikit/widget_text.h"
 
 namespace {
 QSpinBox* Spin(int lo, int hi) {
@@ -33,9 +34,6 @@ QComboBox* Combo(std::initializer_list<const char*> items) {
   auto* c = new QComboBox;
   for (const char* item : items) c->addItem(item);
   return c;
-}
-QString Text(double value, int decimals) {
-  return QString::fromStdString(FloatToStrFixed(value, decimals, true));
 }
 // Takes the text into target when it reads within [lower, upper].
 void Take(const QLineEdit* edit, double lower, double upper, double& target) {
@@ -244,14 +242,14 @@ void TSetupWindow::FillGrid() {
   StringGrid1->setFont(font);
   for (int k = 0; k < 5; ++k) {
     set(k + 1, 0, QString::fromStdString(ParamShortNames[k]));
-    set(k + 1, 1, Text(ParametersInitialValues[k], 0));
-    set(k + 1, 2, Text(ParametersDefaultMin[k], 0));
-    set(k + 1, 3, Text(ParametersDefaultMax[k], 0));
+    set(k + 1, 1, FixedText(ParametersInitialValues[k], 0));
+    set(k + 1, 2, FixedText(ParametersDefaultMin[k], 0));
+    set(k + 1, 3, FixedText(ParametersDefaultMax[k], 0));
   }
   set(6, 0, QString::fromStdString(LayerGeometryShortNames[0]));
-  set(6, 1, Text(ThicknessInitialValue, 0));
-  set(6, 2, Text(MinThicknessDefault, 0));
-  set(6, 3, Text(MaxThicknessDefault, 0));
+  set(6, 1, FixedText(ThicknessInitialValue, 0));
+  set(6, 2, FixedText(MinThicknessDefault, 0));
+  set(6, 3, FixedText(MaxThicknessDefault, 0));
   for (int k = 0; k < 6; ++k) {
     check(k + 1, 4, DefaultFixed[k]);
     check(k + 1, 5, DefaultInvert[k]);
@@ -264,25 +262,25 @@ void TSetupWindow::LoadSetupWindow() {
   FontComboBox1->setCurrentFont(QFont(QString::fromStdString(DefaultFontName)));
   SpinEdit4->setValue(DefaultFontSize);
   SpinEdit6->setValue(LegendFontSize);
-  Edit4->setText(Text(ErrorAlarmLevel, 0));
-  Edit2->setText(Text(LinearAxisDivideStep, 0));
+  Edit4->setText(FixedText(ErrorAlarmLevel, 0));
+  Edit2->setText(FixedText(LinearAxisDivideStep, 0));
   FillGrid();
   SpinEdit3->setValue(ForwardModelDefaultLayerNumb);
-  Edit5->setText(Text(ForwardModelDefaultThicknessKoeff, 0));
-  Edit6->setText(Text(ForwardModelDefaultParamKoeff, 0));
-  Edit1->setText(Text(SmoothingFactor, 0));
+  Edit5->setText(FixedText(ForwardModelDefaultThicknessKoeff, 0));
+  Edit6->setText(FixedText(ForwardModelDefaultParamKoeff, 0));
+  Edit1->setText(FixedText(SmoothingFactor, 0));
   ComboBox5->setCurrentIndex(ProfileInversionStyle);
   CheckBox7->setChecked(DepthSmoothing > 0);
-  Edit9->setText(Text(DepthSmoothing, 0));
+  Edit9->setText(FixedText(DepthSmoothing, 0));
   CheckBox10->setChecked(RobustWeights);
   ComboBox1->setCurrentIndex(InversionStyle);
-  Edit8->setText(Text(FocusingThreshold, 1));
+  Edit8->setText(FixedText(FocusingThreshold, 1));
   CheckBox6->setChecked(RobustModelNorm);
   ComboBox4->setCurrentIndex(ReferenceModelKind);
   CheckBox2->setChecked(InvertThicknesses);
   SpinEdit1->setValue(MaxIterations);
-  Edit3->setText(Text(MinRelativeError, 0));
-  Edit7->setText(Text(ErrorReductionLevel, 1));
+  Edit3->setText(FixedText(MinRelativeError, 0));
+  Edit7->setText(FixedText(ErrorReductionLevel, 1));
   CheckBox3->setChecked(Optimization);
   CheckBox4->setChecked(MenuChecks.MinimizeLayers);
   // The builder always starts on "incremental factor".

@@ -31,6 +31,7 @@
 #include "core/prompt.h"
 #include "core/services.h"
 #include "forward/station_setup.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ const ChartColor kRed = ChartRgb(255, 0, 0);
 const ChartColor kBlue = ChartRgb(0, 0, 255);
 const ChartColor kBlack = ChartRgb(0, 0, 0);
 
-QString Num(double v, int decimals = 0) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
-QString Us(double seconds) { return Num(SecondsToMicroseconds(seconds)); }
+QString Us(double seconds) { return FixedText(SecondsToMicroseconds(seconds), 0); }
 double Read(const QLineEdit* e) { return StrToFloatOrMissing(e->text().toStdString(), false, 0, 0); }
 
 QTableWidget* PointTable(QWidget* parent) {
@@ -417,7 +417,7 @@ void Tlpfrm::ShowTransmitter() {
   ComboBox1->setEnabled(type >= 0);
   SetTransmitterRows(type);
   WritePoints(AdvStringGrid3, ShownTransmitterPoints(WorkStation, receiver_));
-  Edit4->setText(Num(WorkStation.Setup.TxElevation));
+  Edit4->setText(FixedText(WorkStation.Setup.TxElevation, 0));
   filling_ = false;
 }
 
@@ -431,8 +431,8 @@ void Tlpfrm::ShowReceiver() {
   const arofcomplexM points = ShownReceiverPoints(WorkStation, receiver_);
   if (r.RxType == RxLoopHz) AdvStringGrid1->setRowCount(std::max<int>(4, static_cast<int>(points.size())));
   WritePoints(AdvStringGrid1, points);
-  Edit5->setText(Num(WorkStation.Setup.RxElevation));
-  Edit11->setText(Num(r.Factor, 1));
+  Edit5->setText(FixedText(WorkStation.Setup.RxElevation, 0));
+  Edit11->setText(FixedText(r.Factor, 1));
   CheckBox3->setChecked(r.DfDt);
   filling_ = false;
 }
@@ -711,8 +711,8 @@ void Tlpfrm::Button2Click() {
   ApplyToAllInputs in;
   in.Page = static_cast<SetupPage>(Pages->currentIndex());
   in.Receiver = receiver_;
-  in.TxElevationEdited = Edit4->text() != Num(WorkStation.Setup.TxElevation);
-  in.RxElevationEdited = Edit5->text() != Num(WorkStation.Setup.RxElevation);
+  in.TxElevationEdited = Edit4->text() != FixedText(WorkStation.Setup.TxElevation, 0);
+  in.RxElevationEdited = Edit5->text() != FixedText(WorkStation.Setup.RxElevation, 0);
   StoreTransmitter();
   StoreReceiver();
   StoreTimeMode();

@@ -16,12 +16,12 @@
 #include "core/settings.h"
 #include "core/settings_keys.h"
 #include "core/station_ops.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 constexpr double kMu0 = 4.0 * M_PI * 1e-7;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "0"0"e-0": a decade reads as 10 with the exponent raised.
 const char* kLogFormat = "0\"0\"e-0";
@@ -245,10 +245,10 @@ void TModelChart::SetupValueAxes() {
       a.MinorTickCount = 8;
     }
     if (param >= 0) {
-      a.TitleCaption = Q(SymbolFontText(ParamShortNames[param], ParamFonts[param]));
+      a.TitleCaption = QText(SymbolFontText(ParamShortNames[param], ParamFonts[param]));
       a.TitleFont.Name = ParamFonts[param];
     } else {
-      a.TitleCaption = Q(DataKindLabelsScaled[kind]);
+      a.TitleCaption = QText(DataKindLabelsScaled[kind]);
       a.TitleFont.Name = DataKindFonts[kind].empty() ? DefaultFontName : DataKindFonts[kind];
     }
     // The Greek letters come as Unicode; a "symbol" font name would only hide them.
@@ -288,7 +288,7 @@ ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, 
         DataKindLabels[kind] + (observed ? "_o" : "_c") + (receivers > 1 ? std::to_string(receiver + 1) : "");
   else
     title = ReceiverSeriesTitle(project_, observed, receiver);
-  s->Title = Q(title);
+  s->Title = QText(title);
   s->RememberStyle();
   const char* part = axis == 0 ? (observed ? "MC_os0_" : "MC_ts0_") : (observed ? "MC_os1_" : "MC_ts1_");
   LoadSeriesStyle(ProgramChartStore(), SeriesName(part, receiver), s);
@@ -358,7 +358,7 @@ void TModelChart::CreateModelSeries(int j) {
   s->Pointer.InflateMargins = true;
   s->VertAxis = j == 0 ? AxisSide::Left : AxisSide::Right;
   s->HorizAxis = AxisSide::Bottom;
-  s->Title = Q(ParamLabels[param]);
+  s->Title = QText(ParamLabels[param]);
   s->ExcludeFromAutoX = true;
   s->RememberStyle();
   LoadSeriesStyle(ProgramChartStore(), SeriesName("MC_ms_", j), s);
@@ -405,7 +405,7 @@ void TModelChart::SetStation(int N) {
   Station = N;
   StationData* st = ShownStation();
   if (!st) return;
-  Title.Text = Q(st->Title);
+  Title.Text = QText(st->Title);
   bool created = false;
   for (int j = 0; j < 2; ++j) {
     const int k = ModelChartDataKinds[j];
@@ -467,7 +467,7 @@ void TModelChart::FillObservedCurves(int Kind) {
                             {up, lo, static_cast<double>(Kind), static_cast<double>(i), static_cast<double>(c)});
       }
       if (R > 1 && DataKindCurveMode[Kind] == 2 && s->Count() > 0)
-        s->SetLabel(s->Count() - 1, Q(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
+        s->SetLabel(s->Count() - 1, QText(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
     }
   }
   for (int j = 0; j < 2; ++j)
@@ -510,9 +510,9 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
         misfit += std::fabs(d[c] - cv[c]) / (std::max(std::fabs(cv[c]), d[c]) + 1e-15);
         ++drawn;
       }
-      if (drawn > 0 && s->Count() > 1) s->SetLabel(0, Q(FloatToStrFixed(misfit / drawn * 100.0, 0, true)));
+      if (drawn > 0 && s->Count() > 1) s->SetLabel(0, QText(FloatToStrFixed(misfit / drawn * 100.0, 0, true)));
       if (R > 1 && DataKindCurveMode[Kind] == 2 && s->Count() > 0)
-        s->SetLabel(s->Count() - 1, Q(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
+        s->SetLabel(s->Count() - 1, QText(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
       s->ShowInLegend = s->Count() > 0 && !JoinedLegend;
       if (JoinedLegend && i < static_cast<int>(ObservedSeries[j].size()))
         s->SetActive(ObservedSeries[j][i]->Active());
@@ -618,9 +618,9 @@ QString TModelChart::MarksTipText(ChartSeries& series, int index) {
     std::string t = "par= " + FloatToStrFixed(p[HitLayer], 0, true);
     if (HitLayer < static_cast<int>(st->Thickness.size()))
       t += "  H= " + FloatToStrFixed(st->Thickness[HitLayer], 0, true);
-    return Q(t);
+    return QText(t);
   }
-  return Q(FloatToStrFixed(series.XValue(index), 0, true) + " " + FloatToStrGeneral(series.YValue(index), 3));
+  return QText(FloatToStrFixed(series.XValue(index), 0, true) + " " + FloatToStrGeneral(series.YValue(index), 3));
 }
 
 QString TModelChart::MarksTipAt(QPoint p) {

@@ -33,6 +33,7 @@
 #include "inversion/layer_values.h"
 #include "inversion/model_table_file.h"
 #include "inversion/start_model.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ QString CaptionText(int k) {
 // Settings name of a series of the limits chart.
 std::string LimitsSeriesName(int i) { return std::to_string(ProgramStyle) + "table_lim_" + std::to_string(i); }
 
-QString NumberText(double v) { return QString::fromStdString(FloatToStrFixed(v, 1, true)); }
 
 }  // namespace
 
@@ -210,9 +210,9 @@ void TLimitsPage::FillLimitsGrid() {
     LayerState(l, v, lo, hi, fixed);
     const bool range = !(lo == 0 && hi == 0);
     set(l + 1, 0, QString::number(l + 1), false);
-    set(l + 1, 1, NumberText(v), false);
-    set(l + 1, 2, range ? NumberText(lo) : QString("*"), true);
-    set(l + 1, 3, range ? NumberText(hi) : QString("*"), true);
+    set(l + 1, 1, FixedText(v, 1), false);
+    set(l + 1, 2, range ? FixedText(lo, 1) : QString("*"), true);
+    set(l + 1, 3, range ? FixedText(hi, 1) : QString("*"), true);
     auto* lock = new QTableWidgetItem;
     lock->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     lock->setCheckState(fixed ? Qt::Checked : Qt::Unchecked);

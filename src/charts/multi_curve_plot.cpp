@@ -18,12 +18,12 @@
 #include "core/settings.h"
 #include "core/settings_keys.h"
 #include "core/station_ops.h"
+#include "uikit/widget_text.h"
 
 std::function<void(TMultiCurvePlot&)> TMultiCurvePlot::EditDataHook;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "0"0"e-0": a decade reads as 10 with the exponent raised.
 const char* kLogFormat = "0\"0\"e-0";
@@ -167,7 +167,7 @@ void TMultiCurvePlot::SetupAxes() {
     a.Minimum = a.SavedMinimum = 1;
     a.Maximum = a.SavedMaximum = 10;
     if (k == 1) a.Grid.Visible = a.MinorGrid.Visible = false;
-    a.TitleCaption = Q(DataKindLabelsScaled[kind]);
+    a.TitleCaption = QText(DataKindLabelsScaled[kind]);
     a.TitleFont.Color = c;
     a.TitleFont.Size = LegendFontSize;
     a.TitleFont.Name = DataKindFonts[kind].empty() || DataKindFonts[kind] == "symbol" ? DefaultFontName
@@ -266,7 +266,7 @@ ChartSeries* TMultiCurvePlot::NewCurve(int axis, bool observed, int receiver, in
   title += observed ? "_o" : "_c";
   if (receivers > 1 && !(axis == 1 && !st.empty() && st[0].Setup.Mode == 65 && receiver < 6))
     title += std::to_string(receiver + 1);
-  s->Title = Q(title);
+  s->Title = QText(title);
   s->RememberStyle();
   LoadSeriesStyle(ProgramChartStore(), StyleName(observed ? "MCP_os" : "MCP_ts", axis, receiver), s);
   return s;
@@ -296,7 +296,7 @@ void TMultiCurvePlot::SetStation(int N, bool Rebuild) {
   Station = N;
   StationData* st = ShownStation();
   if (!st) return;
-  Title.Text = Q(st->Title + " " + FloatToStrFixed(st->Position, 0, true) + "/" + std::to_string(N));
+  Title.Text = QText(st->Title + " " + FloatToStrFixed(st->Position, 0, true) + "/" + std::to_string(N));
   for (int k = 0; k < 2; ++k) {
     const int kind = CurvePlotKinds[k];
     if (kind < 0) continue;
@@ -332,14 +332,14 @@ void TMultiCurvePlot::FillObservedCurves(int Kind) {
         double up = y, lo = y;
         ErrorBarBounds(Kind, up, lo, y, w);
         QString label;
-        if (w != 1.0 && ShowWeights) label = Q(FractionToLabel(w));
+        if (w != 1.0 && ShowWeights) label = QText(FractionToLabel(w));
         AppendObservedPoint(*s, ShiftedTime(i, prof.Times[j]), y, color, label,
                             {up, lo, static_cast<double>(Kind), static_cast<double>(i), static_cast<double>(j)});
       }
     }
     if (obs.size() > 1 && DataKindCurveMode[Kind] == 2)
       for (size_t i = 0; i < obs.size(); ++i)
-        if (obs[i]->Count() > 0) obs[i]->SetLabel(obs[i]->Count() - 1, Q("chn" + std::to_string(i + 1)));
+        if (obs[i]->Count() > 0) obs[i]->SetLabel(obs[i]->Count() - 1, QText("chn" + std::to_string(i + 1)));
   }
   for (int k = 0; k < 2; ++k)
     for (ChartSeries* s : ObservedSeries[k]) s->ShowInLegend = s->Count() > 0;
@@ -381,11 +381,11 @@ void TMultiCurvePlot::FillCalculatedCurves(int Kind, bool Clear) {
         else
           s->SetYValue(p, v);
       }
-      if (count > 0 && s->Count() >= 2) s->SetLabel(0, Q(FloatToStrFixed(100.0 * sum / count, 0, true)));
+      if (count > 0 && s->Count() >= 2) s->SetLabel(0, QText(FloatToStrFixed(100.0 * sum / count, 0, true)));
     }
     if (calc.size() > 1 && DataKindCurveMode[Kind] == 2)
       for (size_t i = 0; i < calc.size(); ++i)
-        if (calc[i]->Count() > 0) calc[i]->SetLabel(calc[i]->Count() - 1, Q("chn" + std::to_string(i + 1)));
+        if (calc[i]->Count() > 0) calc[i]->SetLabel(calc[i]->Count() - 1, QText("chn" + std::to_string(i + 1)));
   }
   for (int k = 0; k < 2; ++k)
     for (ChartSeries* s : CalculatedSeries[k]) s->ShowInLegend = s->Count() > 0;
@@ -492,7 +492,7 @@ void TMultiCurvePlot::LoadSettings() {
 
 QString TMultiCurvePlot::MarksTipText(ChartSeries& series, int index) const {
   if (index < 0 || index >= series.Count()) return {};
-  return Q(FloatToStrFixed(series.XValue(index), 0, true) + " " + FloatToStrFixed(series.YValue(index), 0, true));
+  return QText(FloatToStrFixed(series.XValue(index), 0, true) + " " + FloatToStrFixed(series.YValue(index), 0, true));
 }
 
 void TMultiCurvePlot::paintEvent(QPaintEvent* e) {

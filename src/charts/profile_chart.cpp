@@ -25,10 +25,10 @@
 #include "core/settings_keys.h"
 #include "core/station_ops.h"
 #include "core/undo.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Graph colours run from red (first channel) through the spectrum to blue.
 const char* kSums[6] = {"dU1", "d2U1", "dU2", "d2U2", "dU3", "d2U3"};
@@ -204,7 +204,7 @@ void TProfileChart::BuildMenus() {
   for (int j = 0; j < 2; ++j)
     if (ProfileChartEnabled[j] && project_.Profile.DataKindPresent[j]) {
       const int item = 7 + static_cast<int>(kindItems_.size());
-      add(ChartMenu, Q(DataKindNames[j] + " display"), "", [this, item] { ChartMenuClick(item); })
+      add(ChartMenu, QText(DataKindNames[j] + " display"), "", [this, item] { ChartMenuClick(item); })
           ->setCheckable(true);
       kindItems_.push_back(j);
     }
@@ -236,7 +236,7 @@ std::string TProfileChart::ChannelName(int Rx) const {
 
 void TProfileChart::SetupLeftAxis() {
   ChartAxis& l = LeftAxis();
-  l.TitleCaption = Q(LeftAxisTitle(Receiver));
+  l.TitleCaption = QText(LeftAxisTitle(Receiver));
   const std::string& font = DataKindFonts[std::clamp(Kind, 0, 1)];
   l.TitleFont.Name = font.empty() || font == "symbol" ? DefaultFontName : font;
   l.TitleFont.Size = LegendFontSize;
@@ -374,7 +374,7 @@ void TProfileChart::RedrawGraphs() {
     const int n = s->Count();
     if (n == 0 || LabelStyle == 3) continue;
     const int at = LabelStyle == 0 ? 0 : LabelStyle == 1 ? (n > static_cast<int>(i) ? static_cast<int>(i) : n - 1) : n - 1;
-    s->SetLabel(at, Q(prefix + std::to_string(i + 1)));
+    s->SetLabel(at, QText(prefix + std::to_string(i + 1)));
   }
   if (!ChannelSolo) ApplyVisibility();
   // The station triangles along the top edge (their height follows the axis
@@ -388,7 +388,7 @@ void TProfileChart::RedrawGraphs() {
       const int len = std::min<int>(5, static_cast<int>(t.size()) - first - LabelTrimChars + 1);
       label = first - 1 < static_cast<int>(t.size()) && len > 0 ? t.substr(first - 1, len) : std::string();
     }
-    const int idx = StationSeries->AddXY(stations[i].Position, LeftAxis().Maximum, Q(label),
+    const int idx = StationSeries->AddXY(stations[i].Position, LeftAxis().Maximum, QText(label),
                                          i == HighlightedStation ? ChartRgb(255, 0, 0) : kColorBlack);
     StationSeries->ValueList(0).resize(idx + 1);
     StationSeries->ValueList(0)[idx] = i;
@@ -474,7 +474,7 @@ QString TProfileChart::MarksTipText(ChartSeries& series, int index) const {
       if ((ObservedGraphs[g] == &series || CalculatedGraphs[g] == &series) && g < project_.Profile.Times.size())
         t.append(" ").append(FloatToStrFixed(project_.Profile.Times[g], 1, true));
   }
-  return Q(t);
+  return QText(t);
 }
 
 void TProfileChart::paintEvent(QPaintEvent* e) {

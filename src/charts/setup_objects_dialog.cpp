@@ -29,6 +29,7 @@
 #include "sections/ui/level_editor.h"
 #include "sections/ui/palette_editor.h"
 #include "sections/ui/pseudo_section.h"
+#include "uikit/widget_text.h"
 
 std::function<int(QDialog&)> RunSectionEditor = [](QDialog& d) { return d.exec(); };
 
@@ -84,7 +85,6 @@ QSpinBox* MarginBox() {
   return b;
 }
 
-QString LimitText(double v) { return IsMissing(v) ? "*" : QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 double LimitValue(const QLineEdit* e) { return StrToFloatOrMissing(e->text().toStdString(), false, 0, 0); }
 
 QComboBox* LabelStyleBox(const char* last) {
@@ -302,8 +302,8 @@ TSetupObjectsForm::TSetupObjectsForm(po& project, QWidget* parent) : QDialog(par
     SetFixed(true);
     if (EditPseudoSectionLevels(*s, this) && !s->Levels.empty()) {
       PSuseExternal->setChecked(true);
-      PSExtMin->setText(LimitText(s->Levels.front()));
-      PSExtMax->setText(LimitText(s->Levels.back()));
+      PSExtMin->setText(FixedTextOrStar(s->Levels.front(), 0));
+      PSExtMax->setText(FixedTextOrStar(s->Levels.back(), 0));
     }
     loading_ = true;
     PSLevNum->setValue(s->NumLevels);
@@ -391,8 +391,8 @@ void TSetupObjectsForm::LoadFromChart(Chart* chart) {
     MSCommonCB->setChecked(m->JoinedLevelScale);
     MSNumLevels->setValue(m->NumLevels);
     MSuseext->setChecked(m->UseUserLimits);
-    MSextmin->setText(LimitText(m->UserMin));
-    MSextmax->setText(LimitText(m->UserMax));
+    MSextmin->setText(FixedTextOrStar(m->UserMin, 0));
+    MSextmax->setText(FixedTextOrStar(m->UserMax, 0));
     UpdateSectionEnabling();
   } else if (auto* s = dynamic_cast<TPseudoSection*>(chart)) {
     Kind = PanePseudoSection;
@@ -405,8 +405,8 @@ void TSetupObjectsForm::LoadFromChart(Chart* chart) {
     PSLevNum->setValue(s->NumLevels);
     PSLinesVisible->setChecked(s->LinesVisible);
     PSuseExternal->setChecked(s->UseUserLimits);
-    PSExtMin->setText(LimitText(s->UserMin));
-    PSExtMax->setText(LimitText(s->UserMax));
+    PSExtMin->setText(FixedTextOrStar(s->UserMin, 0));
+    PSExtMax->setText(FixedTextOrStar(s->UserMax, 0));
     CheckBox2->setVisible(!s->PointsOnly);
     CheckBox2->setChecked(s->IsolineLabelsVisible);
     CheckBox1->setChecked(s->LevelsFixed);

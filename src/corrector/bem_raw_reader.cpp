@@ -1,25 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "core/atomic_file.h"
+#include "core/bem_layout.h"
 #include "corrector/raw_readers.h"
 
 namespace corrector {
-namespace {
-
-template <typename T>
-T Get(const std::string& bytes, size_t offset) {
-  T v;
-  std::memcpy(&v, bytes.data() + offset, sizeof(T));
-  return v;  // the files are little-endian, as the machines that read them
-}
-
-constexpr size_t kBemHeader = 64;
-
-}  // namespace
 
 const arofdoubleM& BemGateTimes() {
   static const arofdoubleM times = [] {
@@ -49,10 +36,11 @@ bool ReadBemFile(const std::string& path, datarec& record, std::string* message)
     if (message) *message = "Error in data file\n" + path + "\n" + why;
     return false;
   };
-  if (bytes.size() < kBemHeader) return fail("the file is shorter than its header");
-  const int pulseMs = Get<int16_t>(bytes, 18);
-  const int n = Get<int16_t>(bytes, 22);
-  const double current = Get<float>(bytes, 28);
+  BemHeader h;
+  if (!ReadBemHeader(bytes, h)) return fail("the file is shorter than its header");
+  const int pulseMs = h.TimeBaseMs;
+  const int n = h.HalfCount;
+  const double current = h.Current;
   if (n < 0) return fail("negative gate count");
   if (!(std::isfinite(current) && current != 0)) return fail("the transmitter current is 0");
   // A file of another kind (a text file read as BEM) gives numbers no
@@ -63,55 +51,29 @@ bool ReadBemFile(const std::string& path, datarec& record, std::string* message)
   datarec r;
   r.Pulse = pulseMs / 1000.0;
   r.Current = current;
-  r.Y = Get<float>(bytes, 32);
-  r.X = Get<float>(bytes, 36);
-  const double area = Get<float>(bytes, 40);
-  r.RxArea = Get<float>(bytes, 44);
+  r.Y = h.Y;
+  r.X = h.X;
+  const double area = h.TxArea;
+  r.RxArea = h.RxArea;
   r.Z = 0;
   r.Ramp = 0;
   r.Component = CompZ;
   r.FileName = r.Name = BareFileName(path);
   const double side = area > 0 ? std::sqrt(area) : 0.0;
   r.Geometry = LoopGeometry(side, side, 3.0);
-  auto divisor = [&](size_t offset) {
-    const double d = Get<float>(bytes, offset);
-    return std::clamp(std::isfinite(d) ? std::nearbyint(d) : 1.0, 1.0, 8.0);
-  };
-  const double d1 = divisor(48), d2 = divisor(52);
   // The samples: up to 2N values, first channel then second; a short file
   // gives fewer (the count never reads beyond the file's end).
   arofdoubleM a;
-  for (size_t pos = kBemHeader; static_cast<int>(a.size()) < 2 * n && pos + 4 <= bytes.size(); pos += 4)
-    a.push_back(Get<float>(bytes, pos) / current * 1e6 / d1 / d2);
-  // The two channels overlap in time: find the shift Q and start i where they
-  // agree best and lift the first channel's early part onto the second.
+  for (size_t k = 0; static_cast<int>(a.size()) < 2 * n && k < BemSampleCount(bytes); ++k)
+    a.push_back(BemSample(bytes, k) / current * 1e6 / h.Divisor1 / h.Divisor2);
+  // The two channels overlap in time: lift the first channel's early part
+  // onto the second where they agree best.
   const int M = static_cast<int>(a.size());
-  const int half = M / 2, k = (M - 1) / 2;
-  double best = 1e30;
-  int bestQ = 0, bestI = 0;
-  for (int Q = half - 2; Q <= half; ++Q) {
-    for (int i = 0; i <= k - 4; ++i) {
-      if (Q + i + 2 >= M || Q + i < 0) continue;
-      double score = 0;
-      for (int j = 0; j < 3; ++j) {
-        const double p = a[Q + i + j], q = a[i + j];
-        score += std::fabs(p - q) / (std::max(std::fabs(p), std::fabs(q)) + 1e-7);
-      }
-      score /= 3;
-      if (score < best) {
-        best = score;
-        bestQ = Q;
-        bestI = i;
-      }
-    }
-  }
-  const bool join = best <= 0.5;
-  if (join) {
-    double d = 0;
-    for (int j = 0; j < 3; ++j) d += a[bestQ + bestI + j] - a[bestI + j];
-    d /= 3;
-    for (int s = 0; s <= k; ++s) a[s] += d;
-  }
+  const int k = (M - 1) / 2;
+  const BemSplice splice = FindBemSplice(a);
+  ApplyBemSplice(splice, a);
+  const bool join = splice.Join;
+  const int bestQ = splice.Start, bestI = splice.Index;
   const arofdoubleM& gates = BemGateTimes();
   for (int s = 0; s <= k && s < static_cast<int>(gates.size()); ++s) {
     if (gates[s] > r.Pulse) break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/atomic_file.h"
+#include "core/gx7_gate_times.h"
 #include "core/number_text.h"
 #include "core/text_encoding.h"
 #include "core/text_lines.h"
@@ -10,13 +11,6 @@
 
 namespace corrector {
 namespace {
-
-
-arofdoubleM Times(std::initializer_list<double> us, double factor = 1) {
-  arofdoubleM t;
-  for (double v : us) t.push_back(v * factor * 1e-6);
-  return t;
-}
 
 // The first number of a text after the given characters were blanked (0 when none).
 double FirstNumber(const std::string& text) {
@@ -73,23 +67,10 @@ bool LookupTimeBase(char letter, TimeBase& tb) {
 }  // namespace
 
 void BuildGx7GateTables(ararofdoubleM& Gx7GateTables20, ararofdoubleM& Gx7GateTables30) {
-  const auto a1 = {35.25, 42.75, 52.5, 64.75, 80.25, 100.3, 125.8, 158.3, 199.8, 252.5,
-                   319.8, 405.5, 514.8, 654.3, 832.3, 1059.0, 1349.0, 1719.0, 2190.0, 2792.0};
-  const auto a2 = {88.13, 106.9, 131.3, 161.9, 200.6, 250.6, 314.4, 395.6, 499.4, 631.3,
-                   799.4, 1014.0, 1287.0, 1636.0, 2081.0, 2648.0, 3373.0, 4297.0, 5475.0, 6978.0};
-  Gx7GateTables20 = {Times({6.813, 8.688, 11.13, 14.19, 18.07, 23.06, 29.44, 37.56, 47.94, 61.13, 77.94, 99.38,
-                            126.7, 166.4, 206.0, 262.8, 335.2, 427.7, 545.6, 695.9}),
-                     Times(a1), Times(a2), Times(a1, 10), Times(a2, 10), Times(a1, 100), Times(a2, 100)};
-  const auto b1 = {36.0,   45.25,  57.0,   72.25,  92.0,   117.0,  148.0,   186.5,   234.0,   290.0,
-                   352.5,  427.5,  525.0,  647.5,  802.5,  1002.5, 1257.5,  1582.5,  1997.5,  2525.0,
-                   3197.5, 4055.0, 5147.5, 6542.5, 8322.5, 10592., 13490.0, 17187.0, 21902.0, 27915.0};
-  const auto b2 = {90.0,   113.1,  142.5,   180.6,   230.0,   292.5,   370.0,   466.3,   585.0,   725.0,
-                   881.3,  1069.0, 1313.0,  1619.0,  2006.0,  2506.0,  3144.0,  3957.0,  4994.0,  6313.0,
-                   7994.0, 10138., 12870.0, 16350.0, 20806.0, 26475.0, 33725.0, 42975.0, 54750.0, 69800.0};
-  Gx7GateTables30 = {Times({6.8,   9.11,  12.0,  15.9,  20.8,  27.0,  34.8,  44.4,  56.3,  70.3,
-                            85.9,  104.7, 129.1, 159.7, 198.4, 248.6, 312.3, 393.5, 497.1, 629.0,
-                            797.3, 1012,  1285,  1634,  2079,  2645,  3370,  4295,  5473,  6978}),
-                     Times(b1), Times(b2), Times(b1, 10), Times(b2, 10)};
+  Gx7GateTimesUs(Gx7GateTables20, Gx7GateTables30);
+  for (ararofdoubleM* table : {&Gx7GateTables20, &Gx7GateTables30})
+    for (arofdoubleM& row : *table)
+      for (double& t : row) t *= 1e-6;
 }
 
 bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records, std::string* message) {

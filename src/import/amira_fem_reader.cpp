@@ -48,7 +48,7 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
   arofdoubleM frequencies;
   size_t columnLine = kNone;
   for (size_t i = 0; i < lines.size() && columnLine == kNone; ++i) {
-    const std::string low = BlankOut(LowerCase(lines[i]), ":,");
+    const std::string low = BlankOut(LowerText(lines[i]), ":,");
     if ((Has(low, "lat") && Has(low, "long")) || (Has(low, "east") && Has(low, "north"))) {
       columnLine = i;
       break;
@@ -80,7 +80,7 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
   const size_t N = frequencies.size();
   size_t cEast = kNone, cNorth = kNone, cxUtm = kNone, cyUtm = kNone, cAlt = kNone, cDtm = kNone;
   std::vector<size_t> inPhase(N, kNone), quadrature(N, kNone);
-  const arofstrM names = StrToStrArray(BlankOut(LowerCase(lines[columnLine]), ":,"), 0);
+  const arofstrM names = StrToStrArray(BlankOut(LowerText(lines[columnLine]), ":,"), 0);
   for (size_t j = 0; j < names.size(); ++j) {
     const std::string& n = names[j];
     if (n == "east") cEast = j;

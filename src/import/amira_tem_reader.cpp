@@ -48,7 +48,7 @@ double TokenNumber(const std::string& t) {
 // and blanks joined to its value by colons ("current: 5" -> "current::5").
 std::string PrepareHeader(const std::string& line) {
   std::string out;
-  for (char c : LowerCase(line)) {
+  for (char c : LowerText(line)) {
     if (c == ',' || c == '=') c = ' ';
     if (c == ' ' && !out.empty() && out.back() == ':') c = ':';
     out += c;
@@ -144,7 +144,7 @@ void ReadDefaultLoop(const std::string& dataFile, HeaderState& h) {
 
 void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm& d, HeaderState& h,
                      ProfileData& prof) {
-  const std::string low = LowerCase(raw);
+  const std::string low = LowerText(raw);
   const std::string line = PrepareHeader(raw);
   const arofstrM tokens = StrToStrArray(line, 0);
   const auto lineNumbers = [&line] { return StrToFloatArray(BlankOut(line, ":"), 0); };
@@ -314,24 +314,24 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
   // The header, up to the column line once the times are known.
   size_t columnLine = kNone;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string low = LowerCase(lines[i]);
+    const std::string low = LowerText(lines[i]);
     if (!h.times.empty() && IsColumnLine(low)) break;
     ApplyHeaderLine(lines[i], name, d, h, prof);
   }
   for (size_t i = 0; i < lines.size() && columnLine == kNone; ++i)
-    if (IsColumnLine(LowerCase(lines[i]))) columnLine = i;
+    if (IsColumnLine(LowerText(lines[i]))) columnLine = i;
   if (columnLine == kNone) {
     Message = "no column line naming \"ch1\" and \"ch2\"";
     return false;
   }
-  const arofstrM names = StrToStrArray(LowerCase(lines[columnLine]), 0);
+  const arofstrM names = StrToStrArray(LowerText(lines[columnLine]), 0);
   if (!h.unitsSeen) {
     size_t unitsColumn = kNone;
     for (size_t j = 0; j < names.size(); ++j)
       if (Has(names[j], "units")) unitsColumn = j;
     if (unitsColumn != kNone)
       for (size_t i = columnLine + 1; i < lines.size(); ++i) {
-        const arofstrM t = StrToStrArray(LowerCase(lines[i]), 0);
+        const arofstrM t = StrToStrArray(LowerText(lines[i]), 0);
         if (t.size() <= unitsColumn) continue;
         ApplyColumnUnits(t[unitsColumn], d, h);
         break;
@@ -375,7 +375,7 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
   size_t cells = 0;
 
   for (size_t r = columnLine + 1; r < lines.size(); ++r) {
-    const arofstrM t = StrToStrArray(LowerCase(lines[r]), 0);
+    const arofstrM t = StrToStrArray(LowerText(lines[r]), 0);
     const auto num = [&t](size_t col) {
       return col != kNone && col < t.size() ? StrToFloatOrMissing(t[col], true, 0, 0) : MissingValue;
     };

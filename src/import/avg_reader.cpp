@@ -16,7 +16,7 @@
 namespace {
 
 
-std::string Rewritten(const std::string& line) { return BlankOut(LowerCase(line), ",="); }
+std::string Rewritten(const std::string& line) { return BlankOut(LowerText(line), ",="); }
 
 // The first word holding Key; -1 when none does.
 int WordWith(const arofstrM& words, const char* key) {
@@ -335,7 +335,7 @@ static bool ReadAvg(const ImportRequest& Request, po& P, std::string& Message) {
   InitTimeRecord(ImportWaveform);
   // The keyword layout has a "win.center" column line with data after it.
   bool keyword = false;
-  for (size_t i = 0; i + 1 < lines.size() && !keyword; ++i) keyword = Has(LowerCase(lines[i]), "win.center");
+  for (size_t i = 0; i + 1 < lines.size() && !keyword; ++i) keyword = Has(LowerText(lines[i]), "win.center");
   const bool read = keyword ? ReadKeywordLayout(S, lines) : ReadDollarLayout(S, lines);
   if (!read) S.Profile.Stations.resize(S.OldStations);
   return FinishRead(S, Request.FileName, "averaged sounding", Message);

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/acquisition.h"
+#include "core/atomic_file.h"
+#include "core/bem_layout.h"
 #include "core/field_data_file.h"
 #include "core/missing_value.h"
 #include "core/services.h"
@@ -29,18 +27,6 @@ namespace {
 
 BemLocationsAsker gDefaultAsker;
 BemLocationsAsker* gAsker = nullptr;
-
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-  T v;
-  std::memcpy(&v, bytes.data() + offset, sizeof(T));
-  return v;
-}
-
-double Divisor(float raw) {
-  const double r = std::nearbyint(static_cast<double>(raw));
-  return std::isfinite(r) ? std::clamp(r, 1.0, 8.0) : 1.0;
-}
 
 double Sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
 
@@ -148,19 +134,18 @@ BemLocationsAsker& CurrentBemLocationsAsker() { return gAsker ? *gAsker : gDefau
 void InstallBemLocationsAsker(BemLocationsAsker* Asker) { gAsker = Asker; }
 
 bool ReadBemFile(const std::string& FileName, gx7& Rec) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 64) return false;
+  std::string bytes;
+  BemHeader h;
+  if (!ReadWholeFile(FileName, bytes) || !ReadBemHeader(bytes, h)) return false;
   gx7 r;
-  const int g = At<uint16_t>(bytes, 2);
-  const int timeBase = At<int16_t>(bytes, 18);
-  const int halfCount = At<int16_t>(bytes, 22);
-  const double I = At<float>(bytes, 28);
-  r.Y = At<float>(bytes, 32);
-  r.X = At<float>(bytes, 36);
-  const double txArea = At<float>(bytes, 40), rxArea = At<float>(bytes, 44);
-  const double d1 = Divisor(At<float>(bytes, 48)), d2 = Divisor(At<float>(bytes, 52));
+  const int g = h.RangeExponent;
+  const int timeBase = h.TimeBaseMs;
+  const int halfCount = h.HalfCount;
+  const double I = h.Current;
+  r.Y = h.Y;
+  r.X = h.X;
+  const double txArea = h.TxArea, rxArea = h.RxArea;
+  const double d1 = h.Divisor1, d2 = h.Divisor2;
   // Without a current, a time base or finite places the samples mean nothing.
   if (!(I != 0 && std::isfinite(I)) || timeBase <= 0 || !std::isfinite(r.X) || !std::isfinite(r.Y) ||
       !(txArea >= 0) || !(rxArea >= 0) || !std::isfinite(txArea) || !std::isfinite(rxArea))
@@ -179,45 +164,19 @@ bool ReadBemFile(const std::string& FileName, gx7& Rec) {
   // The samples, as many as the header names and the file holds whole.
   const size_t wanted = halfCount > 0 ? 2 * static_cast<size_t>(halfCount) : 0;
   arofdoubleM A, L;
-  for (size_t at = 64; A.size() < wanted && at + 4 <= bytes.size(); at += 4) {
-    const double s = At<float>(bytes, at);
+  for (size_t k = 0; A.size() < wanted && k < BemSampleCount(bytes); ++k) {
+    const double s = BemSample(bytes, k);
     A.push_back(std::isfinite(s) ? s / I * 1e6 / d1 / d2 : MissingValue);
     L.push_back(std::isfinite(s) ? std::fabs(s) / range : 0.0);
   }
   const int n = static_cast<int>(A.size());
-  // The second half repeats the first from a point on: find where the two
-  // match best and take the second half from there, shifted onto the first.
-  const int H = n / 2;
   const int last = (n - 1) / 2;
-  double best = 1e30;
-  int spliceStart = -1, spliceIndex = -1;
-  for (int S = H - 2; S <= H; ++S) {
-    if (S < 0) continue;
-    for (int i = 0; i <= last - 4; ++i) {
-      double m = 0;
-      bool valid = true;
-      for (int j = 0; j < 3; ++j) {
-        const double a = A[static_cast<size_t>(i + j)], b = A[static_cast<size_t>(S + i + j)];
-        if (a == MissingValue || b == MissingValue) valid = false;
-        m += std::fabs(b - a) / (std::max(std::fabs(a), std::fabs(b)) + 1e-7);
-      }
-      m /= 3;
-      if (valid && m < best) {
-        best = m;
-        spliceStart = S;
-        spliceIndex = i;
-      }
-    }
-  }
-  const bool splice = spliceStart >= 0 && best <= 0.5;
-  if (splice) {
-    double shift = 0;
-    for (int j = 0; j < 3; ++j)
-      shift += A[static_cast<size_t>(spliceStart + spliceIndex + j)] - A[static_cast<size_t>(spliceIndex + j)];
-    shift /= 3;
-    for (int k = 0; k <= last; ++k)
-      if (A[static_cast<size_t>(k)] != MissingValue) A[static_cast<size_t>(k)] += shift;
-  }
+  // The second half repeats the first from a point on: take the second half
+  // from where the two match best, shifted onto the first.
+  const BemSplice joint = FindBemSplice(A);
+  ApplyBemSplice(joint, A);
+  const bool splice = joint.Join;
+  const int spliceStart = joint.Start, spliceIndex = joint.Index;
   for (int k = 0; k <= last && k + 1 < 74 && StandardTimes[static_cast<size_t>(k + 1)] <= r.Pulse; ++k) {
     const int from = splice && k >= spliceIndex ? spliceStart + k : k;
     if (from < 0 || from >= n) break;

@@ -6,6 +6,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/text_lines.h"
 #include "import/frequency_conventions.h"
 #include "import/frequency_readers.h"
 #include "import/reader_conventions.h"
@@ -55,7 +56,7 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   arofdoubleM spacing, freq, heights;
   size_t columnLine = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string l = LowerCase(lines[i]);
+    const std::string l = LowerText(lines[i]);
     const auto has = [&l](const char* part) { return l.find(part) != std::string::npos; };
     if (has("spacings") || has("separation")) spacing = HeaderNumbers(l);
     if (has("freq")) freq = HeaderNumbers(l);
@@ -69,7 +70,7 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
     Message = "no column line";
     return false;
   }
-  const std::string header = LowerCase(lines[columnLine]);
+  const std::string header = LowerText(lines[columnLine]);
   const arofstrM names = StrToStrArrayNoEmpty(header, 0);
   size_t r = 3;
   if (header.find("cond.") != std::string::npos)

@@ -138,7 +138,7 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
   size_t i = 0;
   std::string header;
   for (; i < lines.size(); ++i) {
-    const std::string low = BlankOut(LowerCase(lines[i]), ",");
+    const std::string low = BlankOut(LowerText(lines[i]), ",");
     if (Has(low, "dbz[") || Has(low, "dbz [")) {
       header = low;
       ++i;
@@ -183,7 +183,7 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
     rows.clear();
   };
   for (; i < lines.size(); ++i) {
-    const std::string low = BlankOut(LowerCase(lines[i]), ",");
+    const std::string low = BlankOut(LowerText(lines[i]), ",");
     if (StrToFloatArray(low, 0).size() <= 7) continue;
     arofdoubleM values;
     for (const std::string& w : StrToStrArrayNoEmpty(low, 0)) values.push_back(StrToFloatOrMissing(w, false, 0, 0));

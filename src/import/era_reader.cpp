@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/station_ops.h"
+#include "core/text_lines.h"
 #include "import/loop_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
@@ -77,7 +78,7 @@ static bool ReadEra(const ImportRequest& Request, po& P, std::string& Message) {
   LineCursor in(lines, Request.FileName);
   std::vector<std::vector<Record>> records;
   while (!in.AtEnd()) {
-    if (LowerCase(in.Next()).find("#tqq") == std::string::npos || in.AtEnd()) continue;
+    if (LowerText(in.Next()).find("#tqq") == std::string::npos || in.AtEnd()) continue;
     StationData st = NewStation();
     records.emplace_back();
     ReadBlock(in, st, records.back());

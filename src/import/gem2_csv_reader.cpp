@@ -82,12 +82,12 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
   size_t header = kNone;
   for (size_t i = 0; i < lines.size() && header == kNone; ++i)
-    if (Has(LowerCase(lines[i]), "line")) header = i;
+    if (Has(LowerText(lines[i]), "line")) header = i;
   if (header == kNone) {
     Message = "no column line naming \"line\"";
     return false;
   }
-  const std::string head = LowerCase(lines[header]);
+  const std::string head = LowerText(lines[header]);
   Separator sep = Separator::Comma;
   arofstrM names = Split(head, sep);
   if (names.size() <= 2) names = Split(head, sep = Separator::Blank);
@@ -135,7 +135,7 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   arofstrM lineNames;
   std::string current = "0";
   for (size_t r = header + 1; r < lines.size(); ++r) {
-    Row row{Split(LowerCase(lines[r]), sep), {}};
+    Row row{Split(LowerText(lines[r]), sep), {}};
     if (cline != kNone) {
       // A row without a line name belongs to the line named last.
       if (cline < row.fields.size() && !RemoveBlanks(row.fields[cline]).empty()) current = row.fields[cline];

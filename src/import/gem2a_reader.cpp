@@ -6,6 +6,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/text_lines.h"
 #include "import/frequency_conventions.h"
 #include "import/frequency_readers.h"
 #include "import/reader_conventions.h"
@@ -38,7 +39,7 @@ bool ReadGem2a(const ImportRequest& Request, po& P, std::string& Message) {
   const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
   size_t header = kNone;
   for (size_t i = 0; i < lines.size() && header == kNone; ++i) {
-    const std::string l = LowerCase(lines[i]);
+    const std::string l = LowerText(lines[i]);
     if (l.find("x_") != std::string::npos && l.find("dem") != std::string::npos && l.find('/') != std::string::npos)
       header = i;
   }
@@ -48,7 +49,7 @@ bool ReadGem2a(const ImportRequest& Request, po& P, std::string& Message) {
   }
   const bool quadratureOnly = Request.Prompter().AskYesNo("Use only quadrature data?", false);
 
-  const arofstrM names = StrToStrArrayNoEmpty(BlankOut(LowerCase(lines[header]), "/"), 0);
+  const arofstrM names = StrToStrArrayNoEmpty(BlankOut(LowerText(lines[header]), "/"), 0);
   size_t cx = kNone, cy = kNone, cdem = kNone, cheight = kNone, cline = kNone, cdistance = kNone;
   std::vector<Channel> channels;
   arofdoubleM frequencies;

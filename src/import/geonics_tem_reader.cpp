@@ -116,7 +116,7 @@ void ReadGeonicsFile(ReadSession& S, const std::string& name, bool& coincident, 
   FileState f;
   size_t i = 0;
   while (i < lines.size()) {
-    const std::string low = LowerCase(lines[i]);
+    const std::string low = LowerText(lines[i]);
     if (!(Has(low, "#") && Has(low, "time") && Has(low, "voltage"))) {
       ApplyKeys(low, f, coincident);
       ++i;
@@ -126,7 +126,7 @@ void ReadGeonicsFile(ReadSession& S, const std::string& name, bool& coincident, 
     std::vector<Row> rows;
     size_t j = i + 1;
     for (; j < lines.size(); ++j) {
-      const std::string row = LowerCase(lines[j]);
+      const std::string row = LowerText(lines[j]);
       const arofdoubleM n = StrToFloatArray(row, 0);
       if (n.size() >= 3) {
         double v = n[1] * u.volts;

@@ -6,6 +6,7 @@
 
 #include "core/acquisition.h"
 #include "core/field_data_file.h"
+#include "core/gx7_gate_times.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -84,33 +85,7 @@ GeonicsSurveyAsker& CurrentGeonicsSurveyAsker() { return gAsker ? *gAsker : gDef
 void InstallGeonicsSurveyAsker(GeonicsSurveyAsker* Asker) { gAsker = Asker; }
 
 void BuildGx7TimeTables(ararofdoubleM& Table20, ararofdoubleM& Table30) {
-  Table20 = {
-      {6.813, 8.688, 11.13, 14.19, 18.07, 23.06, 29.44, 37.56, 47.94, 61.13, 77.94, 99.38, 126.7, 166.4, 206, 262.8,
-       335.2, 427.7, 545.6, 695.9},
-      {35.25, 42.75, 52.5, 64.75, 80.25, 100.3, 125.8, 158.3, 199.8, 252.5, 319.8, 405.5, 514.8, 654.3, 832.3, 1059,
-       1349, 1719, 2190, 2792},
-      {88.13, 106.9, 131.3, 161.9, 200.6, 250.6, 314.4, 395.6, 499.4, 631.3, 799.4, 1014, 1287, 1636, 2081, 2648, 3373,
-       4297, 5475, 6978},
-  };
-  for (int k = 0; k < 4; ++k) {
-    arofdoubleM row = Table20[static_cast<size_t>(1 + k % 2)];
-    for (double& t : row) t *= k < 2 ? 10 : 100;
-    Table20.push_back(row);
-  }
-  Table30 = {
-      {6.8,  9.11, 12,    15.9,  20.8,  27,    34.8,  44.4,  56.3,  70.3,  85.9,  104.7, 129.1, 159.7, 198.4,
-       248.6, 312.3, 393.5, 497.1, 629,  797.3, 1012,  1285,  1634,  2079,  2645,  3370,  4295,  5473,  6978},
-      {36,     45.25,  57,     72.25,  92,     117,    148,    186.5,  234,    290,
-       352.5,  427.5,  525,    647.5,  802.5,  1002.5, 1257.5, 1582.5, 1997.5, 2525,
-       3197.5, 4055,   5147.5, 6542.5, 8322.5, 10592,  13490,  17187,  21902,  27915},
-      {90,   113.1, 142.5, 180.6, 230,   292.5, 370,   466.3, 585,   725,   881.3, 1069,  1313,  1619,  2006,
-       2506, 3144,  3957,  4994,  6313,  7994,  10138, 12870, 16350, 20806, 26475, 33725, 42975, 54750, 69800},
-  };
-  for (int k = 0; k < 2; ++k) {
-    arofdoubleM row = Table30[static_cast<size_t>(1 + k)];
-    for (double& t : row) t *= 10;
-    Table30.push_back(row);
-  }
+  Gx7GateTimesUs(Table20, Table30);
   for (ararofdoubleM* table : {&Table20, &Table30})
     for (arofdoubleM& row : *table)
       for (double& t : row) t /= 1e6;
@@ -190,10 +165,10 @@ void ReadGx7File(const std::string& FileName, ardatagx7& Soundings, bool Hz50, b
   const Tgeonfrm& o = GeonicsSurvey();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
-    std::string low = LowerCase(line);
+    std::string low = LowerText(line);
     if (Has(low, "hdr") && Has(low, "rxa") && i + 1 < lines.size()) {
       line = lines[++i];
-      low = LowerCase(line);
+      low = LowerText(line);
       const arofstrM w = StrToStrArray(line, 0);
       layout30 = Word(w, 1) == 30;
       if (Word(w, 6) != MissingValue) sideX = Word(w, 6);

@@ -39,7 +39,7 @@ double AddSweep(LineCursor& in, ABCDMNOPrecords& rx, const arofdoubleM& a) {
 bool ReadInterpexFile(ReadSession& S, const std::string& name) {
   const arofstrM lines = ReadLinesOrRefuse(S, name);
   if (lines.empty()) return false;
-  const std::string first = LowerCase(lines[0]);
+  const std::string first = LowerText(lines[0]);
   int kind = -1;
   if (Has(first, "tlhz")) kind = 0;
   if (Has(first, "clhz")) kind = 1;
@@ -61,7 +61,7 @@ bool ReadInterpexFile(ReadSession& S, const std::string& name) {
   multireceiver& su = st.Setup;
   su.TxGeometry = CentredRectangle(0, 0, l6[0], l6[3]);
   su.TxType = su.TxTypeSaved = TxLoop;
-  const std::string units = LowerCase(in.Next());
+  const std::string units = LowerText(in.Next());
   if (kind == 2) {
     // The coincident loop's values are the field B unless the units line
     // gives them as a voltage (per area or per ampere), which is dB/dt.

@@ -5,6 +5,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/text_lines.h"
 #include "import/frequency_conventions.h"
 #include "import/frequency_readers.h"
 #include "import/reader_conventions.h"
@@ -80,7 +81,7 @@ bool ReadIx1d(const ImportRequest& Request, po& P, std::string& Message) {
   double separation = 25.0;
   size_t columnLine = kNone;
   for (size_t i = 0; i < lines.size() && i < 9; ++i) {
-    const std::string l = LowerCase(lines[i]);
+    const std::string l = LowerText(lines[i]);
     if (l.find("elev") != std::string::npos || l.find("_q") != std::string::npos) {
       columnLine = i;
       break;
@@ -94,7 +95,7 @@ bool ReadIx1d(const ImportRequest& Request, po& P, std::string& Message) {
     Message = "no column line among the first nine lines";
     return false;
   }
-  const Columns cols = FindColumns(LowerCase(lines[columnLine]));
+  const Columns cols = FindColumns(LowerText(lines[columnLine]));
   const size_t n = cols.frequencies.size();
   if (n == 0) {
     Message = "no frequency columns";

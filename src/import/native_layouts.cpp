@@ -123,7 +123,7 @@ bool ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx, std::string& Header
   Header.clear();
   if (src.AtEnd()) return true;
   std::string line = src.Next();
-  if (!Has(LowerCase(line), "time_config")) {
+  if (!Has(LowerText(line), "time_config")) {
     Header = line;
     return true;
   }
@@ -133,7 +133,7 @@ bool ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx, std::string& Header
   if (p.size() > 2) ImportWaveform.RampFront = p[2];
   if (p.size() > 3) ImportWaveform.Pulses = static_cast<int>(std::nearbyint(std::clamp(p[3], -1e9, 1e9)));
   if (src.AtEnd()) return true;
-  line = LowerCase(src.Next());
+  line = LowerText(src.Next());
   if (!Has(line, "pulse_config")) {
     Header = line;
     return true;
@@ -167,7 +167,7 @@ bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, Profil
   for (const std::string& l : lines) bytes += l.size() + 1;
   const size_t budget = kOlderLayoutBaseValues + kOlderLayoutValuesPerByte * bytes;
   if (src.AtEnd()) return false;
-  const std::string signature = LowerCase(src.Next());
+  const std::string signature = LowerText(src.Next());
   if (Has(signature, "qorvtem2")) {
     if (src.AtEnd()) return false;
     const arofdoubleM counted = StrToFloatArray(src.Next(), 0);
@@ -226,7 +226,7 @@ bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, Profil
     st.PseudoDepth.assign(n, 0.0);
     st.ParamActive[0] = true;
     while (!src.AtEnd()) {
-      const std::string line = LowerCase(src.Next());
+      const std::string line = LowerText(src.Next());
       int kind = TdfOther;
       arofdoubleM values;
       ReadTdfColumnLine(line, n, kind, values);
@@ -386,7 +386,7 @@ bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files, std:
   if (Message) *Message = message;
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.empty()) return false;
-  const std::string first = LowerCase(lines[0]);
+  const std::string first = LowerText(lines[0]);
   // A damaged file of the current layout is not read again as an older one.
   if (!Has(first, "qorvtem") || Has(first, "tem3")) return false;
   if (Message) Message->clear();

@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "core/text_lines.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "import/table_readers.h"
@@ -49,7 +50,7 @@ std::vector<arofdoubleM> ReadDecay(const std::string& file, size_t& bytes) {
   std::vector<arofdoubleM> rows;
   if (lines.size() < 2) return rows;
   // "st" written against the name that follows it ("stidux") is its own word.
-  const std::string low = LowerCase(lines[1]);
+  const std::string low = LowerText(lines[1]);
   std::string head;
   for (size_t p = 0; p < low.size(); ++p) {
     head += low[p];
@@ -133,13 +134,13 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
     Message = "empty station table";
     return false;
   }
-  const arofstrM names = StrToStrArrayNoEmpty(LowerCase(lines[0]), 0);
+  const arofstrM names = StrToStrArrayNoEmpty(LowerText(lines[0]), 0);
   const auto col = KeyColumns(names);
   const std::filesystem::path folder = std::filesystem::path(Request.FileName).parent_path();
   std::vector<StationRow> stations;
   for (size_t i = 1; i < lines.size(); ++i) {
     StationRow r;
-    r.words = StrToStrArrayNoEmpty(LowerCase(lines[i]), 0);
+    r.words = StrToStrArrayNoEmpty(LowerText(lines[i]), 0);
     if (r.words.size() != names.size() || col[Name] < 0) continue;
     r.numbers = StrToFloatArray(lines[i], 0);
     if (r.words.size() > r.numbers.size()) r.numbers.insert(r.numbers.begin(), 0.0);

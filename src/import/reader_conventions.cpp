@@ -78,8 +78,3 @@ bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines) {
   return true;
 }
 
-std::string LowerCase(std::string_view Text) {
-  std::string out(Text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}

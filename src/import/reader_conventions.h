@@ -39,5 +39,3 @@ void ReadWaveformSegments(std::string_view Line);
 // The lines of a text file (LF or CR LF; 8-bit text taken as UTF-8 when valid,
 // else as Windows-1251); false when the file cannot be read.
 bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines);
-// ASCII lower case, as the readers compare keywords.
-std::string LowerCase(std::string_view Text);

@@ -13,6 +13,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/text_lines.h"
 #include "import/reader_conventions.h"
 
 ReadSession BeginRead(po& P, bool Replace) {
@@ -177,7 +178,7 @@ std::string ReaderExtension(const std::string& Path) {
   const size_t slash = Path.find_last_of("/\\");
   const size_t dot = Path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return LowerCase(std::string_view(Path).substr(dot));
+  return LowerText(std::string_view(Path).substr(dot));
 }
 
 std::string BlankOut(std::string_view Text, std::string_view Chars) {

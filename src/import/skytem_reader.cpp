@@ -8,6 +8,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
+#include "core/text_lines.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 
@@ -60,7 +61,7 @@ int GateNumber(const std::string& name) {
 }
 
 ColumnMap MapColumns(const std::string& header) {
-  arofstrM names = StrToStrArrayNoEmpty(BlankOut(LowerCase(header), "\""), 0);
+  arofstrM names = StrToStrArrayNoEmpty(BlankOut(LowerText(header), "\""), 0);
   for (size_t j = 0; j < names.size(); ++j)
     if (names[j] == "g") {
       names.erase(names.begin() + static_cast<std::ptrdiff_t>(j));
@@ -122,7 +123,7 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
   size_t bytes = 0;
   const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
   size_t i = 0;
-  while (i < lines.size() && LowerCase(lines[i]).find("height") == std::string::npos) ++i;
+  while (i < lines.size() && LowerText(lines[i]).find("height") == std::string::npos) ++i;
   if (i >= lines.size()) {
     Message = "no header row naming a \"height\" column";
     return false;

@@ -50,7 +50,7 @@ struct Sounding {
 // soundings before it stay.
 bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
   const arofstrM lines = ReadLinesOrRefuse(S, name);
-  if (lines.empty() || !Has(LowerCase(lines[0]), "fast")) return false;
+  if (lines.empty() || !Has(LowerText(lines[0]), "fast")) return false;
   ProfileData& prof = S.Profile;
   size_t i = 1;
   int number = 0;
@@ -62,7 +62,7 @@ bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
   };
   while (i < lines.size()) {
     // The next sounding.
-    while (i < lines.size() && !Has(LowerCase(lines[i]), "#set")) ++i;
+    while (i < lines.size() && !Has(LowerText(lines[i]), "#set")) ++i;
     if (i >= lines.size()) break;
     Sounding snd;
     const arofstrM words = StrToStrArrayNoEmpty(BlankOut(lines[i], "\t"), 0);
@@ -74,7 +74,7 @@ bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
     std::string low;
     for (;; ++i) {
       if (i >= lines.size()) return cutShort();
-      low = LowerCase(lines[i]);
+      low = LowerText(lines[i]);
       if (Has(low, "time-range")) {
         const arofdoubleM n = StrToFloatArray(BlankOut(low, "=\t"), 0);
         if (n.size() >= 5) {
@@ -87,12 +87,12 @@ bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
     }
     const arofdoubleM loops = StrToFloatArray(BlankOut(low, "=\t"), 0);
     if (loops.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the loop sizes are missing"));
-    for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "locat"); ++i) {
+    for (++i; i < lines.size() && !Has(LowerText(lines[i]), "locat"); ++i) {
     }
     if (i >= lines.size()) return cutShort();
     const arofdoubleM xyz = StrToFloatArray(BlankOut(lines[i], "=+\t"), 0);
     if (xyz.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the location has no coordinates"));
-    for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "channel"); ++i) {
+    for (++i; i < lines.size() && !Has(LowerText(lines[i]), "channel"); ++i) {
     }
     ++i;
     // The file ends at the table's head: no reading was written.

@@ -88,7 +88,7 @@ struct SoundingState {
 // Lower-cases Line, blanks out ':', ',', '(' and ')' and applies the header
 // keys to H; true when a key that marks a header line matched.
 bool ParseHeader(std::string& Line, Header& H, CallState& c, SoundingState& s) {
-  Line = BlankOut(LowerCase(Line), ":,()");
+  Line = BlankOut(LowerText(Line), ":,()");
   const std::string& l = Line;
   const arofstrM words = StrToStrArray(l, 0);
   const arofdoubleM a = StrToFloatArray(l, 0);
@@ -223,7 +223,7 @@ struct Columns {
 
 Columns ColumnsOf(const std::string& line) {
   Columns c;
-  const arofstrM words = StrToStrArray(BlankOut(LowerCase(line), ","), 0);
+  const arofstrM words = StrToStrArray(BlankOut(LowerText(line), ","), 0);
   bool plainTime = false;
   for (size_t k = 0; k < words.size(); ++k) {
     const std::string& w = words[k];
@@ -406,7 +406,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
   size_t i = 0;
   bool preamble = false;
   for (; i < lines.size(); ++i) {
-    const std::string low = LowerCase(lines[i]);
+    const std::string low = LowerText(lines[i]);
     if (Has(low, "walktemimporter") || Has(low, "temcompany")) c.instrument = true;
     if (Has(low, "epsg") && StrToFloatArray(BlankOut(low, ":,"), 0) == arofdoubleM{4326}) c.geographic = true;
     if (Has(low, "soundings")) {
@@ -424,7 +424,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     bool found = false;
     for (; i < lines.size(); ++i) {
       std::string line = lines[i];
-      const std::string low = LowerCase(line);
+      const std::string low = LowerText(line);
       if (Has(low, "epsg") && StrToFloatArray(BlankOut(low, ":,"), 0) == arofdoubleM{4326}) c.geographic = true;
       if (Has(line, "/")) ParseHeader(line, s.head, c, s);
       if (IsArrayLine(low)) {
@@ -443,7 +443,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     bool columns = false;
     for (; i < lines.size(); ++i) {
       std::string line = lines[i];
-      const std::string low = LowerCase(line);
+      const std::string low = LowerText(line);
       if (Has(low, "time") && Has(low, "voltage")) {
         cols = ColumnsOf(line);
         columns = true;
@@ -495,7 +495,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     for (; i < lines.size(); ++i) {
       std::string line = lines[i];
       {
-        const std::string low = LowerCase(line);
+        const std::string low = LowerText(line);
         if (Has(low, "array") || Has(low, "sounding_number")) break;
       }
       const bool header = ParseHeader(line, s.section, c, s);

@@ -36,6 +36,7 @@
 #include "corrector/work_file.h"
 #include "maps/ui/map_client_qt.h"
 #include "maps/ui/utm_zone_dialog.h"
+#include "uikit/widget_text.h"
 
 using namespace corrector;
 
@@ -50,15 +51,6 @@ namespace {
 enum SeriesIndex { SMeas, SSpl, SPrev, SNext, SRef, SMarked, SNegative };
 constexpr int kMeasuredSeries[] = {SMeas, SMarked, SNegative};
 bool Present(double v) { return v != MissingValue; }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QToolButton* Button(QWidget* parent, QLayout* layout, const QString& text, const QString& hint = {}) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  layout->addWidget(b);
-  return b;
-}
 
 // A tool button whose right click is reported (the "1D" button).
 class RightClickButton : public QToolButton {
@@ -149,10 +141,10 @@ void Tfrmcor::BuildForm() {
 
   auto* io = new QWidget;
   auto* iol = new QHBoxLayout(io);
-  SpeedButton1 = Button(io, iol, "Open", "Open raw data or work file");
-  SpeedButton2 = Button(io, iol, "Save", "Save field data or work file");
-  SpeedButton14 = Button(io, iol, "Map", "Load bing map.\r\nCoordinates should be in UTM.");
-  SpeedButton4 = Button(io, iol, "Stat", "Processing statistic");
+  SpeedButton1 = MakeToolButton(io, iol, "Open", "Open raw data or work file");
+  SpeedButton2 = MakeToolButton(io, iol, "Save", "Save field data or work file");
+  SpeedButton14 = MakeToolButton(io, iol, "Map", "Load bing map.\r\nCoordinates should be in UTM.");
+  SpeedButton4 = MakeToolButton(io, iol, "Stat", "Processing statistic");
   iol->addWidget(new QLabel(" min"));
   Edit3 = new QLineEdit(io);
   iol->addWidget(Edit3);
@@ -170,11 +162,11 @@ void Tfrmcor::BuildForm() {
 
   auto* pr = new QWidget;
   auto* prl = new QHBoxLayout(pr);
-  SpeedButton6 = Button(pr, prl, "<", "Previous station");
-  SpeedButton8 = Button(pr, prl, " Z", "Component");
-  abcToolbarButton2 = Button(pr, prl, "Edit");
-  SpeedButton7 = Button(pr, prl, ">", "Next station");
-  abcToolbarButton4 = Button(pr, prl, "Buffer");
+  SpeedButton6 = MakeToolButton(pr, prl, "<", "Previous station");
+  SpeedButton8 = MakeToolButton(pr, prl, " Z", "Component");
+  abcToolbarButton2 = MakeToolButton(pr, prl, "Edit");
+  SpeedButton7 = MakeToolButton(pr, prl, ">", "Next station");
+  abcToolbarButton4 = MakeToolButton(pr, prl, "Buffer");
   auto* oneD = new RightClickButton(pr);
   oneD->setText("1D");
   prl->addWidget(oneD);
@@ -394,8 +386,8 @@ void Tfrmcor::BuildForm() {
 }
 
 void Tfrmcor::ApplyStateToControls() {
-  Edit3->setText(Q(State.ExportMinText));
-  Edit4->setText(Q(State.ExportMaxText));
+  Edit3->setText(QText(State.ExportMinText));
+  Edit4->setText(QText(State.ExportMaxText));
   SpinEdit1->setValue(State.ExportCount);
   TrackBar1->setValue(State.Smoothness);
   const QSignalBlocker b1(DisplayErrorBars), b2(SmoothErrorGates), b3(SignalRho), b4(UseReferenceSpline);
@@ -521,7 +513,7 @@ void Tfrmcor::ShowStation() {
   Chart1->Title.Text = QString(State.BFieldData == 1 ? "B(t)" : "dB(t)/dt") + comp[c];
   Chart2->Title.Text = QString("Apparent resistivity") + comp[c];
   Chart1->LeftAxis().DecadeShift = State.SignalDecades;
-  SetStatus(1, Q(StationStatusText(State)));
+  SetStatus(1, QText(StationStatusText(State)));
   for (Chart* ch : {Chart1, Chart2}) ch->Series(SSpl)->ErrorGates = State.DisplayErrorBars;
   const int base = ChartRgb(0, 0, 255);
   for (int k = 0; k < 2; ++k) {
@@ -579,7 +571,7 @@ void Tfrmcor::DrawStationMap() {
   s->Clear();
   for (int i = 0; i < static_cast<int>(State.CorrStations.size()); ++i) {
     const corrector::stat& st = State.CorrStations[i];
-    s->AddXY(st.X, st.Y, Q(st.Name.substr(0, 8)),
+    s->AddXY(st.X, st.Y, QText(st.Name.substr(0, 8)),
              i == State.CurrentStation ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255));
   }
   Chart3->AdjustAllRanges();
@@ -589,7 +581,7 @@ void Tfrmcor::DrawStationMap() {
 void Tfrmcor::ProcessingStatisticCommand() {
   ChartSeries* s = Chart3->Series(0);
   for (int i = 0; i < s->Count() && i < static_cast<int>(State.CorrStations.size()); ++i)
-    s->SetLabel(i, Q(ProcessingStatistic(State, i)));
+    s->SetLabel(i, QText(ProcessingStatistic(State, i)));
   Chart3->Repaint();
 }
 
@@ -603,7 +595,7 @@ void Tfrmcor::ProcessAll() {
   const int current = State.CurrentStation;
   ProcessAllStations(State, SignalRho->isChecked(), SmoothnessLambda(TrackBar1->value()), [this](int done, int count) {
     const std::string text = std::to_string(done) + "/" + std::to_string(count) + " processed";
-    SetStatus(1, Q(text));
+    SetStatus(1, QText(text));
     CurrentProgress().Progress(1, text);
     return CurrentProgress().StopPolled();
   });
@@ -689,7 +681,7 @@ void Tfrmcor::ChartMove(int k, Qt::KeyboardModifiers, int x, int y) {
   SetStatus(0, QString::number(c->BottomAxis().CalcPosPoint(x), 'g', 4) + " " +
                    QString::number(c->LeftAxis().CalcPosPoint(y), 'g', 4));
   const int hit = MeasuredAt(c, QPoint(x, y));
-  c->setToolTip(hit >= 0 ? Q(EntryTip(State, hit)) : QString());
+  c->setToolTip(hit >= 0 ? QText(EntryTip(State, hit)) : QString());
   if (marking_[k]) MarkAt(k, QPoint(x, y), marking_[k] == 1);
   c->update();
 }

@@ -25,6 +25,7 @@
 #include "chartkit/chart.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
+#include "uikit/widget_text.h"
 
 using namespace corrector;
 
@@ -34,7 +35,6 @@ namespace {
 
 enum Column { ColN, ColStation, ColRec, ColComment, ColCmp, ColX, ColY, ColArea, ColRx, ColUsed, ColDecay };
 
-QString Fixed(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
 // The "decay" column: the record's decay as a black log-log polyline.
 class DecayDelegate : public QStyledItemDelegate {
@@ -299,11 +299,11 @@ void Tfrmimptem::FillGrid() {
                              QString::fromStdString(d.Name),
                              QString::fromStdString(d.Comment),
                              d.Component == 0 ? "x" : d.Component == 1 ? "y" : "z",
-                             Fixed(d.X),
-                             Fixed(d.Y),
-                             Fixed(GridLoopArea(d)) + "|" + Fixed(d.RxArea),
-                             Fixed(d.Geometry.size() > 10 ? d.Geometry[10].Re : 0) + "|" +
-                                 Fixed(d.Geometry.size() > 10 ? d.Geometry[10].Im : 0),
+                             FixedText(d.X, 0),
+                             FixedText(d.Y, 0),
+                             FixedText(GridLoopArea(d), 0) + "|" + FixedText(d.RxArea, 0),
+                             FixedText(d.Geometry.size() > 10 ? d.Geometry[10].Re : 0, 0) + "|" +
+                                 FixedText(d.Geometry.size() > 10 ? d.Geometry[10].Im : 0, 0),
                              QString(),
                              QString()};
     const bool selected = std::find(SelectedRows.begin(), SelectedRows.end(), r) != SelectedRows.end();
@@ -328,7 +328,7 @@ void Tfrmimptem::FillGrid() {
 void Tfrmimptem::ShowRecord(int record) {
   if (record < 0 || record >= static_cast<int>(State.alre.size())) return;
   const datarec& d = State.alre[record];
-  auto set = [](QLineEdit* e, double v) { e->setText(Fixed(v)); };
+  auto set = [](QLineEdit* e, double v) { e->setText(FixedText(v, 0)); };
   set(Edit1, d.X);
   set(Edit2, d.Y);
   set(Edit9, d.Z);

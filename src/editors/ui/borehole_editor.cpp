@@ -47,17 +47,10 @@
 #include "editors/ui/logging_picker.h"
 #include "editors/ui/pattern_palette_bar.h"
 #include "sections/ui/model_section.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
-QString Fixed(double v, int decimals) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
-
-std::string ReadText(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -269,7 +262,7 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   Chart1->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
     const ChartAxis& z = Chart1->LeftAxis();
     const double depth = (z.CalcPosPoint(y) + z.LabelOffset) * z.LabelFactor;
-    StatusBar1->setText(Fixed(Chart1->BottomAxis().CalcPosPoint(x), 1) + " " + Fixed(depth, 1));
+    StatusBar1->setText(FixedText(Chart1->BottomAxis().CalcPosPoint(x), 1) + " " + FixedText(depth, 1));
   };
   body->addWidget(Chart1, 2);
   layout->addLayout(body, 1);
@@ -324,18 +317,18 @@ void Tbhfrm1::ShowBorehole(int index) {
       AdvStringGrid1->setItem(k + 1, c, item);
     };
     cell(0, QString::number(k + 1), false);
-    cell(1, Fixed(k < static_cast<int>(b.Thickness.size()) ? b.Thickness[k] : 0, 2), true);
-    cell(2, Fixed(b.Depth[k], 2), true);
+    cell(1, FixedText(k < static_cast<int>(b.Thickness.size()) ? b.Thickness[k] : 0, 2), true);
+    cell(2, FixedText(b.Depth[k], 2), true);
     cell(3, QString(), false);
     if (k < static_cast<int>(b.LayerColor.size()) && k < static_cast<int>(b.LayerPattern.size()))
       AdvStringGrid1->item(k + 1, 3)->setData(Qt::DecorationRole,
                                                PatternSwatch(b.LayerPattern[k], ToQColor(b.LayerColor[k]), QSize(40, 16)));
     cell(4, QString::fromStdString(k < static_cast<int>(b.LayerText.size()) ? b.LayerText[k] : ""), true);
   }
-  Edit1->setText(Fixed(b.Position, 2));
+  Edit1->setText(FixedText(b.Position, 2));
   SpinEdit1->setValue(b.LineIndex + 1);
   Edit2->setText(QString::fromStdString(b.Caption));
-  Edit3->setText(Fixed(IsMissing(b.Angle) ? 0 : b.Angle, 0));
+  Edit3->setText(FixedText(IsMissing(b.Angle) ? 0 : b.Angle, 0));
   AdvStringGrid1->setVisible(b.Kind != 0);
   // Columns of values read from a text list are shown, not edited.
   AdvStringGrid1->setEnabled(b.Kind == 0 || b.Kind == 2);
@@ -422,7 +415,8 @@ void Tbhfrm1::LithologicalMode() {
 
 bool Tbhfrm1::ImportLoggingFile(const std::string& fileName) {
   if (EditorBoreholes.empty()) return false;
-  const std::string text = ReadText(fileName);
+  std::string text;
+  ReadWholeFile(fileName, text);
   const std::string lower = QFileInfo(QString::fromStdString(fileName)).suffix().toLower().toStdString();
   if (lower.find("las") == std::string::npos) {
     carotagedata& b = EditorBoreholes[CurrentBorehole];

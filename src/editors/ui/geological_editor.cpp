@@ -28,6 +28,7 @@
 #include "editors/ui/polygon_dialogs.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/section_common.h"
+#include "uikit/widget_text.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,6 @@ class UndoButton : public QToolButton {
   TPolygonChart* chart_;
 };
 
-QString Fixed1(double v) { return QString::fromStdString(FloatToStrFixed(v, 1, true)); }
 
 }  // namespace
 
@@ -198,11 +198,11 @@ Teditboundfrm::Teditboundfrm(QWidget* parent) : QMainWindow(parent) {
     QDialog d(this);
     d.setWindowTitle("Model setup");
     auto* form = new QFormLayout(&d);
-    auto* l = new QLineEdit(Fixed1(PolygonChart1->BoxLeft), &d);
+    auto* l = new QLineEdit(FixedText(PolygonChart1->BoxLeft, 1), &d);
     l->setToolTip("Left border of modelling area.");
-    auto* r = new QLineEdit(Fixed1(PolygonChart1->BoxRight), &d);
+    auto* r = new QLineEdit(FixedText(PolygonChart1->BoxRight, 1), &d);
     r->setToolTip("Right border of modelling area.");
-    auto* b = new QLineEdit(Fixed1(PolygonChart1->BoxBottom), &d);
+    auto* b = new QLineEdit(FixedText(PolygonChart1->BoxBottom, 1), &d);
     b->setToolTip("Bottom depths of last layer.");
     form->addRow("  Left, m", l);
     form->addRow(" Right, m", r);
@@ -239,7 +239,7 @@ void Teditboundfrm::ShowStatus() {
   TPolygonChart& c = *PolygonChart1;
   const double x = (c.MouseX + c.BottomAxis().LabelOffset) * c.BottomAxis().LabelFactor;
   const double z = (c.MouseZ + c.LeftAxis().LabelOffset) * c.LeftAxis().LabelFactor;
-  status_->setText(Fixed1(x) + " " + Fixed1(z));
+  status_->setText(FixedText(x, 1) + " " + FixedText(z, 1));
 }
 
 void Teditboundfrm::ShowChart() {

@@ -17,12 +17,12 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "editors/polygon_geometry.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 double Number(const QLineEdit* e) { return StrToFloatOrMissing(e->text().toStdString(), false, 0, 0); }
 
-QString Fixed(double v, int decimals) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
 
 double AttributeReal(const AttributeValue& v) {
   if (const auto* d = std::get_if<double>(&v)) return *d;
@@ -57,8 +57,8 @@ bool ShowNodeDialog(TPolygonChart& chart, double& x, double& z, bool& fixed) {
   Tndset d(&chart);
   const ChartAxis& axis = chart.LeftAxis();
   const double factor = axis.LabelFactor == 0 ? 1.0 : axis.LabelFactor;
-  d.Edit1->setText(Fixed(x, 0));
-  d.Edit2->setText(Fixed((z + axis.LabelOffset) * factor, 0));
+  d.Edit1->setText(FixedText(x, 0));
+  d.Edit2->setText(FixedText((z + axis.LabelOffset) * factor, 0));
   d.CheckBox1->setChecked(fixed);
   if (d.exec() != QDialog::Accepted) return false;
   x = Number(d.Edit1);
@@ -152,10 +152,10 @@ TBsetup111::TBsetup111(QWidget* parent) : QDialog(parent) {
 void TBsetup111::FillBodyDialog() {
   if (!Chart) return;
   const aaa& a = Chart->Model[Body][Sub].Attributes;
-  Edit1->setText(Fixed(AttributeReal(a[AttrResistivity]), 2));
-  Edit2->setText(Fixed(AttributeReal(a[AttrPolarizability]), 2));
-  Edit3->setText(Fixed(AttributeReal(a[AttrDensity]), 2));
-  Edit4->setText(Fixed(AttributeReal(a[AttrSusceptibility]), 2));
+  Edit1->setText(FixedText(AttributeReal(a[AttrResistivity]), 2));
+  Edit2->setText(FixedText(AttributeReal(a[AttrPolarizability]), 2));
+  Edit3->setText(FixedText(AttributeReal(a[AttrDensity]), 2));
+  Edit4->setText(FixedText(AttributeReal(a[AttrSusceptibility]), 2));
   ComboBox1->setCurrentIndex(std::clamp(AttributeInt(a[AttrCaptionKind], 0), 0, 3));
   Edit5->setText(QString::fromStdString(AttributeText(a[AttrCaption])));
   for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox5}) c->setChecked(false);

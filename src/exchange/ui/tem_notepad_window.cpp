@@ -30,12 +30,13 @@
 #include "core/prompt.h"
 #include "core/r2_conversion.h"
 #include "exchange/spreadsheet_report.h"
+#include "uikit/table_clipboard.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 double Num(const QString& t) { return StrToFloatOrMissing(t.toStdString(), true, 0, 0); }
 bool Valid(double v) { return v != MissingValue; }
-QString Fixed(double v, int d) { return QString::fromStdString(FloatToStrFixed(v, d, true)); }
 
 const std::vector<const char*> kTxRows[5] = {
     {"Center"}, {"Center", "CosXY"}, {"A", "B"}, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "K", "L", ""},
@@ -453,7 +454,7 @@ void Tfrmeditor::NodesToTable(QTableWidget* table, const arofcomplexM& nodes) {
   for (int r = 0; r < table->rowCount(); ++r) {
     const bool has = r < static_cast<int>(nodes.size());
     for (int c = 1; c <= 2; ++c) {
-      auto* item = new QTableWidgetItem(has ? Fixed(c == 1 ? nodes[r].Re : nodes[r].Im, 0) : QString());
+      auto* item = new QTableWidgetItem(has ? FixedText(c == 1 ? nodes[r].Re : nodes[r].Im, 0) : QString());
       item->setTextAlignment(Qt::AlignCenter);
       table->setItem(r, c, item);
     }
@@ -526,10 +527,10 @@ void Tfrmeditor::SweepToForm(const multireceiver& Setup, int Sweep) {
   filling_ = true;
   ComboBox5->setCurrentIndex(Sweep);
   ComboBox6->setCurrentIndex(s.PulseType <= 1 ? s.PulseType : -1);
-  Edit13->setText(Fixed(s.Pulse, 0));
-  Edit14->setText(Fixed(s.Pause, 0));
-  Edit15->setText(Fixed(s.RampFront, 0));
-  Edit16->setText(Fixed(s.RampBack, 0));
+  Edit13->setText(FixedText(s.Pulse, 0));
+  Edit14->setText(FixedText(s.Pause, 0));
+  Edit15->setText(FixedText(s.RampFront, 0));
+  Edit16->setText(FixedText(s.RampBack, 0));
   CheckBox1->setChecked(s.Unipolar);
   SpinEdit1->setValue(std::clamp(s.Pulses, 1, 10));
   filling_ = was;
@@ -538,22 +539,22 @@ void Tfrmeditor::SweepToForm(const multireceiver& Setup, int Sweep) {
 
 void Tfrmeditor::RecordToForm(const datasheet& R) {
   filling_ = true;
-  Edit1->setText(Fixed(R.X, 1));
-  Edit2->setText(Fixed(R.Y, 1));
-  Edit3->setText(Fixed(R.Z, 1));
+  Edit1->setText(FixedText(R.X, 1));
+  Edit2->setText(FixedText(R.Y, 1));
+  Edit3->setText(FixedText(R.Z, 1));
   Edit4->setText(QString::fromStdString(R.Name));
   const multireceiver& su = R.Setup;
   ComboBox2->setCurrentIndex(std::clamp(su.TxType, 0, 4));
   ComboBox2Change();
-  Edit6->setText(Fixed(su.TxElevation, 0));
+  Edit6->setText(FixedText(su.TxElevation, 0));
   NodesToTable(AdvStringGrid3, su.TxGeometry);
-  Edit5->setText(Fixed(R.Current, 0));
-  Edit7->setText(Fixed(R.TxArea, 0));
+  Edit5->setText(FixedText(R.Current, 0));
+  Edit7->setText(FixedText(R.TxArea, 0));
   const int rxType = su.Receivers.empty() ? RxHz : su.Receivers[0].RxType;
   ComboBox3->setCurrentIndex(std::clamp(rxType, 0, 4));
   ComboBox3Change();
-  Edit11->setText(Fixed(su.RxElevation, 0));
-  Edit8->setText(Fixed(R.RxArea, 0));
+  Edit11->setText(FixedText(su.RxElevation, 0));
+  Edit8->setText(FixedText(R.RxArea, 0));
   ComboBox1->setCurrentIndex(std::clamp(R.DataUnits, 0, 7));
   ComboBox4->setCurrentIndex(std::clamp(R.TimeUnits, 0, 3));
   ComboBox5->clear();
@@ -728,16 +729,8 @@ void Tfrmeditor::RedrawChart() {
 }
 
 void Tfrmeditor::CopyCells() {
-  const QList<QTableWidgetSelectionRange> ranges = AdvStringGrid1->selectedRanges();
-  if (ranges.isEmpty()) return;
-  const QTableWidgetSelectionRange& s = ranges.front();
-  QString text;
-  for (int r = s.topRow(); r <= s.bottomRow(); ++r) {
-    QStringList row;
-    for (int c = s.leftColumn(); c <= s.rightColumn(); ++c) row << QString::fromStdString(Cell(r, c));
-    text += row.join('\t') + "\n";
-  }
-  QApplication::clipboard()->setText(text);
+  if (AdvStringGrid1->selectedRanges().isEmpty()) return;
+  QApplication::clipboard()->setText(SelectedCellsText(AdvStringGrid1) + "\n");
 }
 
 void Tfrmeditor::PasteCells() {

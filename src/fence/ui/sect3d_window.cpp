@@ -48,10 +48,11 @@
 #include "sections/smooth_raster.h"
 #include "sections/ui/palette_editor.h"
 #include "sections/ui/section_common.h"
+#include "uikit/table_clipboard.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
-QString Fixed(double v, int decimals) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
 
 // A tool button that reports right and middle presses apart from clicks.
 class PressButton : public QToolButton {
@@ -437,10 +438,10 @@ void Tsect3dfrm::FillTable() {
     text(1, name);
     const Complex a = row.Trace.empty() ? Complex{} : row.Trace.front();
     const Complex b = row.Trace.empty() ? Complex{} : row.Trace.back();
-    text(2, Fixed(a.Re, 0));
-    text(3, Fixed(a.Im, 0));
-    text(4, Fixed(b.Re, 0));
-    text(5, Fixed(b.Im, 0));
+    text(2, FixedText(a.Re, 0));
+    text(3, FixedText(a.Im, 0));
+    text(4, FixedText(b.Re, 0));
+    text(5, FixedText(b.Im, 0));
     auto* check = new QTableWidgetItem;
     check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     check->setCheckState(row.Visible ? Qt::Checked : Qt::Unchecked);
@@ -541,8 +542,8 @@ void Tsect3dfrm::UpdateColorLimits() {
   Scene.UpdateColorLimits(comboBox1_->currentIndex());
   const Complex l = Scene.CurrentLimits();
   if (l.Re <= 1e9) {
-    minEdit_->setText(Fixed(l.Re, 1));
-    maxEdit_->setText(Fixed(l.Im, 1));
+    minEdit_->setText(FixedText(l.Re, 1));
+    maxEdit_->setText(FixedText(l.Im, 1));
   }
 }
 
@@ -585,7 +586,7 @@ void Tsect3dfrm::SpinSlice(bool down) {
   double v = StrToFloatOrMissing(edit1_->text().toStdString(), false, 0.0, 0.0);
   if (v == MissingValue) return;
   v = down ? v * 1.2 : v / 1.2;
-  edit1_->setText(Fixed(v, 0));
+  edit1_->setText(FixedText(v, 0));
   Scene.SliceLevelText = edit1_->text().toStdString();
   BuildSliceAndRepaint();
 }
@@ -624,7 +625,7 @@ void Tsect3dfrm::SetScaleText(const QString& text) {
 void Tsect3dfrm::TrackBarMoved(int bar, int position) {
   double* factors[3] = {&view_->ScaleX, &view_->ScaleY, &view_->ScaleZ};
   *factors[bar] = std::pow(10.0, position / 50.0 - 1.0);
-  edit2_->setText(Fixed(view_->ScaleX, 0) + ":" + Fixed(view_->ScaleY, 0) + ":" + Fixed(view_->ScaleZ, 0));
+  edit2_->setText(FixedText(view_->ScaleX, 0) + ":" + FixedText(view_->ScaleY, 0) + ":" + FixedText(view_->ScaleZ, 0));
   ApplyAxisScales();
 }
 
@@ -823,7 +824,7 @@ void Tsect3dfrm::ExportSlicesToContouringProgram() {
   in.SectionRows = static_cast<int>(Scene.Rows.size()) - 1;
   in.BuildSlice = [this](double level, const std::string& base) {
     // Through the level box, as a level typed there; the slice stays on for every level.
-    edit1_->setText(Fixed(level, 1));
+    edit1_->setText(FixedText(level, 1));
     Scene.SliceLevelText = edit1_->text().toStdString();
     Scene.Rows[0].Visible = true;
     return Scene.BuildSlice(base);
@@ -874,7 +875,7 @@ void Tsect3dfrm::PasteTable(const QString& text) {
       if (c > 5) break;
       const double v = StrToFloatOrMissing(cells[j].toStdString(), false, 0.0, 0.0);
       double& target = c == 2 ? trace.front().Re : c == 3 ? trace.front().Im : c == 4 ? trace.back().Re : trace.back().Im;
-      if (v != MissingValue && Fixed(v, 0) != Fixed(target, 0)) {
+      if (v != MissingValue && FixedText(v, 0) != FixedText(target, 0)) {
         target = v;
         rowsChanged[r] = 1;
         changed = true;
@@ -906,14 +907,8 @@ bool Tsect3dfrm::TableShortCut(QKeyEvent* e) {
   if (table_->hasFocus() && e->modifiers() & Qt::ControlModifier) {
     if (e->key() == Qt::Key_C) {
       QString text;
-      const auto ranges = table_->selectedRanges();
-      for (const auto& range : ranges)
-        for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
-          QStringList cells;
-          for (int c = range.leftColumn(); c <= range.rightColumn(); ++c)
-            cells << (table_->item(r, c) ? table_->item(r, c)->text() : QString());
-          text += cells.join('\t') + "\n";
-        }
+      for (const auto& range : table_->selectedRanges())
+        text += CellRangeText(table_, range.topRow(), range.bottomRow(), range.leftColumn(), range.rightColumn()) + "\n";
       QApplication::clipboard()->setText(text);
       return true;
     }

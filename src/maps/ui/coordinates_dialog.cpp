@@ -16,9 +16,9 @@
 #include "core/number_text.h"
 #include "maps/station_coordinates.h"
 #include "uikit/table_clipboard.h"
+#include "uikit/widget_text.h"
 
 namespace {
-QString Fixed(double v, int decimals) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
 }  // namespace
 
 Tcrdfrm::Tcrdfrm(QWidget* parent) : QDialog(parent) {
@@ -92,7 +92,7 @@ void Tcrdfrm::FillGrid(int decimals) {
   for (int r = 0; r < static_cast<int>(points_.size()); ++r) {
     const p3& p = points_[r];
     const QString name = p.Name.empty() ? QString::number(r + 1) : QString::fromStdString(p.Name);
-    const QString cells[4] = {name, Fixed(p.X, decimals), Fixed(p.Y, decimals), Fixed(p.Z, decimals)};
+    const QString cells[4] = {name, FixedText(p.X, decimals), FixedText(p.Y, decimals), FixedText(p.Z, decimals)};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setTextAlignment(Qt::AlignCenter);

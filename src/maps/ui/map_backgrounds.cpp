@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "chartkit/chart.h"
+#include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/project_image.h"
@@ -20,24 +21,17 @@
 #include "maps/ui/utm_zone_dialog.h"
 #include "sections/triangulation.h"
 #include "sections/ui/pseudo_section.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
-QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
 void AskWithDialog(QWidget* parent, double& x1, double& y1, double& x2, double& y2) {
   Trectfrm dlg(parent);
   dlg.CheckBox1->hide();
-  dlg.SetValues(Fixed0(x1), Fixed0(y1), Fixed0(x2), Fixed0(y2));
+  dlg.SetValues(FixedText(x1, 0), FixedText(y1, 0), FixedText(x2, 0), FixedText(y2, 0));
   dlg.exec();
   dlg.Values(x1, y1, x2, y2);
-}
-
-std::string ReadAll(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray b = f.readAll();
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
 }  // namespace
@@ -76,7 +70,9 @@ bool LoadBackgroundFile(QWidget* Parent, Chart& Chart1, MapBackground& bg, const
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (ext == "dxf") {
     DxfDrawing d;
-    if (!ReadDxfDrawing(ReadAll(File), d, Error)) return false;
+    std::string text;
+    ReadWholeFile(File.toStdString(), text);
+    if (!ReadDxfDrawing(text, d, Error)) return false;
     x1 = d.Left;
     y1 = d.Top;
     x2 = d.Right;
@@ -84,7 +80,8 @@ bool LoadBackgroundFile(QWidget* Parent, Chart& Chart1, MapBackground& bg, const
     ask(x1, y1, x2, y2);
     picture = RenderDxfDrawing(d, 2000);
   } else if (ext == "sec") {
-    const std::string text = ReadAll(File);
+    std::string text;
+    ReadWholeFile(File.toStdString(), text);
     const size_t e1 = text.find('\n');
     QString pic = QString::fromStdString(text.substr(0, e1)).trimmed();
     if (!QFileInfo::exists(pic)) pic = QFileInfo(File).absolutePath() + "/" + QFileInfo(pic).fileName();

@@ -34,23 +34,15 @@
 #include "maps/ui/map_backgrounds.h"
 #include "maps/xyz_background.h"
 #include "sections/ui/pseudo_section.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 constexpr ChartColor kRed = ChartRgb(255, 0, 0);
 constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
 
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(hint);
-  return b;
-}
-
 const char* const kModeCaptions[3] = {"Depth", "Level", "Layer"};
 
-QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
 // The map's section is bound to no data kind; its "Graphic settings" open the
 // program's chart settings dialog on it.
@@ -118,19 +110,18 @@ void Tplfrm::BuildUi() {
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
-  SpeedButton5 = Button(this, "SpeedButton5", "Options", "Slice and background options");
-  SpeedButton1 = Button(this, "SpeedButton1", "Model", "Plot model XY slice");
-  SpeedButton2 = Button(this, "SpeedButton2", "Data", "Plot data XY slice");
-  SpeedButton3 = Button(this, "SpeedButton3", "Topography", "Plot topography map");
+  SpeedButton5 = MakeToolButton(this, "Options", "Slice and background options", "SpeedButton5");
+  SpeedButton1 = MakeToolButton(this, "Model", "Plot model XY slice", "SpeedButton1");
+  SpeedButton2 = MakeToolButton(this, "Data", "Plot data XY slice", "SpeedButton2");
+  SpeedButton3 = MakeToolButton(this, "Topography", "Plot topography map", "SpeedButton3");
   auto* group = new QButtonGroup(this);
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
     b->setCheckable(true);
     group->addButton(b);
   }
   SpeedButton1->setChecked(true);
-  abcPicSpeedBtn1 = Button(this, "abcPicSpeedBtn1", kModeCaptions[0],
-                           "Select type of cutting XY plane construction.\r\nDepth from surface(>0)  \r\nAbsolute "
-                           "depth(constant) \r\nFor specified layer\r\n");
+  abcPicSpeedBtn1 = MakeToolButton(this, kModeCaptions[0], "Select type of cutting XY plane construction.\r\nDepth from surface(>0)  \r\nAbsolute "
+                           "depth(constant) \r\nFor specified layer\r\n", "abcPicSpeedBtn1");
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setToolTip("Type of model parameter");
@@ -154,7 +145,7 @@ void Tplfrm::BuildUi() {
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName("ComboBox2");
   ComboBox2->setToolTip("Type of data");
-  SpeedButton4 = Button(this, "SpeedButton4", "Repaint", "Repaint slice");
+  SpeedButton4 = MakeToolButton(this, "Repaint", "Repaint slice", "SpeedButton4");
   for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3,
                                                     abcPicSpeedBtn1, ComboBox1, Edit1, SpinEdit2, SpinEdit1,
                                                     ComboBox2, SpeedButton4})
@@ -342,8 +333,8 @@ void Tplfrm::NextSliceMode() {
 }
 
 void Tplfrm::PrepareOptionsMenu() {
-  cutItem_->setText("Cutting coefficient " + Fixed0(PlanCutCoefficient));
-  windowSizeItem_->setText("Window size " + Fixed0(PlanWindowSize));
+  cutItem_->setText("Cutting coefficient " + FixedText(PlanCutCoefficient, 0));
+  windowSizeItem_->setText("Window size " + FixedText(PlanWindowSize, 0));
   windowSizeItem_->setEnabled(ModelSlice() && SliceMode != 2);
   pointsItem_->setText(PlanPointsMode ? "Switch to contour map" : "Switch to points map");
 }
@@ -361,14 +352,14 @@ void Tplfrm::SetCutCoefficient(const QString& answer) {
 void Tplfrm::Windowsize1Click() {
   bool ok = false;
   const QString text = QInputDialog::getText(this, windowTitle(), "Set Z-window size", QLineEdit::Normal,
-                                             Fixed0(PlanWindowSize), &ok);
+                                             FixedText(PlanWindowSize, 0), &ok);
   if (ok) SetWindowSize(text);
 }
 
 void Tplfrm::Cuttingcoefficient1Click() {
   bool ok = false;
   const QString text = QInputDialog::getText(this, windowTitle(), "Set cut coefficient", QLineEdit::Normal,
-                                             Fixed0(PlanCutCoefficient), &ok);
+                                             FixedText(PlanCutCoefficient, 0), &ok);
   if (ok) SetCutCoefficient(text);
 }
 

@@ -31,20 +31,12 @@
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/map_backgrounds.h"
 #include "maps/ui/rect_dialog.h"
+#include "uikit/widget_text.h"
 
 namespace {
 
 constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
 constexpr ChartColor kRed = ChartRgb(255, 0, 0);
-
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setAutoRaise(false);
-  return b;
-}
 
 // A press of the right button on a tool button, reported without a click.
 class RightPressFilter : public QObject {
@@ -66,7 +58,6 @@ class RightPressFilter : public QObject {
   std::function<void(QPoint)> onRight_;
 };
 
-QString Fixed0(double v) { return QString::fromStdString(FloatToStrFixed(v, 0, true)); }
 
 // The settings name of the map's axes and series.
 const std::string kChartLookName = "lineselector";
@@ -127,21 +118,20 @@ void TFormsurv::BuildUi() {
   auto* bar = new QHBoxLayout;
   layout->addLayout(bar);
 
-  SpeedButton8 = Button(this, "SpeedButton8", "Map", "Load map as background");
-  SpeedButton10 = Button(this, "SpeedButton10", "Aerial", "Load bing map.\r\nCoordinates should be in UTM.");
-  SpeedButton1 = Button(this, "SpeedButton1", "Add line",
-                        "Add new line. Use left mouse button to add line point\r\nand right button to close line.");
+  SpeedButton8 = MakeToolButton(this, "Map", "Load map as background", "SpeedButton8");
+  SpeedButton10 = MakeToolButton(this, "Aerial", "Load bing map.\r\nCoordinates should be in UTM.", "SpeedButton10");
+  SpeedButton1 = MakeToolButton(this, "Add line", "Add new line. Use left mouse button to add line point\r\nand right button to close line.", "SpeedButton1");
   SpeedButton1->setCheckable(true);
-  SpeedButton3 = Button(this, "SpeedButton3", "Select", "Activate point in selection rectangle");
+  SpeedButton3 = MakeToolButton(this, "Select", "Activate point in selection rectangle", "SpeedButton3");
   SpinEdit2 = new QSpinBox(this);
   SpinEdit2->setObjectName("SpinEdit2");
   SpinEdit2->setToolTip("Active line index");
   SpinEdit2->setRange(1, 1);
-  SpeedButton7 = Button(this, "SpeedButton7", "Remove", "Remove active line");
-  SpeedButton2 = Button(this, "SpeedButton2", "Remove all", "Remove all lines");
-  SpeedButton5 = Button(this, "SpeedButton5", "BL->XY", "Transform BL coordinates to rectangular XY");
-  SpeedButton9 = Button(this, "SpeedButton9", "Table", "Set coordinates in table");
-  SpeedButton6 = Button(this, "SpeedButton6", "1:1", "Change axises scale to 1:1 or best fitting");
+  SpeedButton7 = MakeToolButton(this, "Remove", "Remove active line", "SpeedButton7");
+  SpeedButton2 = MakeToolButton(this, "Remove all", "Remove all lines", "SpeedButton2");
+  SpeedButton5 = MakeToolButton(this, "BL->XY", "Transform BL coordinates to rectangular XY", "SpeedButton5");
+  SpeedButton9 = MakeToolButton(this, "Table", "Set coordinates in table", "SpeedButton9");
+  SpeedButton6 = MakeToolButton(this, "1:1", "Change axises scale to 1:1 or best fitting", "SpeedButton6");
   SpeedButton6->setCheckable(true);
   SpeedButton6->setChecked(true);
   SpinEdit1 = new QSpinBox(this);
@@ -149,7 +139,7 @@ void TFormsurv::BuildUi() {
   SpinEdit1->setToolTip("Width of selection rectangle,% of line length");
   SpinEdit1->setRange(1, 1000);
   SpinEdit1->setValue(10);
-  SpeedButton4 = Button(this, "SpeedButton4", "Go", "Goto Interpretation mode");
+  SpeedButton4 = MakeToolButton(this, "Go", "Goto Interpretation mode", "SpeedButton4");
   for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton8, SpeedButton10, SpeedButton1, SpeedButton3,
                                                     SpinEdit2, SpeedButton7, SpeedButton2, SpeedButton5,
                                                     SpeedButton9, SpeedButton6, SpinEdit1})
@@ -543,7 +533,7 @@ void TFormsurv::MapMouseMove(Qt::KeyboardModifiers, int x, int y) {
   if (auto* l = StatusBar1->findChildren<QLabel*>().value(0)) {
     const ChartAxis& b = Chart1->BottomAxis();
     const ChartAxis& le = Chart1->LeftAxis();
-    l->setText("x: " + Fixed0(b.DisplayValue(at.Re)) + ", y: " + Fixed0(le.DisplayValue(at.Im)));
+    l->setText("x: " + FixedText(b.DisplayValue(at.Re), 0) + ", y: " + FixedText(le.DisplayValue(at.Im), 0));
   }
   if (dragNode_ >= 0) {
     Series2->SetXValue(dragNode_, at.Re);
@@ -555,9 +545,9 @@ void TFormsurv::MapMouseMove(Qt::KeyboardModifiers, int x, int y) {
     // The tip of the point under the mouse: its x, y and label.
     QString tip;
     if (const int n = NodeAt(x, y); n >= 0) {
-      tip = Fixed0(Series2->XValue(n)) + " " + Fixed0(Series2->YValue(n)) + " " + Series2->Label(n);
+      tip = FixedText(Series2->XValue(n), 0) + " " + FixedText(Series2->YValue(n), 0) + " " + Series2->Label(n);
     } else if (const int s = StationAt(x, y); s >= 0) {
-      tip = Fixed0(Points[s].X) + " " + Fixed0(Points[s].Y) + " " + QString::fromStdString(Points[s].Name);
+      tip = FixedText(Points[s].X, 0) + " " + FixedText(Points[s].Y, 0) + " " + QString::fromStdString(Points[s].Name);
     }
     Chart1->setToolTip(tip);
     return;
