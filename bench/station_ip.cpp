@@ -58,6 +58,53 @@ void FreshSettings() {
 // Cole-Cole free in every layer, from a neutral start (or, without IP, the
 // resistivities and thicknesses alone).
 bool gFreeIp = true;
+// Three layers instead of the import's start model: a neutral half-space at
+// the resistivity that best fits the gates before the first sign change
+// (a scan in steps of a tenth of a decade), split at a quarter and at one
+// loop side.
+bool gHalfSpace = false;
+
+void NeutralHalfSpace(po& P, StationData& s) {
+  const arofdoubleM& d = s.Data[1][0];
+  size_t first = d.size();
+  for (size_t k = 0; k < d.size(); ++k)
+    if (d[k] != MissingValue && d[k] != 0) {
+      first = k;
+      break;
+    }
+  const double sign = first < d.size() && d[first] < 0 ? -1.0 : 1.0;
+  double side = 0;
+  for (size_t i = 1; i < s.Setup.TxGeometry.size(); ++i)
+    side = std::max(side, std::abs(s.Setup.TxGeometry[i].Re - s.Setup.TxGeometry[i - 1].Re));
+  if (side <= 0) side = 50;
+  SetLayerCount(s, 1);
+  s.Params[0] = {100};
+  double best = 1e300, bestRho = 100;
+  for (int e = -10; e <= 60; ++e) {
+    s.Params[0][0] = std::pow(10.0, e / 10.0);
+    StationForwardResponse(s, false, false, false, P);
+    double sum = 0;
+    for (size_t k = 0; k < d.size(); ++k) {
+      if (d[k] == MissingValue || d[k] == 0) continue;
+      if (d[k] * sign < 0) break;
+      const double c = s.Calc[1][0][k];
+      if (c * sign <= 0) {
+        sum += 100;
+        continue;
+      }
+      sum += std::pow(std::log(c / d[k]), 2);
+    }
+    if (sum < best) {
+      best = sum;
+      bestRho = s.Params[0][0];
+    }
+  }
+  SetLayerCount(s, 3);
+  s.Params[0].assign(3, bestRho);
+  s.Thickness = {side / 4, side * 3 / 4};
+  DepthsFromThicknesses(s);
+}
+
 void FreeColeCole(StationData& s) {
   if (!gFreeIp) return;
   const size_t n = s.Params[0].size();
@@ -106,6 +153,7 @@ class IterationCounter : public ProgressObserver {
 Outcome InvertOne(po& P, int index) {
   P.CurrentStation = index;
   StationData& s = P.Profile.Stations[index];
+  if (gHalfSpace) NeutralHalfSpace(P, s);
   FreeColeCole(s);
   StationForwardResponse(s, false, true, false, P);
   Outcome o;
@@ -165,8 +213,9 @@ void Report(benchmark::State& state, const std::vector<Outcome>& all) {
 
 // The soundings of a real file whose titles are in `titles` (all when empty).
 void RealSoundings(benchmark::State& state, const std::string& relative, const std::vector<std::string>& titles,
-                  bool ip = true) {
+                  bool ip = true, bool halfSpace = false) {
   gFreeIp = ip;
+  gHalfSpace = halfSpace;
   const std::string file = std::string(QORV_REALDATA_DIR) + "/" + relative;
   if (!std::filesystem::exists(file)) {
     state.SkipWithError(("real instrument files not found at " + std::string(QORV_REALDATA_DIR)).c_str());
@@ -207,10 +256,22 @@ void BM_GlacierSoundings(benchmark::State& state) {
 }
 BENCHMARK(BM_GlacierSoundings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_GlacierSoundingsFromHalfSpace(benchmark::State& state) {
+  RealSoundings(state, "temfast48/20210714-sbl_txt.tem", {}, true, true);
+}
+BENCHMARK(BM_GlacierSoundingsFromHalfSpace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GraphiteP08FromHalfSpace(benchmark::State& state) {
+  RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"}, true, true);
+}
+BENCHMARK(BM_GraphiteP08FromHalfSpace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_GraphiteP08(benchmark::State& state) { RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"}); }
 BENCHMARK(BM_GraphiteP08)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_GraphiteAll(benchmark::State& state) { RealSoundings(state, "temfast48/20221109-hb_txt.tem", {}); }
+void BM_GraphiteAll(benchmark::State& state) {
+  RealSoundings(state, "temfast48/20221109-hb_txt.tem", {});
+}
 BENCHMARK(BM_GraphiteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GraphiteAllWithoutIp(benchmark::State& state) {
