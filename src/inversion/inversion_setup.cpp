@@ -421,7 +421,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
 void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return;
   if (&Station != &P.Profile.Stations[P.CurrentStation]) return;
-  std::mt19937_64 fallback(20240611);
+  std::mt19937_64 fallback(RandomSeed);
   StationInversion inv(P, Rng ? *Rng : fallback);
   inv.Run(Components);
 }

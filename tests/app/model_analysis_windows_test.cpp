@@ -374,9 +374,28 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
       if (box->isChecked() != checked) box->click();
       EXPECT_EQ(factor->isVisible(), checked);
       if (checked) factor->setText("25");
+      d.accept();
     });
     EXPECT_EQ(ChartInputs.CorrelationCriteria, checked);
   }
+  EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
+  // "Cancel" leaves every setting as it was.
+  const int window = Inversion15DWindowSize, layers = Inversion15DLayers;
+  const bool enabled = Inversion15DEnabled, thick = Inversion15DThicknesses, shift = Inversion15DShiftReduce;
+  const double power = Inversion15DWeightPower;
+  Show15DOptions(&w, [&](QDialog& d) {
+    for (QSpinBox* spin : d.findChildren<QSpinBox*>()) spin->setValue(spin->value() == 1 ? 2 : 1);
+    for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->click();
+    for (QLineEdit* edit : d.findChildren<QLineEdit*>()) edit->setText("3");
+    d.reject();
+  });
+  EXPECT_EQ(Inversion15DWindowSize, window);
+  EXPECT_EQ(Inversion15DLayers, layers);
+  EXPECT_EQ(Inversion15DEnabled, enabled);
+  EXPECT_EQ(Inversion15DThicknesses, thick);
+  EXPECT_EQ(Inversion15DShiftReduce, shift);
+  EXPECT_EQ(Inversion15DWeightPower, power);
+  EXPECT_TRUE(ChartInputs.CorrelationCriteria);
   EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
   ChartInputs = {};
 }
