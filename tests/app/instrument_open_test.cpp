@@ -2,6 +2,7 @@
 // filter chosen, the file picked, the dispatcher and the format's reader, and
 // the station windows built on what was read.
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -93,7 +94,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
   } cases[] = {
       {4, "two.tem", kTemFastTwo, 2},      {5, "a.tqq", kEra, 2},          {6, "first.pdb", kPodborA, 1},
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
-      {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
+      {10, "eq.txt", kEquator, 3},         {18, "sky.xyz", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
       {11, "p.nempr", kNemfis, 4},
   };
@@ -326,6 +327,23 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_temfast48_survey.png")));
   }
+}
+
+// The real SkyTEM export is an .xyz file beside its .alc: the dialog's SkyTEM
+// filter lists it, and opening it through that filter reads both soundings.
+TEST_F(InstrumentOpenTest, RealSkyTemFileIsListedByItsFilterAndOpens) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/skytem/2022.02.test.xyz";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
+  const QString filter = QString::fromStdString(OpenDialogFilterTexts()[17]);
+  ASSERT_TRUE(filter.startsWith("SkyTEM base files")) << filter.toStdString();
+  const QString mask = filter.section('(', 1).section(')', 0, 0);
+  EXPECT_TRUE(QDir::match(mask, "2022.02.test.xyz")) << mask.toStdString();
+  EXPECT_FALSE(QDir::match(mask, "2022.02.test.alc")) << mask.toStdString();
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 18, file);
+  QApplication::processEvents();
+  EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
+  for (const std::string& m : prompt_.Messages) ADD_FAILURE() << m;
 }
 
 // A real USF sounding: two sweeps of one station in the station view.
