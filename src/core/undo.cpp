@@ -91,6 +91,6 @@ void UndoRestoreSlot(po& P, int Slot) {
   if (current == nullptr) return;
   StationMisfit(*current);
   const std::string text = FloatToStrFixed(current->Misfit, 0, false);
-  CurrentMainWindow().SetStatusText(3, text);
+  CurrentMainWindow().SetStatusText(3, MisfitStatusText(current->Misfit));
   CurrentMainWindow().SetModelTableCaption("Model table Err=" + text + "%" + CaptionPadding);
 }

@@ -22,6 +22,7 @@
 #include "chartkit/chart.h"
 #include "core/prompt.h"
 #include "import/reader_fixtures.h"
+#include "sections/ui/model_section.h"
 
 namespace {
 
@@ -323,6 +324,19 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
   ASSERT_EQ(Project.Profile.AllStations.size(), 30u);
   ASSERT_NE(Project.ModelCharts[0], nullptr);
   EXPECT_TRUE(prompt_.Messages.empty());
+  // L01 and L01-1 share x = 0: each gets its own part of the column there,
+  // side by side, so neither hides the other's model.
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  const auto& st = Project.Profile.Stations;
+  int shared = 0;
+  for (size_t i = 0; i + 1 < st.size(); ++i) {
+    const Complex a = section->ColumnExtents[i], b = section->ColumnExtents[i + 1];
+    EXPECT_LT(a.Re, a.Im) << st[i].Title;
+    EXPECT_LE(a.Im, b.Re + 1e-9) << st[i].Title << " / " << st[i + 1].Title;
+    if (st[i].Position == st[i + 1].Position) ++shared;
+  }
+  EXPECT_GE(shared, 1);
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_temfast48_survey.png")));
@@ -356,6 +370,18 @@ TEST_F(InstrumentOpenTest, RealUsfSoundingShowsItsSweeps) {
   ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
   EXPECT_EQ(Project.Profile.AllStations[0].Setup.Receivers[0].Sweeps.size(), 2u);
   EXPECT_TRUE(prompt_.Messages.empty());
+  // One station: the section's axis spans some hundred metres around it,
+  // not half its coordinate on either side.
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  const double x = Project.Profile.Stations[0].Position;
+  EXPECT_LT(section->SectionLeft, x);
+  EXPECT_GT(section->SectionRight, x);
+  EXPECT_LT(section->SectionRight - section->SectionLeft, 2000.0);
+  EXPECT_GT(section->SectionRight - section->SectionLeft, 10.0);
+  EXPECT_LE(section->BottomAxis().Minimum, section->SectionLeft);
+  EXPECT_GE(section->BottomAxis().Maximum, section->SectionRight);
+  EXPECT_LT(section->BottomAxis().Maximum - section->BottomAxis().Minimum, 4000.0);
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_usf_sounding.png")));

@@ -103,8 +103,9 @@ void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
   MouseX = PixelToX(x);
   MouseDepth = PixelToDepth(y);
   const ChartAxis& left = LeftAxis();
-  StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
-                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
+  StatusText = QString::fromStdString("x " + FloatToStrFixed(MouseX, 0, true) + " m, z " +
+                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true) +
+                                      " m");
   UpdateMouseZone(x, y);
   if (!Ready || MouseBusy) return;
   MouseBusy = true;
