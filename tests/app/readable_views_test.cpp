@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cstdlib>
 
 #include "app/setup_window.h"
 #include "app_fixture.h"
@@ -31,6 +32,12 @@ class QuietPrompt : public Prompt {
   bool AskYesNo(const std::string&, bool) override { return false; }
 };
 
+const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
+
+void Shot(QWidget& w, const char* name) {
+  if (const char* d = std::getenv("QORV_SHOTS")) w.grab().save(QString(d) + "/" + name);
+}
+
 class ReadableViewsTest : public ExampleLineTest {
  protected:
   QuietPrompt prompt_;
@@ -43,6 +50,12 @@ TEST_F(ReadableViewsTest, ProgramSetupHasCaptionsAndOkApplyCancel) {
   w.ShowSetupWindow();
   TSetupWindow* s = w.SetupWindow();
   QTableWidget* grid = s->StringGrid1;
+  s->Pages->setCurrentIndex(1);
+  QApplication::processEvents();
+  Shot(*w.SetupDock(), "setup-defaults.png");
+  s->Pages->setCurrentIndex(3);
+  QApplication::processEvents();
+  Shot(*w.SetupDock(), "setup-inversion.png");
   EXPECT_EQ(grid->item(0, 0)->text(), "Parameter");
   const char* rows[] = {"resistivity", "polarizability", "time constant", "exponent", "permeability", "thickness"};
   for (int r = 0; r < 6; ++r)
@@ -84,6 +97,9 @@ TEST_F(ReadableViewsTest, StatusBarLabelsItsNumbersAndDropsStaleReadouts) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(chart, &leave);
   EXPECT_TRUE(w.StatusPanel(1)->text().isEmpty());
+  // The documentation's picture of the station chart with its legend.
+  if (std::getenv("QORV_SCREENSHOTS"))
+    chart->ToImage(QSize(900, 420)).save(QString::fromStdString(kDocs + "station-chart.png"));
 }
 
 // A value of 100000 and more fits its model table cell.
@@ -117,10 +133,14 @@ TEST_F(ReadableViewsTest, StationLabelsStayWholeOnBothLinesAndOnPaper) {
   for (int line = 0; line < 2; ++line) {
     w.LineSelector()->setCurrentIndex(line);
     QApplication::processEvents();
+    if (line == 1) Shot(w, "line2.png");
     std::vector<std::pair<Chart*, ChartSeries*>> charts = {{Project.ModelSection, Project.ModelSection->StationMarks}};
     if (TPseudoSection* p = Project.PseudoSections[0]) charts.push_back({p, p->StationMarkSeries});
     for (const auto& [chart, marks] : charts) {
       ASSERT_NE(marks, nullptr);
+      // Line 2's stations L2-PK000 .. are labelled by their own names.
+      ASSERT_GT(marks->Count(), 0);
+      EXPECT_EQ(marks->Label(0).toStdString(), "PK000") << "line " << line;
       for (const QSize size : {QSize(700, 120), QSize(1100, 300), QSize(2000, 700)}) {
         chart->ToImage(size);
         const QRect whole(QPoint(0, 0), size);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app_fixture.h"
+#include "charts/ves_mt_plots.h"
 #include "charts/window_layout.h"
 #include "maps/ui/plan_map_window.h"
 #include "sections/ui/pseudo_section.h"
@@ -117,6 +118,9 @@ TEST_F(WindowFitTest, PlotWindowsOpenReadableInsideTheChartArea) {
     EXPECT_TRUE(area.contains(d->geometry())) << d->windowTitle().toStdString();
   }
   EXPECT_FALSE(ves->geometry().intersects(mt->geometry()));
+  Save(*ves, "ves-plot.png");
+  EXPECT_FALSE(VesPlotChart->TopAxis().Visible);
+  EXPECT_FALSE(VesPlotChart->RightAxis().Visible);
   // Moved by the user, a window comes back where it was left.
   ves->hide();
   ves->move(ves->pos() + QPoint(-30, 20));

@@ -489,11 +489,6 @@ TEST(StationChart, LegendUnitsMisfitAndModelFrameMakeTheChartReadable) {
   rig.chart.resize(300, 324);
   rig.chart.ToImage(rig.chart.size());
   EXPECT_TRUE(rig.chart.LegendRows().empty());
-  if (const char* out = std::getenv("QORV_SCREENSHOTS")) {
-    rig.chart.resize(783, 324);
-    rig.Layout().save(QString::fromStdString(std::string(QORV_TEST_DATA_DIR) + "/../../docs/station-chart.png"));
-    (void)out;
-  }
 }
 
 // Observed values below zero (induced polarisation) or near it do not blow
