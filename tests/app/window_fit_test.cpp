@@ -157,6 +157,10 @@ TEST_F(WindowFitTest, PlanMapOpensDrawn) {
   Tplfrm::ModalRun = [&](Tplfrm& map) {
     triangles = map.PseudoSection1->TriangleCount;
     EXPECT_FALSE(map.Points.empty());
+    map.resize(900, 650);
+    map.show();
+    QApplication::processEvents();
+    Save(map, "plan-map.png");
   };
   w.Action("Planedata1")->trigger();
   Tplfrm::ModalRun = nullptr;
