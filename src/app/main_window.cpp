@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -181,6 +182,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 
   mdiArea_ = new QMdiArea(this);
   setCentralWidget(mdiArea_);
+  // The chart windows follow the area when the frame is resized.
+  mdiArea_->viewport()->installEventFilter(this);
   for (int i = 0; i < kStatusPanels; ++i) {
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
@@ -212,6 +215,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   setupDock_->hide();
   connect(setupDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (!visible && setupDock_->property("open").toBool()) CloseSetupWindow();
+  });
+  connect(setup_, &TSetupWindow::OkClicked, this, [this] { CloseSetupWindow(); });
+  connect(setup_, &TSetupWindow::CancelClicked, this, [this] {
+    // The controls read back the settings, so closing takes nothing new.
+    setup_->LoadSetupWindow();
+    CloseSetupWindow();
   });
   connect(setup_, &TSetupWindow::AutosavePeriodChanged, this,
           [this](int minutes) { timer1_->setInterval(std::max(1, minutes) * 60000); });
@@ -516,8 +525,8 @@ void TMainForm::ConnectModelCommands() {
   // "Display VES/MT plot": checking shows the tool window (unchecking leaves it).
   for (auto [name, dock] : {std::pair{"DisplayVESplot1", vesDock_}, std::pair{"DisplayMTplot1", mtDock_}}) {
     Action(name)->setCheckable(true);
-    on(name, [dock](bool checked) {
-      if (checked) dock->show();
+    on(name, [this, dock](bool checked) {
+      if (checked) ShowPlotDock(dock);
       if (Project.CurrentStation >= 0)
         CurrentViews().RecalcStation(Project, Project.CurrentStation, true, true, false, true);
     });
@@ -534,6 +543,25 @@ void TMainForm::ConnectModelCommands() {
     Tbrnappr born(this);
     born.exec();
   });
+}
+
+// A floating plot window opens at a readable size in the top right corner of
+// the chart area, clear of the menu and the toolbar; once the user has moved
+// or sized it, it comes back where it was.
+void TMainForm::ShowPlotDock(QDockWidget* dock) {
+  if (dock->isFloating() && !dock->property("placed").toBool()) {
+    const QSize size(std::min(520, std::max(320, mdiArea_->width() / 2)),
+                     std::min(400, std::max(240, mdiArea_->height() / 2)));
+    const QPoint corner = mdiArea_->mapToGlobal(QPoint(std::max(0, mdiArea_->width() - size.width() - 8), 8));
+    // The other plot window, when shown, is not covered.
+    const QDockWidget* other = dock == vesDock_ ? mtDock_ : vesDock_;
+    const int below = other->isVisible() && other->isFloating() ? other->frameGeometry().height() + 8 : 0;
+    dock->resize(size);
+    dock->move(corner + QPoint(0, below));
+    dock->setProperty("placed", true);
+  }
+  dock->show();
+  dock->raise();
 }
 
 void TMainForm::UpdateMenu(const QString& name) {
@@ -1043,6 +1071,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (mdiArea_ && watched == mdiArea_->viewport() && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    FollowAreaResize(mdiArea_, resize->oldSize(), resize->size());
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (watched && (watched == undoButton_ || watched == runButton_ || watched == pasteButton_))
     return ModelButtonEvent(static_cast<QWidget*>(watched), event);
   // A right click on a menu item shows its hint.

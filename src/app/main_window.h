@@ -218,6 +218,7 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void ShowPlotDock(QDockWidget* dock);
 
  private:
   void BuildCommands();

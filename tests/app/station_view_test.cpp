@@ -105,7 +105,11 @@ class StationViewTest : public ExampleLineTest {
     return *c;
   }
   static QImage Picture(TModelChart& c) { return c.ToImage(c.size()); }
-  static double PanelNumber(TMainForm& w, int panel) { return w.StatusPanel(panel)->text().toDouble(); }
+  // The number of a labelled panel ("Misfit 37.2%" gives 37.2).
+  static double PanelNumber(TMainForm& w, int panel) {
+    const QRegularExpressionMatch m = QRegularExpression("-?[0-9.]+").match(w.StatusPanel(panel)->text());
+    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+  }
   SilentPrompt prompt_;
 };
 
