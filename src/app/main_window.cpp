@@ -48,6 +48,7 @@
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
 #include "corrector/ui/corrector_window.h"
+#include "maps/ui/map_client_qt.h"
 #include "app/gem_settings_dialog.h"
 #include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
@@ -430,6 +431,9 @@ void TMainForm::ConnectCommands() {
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
   on("Bingmapsapikey1", [this] {
     if (auto key = CurrentPrompt().InputText("API_KEY", "", MapApiKey)) MapApiKey = *key;
+    // The key is of no use without the service's address, which is empty
+    // until the user gives one.
+    AskMapServiceAddress("Base address of the map service (https://...):");
   });
 }
 

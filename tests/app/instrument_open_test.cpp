@@ -118,7 +118,8 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
 
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   dir_.Write("two.tem", kTemFastTwo);
-  dir_.Write("bad.tem", kTemFastTwo.substr(0, kTemFastTwo.rfind("Channel")));
+  // Cut off in its first sounding: nothing in it can be read.
+  dir_.Write("bad.tem", kTemFastTwo.substr(0, kTemFastTwo.find("Channel")));
   TMainForm& w = Start();
   OpenThroughDialog(w, 4, dir_.File("two.tem"));
   ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
@@ -129,6 +130,16 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   EXPECT_NE(prompt_.Messages[0].find("bad.tem"), std::string::npos) << prompt_.Messages[0];
   EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
   EXPECT_EQ(Project.Profile.AllStations[1].Title, title);
+
+  // Cut off in its last sounding: the soundings before it open, and the user
+  // is told which one was left out.
+  dir_.Write("cut.tem", kTemFastTwo.substr(0, kTemFastTwo.rfind("Channel")));
+  prompt_.Messages.clear();
+  OpenThroughDialog(w, 4, dir_.File("cut.tem"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  EXPECT_EQ(Project.Profile.AllStations[0].Title, "A1");
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("cut.tem: sounding 2 \"A2\""), std::string::npos) << prompt_.Messages[0];
 }
 
 // The readers that ask while they read: their windows are shown and

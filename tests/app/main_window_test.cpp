@@ -11,6 +11,7 @@
 #include <QSplashScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <functional>
 
@@ -39,13 +40,20 @@ class ScriptedPrompt : public Prompt {
   std::vector<std::string> Messages, Questions;
   bool Answer = false;
   std::optional<std::string> Input;
+  // Answers taken before Input, one per input box, with the boxes' captions.
+  std::deque<std::optional<std::string>> Inputs;
+  std::vector<std::string> InputCaptions;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string& q, bool) override {
     Questions.push_back(q);
     return Answer;
   }
-  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
-    return Input;
+  std::optional<std::string> InputText(const std::string& caption, const std::string&, const std::string&) override {
+    InputCaptions.push_back(caption);
+    if (Inputs.empty()) return Input;
+    const std::optional<std::string> a = Inputs.front();
+    Inputs.pop_front();
+    return a;
   }
 };
 
@@ -416,12 +424,17 @@ TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
   HoldSettings = true;
   w.UpdateMenu("Window1");
   EXPECT_TRUE(w.Action("Holdsettings1")->isChecked());
-  prompt_.Input = "KEY1";
+  // The key, then the map service's address, which is empty until given.
+  EXPECT_EQ(MapServiceAddress, "");
+  prompt_.Inputs = {"KEY1", " maps.example.com "};
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
+  EXPECT_EQ(MapServiceAddress, "maps.example.com");
+  EXPECT_EQ(prompt_.InputCaptions, (std::vector<std::string>{"API_KEY", "Map service address"}));
   prompt_.Input = std::nullopt;  // cancelled: unchanged
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
+  EXPECT_EQ(MapServiceAddress, "maps.example.com");
 }
 
 TEST_F(MainWindowTest, ClearSettingsAsksFirstAndWritesNothingAfterwards) {

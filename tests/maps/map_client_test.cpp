@@ -17,6 +17,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "core/scripted_prompt.h"
 #include "maps/utm.h"
 #include "support/loopback_server.h"
 
@@ -181,6 +182,33 @@ TEST_F(MapClientTest, ErrorsNeverQuoteTheRequest) {
   EXPECT_FALSE(closed.Get("x?key=" + kKey, body, error));
   EXPECT_EQ(error.find(kKey), std::string::npos);
   EXPECT_EQ(error.find("127.0.0.1"), std::string::npos);
+}
+
+// Without an address the user is offered to set it; the answer is kept and
+// used at once. Cancelled, nothing is asked of any service.
+TEST_F(MapClientTest, AnAddressThatIsNotSetIsAskedForAndKept) {
+  int requests = 0;
+  LoopbackServer server([&requests](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> {
+    ++requests;
+    return {403, "no"};
+  });
+  arofstrM info(100);
+  std::string error;
+  {
+    QueuedPrompt prompt;  // no answer: cancelled
+    MapServiceAddress = "";
+    EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(error.find("No address"), std::string::npos) << error;
+    EXPECT_EQ(MapServiceAddress, "");
+  }
+  EXPECT_EQ(requests, 0);
+  QueuedPrompt prompt;
+  prompt.inputs = {" " + server.Address() + " "};
+  EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+  EXPECT_EQ(MapServiceAddress, server.Address());
+  EXPECT_GT(requests, 0);
+  EXPECT_EQ(error, "The map service answered with HTTP status 403.");
 }
 
 TEST_F(MapClientTest, AddressesThatAreRefused) {

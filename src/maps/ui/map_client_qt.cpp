@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/loopback_host.h"
+#include "core/prompt.h"
 #include "core/settings.h"
 
 QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
@@ -96,11 +97,21 @@ bool QtMapTransport::Get(const std::string& PathAndQuery, std::string& Body, std
   return ok;
 }
 
+bool AskMapServiceAddress(const std::string& Label) {
+  const std::optional<std::string> answer =
+      CurrentPrompt().InputText("Map service address", Label, MapServiceAddress);
+  if (!answer) return false;
+  MapServiceAddress = QString::fromStdString(*answer).trimmed().toStdString();
+  return true;
+}
+
 QImage FetchAerialImage(int WidthPx, int HeightPx, int Zone, double X1, double Y1, double X2, double Y2,
                         arofstrM& ProjectInfo, std::string& Error, QWidget* Parent) {
   Error.clear();
   int w = 0, h = 0;
   if (!AerialPictureSize(WidthPx, HeightPx, w, h)) return {};
+  if (QString::fromStdString(MapServiceAddress).trimmed().isEmpty())
+    AskMapServiceAddress("No address of the map service is set. Its base address (https://...):");
   QtMapTransport transport(MapServiceAddress, MapTimeoutSeconds * 1000);
   if (!transport.Usable(Error)) return {};
   std::unique_ptr<QProgressDialog> progress;

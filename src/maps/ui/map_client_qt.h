@@ -39,10 +39,16 @@ class QtMapTransport : public MapTransport {
   std::function<void()> abort_;
 };
 
+// Asks the user for the map service's base address (an input box starting at
+// the current one); the answer, trimmed, becomes the setting "mapserver"
+// (empty clears it). False when the user cancels. Label says why it is asked.
+bool AskMapServiceAddress(const std::string& Label);
+
 // An aerial picture of a UTM extent from the configured map service, cropped
 // to the extent: the address and centre go into ProjectInfo (entries 2 and
 // 5). A null image when nothing was asked or nothing came; Error then says
-// why (empty when there simply was no picture). With a parent window a
+// why (empty when there simply was no picture). Without an address of the
+// service the user is first offered to set one. With a parent window a
 // progress box with a Cancel button is shown while the requests run.
 QImage FetchAerialImage(int WidthPx, int HeightPx, int Zone, double X1, double Y1, double X2, double Y2,
                         arofstrM& ProjectInfo, std::string& Error, class QWidget* Parent = nullptr);
