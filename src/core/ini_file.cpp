@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/atomic_file.h"
+#include "core/settings.h"
 #include "core/text_encoding.h"
 
 namespace {
@@ -117,7 +118,10 @@ std::string IniFile::Text() const {
 }
 
 bool IniFile::UpdateFile(std::string* message) const {
-  return WriteFileAtomically(fileName_, Text(), message);
+  // The program's settings hold the map key and the message token: readable
+  // by their owner only.
+  const bool settings = !fileName_.empty() && fileName_ == SettingsFile();
+  return WriteFileAtomically(fileName_, Text(), message, settings ? FileAccess::OwnerOnly : FileAccess::KeepMode);
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {

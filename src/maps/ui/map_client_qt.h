@@ -26,7 +26,7 @@ class QtMapTransport : public MapTransport {
   bool Get(const std::string& PathAndQuery, std::string& Body, std::string& Error) override;
   // Stops the running request; every later one fails at once.
   void Cancel();
-  bool Cancelled() const { return cancelled_; }
+  bool Cancelled() const override { return cancelled_; }
   int RequestCount() const { return requests_; }
 
  private:
