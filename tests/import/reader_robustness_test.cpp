@@ -129,7 +129,9 @@ TEST_F(ReaderRobustnessTest, InstrumentNamesGoIntoAShortInformationList) {
       ASSERT_TRUE(Import(target, c.code, dir.File(c.file, c.text)));
       ASSERT_GT(target.Profile.ProjectInfo.size(), c.entry);
       EXPECT_FALSE(target.Profile.ProjectInfo[c.entry].empty());
-      if (entries > 2) EXPECT_EQ(target.Profile.ProjectInfo[2], "kept");
+      if (entries > 2) {
+        EXPECT_EQ(target.Profile.ProjectInfo[2], "kept");
+      }
     }
   }
 }
