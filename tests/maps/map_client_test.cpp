@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QTcpServer>
@@ -190,6 +195,36 @@ TEST_F(MapClientTest, CancelStopsTheRequestsOfAPicture) {
   EXPECT_EQ(t.RequestCount(), 3);
   EXPECT_TRUE(pic.Png.empty());
   EXPECT_EQ(pic.Error, "The map request was cancelled.");
+}
+
+TEST_F(MapClientTest, AWindowGetsAProgressBoxWhoseCancelEndsThePicture) {
+  // A service that trickles: without Cancel the picture would wait 20 s.
+  DribblingServer slow(100);
+  MapServiceAddress = slow.Address();
+  MapTimeoutSeconds = 20;
+  QWidget window;
+  window.resize(500, 300);
+  window.show();
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = window.findChild<QProgressDialog*>();
+    if (!box || !box->isVisible() || seen) return;
+    seen = true;
+    EXPECT_EQ(box->maximum(), MaxMapRequests);
+    if (const char* out = std::getenv("QORV_MAP_PROGRESS_SCREENSHOT")) box->grab().save(out);
+    box->findChild<QPushButton*>()->click();
+  });
+  poll.start(50);
+  arofstrM info(100);
+  std::string error;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error, &window).isNull());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(error, "The map request was cancelled.");
+  EXPECT_EQ(slow.Requests, 1);
+  EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(MapClientTest, RedirectsOversizedAndTricklingAnswersEndTheRequest) {

@@ -142,6 +142,7 @@ QImage FetchAerialImage(int WidthPx, int HeightPx, int Zone, double X1, double Y
         std::make_unique<QProgressDialog>("Requesting the map picture...", "Cancel", 0, MaxMapRequests, Parent);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(300);
+    progress->setValue(0);  // starts the clock: the box shows once 300 ms have passed
     QObject::connect(progress.get(), &QProgressDialog::canceled, [&transport] { transport.Cancel(); });
     transport.OnRequest = [&progress](int n) { progress->setValue(std::min(n, MaxMapRequests - 1)); };
   }
