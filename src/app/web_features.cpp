@@ -191,10 +191,10 @@ void WebClient::Send(const QUrl& url, bool head, bool reload, qint64 maxBytes,
     reply->abort();
   };
   auto hops = std::make_shared<int>(0);
-  connect(reply, &QNetworkReply::redirected, this, [reply, stop, hops](const QUrl& to) {
+  connect(reply, &QNetworkReply::redirected, this, [reply, stop, hops, url](const QUrl& to) {
     if (++*hops > kMaxRedirects)
       stop("The server redirected the request too often.");
-    else if (RedirectAllowed(reply->url(), to))
+    else if (RedirectAllowed(url, to))
       emit reply->redirectAllowed();
     else
       stop("The server sent the request to an address that is not allowed.");
