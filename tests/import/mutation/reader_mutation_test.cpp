@@ -26,6 +26,8 @@
 #include "editors/polygon_geometry.h"
 #include "editors/polygon_model_core.h"
 #include "corrector/raw_readers.h"
+#include "editors/borehole_list_file.h"
+#include "editors/borehole_palette.h"
 #include "editors/imported_model2d.h"
 #include "editors/lay_model_file.h"
 #include "editors/section_file.h"
@@ -719,6 +721,26 @@ class ReaderMutation : public ImportFixture {
       TGradPalette p;
       return PaletteFromClr(text, p);
     }));
+
+    {
+      TPatternPalette looks{};
+      for (int i = 0; i < kPaletteCells; ++i) looks[i] = {i + 9, 0x010101 * i};
+      list.push_back(OfText("borehole looks palette", PatternPaletteText(looks), [](const std::string& text) {
+        TPatternPalette p{};
+        return ReadPatternPalette(text, p);
+      }));
+    }
+    {
+      // The older borehole list names data files beside it.
+      dir.File("curve1.txt", "0 10\r\n5 20\r\n10 40\r\n");
+      dir.File("lith.txt", "0 1 65535 2 fine_sand\n10 1\n10 1 255 0 clay\n25 1 clay\n");
+      list.push_back(OfFile("borehole list",
+                            "curve1.txt\r\nBH 1\r\n120 5 0 2 0 255 0\r\nlith.txt\nLith\n300 4 2 3 0 0 0 0 6100000\n",
+                            false, [](const std::string& path) {
+                              arcar holes;
+                              return ReadBoreholeListFile(path, holes);
+                            }));
+    }
 
     // Imported 2D models, read and drawn.
     list.push_back(OfFile("imported MOD2D model", kMod2DSeed, false, [](const std::string& path) {
