@@ -117,6 +117,14 @@ bool WriteFileAtomically(const std::string& givenPath, std::string_view bytes, s
   return Fail(message, "Cannot write " + path + ": " + reason);
 }
 
+std::string WriteTargetOf(const std::string& path) { return ThroughLinks(path); }
+
+bool GiveTargetMode(const std::string& temporary, const std::string& target) {
+  struct stat old {};
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  return ::chmod(temporary.c_str(), mode) == 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* message) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(message, "Cannot open " + path + ": " + std::strerror(errno));

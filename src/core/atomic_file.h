@@ -16,5 +16,12 @@ enum class FileAccess { KeepMode, OwnerOnly };
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* message = nullptr,
                          FileAccess access = FileAccess::KeepMode);
 
+// For writers that make their temporary file themselves (a library that
+// writes by name): the file a write to path replaces, its symbolic links
+// followed, and the mode to give the temporary before it is renamed (the
+// replaced file's, or what the umask leaves for a new one).
+std::string WriteTargetOf(const std::string& path);
+bool GiveTargetMode(const std::string& temporary, const std::string& target);
+
 // Reads a whole file. Returns false (contents untouched) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* message = nullptr);
