@@ -137,13 +137,16 @@ class StopAtReport : public ProgressObserver {
   int n_, calls_ = 0;
 };
 
-// Three stations: three reports while sensitivities are computed, one after
-// them, then one before each damping candidate.
+// Three stations: three reports while sensitivities are computed (one per
+// station), one after them, then for each damping candidate one before it and
+// three while its stations are computed. Stopping before the first candidate
+// keeps the start; stopping before the seventh keeps the best of six, which
+// lowers the objective.
 TEST_F(Quasi2DTest, StopDuringDampingSearchKeepsAnEvaluatedModelWithItsResponse) {
   struct Case {
     int stopAt;
     bool changed;
-  } cases[] = {{5, false}, {7, true}};
+  } cases[] = {{5, false}, {29, true}};
   for (const Case& c : cases) {
     TearDown();
     SetUp();
