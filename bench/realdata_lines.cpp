@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -99,6 +101,10 @@ void RunLines(benchmark::State& state, const std::function<void(po&)>& run) {
       seconds += SecondsOf([&] { run(P); });
       arofdoubleM m;
       for (const StationData& s : P.Profile.Stations) m.push_back(s.Misfit);
+      // QORV_BENCH_STATIONS=1 lists every sounding's misfit.
+      if (std::getenv("QORV_BENCH_STATIONS"))
+        for (const StationData& s : P.Profile.Stations)
+          std::fprintf(stderr, "%s %.2f\n", s.Title.c_str(), s.Misfit);
       const std::string name = first ? "line1_" : "line2_";
       state.counters[name + "stations"] = static_cast<double>(m.size());
       state.counters[name + "median_%"] = Median(m);
