@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -194,7 +195,6 @@ class Q2dRun {
         if (!SearchDamping(i == 1 ? 10 : 5, std::log(hi), std::log(lo), start) && !StopNow()) {
           // No damping lowers the objective any more (by more than a
           // thousandth): the run ends with the best model.
-          RefreshViews(false);
           break;
         }
       } else {
@@ -212,16 +212,28 @@ class Q2dRun {
       // 11. Only the models changed: the sections and curves of the models
       // are redrawn; the pseudo-sections, which show the observed data, are
       // refilled once at the end (refilling them here gave the same picture
-      // at the cost of a triangulation and contouring per iteration).
-      RefreshViews(false);
+      // at the cost of a triangulation and contouring per iteration). With
+      // the stations computed on every core an iteration takes a fraction of
+      // a second, and redrawing after each one cost the window more than the
+      // run itself: the models are redrawn at most every kRedrawInterval.
+      UpdateMisfits();
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastRedraw_ >= kRedrawInterval) {
+        CurrentViews().RefreshSections(P_);
+        lastRedraw_ = now;
+      }
       statusText = "Iteration " + std::to_string(i) + ": " + FloatToStrFixed(MeanMisfit(), 2, true) + " %";
       PumpMessages();
       if (i >= MaxIterations) break;
     }
   }
 
-  void RefreshViews(bool WithData) {
+  void UpdateMisfits() {
     for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) StationMisfit(StationAt(P_, s));
+  }
+
+  void RefreshViews(bool WithData) {
+    UpdateMisfits();
     CurrentViews().RefreshSections(P_);
     if (WithData) CurrentViews().RefreshCurves(P_);
   }
@@ -310,8 +322,10 @@ class Q2dRun {
     return progress && !bestFree.empty();
   }
 
+  static constexpr auto kRedrawInterval = std::chrono::milliseconds(400);
   po& P_;
   arofdoubleM gData_, gReg_;
+  std::chrono::steady_clock::time_point lastRedraw_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/transform_weights.h"
 #include "forward/forward_engine.h"
@@ -255,7 +257,7 @@ TEST_F(Quasi2DTest, FixedValuesAndPermeabilityStayAndRunEndsWithoutIterationLimi
 // Each iteration redraws what shows the models; the pseudo-sections, which
 // show the unchanged observed data, are refilled once, after the last
 // iteration (and after the model views of that last step).
-TEST_F(Quasi2DTest, IterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
+TEST_F(Quasi2DTest, SlowIterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
   class RecordingViews : public ViewServices {
    public:
     std::string Calls;
@@ -265,10 +267,40 @@ TEST_F(Quasi2DTest, IterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
   MakeLine(Smooth, Uniform, 3);
   Optimization = false;
   MaxIterations = 3;
+  // A slow iteration (here: a view that takes its time to draw) is followed
+  // by a redraw of the models; iterations faster than the redraw interval
+  // are not, and the end redraws models and data once.
   InstallViews(&views);
   InvertPseudo2D();
+  EXPECT_EQ(views.Calls, "SC");
+  class SlowViews : public ViewServices {
+   public:
+    std::string Calls;
+    void RefreshSections(po&) override { Calls += 'S'; }
+    void RefreshCurves(po&) override { Calls += 'C'; }
+    void RedrawCalculatedCurves(po&, int) override {}
+  } slow;
+  class SlowProgress : public ProgressObserver {
+   public:
+    void Progress(int, const std::string& Text) override {
+      if (Text.find('%') != std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    }
+  } wait;
+  TearDown();
+  SetUp();
+  MakeLine(Smooth, Uniform, 3);
+  Optimization = false;
+  MaxIterations = 2;
+  InstallViews(&slow);
+  InstallProgress(&wait);
+  InvertPseudo2D();
+  InstallProgress(nullptr);
   InstallViews(nullptr);
-  EXPECT_EQ(views.Calls, "SSSSC");
+  // Each iteration makes seven reports (three station counts for the
+  // sensitivities, one after them, three for the step's responses) of 70 ms
+  // each: every iteration is slower than the redraw interval.
+  EXPECT_EQ(slow.Calls, "SSSC");
 }
 
 TEST_F(Quasi2DTest, StationsOnAnotherGridTakeTheFirstStationsModel) {
