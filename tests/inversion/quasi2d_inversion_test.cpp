@@ -360,6 +360,37 @@ TEST_F(Quasi2DTest, DataScaleFollowsTheSignsOfTheDecays) {
   }
 }
 
+// One sounding whose late gates swing from one sign to the other (noise
+// about zero, which no layered model follows) does not spoil its
+// neighbours: they fit about as well as on a line where that sounding is
+// clean, and only the odd one gets a signed-log scale.
+TEST_F(Quasi2DTest, AnUnfittableSoundingLeavesItsNeighboursFit) {
+  arofdoubleM clean;
+  for (bool odd : {false, true}) {
+    TearDown();
+    SetUp();
+    MakeLine(Smooth, Uniform, 5);
+    MaxIterations = 8;
+    if (odd) {
+      auto& row = Project.Profile.Stations[2].Data[1][0];
+      for (size_t k = row.size() - 10; k < row.size(); ++k) row[k] = k % 2 ? -row[k] : row[k];
+    }
+    InvertPseudo2D();
+    if (odd) {
+      EXPECT_EQ(Q2dStationScale, (arofdoubleM{0, 0, Q2dStationScale[2], 0, 0}));
+      EXPECT_GT(Q2dStationScale[2], 0.0);
+    }
+    for (int s = 0; s < 5; ++s) {
+      const double m = Project.Profile.Stations[s].Misfit;
+      if (!odd) {
+        clean.push_back(m);
+      } else if (s != 2) {
+        EXPECT_LT(m, std::max(2.0 * clean[s], clean[s] + 1.0)) << "station " << s;
+      }
+    }
+  }
+}
+
 // A zero reading has no logarithm: it is left out instead of turning the
 // whole fit into NaN.
 TEST_F(Quasi2DTest, ZeroReadingIsLeftOutOfTheLogarithmicFit) {
