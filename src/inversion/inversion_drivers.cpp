@@ -154,6 +154,9 @@ std::string LineRunSummaryText(const LineRunReport& r) {
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
   StopRequested = false;
   LineRunReport report;
+  // The run is one undo step over every station it inverted, however many
+  // steps the single inversions and the station changes record on the way.
+  UndoGroup step(P);
   const int keptPolicy = ProfileInversionStyle;
   if (From == To) ProfileInversionStyle = 0;
   auto& stations = P.Profile.Stations;
@@ -231,7 +234,6 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
       job.Result.reset();
       P.CurrentStation = i;
       InversionBusy = false;
-      UndoPush(P);
       CurrentViews().RecalcStation(P, i, true, true, false, false);
       misfits.push_back(stations[i].Misfit);
       ++installed;

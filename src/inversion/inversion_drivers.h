@@ -38,8 +38,8 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 //
 // Each station is inverted on its own copy of itself and of its 1.5D window,
 // taken when the run starts, on the line-run threads (line_threads.h); the
-// window thread installs the results in line order, with an undo step each,
-// asks the question and refreshes the views. Stations that start from the
+// window thread installs the results in line order (the whole run is one
+// undo step), asks the question and refreshes the views. Stations that start from the
 // start station's model wait for it; with the previous station's model as
 // start the stations run one after the other. Results do not depend on the
 // number of threads.

@@ -711,6 +711,8 @@ void InvertPseudo2D(po& P) {
   // 1. Thicknesses are never inverted here.
   StopRequested = false;
   statusText.clear();
+  // One undo step for the whole line.
+  UndoGroup step(P);
   const bool keptThickness = DefaultInvert[5];
   DefaultInvert[5] = false;
   // 2.
@@ -723,9 +725,6 @@ void InvertPseudo2D(po& P) {
   ChartInputs.RunButtonImage = 0;
   PumpMessages();
   DefaultInvert[5] = keptThickness;
-  // Like every change of the models, the run ends with an undo step (the
-  // ring keeps the current station's state).
-  UndoPush(P);
   LineRunReport report;
   report.Count = static_cast<int>(Q2dStations.size());
   report.Stopped = StopRequested.load();
