@@ -156,7 +156,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   LineRunReport report;
   // The run is one undo step over every station it inverted, however many
   // steps the single inversions and the station changes record on the way.
-  UndoGroup step(P);
+  UndoGroup oneStep(P);
   const int keptPolicy = ProfileInversionStyle;
   if (From == To) ProfileInversionStyle = 0;
   auto& stations = P.Profile.Stations;
