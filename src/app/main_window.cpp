@@ -494,6 +494,12 @@ void TMainForm::ConnectModelCommands() {
       }
     });
   m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
+  // Stop sits beside the run button: enabled only while a run goes on.
+  {
+    const QList<QAction*> bar = toolBar_->actions();
+    const qsizetype run = bar.indexOf(Action("abcToolbarButton4"));
+    toolBar_->insertAction(run >= 0 && run + 1 < bar.size() ? bar[run + 1] : nullptr, m->Stop);
+  }
   // The undo button's other mouse buttons redo; the right button opens the
   // range menus of the run and paste buttons.
   undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
