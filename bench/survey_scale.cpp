@@ -1,0 +1,281 @@
+// Surveys of 1,000, 10,000 and 50,000 stations made by the program's own
+// example maker (the example's set-ups repeated along the lines, curves from
+// our forward model with seeded noise): opening a file headless and in the
+// main window, each redraw (model section, pseudo-section, plan map) and the
+// 3D fence's geometry. Every figure comes with the peak memory of its runs
+// ("peak_MB": the process's resident high-water mark, reset before each
+// benchmark) and, from the second size on, the growth exponent against the
+// size before ("exponent": log of the time ratio over log of the size
+// ratio; 1 is linear).
+//
+// The sections are drawn from one line of n stations (as a long line shows
+// them), the plan map and the fence from ten lines of n / 10 stations. The
+// files are made once into the system's temporary folder and kept there.
+// Run the 50,000 cases alone with --benchmark_filter=/50000; CI runs no
+// benchmark.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "bench_support.h"
+#include "charts/view_refresh.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "fence/fence_scene.h"
+#include "import/example_survey.h"
+#include "import/import_dispatcher.h"
+#include "maps/ui/plan_map_window.h"
+#include "maps/ui/survey_lines_window.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AnswerNoPrompt gPrompt;
+const int kSizes[] = {1000, 10000, 50000};
+
+// The example survey of n stations on the given number of lines, made once.
+std::string SurveyFile(int n, int lines) {
+  const fs::path dir = fs::temp_directory_path() / "qorv-bench-surveys";
+  fs::create_directories(dir);
+  const fs::path path = dir / ("example_" + std::to_string(n) + "_" + std::to_string(lines) + ".tdf");
+  if (fs::exists(path)) return path.string();
+  const fs::path partial = path.string() + ".part";
+  std::string message;
+  ExampleSurveySize size;
+  size.Stations = n;
+  size.Lines = lines;
+  if (!WriteExampleSurvey(QORV_EXAMPLE_FILE, size, partial.string(), &message)) return {};
+  fs::rename(partial, path);
+  return path.string();
+}
+
+// Resident high-water mark of the process in megabytes, and its reset.
+double PeakMegabytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Mean time per run of each benchmark and size, for the growth exponent.
+std::map<std::string, std::map<int, double>>& Timings() {
+  static std::map<std::string, std::map<int, double>> t;
+  return t;
+}
+
+// Times the body per run (wall clock), then reports peak memory and the
+// growth exponent against the next smaller size.
+template <typename Body>
+void Measure(benchmark::State& state, const std::string& name, int n, Body&& body) {
+  ResetPeak();
+  double total = 0.0;
+  int runs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body(state);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++runs;
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+  auto& mine = Timings()[name];
+  if (runs > 0) mine[n] = total / runs;
+  auto it = mine.find(n);
+  if (it != mine.end() && it != mine.begin()) {
+    const auto prev = std::prev(it);
+    state.counters["exponent"] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
+  }
+}
+
+bool OpenHeadless(const std::string& file, po& target) {
+  ImportRequest q;
+  q.FormatCode = 0;
+  q.FileName = file;
+  q.Files = {file};
+  q.TempFolder = BenchWorkFolder("survey_scale").string();
+  q.Ask = &gPrompt;
+  return ImportDataFile(q, target);
+}
+
+// The main window with a file opened, as the user opens it.
+std::unique_ptr<TMainForm> OpenWindow(const std::string& file, double* seconds = nullptr) {
+  Project = po{};
+  auto w = std::make_unique<TMainForm>(std::vector<std::string>{"qorvtem1d"});
+  InstallPrompt(&gPrompt);
+  w->resize(1600, 1000);
+  w->show();
+  w->Timer1Timer();
+  QApplication::processEvents();
+  const double s = SecondsOf([&] {
+    w->OpenChosenFiles({QString::fromStdString(file)}, 1);
+    QApplication::processEvents();
+  });
+  if (seconds) *seconds = s;
+  return w;
+}
+
+void BM_OpenHeadless(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  InstallPrompt(&gPrompt);
+  Measure(state, "open_headless", n, [&](benchmark::State&) {
+    po target;
+    benchmark::DoNotOptimize(OpenHeadless(file, target));
+  });
+}
+
+void BM_OpenInWindow(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  std::unique_ptr<TMainForm> w;
+  Measure(state, "open_window", n, [&](benchmark::State& s) {
+    s.PauseTiming();
+    w.reset();
+    Project = po{};
+    s.ResumeTiming();
+    w = OpenWindow(file);
+  });
+  w.reset();
+  Project = po{};
+}
+
+// The window with the one-line survey open, kept for the section redraws.
+TMainForm& WindowWith(int n) {
+  static std::unique_ptr<TMainForm> window;
+  static int shown = -1;
+  if (shown != n) {
+    window.reset();
+    window = OpenWindow(SurveyFile(n, 1));
+    shown = n;
+  }
+  return *window;
+}
+
+void BM_ModelSectionRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  TModelSection* section = Project.ModelSection;
+  if (!section) {
+    state.SkipWithError("no model section in the layout");
+    return;
+  }
+  section->resize(1600, 500);
+  QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "model_section", n, [&](benchmark::State&) {
+    section->RedrawImage();
+    QPainter painter(&image);
+    section->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+  });
+}
+
+void BM_PseudoSectionRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  TPseudoSection* section = Project.PseudoSections[0];
+  if (!section) {
+    state.SkipWithError("no pseudo-section in the layout");
+    return;
+  }
+  section->resize(1600, 500);
+  QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "pseudo_section", n, [&](benchmark::State&) {
+    FillPseudoSection(Project, section->DataIndex, -1, section->CurveMode);
+    QPainter painter(&image);
+    section->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+  });
+}
+
+// The ten-line survey opened headless, kept for the plan map and the fence.
+po& SurveyWith(int n) {
+  static po project;
+  static int opened = -1;
+  if (opened != n) {
+    project = po{};
+    InstallPrompt(&gPrompt);
+    OpenHeadless(SurveyFile(n, 10), project);
+    opened = n;
+  }
+  return project;
+}
+
+void BM_PlanMapRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po& project = SurveyWith(n);
+  Tplfrm map;
+  map.Proj = &project;
+  map.PseudoSection1->resize(1600, 1000);
+  map.FormShow();
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "plan_map", n, [&](benchmark::State&) {
+    map.DrawPlanMap();
+    QPainter painter(&image);
+    map.PseudoSection1->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+  });
+}
+
+void BM_FenceGeometry(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po& project = SurveyWith(n);
+  int slicePoints = 0;
+  Measure(state, "fence_geometry", n, [&](benchmark::State&) {
+    FenceScene scene;
+    scene.FillFromProject(project);
+    scene.RebuildAll();
+    slicePoints = scene.SliceCutCount();
+    benchmark::DoNotOptimize(scene.Rows.data());
+  });
+  state.counters["slice_points"] = slicePoints;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  BenchWorkFolder("survey_scale");
+  // A file of several lines opens without the survey-lines dialog waiting.
+  TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
+  // Size by size, so that each size's window and survey are made once.
+  for (int n : kSizes) {
+    const int reps = n >= 50000 ? 1 : 3;
+    benchmark::RegisterBenchmark("BM_OpenHeadless", BM_OpenHeadless)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ModelSectionRedraw", BM_ModelSectionRedraw)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PseudoSectionRedraw", BM_PseudoSectionRedraw)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlanMapRedraw", BM_PlanMapRedraw)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FenceGeometry", BM_FenceGeometry)
+        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
