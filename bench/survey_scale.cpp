@@ -81,17 +81,18 @@ std::map<std::string, std::map<int, double>>& Timings() {
   return t;
 }
 
-// Times the body per run (wall clock), then reports peak memory and the
-// growth exponent against the next smaller size.
+// Runs the body, which returns the wall-clock seconds of the work it times
+// (the benchmark's time), then reports peak memory and the growth exponent
+// against the next smaller size.
 template <typename Body>
 void Measure(benchmark::State& state, const std::string& name, int n, Body&& body) {
   ResetPeak();
   double total = 0.0;
   int runs = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body(state);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = body();
+    state.SetIterationTime(seconds);
+    total += seconds;
     ++runs;
   }
   state.counters["peak_MB"] = PeakMegabytes();
@@ -114,7 +115,8 @@ bool OpenHeadless(const std::string& file, po& target) {
   return ImportDataFile(q, target);
 }
 
-// The main window with a file opened, as the user opens it.
+// The main window with a file opened, as the user opens it; seconds: the
+// time of the open alone.
 std::unique_ptr<TMainForm> OpenWindow(const std::string& file, double* seconds = nullptr) {
   Project = po{};
   auto w = std::make_unique<TMainForm>(std::vector<std::string>{"qorvtem1d"});
@@ -135,37 +137,43 @@ void BM_OpenHeadless(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = SurveyFile(n, 1);
   InstallPrompt(&gPrompt);
-  Measure(state, "open_headless", n, [&](benchmark::State&) {
+  Measure(state, "open_headless", n, [&] {
     po target;
-    benchmark::DoNotOptimize(OpenHeadless(file, target));
+    return SecondsOf([&] { benchmark::DoNotOptimize(OpenHeadless(file, target)); });
   });
+}
+
+// The one main window of the process (the views hang on the global project)
+// and the size of the survey it shows (-1 none).
+std::unique_ptr<TMainForm> gWindow;
+int gWindowSize = -1;
+
+void CloseWindow() {
+  gWindow.reset();
+  gWindowSize = -1;
+  Project = po{};
 }
 
 void BM_OpenInWindow(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = SurveyFile(n, 1);
-  std::unique_ptr<TMainForm> w;
-  Measure(state, "open_window", n, [&](benchmark::State& s) {
-    s.PauseTiming();
-    w.reset();
-    Project = po{};
-    s.ResumeTiming();
-    w = OpenWindow(file);
+  Measure(state, "open_window", n, [&] {
+    CloseWindow();
+    double seconds = 0.0;
+    gWindow = OpenWindow(file, &seconds);
+    gWindowSize = n;
+    return seconds;
   });
-  w.reset();
-  Project = po{};
 }
 
 // The window with the one-line survey open, kept for the section redraws.
 TMainForm& WindowWith(int n) {
-  static std::unique_ptr<TMainForm> window;
-  static int shown = -1;
-  if (shown != n) {
-    window.reset();
-    window = OpenWindow(SurveyFile(n, 1));
-    shown = n;
+  if (gWindowSize != n) {
+    CloseWindow();
+    gWindow = OpenWindow(SurveyFile(n, 1));
+    gWindowSize = n;
   }
-  return *window;
+  return *gWindow;
 }
 
 void BM_ModelSectionRedraw(benchmark::State& state) {
@@ -178,12 +186,14 @@ void BM_ModelSectionRedraw(benchmark::State& state) {
   }
   section->resize(1600, 500);
   QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
-  Measure(state, "model_section", n, [&](benchmark::State&) {
+  Measure(state, "model_section", n, [&] {
+    return SecondsOf([&] {
     section->RedrawImage();
     QPainter painter(&image);
     section->Draw(painter, image.rect());
     painter.end();
     benchmark::DoNotOptimize(image.bits());
+    });
   });
 }
 
@@ -197,12 +207,14 @@ void BM_PseudoSectionRedraw(benchmark::State& state) {
   }
   section->resize(1600, 500);
   QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
-  Measure(state, "pseudo_section", n, [&](benchmark::State&) {
+  Measure(state, "pseudo_section", n, [&] {
+    return SecondsOf([&] {
     FillPseudoSection(Project, section->DataIndex, -1, section->CurveMode);
     QPainter painter(&image);
     section->Draw(painter, image.rect());
     painter.end();
     benchmark::DoNotOptimize(image.bits());
+    });
   });
 }
 
@@ -227,12 +239,14 @@ void BM_PlanMapRedraw(benchmark::State& state) {
   map.PseudoSection1->resize(1600, 1000);
   map.FormShow();
   QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-  Measure(state, "plan_map", n, [&](benchmark::State&) {
+  Measure(state, "plan_map", n, [&] {
+    return SecondsOf([&] {
     map.DrawPlanMap();
     QPainter painter(&image);
     map.PseudoSection1->Draw(painter, image.rect());
     painter.end();
     benchmark::DoNotOptimize(image.bits());
+    });
   });
 }
 
@@ -240,12 +254,14 @@ void BM_FenceGeometry(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   po& project = SurveyWith(n);
   int slicePoints = 0;
-  Measure(state, "fence_geometry", n, [&](benchmark::State&) {
+  Measure(state, "fence_geometry", n, [&] {
     FenceScene scene;
-    scene.FillFromProject(project);
-    scene.RebuildAll();
-    slicePoints = scene.SliceCutCount();
-    benchmark::DoNotOptimize(scene.Rows.data());
+    return SecondsOf([&] {
+      scene.FillFromProject(project);
+      scene.RebuildAll();
+      slicePoints = scene.SliceCutCount();
+      benchmark::DoNotOptimize(scene.Rows.data());
+    });
   });
   state.counters["slice_points"] = slicePoints;
 }
@@ -262,20 +278,21 @@ int main(int argc, char** argv) {
   for (int n : kSizes) {
     const int reps = n >= 50000 ? 1 : 3;
     benchmark::RegisterBenchmark("BM_OpenHeadless", BM_OpenHeadless)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ModelSectionRedraw", BM_ModelSectionRedraw)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PseudoSectionRedraw", BM_PseudoSectionRedraw)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlanMapRedraw", BM_PlanMapRedraw)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FenceGeometry", BM_FenceGeometry)
-        ->Arg(n)->Iterations(reps)->Unit(benchmark::kMillisecond);
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  CloseWindow();
   benchmark::Shutdown();
   return 0;
 }
