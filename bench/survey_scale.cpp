@@ -9,8 +9,9 @@
 // ratio; 1 is linear).
 //
 // The sections are drawn from one line of n stations (as a long line shows
-// them), the plan map and the fence from ten lines of n / 10 stations. The
-// files are made once into the system's temporary folder and kept there.
+// them), opened from a file made once into the system's temporary folder and
+// kept there; the plan map and the fence from ten lines of n / 10 stations
+// made in memory.
 // Run the 50,000 cases alone with --benchmark_filter=/50000; CI runs no
 // benchmark.
 
@@ -218,15 +219,38 @@ void BM_PseudoSectionRedraw(benchmark::State& state) {
   });
 }
 
-// The ten-line survey opened headless, kept for the plan map and the fence.
+// The ten-line survey made in memory, kept for the plan map and the fence:
+// one survey line per row of stations, as the survey-lines editor makes them
+// (its automatic grouping is not what these benchmarks time).
 po& SurveyWith(int n) {
   static po project;
-  static int opened = -1;
-  if (opened != n) {
+  static int made = -1;
+  if (made != n) {
     project = po{};
     InstallPrompt(&gPrompt);
-    OpenHeadless(SurveyFile(n, 10), project);
-    opened = n;
+    ExampleSurveySize size;
+    size.Stations = n;
+    size.Lines = 10;
+    std::string message;
+    MakeExampleSurvey(QORV_EXAMPLE_FILE, size, project, &message);
+    ProfileData& profile = project.Profile;
+    std::map<double, size_t> lineOf;
+    auto& all = profile.AllStations.vec();
+    for (size_t i = 0; i < all.size(); ++i) {
+      StationData& st = all[i];
+      st.Position = st.X;
+      const auto [it, added] = lineOf.emplace(st.Y, profile.Lines.size());
+      if (added) profile.Lines.emplace_back();
+      linedata& line = profile.Lines[it->second];
+      line.StationIndices.push_back(static_cast<int>(i));
+      line.Positions.push_back(st.X);
+    }
+    for (linedata& line : profile.Lines) {
+      const StationData& a = all[static_cast<size_t>(line.StationIndices.front())];
+      const StationData& b = all[static_cast<size_t>(line.StationIndices.back())];
+      line.Trace = {{a.X, a.Y}, {b.X, b.Y}};
+    }
+    made = n;
   }
   return project;
 }
@@ -256,6 +280,8 @@ void BM_FenceGeometry(benchmark::State& state) {
   int slicePoints = 0;
   Measure(state, "fence_geometry", n, [&] {
     FenceScene scene;
+    // The slice 30 m below the survey's surface (212 m), through the conductor.
+    scene.SliceLevelText = "182";
     return SecondsOf([&] {
       scene.FillFromProject(project);
       scene.RebuildAll();
