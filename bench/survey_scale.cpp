@@ -134,16 +134,6 @@ std::unique_ptr<TMainForm> OpenWindow(const std::string& file, double* seconds =
   return w;
 }
 
-void BM_OpenHeadless(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::string file = SurveyFile(n, 1);
-  InstallPrompt(&gPrompt);
-  Measure(state, "open_headless", n, [&] {
-    po target;
-    return SecondsOf([&] { benchmark::DoNotOptimize(OpenHeadless(file, target)); });
-  });
-}
-
 // The one main window of the process (the views hang on the global project)
 // and the size of the survey it shows (-1 none).
 std::unique_ptr<TMainForm> gWindow;
@@ -153,6 +143,17 @@ void CloseWindow() {
   gWindow.reset();
   gWindowSize = -1;
   Project = po{};
+}
+
+void BM_OpenHeadless(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  CloseWindow();  // the peak is the open's own
+  InstallPrompt(&gPrompt);
+  Measure(state, "open_headless", n, [&] {
+    po target;
+    return SecondsOf([&] { benchmark::DoNotOptimize(OpenHeadless(file, target)); });
+  });
 }
 
 void BM_OpenInWindow(benchmark::State& state) {
