@@ -25,12 +25,6 @@ std::string CommandLinePath(const std::vector<std::string>& arguments) {
   return arguments.size() > 1 ? arguments[1] : std::string();
 }
 
-std::string LowerExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
-
 std::string WithoutExtension(const std::string& path) {
   fs::path p(path);
   if (!p.has_extension()) return path;

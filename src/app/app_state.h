@@ -21,7 +21,6 @@ std::string AutosaveFallbackFolder();
 std::string CommandLinePath(const std::vector<std::string>& arguments);
 
 // Lower-case extension of a path's file name, with its dot ("" without one).
-std::string LowerExtension(const std::string& path);
 // The path without the extension of its file name (dots in folder names stay).
 std::string WithoutExtension(const std::string& path);
 // The file name of a path, without its folder.

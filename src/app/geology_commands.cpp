@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "core/text_lines.h"
 #include "editors/borehole_file.h"
+#include "editors/borehole_list_file.h"
 #include "editors/borehole_projection.h"
 #include "editors/ui/borehole_editor.h"
 #include "editors/ui/geological_editor.h"
@@ -57,8 +58,10 @@ bool LoadBoreholeData(const std::string& fileName, std::string* error) {
   if (LowerText(fileName).find("mod1d") != std::string::npos)
     ok = LoadBoreholesFromMod1D(fileName, Boreholes, Project.Profile, ChooseParameter, error);
   else {
+    // The older list places its boreholes itself (position and line).
+    const bool list = IsBoreholeListFile(fileName);
     ok = LoadBoreholeFile(fileName, Boreholes, error);
-    if (ok) ProjectBoreholeOnLines(Boreholes, Project.Profile);
+    if (ok && !list) ProjectBoreholeOnLines(Boreholes, Project.Profile);
   }
   if (!ok) return false;
   BoreholeFileName = Boreholes.empty() ? std::string() : fileName;

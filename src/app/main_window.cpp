@@ -81,127 +81,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Commands of the table whose actions run here; every other item stays
-// disabled until its own window or computation exists.
-const std::set<QString> kBuiltCommands = {
-    "Opendatafile1",
-    "TDEMcorrector1",
-    "Savefile1",
-    "Editdata1",
-    "Exit1",
-    "Projectinformation1",
-    "Setlines1",
-    "Planedata1",
-    "LoadMOD2Dmodel1",
-    "N3Dsections1",
-    "ComboBox3",
-    "Setup2",
-    "RMSplot1",
-    "Invertvisibledata1",
-    "Linearphase1",
-    "Setabsolutedataonload1",
-    "Correctcoildirections1",
-    "BiLogequalscale1",
-    "Holdsettings1",
-    "Station1",
-    "Section1",
-    "About1",
-    "Context1",
-    "ErrorClearsettings1",
-    "Bingmapsapikey1",
-    "qorvsite1",
-    "qorvsite2",
-    "Checkforupdates1",
-    "Shownews1",
-    "Sendmessagetous1",
-    "abcToolbarButton10",
-    "abcToolbarButton9",
-    "abcToolbarButton8",
-    "abcToolbarButton15",
-    // The model and inversion commands, the window layouts and the buffer.
-    "abcToolbarButton11",
-    "abcToolbarButton5",
-    "abcToolbarButton3",
-    "abcToolbarButton1",
-    "abcToolbarButton2",
-    "abcToolbarButton4",
-    "abcToolbarButton17",
-    "SpeedButton10",
-    "Standartstyle1",
-    "Extendedstyle1",
-    "Qorvxx1",
-    "QorvStandart1",
-    "QorvProfile1",
-    "L01",
-    "L11",
-    "L21",
-    "Active1",
-    "Rangemodelmetric1",
-    "Numbofiter1",
-    "Globalsearch1",
-    "Borninversion1",
-    "Geologicaleditor1",
-    "Loadboreholedata1",
-    "Createeditboreholedata1",
-    "Removeboreholedata1",
-    "N1001",
-    "N120points1",
-    "N180points1",
-    "Model11",
-    "Model21",
-    "Model31",
-    "Model41",
-    "Model51",
-    "Default1",
-    "DisplayVESplot1",
-    "DisplayMTplot1",
-    // Start models, the app.res filter, boundaries and the buffer window.
-    "rustappresistivity1",
-    "Calculateappresfilterwatertable1",
-    "forBfield1",
-    "DisplayappresinFD1",
-    "Loadboundaries1",
-    "Setboundaries1",
-    "Open1",
-    // Model exchange files and model smoothing.
-    "N1Dmodels1",
-    // The TEM notepad, the exchange exports and the elements toolbox.
-    "EMnotepad1",
-    "Report1",
-    "Map1",
-    "CADsection1",
-    "SEGYfile1",
-    "Nemfisdatabase1",
-    "Nemphisconverter1",
-    "QorvTEM2D1",
-    "Elementstoolbox1",
-    "LoadMOD1D2D1",
-    "Geosoftmodel1",
-    "Smoothmodel1",
-    // "Data operations".
-    "Denoisedata1",
-    "N2Dsmoothing1",
-    "N2Dsmoothing2",
-    "Setabsolutedata1",
-    "Multiplydatato11",
-    "Deepdenoising1",
-    "DDsetsweights1",
-    "Setnoiselevel1",
-    "Fixednoiselevel1",
-    "tooriginaldata1",
-    "Standartroaformula1",
-    // The station set-up dialog and the auxiliary soundings.
-    "Loopsconfiguration1",
-    "abcToolbarButton16",
-    "Invertreim1",
-    "LoadVESdata1",
-    "RemoveVESdata1",
-    "JointinversionVES1",
-    "LoadMTdata1",
-    "LoadMDFdata1",
-    "RemoveMTdata1",
-    "JointinversionMT1",
-};
 // The model toolbar: enabled together by a successful open.
 const char* const kModelCommands[] = {"abcToolbarButton11", "abcToolbarButton5", "abcToolbarButton3",
                                       "abcToolbarButton1",  "abcToolbarButton2", "abcToolbarButton4",
@@ -488,9 +367,7 @@ void TMainForm::BuildCommands() {
     action->setCheckable(item.Checkable);
     action->setChecked(item.Checked);
     action->setVisible(item.Visible);
-    // Containers stay open to browse; a command runs only when it is built here.
-    const bool runs = item.Submenu || item.Caption == std::string("-") || kBuiltCommands.count(name);
-    action->setEnabled(item.Enabled && runs);
+    action->setEnabled(item.Enabled);
     actions_[name] = action;
   }
   menuBar()->installEventFilter(this);
@@ -646,7 +523,7 @@ void TMainForm::ConnectModelCommands() {
 
 void TMainForm::UpdateMenu(const QString& name) {
   auto set = [this](const char* item, bool enabled) {
-    if (QAction* a = Action(item)) a->setEnabled(enabled && (kBuiltCommands.count(item) || a->menu()));
+    if (QAction* a = Action(item)) a->setEnabled(enabled);
   };
   const auto& stations = Project.Profile.Stations;
   if (name == "File1") {
@@ -721,7 +598,7 @@ void TMainForm::RebuildRecentMenu() {
 void TMainForm::EnableModelCommands() {
   modelCommandsEnabled_ = true;
   for (const char* name : kModelCommands)
-    if (QAction* a = Action(name); a && kBuiltCommands.count(name)) a->setEnabled(true);
+    if (QAction* a = Action(name)) a->setEnabled(true);
   // Saving needs data: whatever read them enables it.
   const bool canSave = ProjectShown();
   Action("Savefile1")->setEnabled(canSave);
@@ -779,7 +656,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
     LastFileName = file;
-    openedDataFile_ = LowerExtension(file) == ".tdf" ? file : std::string();
+    openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
     if (file.find("tdf") != std::string::npos || file.find("tdp") != std::string::npos) {
       recent_->AddFile(file);
@@ -798,7 +675,7 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
 
 bool TMainForm::OpenRecent(const QString& path) {
   const std::string file = path.toStdString();
-  const std::string ext = LowerExtension(file);
+  const std::string ext = LowerFileExtension(file);
   int code = -1;
   if (ext == ".tdf") code = 0;
   if (ext == ".tdp") code = 1;
@@ -958,7 +835,7 @@ void TMainForm::Timer1Timer() {
     firstTick_ = false;
     timer1_->stop();
     const std::string path = CommandLinePath(arguments_);
-    const std::string ext = LowerExtension(path);
+    const std::string ext = LowerFileExtension(path);
     std::error_code ec;
     if (!path.empty() && !fs::exists(path, ec)) {
       CurrentPrompt().ShowMessage("File not found - " + path);

@@ -78,9 +78,11 @@ void TMainForm::SmoothCurrentModel() {
 }
 
 void TMainForm::UpdateInverseSettingsMenu() {
+  // Real and imaginary parts exist in the frequency domain only; the check
+  // follows the switch the inversion reads.
   QAction* reIm = Action("Invertreim1");
   reIm->setVisible(!TimeDomain);
+  reIm->setChecked(MenuChecks.InvertReIm);
   MenuChecks.InvertReImVisible = !TimeDomain;
-  const bool reImChecked = reIm->isChecked() || MenuChecks.InvertReIm;
-  Action("Linearphase1")->setText(reImChecked ? "Use linear norm" : "Use linear phase");
+  Action("Linearphase1")->setText(MenuChecks.InvertReIm ? "Use linear norm" : "Use linear phase");
 }

@@ -160,6 +160,8 @@ void TMainForm::DeleteBoundaries() {
 
 bool TMainForm::SaveBoundariesTo(const QString& fileName) {
   if (!BoundaryEditMode) return false;
+  // The looks given to the lines on the section go into the file.
+  if (BoundaryDrawing.Section) BoundaryDrawing.Section->StoreBoundaryStyles();
   std::vector<BoundaryLine> lines;
   for (size_t i = 0; i < ChartInputs.Boundaries.size(); ++i)
     lines.push_back({ChartInputs.Boundaries[i], i < BoundaryDrawing.Styles.size() ? BoundaryDrawing.Styles[i] : ""});

@@ -57,13 +57,6 @@ void TMainForm::ConnectStationCommands() {
 
   Action("Invertreim1")->setCheckable(true);
   on("Invertreim1", [](bool checked) { MenuChecks.InvertReIm = checked; });
-  connect(Menu("Inversesettings1"), &QMenu::aboutToShow, this, [this] {
-    // Real and imaginary parts exist in the frequency domain only.
-    MenuChecks.InvertReImVisible = !TimeDomain;
-    Action("Invertreim1")->setVisible(!TimeDomain);
-    Action("Invertreim1")->setChecked(MenuChecks.InvertReIm);
-    Action("Linearphase1")->setText(MenuChecks.InvertReIm ? "Use linear norm" : "Use linear phase");
-  });
 }
 
 void TMainForm::StationSettings() {

@@ -149,9 +149,21 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   inv->addRow(CheckBox2);
   CheckBox4 = new QCheckBox(" Layers minimize");
   CheckBox4->setObjectName("CheckBox4");
-  CheckBox4->setToolTip("Use more than 10 layers in start model and focused inversion.");
+  CheckBox4->setToolTip(
+      "Inversion algorithm for minimization of layers number.\n"
+      "This options needs >10 layers in start model and focused inversion.");
   inv->addRow(CheckBox4);
-  connect(CheckBox4, &QCheckBox::clicked, this, [this] { MenuChecks.MinimizeLayers = CheckBox4->isChecked(); });
+  // The layers are merged only after a focused inversion against the median
+  // model: ticking the box chooses both, at once, so that the next inversion
+  // merges even while this window stays open. Unticking changes nothing else.
+  connect(CheckBox4, &QCheckBox::clicked, this, [this] {
+    MenuChecks.MinimizeLayers = CheckBox4->isChecked();
+    if (!CheckBox4->isChecked()) return;
+    ComboBox1->setCurrentIndex(2);
+    ComboBox4->setCurrentIndex(0);
+    InversionStyle = 2;
+    ReferenceModelKind = 0;
+  });
   // A focused inversion measures the model against the median model.
   connect(ComboBox1, &QComboBox::activated, this, [this](int index) {
     if (index == 2) ComboBox4->setCurrentIndex(0);

@@ -22,13 +22,9 @@
 #include "core/loopback_host.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "core/text_lines.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The news file is read into a buffer of this size; a longer body is cut.
 constexpr qsizetype kNewsBufferBytes = 10000;
@@ -55,8 +51,8 @@ std::optional<NewsItem> NewsToShow(std::string_view body, std::string_view progr
   // The body's last byte (the file's closing line break) is not part of the text.
   const std::string_view text = body.substr(0, body.size() - 1);
   const std::string software = ExtractNewsField(text, "software>>");
-  if (Lower(software).find("qorv") != std::string::npos &&
-      Lower(std::string(programFileName)).find(software) == std::string::npos)
+  if (LowerText(software).find("qorv") != std::string::npos &&
+      LowerText(std::string(programFileName)).find(software) == std::string::npos)
     return std::nullopt;
   const arofintM numbers = StrToIntArray(ExtractNewsField(text, "number>>"), 0);
   if (numbers.empty() || numbers[0] <= storedNumber) return std::nullopt;

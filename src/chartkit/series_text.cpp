@@ -5,13 +5,9 @@
 #include "chartkit/chart_series.h"
 #include "chartkit/chart_text.h"
 #include "chartkit/style_text.h"
+#include "core/text_lines.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The parts of a series that its style text carries.
 struct SeriesStyle {
@@ -150,9 +146,9 @@ int ReadSeriesStyle(ChartSeries* series, const std::string& text) {
   const TEEarofstr w = SplitTextWords(ReplaceCharByBlank(text, '~'), 0);
   if (w.size() < 42) return 0;
   const std::string& type = w[41];
-  if (type != series->TypeName() && Lower(series->ClassName()).find(Lower(type)) == std::string::npos)
+  if (type != series->TypeName() && LowerText(series->ClassName()).find(LowerText(type)) == std::string::npos)
     return 0;
-  if (Lower(type).find("error") != std::string::npos) return 0;
+  if (LowerText(type).find("error") != std::string::npos) return 0;
 
   SeriesStyle st(*series);
   SeriesMarks& m = st.Marks;

@@ -694,26 +694,3 @@ void TTableForm::SetCaption(const QString& text) {
   if (parentWidget()) parentWidget()->setWindowTitle(text);
 }
 
-void TTableForm::contextMenuEvent(QContextMenuEvent* e) {
-  QMenu m(this);
-  QAction* limits = m.addAction("Display limits");
-  limits->setCheckable(true);
-  limits->setChecked(DataTable1->ShowLimits);
-  QAction* precision = m.addAction("Precision");
-  QAction* options = m.addAction("Options");
-  QAction* chosen = m.exec(e->globalPos());
-  if (chosen == limits) {
-    DataTable1->ShowLimits = !DataTable1->ShowLimits;
-    DataTable1->viewport()->update();
-  } else if (chosen == precision) {
-    bool ok = false;
-    const int p = QInputDialog::getInt(this, "Precision", "Decimals", DataTable1->Precision, 0, 8, 1, &ok);
-    if (ok) {
-      DataTable1->Precision = p;
-      DataTable1->RebuildTableLayout();
-    }
-  } else if (chosen == options) {
-    ShowTableColorsDialog(DataTable1->Colors, this);
-    DataTable1->viewport()->update();
-  }
-}

@@ -151,9 +151,6 @@ class TTableForm : public QWidget {
   std::function<void(QDialog&)> ModalHook;
   std::function<QString(bool save)> FileHook;
 
- protected:
-  void contextMenuEvent(QContextMenuEvent* e) override;
-
  private:
   void BuildWindow();
   void RunModal(QDialog& dialog);

@@ -61,7 +61,15 @@ void ViewPseudoSectionHost::ApplyKind(po& P, TPseudoSection& s, int kind, int ch
   s.DataIndex = kind;
   s.Channel = channel;
   s.CurveMode = mode;
+  // A damaged kept text is refused whole: the kind's automatic scale stays.
+  if (HoldSettings && kind >= 0 && kind < static_cast<int>(PseudoSectionViews.size()))
+    PseudoSectionScaleFromText(&s, PseudoSectionViews[kind]);
   FillPseudoSection(P, kind, channel, mode);
+}
+
+void ViewPseudoSectionHost::KeepView(po&, TPseudoSection& s) {
+  if (s.DataIndex >= 0 && s.DataIndex < static_cast<int>(PseudoSectionViews.size()))
+    PseudoSectionViews[s.DataIndex] = PseudoSectionScaleToText(&s);
 }
 
 bool ViewPseudoSectionHost::KindEnabled(int kind) const { return kind >= 0 && kind < 2 && PseudoSectionEnabled[kind]; }

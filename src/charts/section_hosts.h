@@ -36,6 +36,10 @@ ViewModelSectionHost& ViewSectionHost();
 class ViewPseudoSectionHost : public PseudoSectionHost {
  public:
   void Refill(po& P, TPseudoSection& section) override;
+  // The limits, levels and palettes of the kind being left are kept in
+  // PseudoSectionViews; while "Hold settings" is on the new kind's kept view
+  // comes back before the chart is refilled.
+  void KeepView(po& P, TPseudoSection& section) override;
   void ApplyKind(po& P, TPseudoSection& section, int kind, int channel, int mode) override;
   bool KindEnabled(int kind) const override;
   bool HasSetupDialog() const override { return true; }

@@ -44,8 +44,14 @@ std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels = [](TPse
   d.FillPalette = &s.FillPalette;
   d.IsoPalette = &s.IsolinePalette;
   ContourLogScale = s.LogScale;
+  // The values of the section's points, for the palette editor's histogram
+  // (vertex 0 of the triangulation is no data point).
+  ContourValues.clear();
+  for (int i = 1; i < s.PointCount && i < static_cast<int>(s.Vertices.size()); ++i)
+    ContourValues.push_back(s.Vertices[i].Value);
   d.FillLevelsGrid();
   RunSectionEditor(d);
+  ContourValues.clear();
   s.NumLevels = d.Set.NumLevels;
   s.Levels = d.Set.Levels;
   s.FillColors = d.Set.FillColors;
@@ -60,8 +66,13 @@ std::function<bool(TPseudoSection&, QWidget*)> EditPseudoSectionLevels = [](TPse
 std::function<bool(TModelSection&, QWidget*)> EditModelSectionPalette = [](TModelSection& m, QWidget* parent) {
   Tgradfrmsetup d(parent);
   d.Palette = &m.Palette;
+  // Under the bar: the section's colour range and how its values spread over it.
+  PaletteValueHistogram = m.ValueHistogram(50);
+  d.ShowValueAxis(m.ColorMin, m.ColorMax, m.LogScale);
   d.LoadFromPalette();
-  return RunSectionEditor(d) == QDialog::Accepted;
+  const bool accepted = RunSectionEditor(d) == QDialog::Accepted;
+  PaletteValueHistogram.clear();
+  return accepted;
 };
 std::function<void(TSetupObjectsForm&)> ChartSetupHook;
 

@@ -16,6 +16,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "forward/app_res.h"
+#include "sections/ui/model_section.h"
 
 std::vector<TThreeWindow*> ChartWindows;
 TTableForm* ModelTableForm = nullptr;
@@ -277,6 +278,11 @@ void BuildWindowLayout(po& P, int Style) {
     if (n >= 2) P.PseudoSections[0] = line->PseudoSection(0);
     if (Style == 1 && n >= 2) P.ProfileCharts[0] = line->ProfileChart(2);
     P.ModelSection = line->ModelSectionPane(n >= 2 ? 1 : 0);
+    // The a-priori boundaries outlive the layout: the new section shows them.
+    if (P.ModelSection && !BoundaryDrawing.Section) {
+      BoundaryDrawing.Section = P.ModelSection;
+      P.ModelSection->AttachBoundaries();
+    }
     if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 1, {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
                         {PaneStationChart, PaneStationChart, PaneStationChart});

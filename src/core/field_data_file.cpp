@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "core/station_ops.h"
 #include "core/text_encoding.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -193,7 +194,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 int RoundToInt(double v) {
   int r = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -137,4 +138,10 @@ std::string WithExtension(const std::string& fileName, const std::string& ext) {
   const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExt ? fileName.substr(0, dot) : fileName) + ext;
+}
+
+std::string LowerFileExtension(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return LowerText(fileName.substr(dot));
 }

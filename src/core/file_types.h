@@ -34,3 +34,5 @@ std::string ProgramPath();
 // The file name with its extension (after the last dot of the last path
 // part, if any) replaced by Ext, which includes its dot.
 std::string WithExtension(const std::string& fileName, const std::string& ext);
+// The extension of the last path part (with its dot) in lower case; empty when there is none.
+std::string LowerFileExtension(const std::string& fileName);

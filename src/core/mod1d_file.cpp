@@ -13,11 +13,11 @@
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/file_types.h"
 #include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
 
 std::string Values(const arofdoubleM& v) { return FloatArrayToStr(v, "", 2, true); }
 
@@ -38,10 +38,6 @@ std::string StationBlock(const StationData& s, int k) {
   b += "par_thick: " + Values(s.Thickness) + "\n";
   b += "par_thick_range: " + Values(ComplexToDoubleArray(s.ThicknessRange)) + "\n";
   return b;
-}
-
-std::string WithExtension(const std::string& file, const char* ext) {
-  return std::filesystem::path(file).replace_extension(ext).string();
 }
 
 // Model values of station position x between models t and m (logarithmic).

@@ -12,7 +12,6 @@
 
 namespace {
 
-bool Has(const std::string& s, const char* k) { return s.find(k) != std::string::npos; }
 
 double At(const arofdoubleM& v, size_t i) { return i < v.size() ? v[i] : 0.0; }
 

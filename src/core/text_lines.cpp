@@ -14,8 +14,11 @@ arofstrM SplitTextLines(const std::string& Text) {
   return lines;
 }
 
-std::string LowerText(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
+std::string LowerText(std::string_view Text) {
+  std::string out(Text);
+  std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Text;
+  return out;
 }
+
+bool Has(std::string_view Text, std::string_view Key) { return Text.find(Key) != std::string_view::npos; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "core/missing_value.h"
@@ -38,3 +39,10 @@ struct MtRecord {
   double PhaseCalc = MissingValue;
 };
 using mtdata = std::vector<MtRecord>;
+
+// Layers of a resistivity/thickness pair that take part in a VES or MT
+// response: one more than the thicknesses, at most the resistivities.
+template <class Values>
+size_t VesMtLayerCount(const Values& rho, const Values& h) {
+  return std::min(rho.size(), h.size() + 1);
+}

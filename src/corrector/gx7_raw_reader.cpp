@@ -11,7 +11,6 @@
 namespace corrector {
 namespace {
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 arofdoubleM Times(std::initializer_list<double> us, double factor = 1) {
   arofdoubleM t;

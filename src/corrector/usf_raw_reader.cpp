@@ -13,7 +13,6 @@
 namespace corrector {
 namespace {
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 // Numbers (in order) and all words of a line whose separators were made blanks.
 struct LineWords {

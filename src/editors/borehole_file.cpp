@@ -9,9 +9,11 @@
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/sort_stats.h"
+#include "editors/borehole_list_file.h"
 #include "editors/program_units.h"
 
-bool (*LoadBoreholeListFile)(const std::string& fileName, arcar& boreholes, std::string* error) = nullptr;
+bool (*LoadBoreholeListFile)(const std::string& fileName, arcar& boreholes, std::string* error) =
+    ReadBoreholeListFile;
 
 namespace {
 

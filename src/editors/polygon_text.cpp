@@ -11,6 +11,7 @@
 #include "core/prompt.h"
 #include "editors/polygon_geometry.h"
 #include "editors/polygon_model_core.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ const char kForeignSwapped[] = "qorvgrav";
 const char kForeignPlain[] = "qorvmag";
 // Stands for a blank inside the caption, so that the caption stays one word.
 const char kBlankMark = static_cast<char>(166);
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> out;
@@ -95,7 +91,7 @@ struct LoadedSection {
 
 bool ParseSection(const std::vector<std::string>& text, size_t headerLine, LoadedSection& out,
                   std::string& error) {
-  const std::string header = Lower(text[headerLine]);
+  const std::string header = LowerText(text[headerLine]);
   const bool km = ProgramWorksInKilometres();
   double f = 1.0;
   if (header.find("units:km") != std::string::npos)

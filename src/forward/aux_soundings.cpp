@@ -10,7 +10,6 @@
 
 namespace {
 
-bool Has(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
 
 // The first number of a line (keywords and bad words are dropped).
 double FirstNumber(const std::string& line) {

@@ -12,8 +12,6 @@ namespace {
 constexpr double kOmegaMu = 7.895683520871488e-6;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
-size_t LayerCount(const arofdoubleM& rho, const arofdoubleM& h) { return std::min(rho.size(), h.size() + 1); }
-
 Complex WaveNumber(double period, double rho) {
   return ComplexSqrtViaPower({0.0, -kOmegaMu / (period * rho)});
 }
@@ -40,7 +38,7 @@ void SortMtRecords(mtdata& Records) {
 
 void MtForwardResponse(const arofdoubleM& Resistivities, const arofdoubleM& Thicknesses, mtdata& Records,
                        arofdoubleM& /*Work*/) {
-  const size_t n = LayerCount(Resistivities, Thicknesses);
+  const size_t n = VesMtLayerCount(Resistivities, Thicknesses);
   if (n == 0) return;
   for (MtRecord& rec : Records) {
     const Complex z = SurfaceImpedance(Resistivities, Thicknesses, n, rec.Period);
@@ -52,7 +50,7 @@ void MtForwardResponse(const arofdoubleM& Resistivities, const arofdoubleM& Thic
 
 void MtSensitivities(const arofdoubleM& Resistivities, const arofdoubleM& Thicknesses, mtdata& Records,
                      arararofdoubleM& Derivatives) {
-  const size_t n = LayerCount(Resistivities, Thicknesses);
+  const size_t n = VesMtLayerCount(Resistivities, Thicknesses);
   const size_t nr = Records.size();
   Derivatives.assign(2, ararofdoubleM(n, arofdoubleM(2 * nr, 0.0)));
   if (n == 0) return;

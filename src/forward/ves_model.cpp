@@ -17,8 +17,6 @@ constexpr int kAbscissaCount = 90;
 constexpr double kNoDistance = 1e30;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Layers that take part: one more than the thicknesses, at most the resistivities.
-size_t LayerCount(const arofdoubleM& rho, const arofdoubleM& h) { return std::min(rho.size(), h.size() + 1); }
 
 void DesignFilter() {
   if (!VesAbscissas.empty()) return;
@@ -119,7 +117,7 @@ double VesTanh(double x) {
 }
 
 double VesResistivityTransform(const arofdoubleM& rho, const arofdoubleM& h, double lambda) {
-  const size_t n = LayerCount(rho, h);
+  const size_t n = VesMtLayerCount(rho, h);
   if (n == 0) return 0.0;
   double t = rho[n - 1];
   for (size_t i = n - 1; i-- > 0;) {
@@ -162,7 +160,7 @@ void PrepareVesRecords(vesdata& Records) {
 void VesForwardResponse(const arofdoubleM& Resistivities, const arofdoubleM& Thicknesses, vesdata& Records,
                         arofdoubleM& Work) {
   Work.assign(Records.size(), MissingValue);
-  if (LayerCount(Resistivities, Thicknesses) == 0) return;
+  if (VesMtLayerCount(Resistivities, Thicknesses) == 0) return;
   PrepareDistanceEntries(Records);
   const double rho0 = Resistivities[0];
   arofdoubleM d(kAbscissaCount);
@@ -183,7 +181,7 @@ void VesForwardResponse(const arofdoubleM& Resistivities, const arofdoubleM& Thi
 
 void VesSensitivities(const arofdoubleM& Resistivities, const arofdoubleM& Thicknesses, vesdata& Records,
                       arararofdoubleM& Derivatives) {
-  const size_t n = LayerCount(Resistivities, Thicknesses);
+  const size_t n = VesMtLayerCount(Resistivities, Thicknesses);
   const size_t nr = Records.size();
   Derivatives.assign(2, ararofdoubleM(n, arofdoubleM(nr, 0.0)));
   if (n == 0) return;

@@ -8,13 +8,13 @@
 #include "import/frequency_extra_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr double kFrequencyTol = 1e-5;
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 std::string KeepLetterChars(const std::string& s) {
   std::string out;

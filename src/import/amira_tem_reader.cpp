@@ -13,6 +13,7 @@
 #include "core/station_ops.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 const char* const AmiraDataUnits[6] = {"femta", "pico", "nano", "micro", "milli", "unit"};
 const char* const AmiraTimeUnits[4] = {"nSec", "uSec", "mSec", "Sec"};
@@ -34,7 +35,6 @@ enum Repeats { kAsNew = 0, kRemove = 1, kAverage = 2 };
 AmiraSettingsAsker gDefaultAsker;
 AmiraSettingsAsker* gAsker = nullptr;
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 bool Given(double v) { return v != MissingValue; }
 
 double TokenNumber(const std::string& t) {

@@ -11,10 +11,10 @@
 #include "core/station_ops.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 std::string Rewritten(const std::string& line) { return BlankOut(LowerCase(line), ",="); }
 

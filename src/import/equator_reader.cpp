@@ -10,10 +10,10 @@
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "import/table_readers.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 constexpr int kChannels = 14;
 const arofdoubleM kTimes = {2.5e-06, 7.5e-06, 1.5e-05,  2.75e-05,  4.5e-05,  7.5e-05,  0.000125,

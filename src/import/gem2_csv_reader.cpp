@@ -11,12 +11,12 @@
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "maps/utm.h"
+#include "core/text_lines.h"
 
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 
 std::string RemoveBlanks(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());

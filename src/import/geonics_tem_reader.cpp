@@ -12,10 +12,10 @@
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "maps/utm.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 struct FileState {
   double rxArea = 1, txArea = 1, current = 1, pulse = 0;

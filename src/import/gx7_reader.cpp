@@ -12,13 +12,13 @@
 #include "import/curve_selection.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
 GeonicsSurveyAsker gDefaultAsker;
 GeonicsSurveyAsker* gAsker = nullptr;
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The time base of a letter: table rows in both layouts and the rates.

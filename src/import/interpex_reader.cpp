@@ -8,10 +8,10 @@
 #include "import/loop_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 // A sweep from a line's current, ramp (us) and base frequency (Hz); returns
 // the current its values are divided by.

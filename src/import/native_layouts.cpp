@@ -16,10 +16,10 @@
 #include "import/import_hooks.h"
 #include "import/install_imported_data.h"
 #include "import/reader_conventions.h"
+#include "core/text_lines.h"
 
 namespace {
 
-bool Has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 // A cursor over the lines of a file.
 struct LineSource {

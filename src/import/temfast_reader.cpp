@@ -11,6 +11,7 @@
 #include "core/station_ops.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ constexpr std::array<double, 9> kPeriod60 = {0.00026, 0.00052, 0.001042, 0.00208
 constexpr std::array<double, 9> kPeriod = {0.0003125, 0.000625, 0.00125, 0.0025, 0.005,
                                            0.01,      0.03,     0.05,    0.09};
 
-bool Has(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
 
 // The sounding being read.
 struct Sounding {

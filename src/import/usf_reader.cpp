@@ -19,6 +19,7 @@
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "maps/utm.h"
+#include "core/text_lines.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ constexpr size_t kMaxReadings = 200;
 // A corner list longer than this is no loop a file can describe.
 constexpr double kMaxCorners = 10000;
 
-bool Has(const std::string& s, const char* key) { return s.find(key) != std::string::npos; }
 bool Given(double v) { return v != MissingValue; }
 
 Header EmptyHeader() {

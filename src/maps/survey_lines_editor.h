@@ -7,8 +7,10 @@
 // The survey-lines editor without its window: the station points, one
 // polyline per line, the active line, the "Add new line" drawing mode, the
 // projection of stations on lines and every command of the editor that
-// changes lines. The window (ui/) derives from it and adds the map; the
-// import installs it headless, so that lines are made without a display.
+// changes lines. The window (ui/) derives from it and adds the map; the main
+// window installs that at start-up. Without an installed editor (a headless
+// import, the tools and benchmarks) no lines are made and every station stays
+// on one line.
 class SurveyLinesEditor : public SurveyLinesWindow {
  public:
   // ---- what the project code calls ----

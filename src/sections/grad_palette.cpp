@@ -253,12 +253,6 @@ std::vector<ClrEntry> ReadClrEntries(const std::string& text) {
   return entries;
 }
 
-std::string LowerFileExtension(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return LowerText(fileName.substr(dot));
-}
-
 bool PaletteFromClr(const std::string& text, TGradPalette& palette, std::string* message) {
   arofintM colors;
   for (const ClrEntry& e : ReadClrEntries(text)) colors.push_back(e.Color);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/file_types.h"
 
 // The predefined palettes, in the order of the palette editor's list.
 enum PredefinedPalette {
@@ -78,8 +79,6 @@ struct ClrEntry {
   int Color;
 };
 std::vector<ClrEntry> ReadClrEntries(const std::string& text);
-// The lower-case extension of a file name with its point ("" for none).
-std::string LowerFileExtension(const std::string& fileName);
 
 // By the file's extension (".csf" or ".clr").
 bool LoadPaletteFile(const std::string& fileName, TGradPalette& palette, std::string* message = nullptr);

@@ -223,6 +223,23 @@ int ModelSectionModel::LinkedPseudoSection(const std::array<int, 2>& kinds) cons
   return -1;
 }
 
+arofintM ModelSectionModel::ValueHistogram(int bins) const {
+  const bool log = LogScale;
+  if (bins < 1 || !(ColorMax > ColorMin) || (log && !(ColorMin > 0))) return {};
+  const double lo = log ? std::log10(ColorMin) : ColorMin, hi = log ? std::log10(ColorMax) : ColorMax;
+  arofintM counts(bins, 0);
+  const arStationData& st = Stations();
+  for (int i = 0; i < static_cast<int>(st.size()); ++i) {
+    if (!Carries(i)) continue;
+    for (double v : st[i].Params[ParamIndex]) {
+      if (IsMissing(v) || !std::isfinite(v) || (log && !(v > 0))) continue;
+      const double x = std::clamp(log ? std::log10(v) : v, lo, hi);
+      ++counts[std::clamp(RoundHalfEven((x - lo) * bins / (hi - lo)), 0, bins - 1)];
+    }
+  }
+  return counts;
+}
+
 int ModelSectionModel::ValueToColor(double v) const {
   if (Palette.Stepped) {
     if (Levels.empty() || LevelColors.empty()) return 0;

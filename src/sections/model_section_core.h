@@ -93,6 +93,11 @@ class ModelSectionModel {
   // parameter, given the data kinds of the two pseudo-sections; -1 none.
   int LinkedPseudoSection(const std::array<int, 2>& pseudoSectionKinds) const;
   int ValueToColor(double value) const;
+  // Counts of the shown parameter's values of every layer of every station
+  // in bins equal bins from ColorMin to ColorMax (decimal logarithms on a
+  // logarithmic scale); a value beyond a limit counts in the end bin, one a
+  // logarithm cannot take in none. Empty without a colour range.
+  arofintM ValueHistogram(int bins) const;
   // Texture coordinate of a value for the smooth styles: 0 at ColorMax,
   // clamped to 0.01 .. 0.99.
   double ValueToTexCoord(double value) const;

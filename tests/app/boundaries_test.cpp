@@ -11,11 +11,14 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "chartkit/chart_text.h"
 #include "charts/model_commands.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "charts/window_layout.h"
 #include "core/interpolation.h"
 #include "core/missing_value.h"
+#include "core/text_lines.h"
 #include "inversion/view_inputs.h"
 #include "sections/ui/model_section.h"
 
@@ -148,5 +151,54 @@ TEST_F(BoundariesTest, DrawnBoundariesMakeTheStartModelsAndGuideTheLineInversion
     EXPECT_EQ(after.pixelColor(At(*s, x, (a + b) / 2)), ToQColor(s->ValueToColor(st.Params[0][0]))) << i;
   }
   Shot(w, "model-section-boundaries-inverted.png");
+  EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+// Each boundary line keeps its look: written as the style line of the
+// ".bnd" file, taken from it when loaded, and kept with the lines through a
+// new window layout, whose model section shows them.
+TEST_F(BoundariesTest, BoundaryLooksGoIntoTheFileAndSurviveANewLayout) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  TModelSection* s = Project.ModelSection;
+  ASSERT_NE(s, nullptr);
+  w.Action("Setboundaries1")->trigger();
+  Button(w, "abcToolbarButton6")->trigger();
+  ASSERT_TRUE(BoundaryEditMode);
+  const double top = Project.Profile.Stations[0].TopDepth;
+  DrawBoundary(w, *s, top + 30.0);
+  DrawBoundary(w, *s, top + 80.0);
+  ASSERT_EQ(s->BoundarySeriesCount(), 2);
+  // The second line recoloured on the chart (its series editor).
+  s->BoundarySeries(1)->SeriesColor = s->BoundarySeries(1)->Pen.Color = ChartRgb(200, 0, 0);
+  ASSERT_TRUE(w.SaveBoundariesTo(QString::fromStdString(dir_.File("looks"))));
+  const arofstrM lines = SplitTextLines(dir_.Read("looks.bnd"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], SeriesStyleToText(*s->BoundarySeries(0)));
+  EXPECT_EQ(lines[3], SeriesStyleToText(*s->BoundarySeries(1)));
+  EXPECT_NE(lines[1], lines[3]);
+
+  // Loaded: the red look comes back with the line.
+  Button(w, "abcToolbarButton12")->trigger();
+  EXPECT_EQ(s->BoundarySeriesCount(), 0);
+  ASSERT_TRUE(w.LoadBoundariesFrom(QString::fromStdString(dir_.File("looks.bnd"))));
+  ASSERT_EQ(s->BoundarySeriesCount(), 2);
+  EXPECT_EQ(s->BoundarySeries(1)->SeriesColor, ChartRgb(200, 0, 0));
+  EXPECT_EQ(s->BoundarySeries(0)->SeriesColor, kColorBlack);
+
+  // A new window layout: the lines stay and the new section shows them in their looks.
+  const std::vector<arofcomplexM> before = ChartInputs.Boundaries;
+  BuildWindowLayout(Project, ProgramStyle);
+  TModelSection* next = Project.ModelSection;
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(ChartInputs.Boundaries.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(ChartInputs.Boundaries[i].size(), before[i].size());
+    EXPECT_EQ(ChartInputs.Boundaries[i].back().Re, before[i].back().Re);
+    EXPECT_EQ(ChartInputs.Boundaries[i].back().Im, before[i].back().Im);
+  }
+  EXPECT_EQ(BoundaryDrawing.Section, next);
+  ASSERT_EQ(next->BoundarySeriesCount(), 2);
+  EXPECT_EQ(next->BoundarySeries(1)->SeriesColor, ChartRgb(200, 0, 0));
+  EXPECT_TRUE(next->BoundarySeries(0)->Active());
   EXPECT_TRUE(prompt_.Messages.empty());
 }

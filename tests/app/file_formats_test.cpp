@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/file_formats.h"
+#include "core/file_types.h"
 
 TEST(SaveDialog, FormatsInTheirOrder) {
   const auto& f = AllSaveFormats();
@@ -18,7 +19,7 @@ TEST(FileNames, AutosaveAndSaveNamesComeFromTheFilesOwnName) {
   EXPECT_EQ(WithoutExtension("/a.b/line.tdp"), "/a.b/line");
   EXPECT_EQ(WithoutExtension("/a.b/line"), "/a.b/line");
   EXPECT_EQ(AutosaveNameFor(""), "");
-  EXPECT_EQ(LowerExtension("/x/line1.TDF"), ".tdf");
+  EXPECT_EQ(LowerFileExtension("/x/line1.TDF"), ".tdf");
   EXPECT_EQ(CommandLinePath({"prog", "a", "b"}), "a");
   EXPECT_EQ(CommandLinePath({"prog"}), "");
 }

@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
+#include "core/number_text.h"
 #include "editors/borehole_file.h"
 #include "editors/polygon_edit_modes.h"
 #include "editors/polygon_geometry.h"
@@ -353,3 +354,31 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
 }
 
 }  // namespace
+
+// An older text borehole list is read as it stands: its boreholes keep the
+// positions and lines the list gives (no projection by map coordinates) and
+// are drawn on the section there.
+TEST_F(GeologyTest, AnOlderBoreholeListLoadsWithItsOwnPositions) {
+  Open();
+  ASSERT_NE(Project.ModelSection, nullptr);
+  const auto& st = Project.Profile.Stations;
+  const double position = (st[1].Position + st[2].Position) / 2;
+  dir_.Write("bh1.txt", "0 1 65535 0 sand\n30 1\n30 1 8421504 0 rock\n90 1 rock\n");
+  dir_.Write("holes.txt", "bh1.txt\nBH1\n" + FloatToStrFixed(position, 2, false) + " 2 2 3 0 0\n");
+  std::string error;
+  ASSERT_TRUE(LoadBoreholeData(dir_.File("holes.txt"), &error)) << error;
+  ASSERT_EQ(Boreholes.size(), 1u);
+  EXPECT_NEAR(Boreholes[0].Position, position, 0.01);
+  EXPECT_EQ(Boreholes[0].LineIndex, -1);
+  EXPECT_EQ(BoreholeFileName, dir_.File("holes.txt"));
+  TModelSection& s = *Project.ModelSection;
+  const QImage section = s.ToImage(s.size());
+  const double top = s.DrawStyle == 0 ? Boreholes[0].StationTopDepth : Boreholes[0].SurfaceDepth;
+  const QPoint p(s.BottomAxis().CalcPosValue(position), s.LeftAxis().CalcPosValue(top + 15));
+  EXPECT_EQ(section.pixelColor(p), QColor(0xFF, 0xFF, 0x00));
+  // A list naming no data file that exists is refused and the boreholes stay.
+  dir_.Write("none.txt", "gone.txt\nX\n1 2 2 3 0 0\n");
+  EXPECT_FALSE(LoadBoreholeData(dir_.File("none.txt"), &error));
+  EXPECT_NE(error.find("gone.txt"), std::string::npos);
+  EXPECT_EQ(Boreholes.size(), 1u);
+}

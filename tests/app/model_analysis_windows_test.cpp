@@ -358,9 +358,26 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
   setup.ComboBox1->setCurrentIndex(2);
   emit setup.ComboBox1->activated(2);
   EXPECT_EQ(setup.ComboBox4->currentIndex(), 0);
-  // The layer-minimising box drives the merge switch.
+  // The layer-minimising box drives the merge switch. Ticked, it chooses the
+  // focused inversion against the median model at once (the merge follows
+  // only those); unticked, it changes nothing else.
+  setup.ComboBox1->setCurrentIndex(0);
+  setup.ComboBox4->setCurrentIndex(1);
+  InversionStyle = 0;
+  ReferenceModelKind = 1;
   setup.CheckBox4->click();
   EXPECT_TRUE(MenuChecks.MinimizeLayers);
+  EXPECT_EQ(setup.ComboBox1->currentText(), "Focused");
+  EXPECT_EQ(setup.ComboBox4->currentText(), "Median model");
+  EXPECT_EQ(InversionStyle, 2);
+  EXPECT_EQ(ReferenceModelKind, 0);
+  setup.ComboBox1->setCurrentIndex(1);
+  setup.CheckBox4->click();
+  EXPECT_FALSE(MenuChecks.MinimizeLayers);
+  EXPECT_EQ(setup.ComboBox1->currentIndex(), 1);
+  setup.CheckBox4->click();
+  EXPECT_EQ(setup.ComboBox1->currentIndex(), 2);
+  EXPECT_TRUE(setup.CheckBox4->toolTip().contains("minimization of layers number"));
 
   // The 1.5D dialog: the CC factor is shown only with the criteria box.
   for (bool checked : {true, false, true}) {

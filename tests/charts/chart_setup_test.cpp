@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLayout>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "charts/section_hosts.h"
@@ -27,6 +30,7 @@
 #include "core/station_data.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 #include "sized_host.h"
 #include "view_fixture.h"
 
@@ -478,3 +482,162 @@ TEST(BiLogScale, TheSwitchReachesOpenChartsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the palette editor shows while it is open.
+struct PaletteEditorSeen {
+  bool axisShown = false, logAxis = false;
+  double axisMin = 0, axisMax = 0;
+  arofintM histogram;
+  QImage preview;
+  int barLeft = 0, barRight = 0, plotLeft = 0, plotRight = 0;
+};
+
+PaletteEditorSeen Inspect(Tgradfrmsetup& ed) {
+  PaletteEditorSeen seen;
+  seen.axisShown = ed.Chart1->isVisibleTo(&ed);
+  const ChartAxis& axis = ed.Chart1->BottomAxis();
+  seen.logAxis = axis.Logarithmic();
+  seen.axisMin = axis.Minimum;
+  seen.axisMax = axis.Maximum;
+  seen.histogram = PaletteValueHistogram;
+  seen.preview = ed.DrawPreview();
+  (void)ed.Chart1->ToImage(ed.Chart1->size());
+  const QRect plot = ed.Chart1->PlotRect();
+  seen.plotLeft = ed.Chart1->x() + plot.left();
+  seen.plotRight = ed.Chart1->x() + plot.left() + plot.width();
+  seen.barLeft = ed.Image1->x() + 10;
+  seen.barRight = ed.Image1->x() + Tgradfrmsetup::BarWidth - 10;
+  if (const char* file = std::getenv("QORV_PALETTE_SCREENSHOT")) {
+    ed.layout()->activate();
+    ed.resize(ed.sizeHint());
+    ed.grab().save(file);
+  }
+  return seen;
+}
+
+}  // namespace
+
+// The model section's palette editor shows the section's colour range under
+// the bar and how the section's values spread over it; the level editor's
+// palette editor shows the spread of the pseudo-section's point values.
+TEST(ChartSetupDialog, PaletteEditorsShowTheValuesBeingColoured) {
+  ViewFixture fx;  // three stations: resistivities 100, 10, 1000
+  TModelSection m;
+  m.LineProject = &fx.P;
+  m.resize(600, 300);
+  m.UseUserLimits = true;
+  m.LogScale = true;
+  m.UserMin = 10;
+  m.UserMax = 1000;
+  m.SetProfileData(fx.P.Profile);
+  ASSERT_TRUE(m.LogScale);
+  ASSERT_DOUBLE_EQ(m.ColorMin, 10);
+  ASSERT_DOUBLE_EQ(m.ColorMax, 1000);
+  PaletteEditorSeen seen;
+  RunSectionEditor = [&](QDialog& d) {
+    if (auto* ed = dynamic_cast<Tgradfrmsetup*>(&d)) seen = Inspect(*ed);
+    return int(QDialog::Accepted);
+  };
+  TSetupObjectsForm form(fx.P);
+  form.LoadFromChart(&m);
+  form.BitBtn1->click();
+  RunSectionEditor = [](QDialog& d) { return d.exec(); };
+  EXPECT_TRUE(seen.axisShown);
+  EXPECT_TRUE(seen.logAxis);
+  EXPECT_DOUBLE_EQ(seen.axisMin, 10);
+  EXPECT_DOUBLE_EQ(seen.axisMax, 1000);
+  // 50 bins in decades: 10 in the first, 100 in the middle, 1000 in the last, three each.
+  ASSERT_EQ(seen.histogram.size(), 50u);
+  arofintM expected(50, 0);
+  expected[0] = expected[25] = expected[49] = 3;
+  EXPECT_EQ(seen.histogram, expected);
+  // The histogram's peak in the middle bin is drawn over the bar's lower half.
+  const int x = static_cast<int>(std::nearbyint(400 * 25.5 / 50 + 10));
+  EXPECT_EQ(seen.preview.pixelColor(x, 60 - 2 - 30), QColor(192, 192, 192));
+  // The axis spans exactly the bar's colours.
+  EXPECT_EQ(seen.plotLeft, seen.barLeft);
+  EXPECT_EQ(seen.plotRight, seen.barRight);
+  // Closed: no histogram is left for the next editor.
+  EXPECT_TRUE(PaletteValueHistogram.empty());
+
+  // "Edit levels" of a pseudo-section: the histogram of its point values around the levels.
+  TPseudoSection pseudo;
+  pseudo.NumLevels = 3;
+  pseudo.Levels = {10, 20, 30};
+  pseudo.FillColors = {1, 2, 3, 4};
+  pseudo.IsoColors = {0, 0, 0};
+  pseudo.LevelVisible = {true, true, true};
+  const arofdoubleM values = {12, 14, 25, 25, 26, 33, 5};
+  for (size_t i = 0; i < values.size(); ++i) pseudo.AddPoint(100.0 * i, 1.0, values[i], true);
+  arofdoubleM handed;
+  arofintM counts;
+  RunSectionEditor = [&](QDialog& d) {
+    if (auto* levels = dynamic_cast<Tcontsetfrm*>(&d)) {
+      handed = ContourValues;
+      SectionDialogExec = [&](QDialog& e) {
+        if (dynamic_cast<Tgradfrmsetup*>(&e)) counts = PaletteValueHistogram;
+        return int(QDialog::Accepted);
+      };
+      levels->EditPalette(false);
+      SectionDialogExec = [](QDialog& e) { return e.exec(); };
+    }
+    return int(QDialog::Accepted);
+  };
+  form.LoadFromChart(&pseudo);
+  form.BitBtn4->click();
+  RunSectionEditor = [](QDialog& d) { return d.exec(); };
+  EXPECT_EQ(handed, values);
+  // Five bins per interval of the levels widened by one interval each side:
+  // every value is counted once.
+  EXPECT_EQ(counts, BuildLevelHistogram({10, 20, 30}, values, false));
+  int total = 0;
+  for (int c : counts) total += c;
+  EXPECT_EQ(total, static_cast<int>(values.size()));
+  EXPECT_TRUE(ContourValues.empty());
+}
+
+// Switching a pseudo-section's data kind from its menu keeps the colour
+// scale of the kind being left; with "Hold settings" it comes back when the
+// kind is shown again.
+TEST(PseudoSectionMenu, EachDataKindKeepsItsLimitsAndLevels) {
+  for (bool hold : {true, false}) {
+    ViewFixture fx;
+    HoldSettings = hold;
+    TPseudoSection s;
+    s.resize(500, 300);
+    s.LineProject = &fx.P;
+    s.Host = &ViewPseudoHost();
+    fx.P.PseudoSections[0] = &s;
+    PseudoSectionKinds = {0, -1};
+    PseudoSectionEnabled = {true, true};
+    s.DataIndex = 0;
+    FillPseudoSection(fx.P, 0, 0, s.CurveMode);
+    s.UseUserLimits = true;
+    s.UserMin = 60;
+    s.UserMax = 90;
+    s.NumLevels = 4;
+    s.Levels = {60, 70, 80, 90};
+    s.LevelsFixed = true;
+    s.PreparePopup();
+    s.PopupItems[s.FirstKindItem + 1]->trigger();
+    ASSERT_EQ(s.DataIndex, 1);
+    EXPECT_EQ(PseudoSectionKinds[0], 1);
+    EXPECT_FALSE(PseudoSectionViews[0].empty());
+    // The other kind starts from its own scale, not the limits of kind 0.
+    EXPECT_NE(s.UserMax, 90);
+    s.PreparePopup();
+    s.PopupItems[s.FirstKindItem]->trigger();
+    ASSERT_EQ(s.DataIndex, 0);
+    if (hold) {
+      EXPECT_DOUBLE_EQ(s.UserMin, 60) << hold;
+      EXPECT_DOUBLE_EQ(s.UserMax, 90) << hold;
+      EXPECT_EQ(s.Levels, (arofdoubleM{60, 70, 80, 90}));
+    } else {
+      EXPECT_NE(s.UserMax, 90);
+    }
+    fx.P.PseudoSections[0] = nullptr;
+  }
+  HoldSettings = true;
+}

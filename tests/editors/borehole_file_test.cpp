@@ -195,12 +195,13 @@ TEST_F(BoreholeFileTest, FilesWithoutTheMarkerGoToTheTextListReader) {
   std::string error;
   EXPECT_FALSE(LoadBoreholeFile(Path("old.txt"), list, &error));
   EXPECT_EQ(list.size(), 2u);
+  const auto kept = LoadBoreholeListFile;
   LoadBoreholeListFile = [](const std::string&, arcar& b, std::string*) {
     b.assign(1, carotagedata{});
     return true;
   };
   EXPECT_TRUE(LoadBoreholeFile(Path("old.txt"), list, &error));
-  LoadBoreholeListFile = nullptr;
+  LoadBoreholeListFile = kept;
   EXPECT_EQ(list.size(), 1u);
   EXPECT_TRUE(BoreholeFileName.empty());  // kept for the text list
 }

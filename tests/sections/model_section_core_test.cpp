@@ -461,3 +461,33 @@ TEST_F(ModelSectionCoreTest, ReliefMovesEachPixelColumnDownByTheSurfaceDepth) {
 }
 
 }  // namespace
+
+// The palette editor's histogram of the shown parameter: equal bins between
+// the colour limits (decades on a logarithmic scale), values beyond a limit
+// in the end bin, none without a range.
+TEST_F(ModelSectionCoreTest, ValueHistogramCountsEveryLayerBetweenTheColourLimits) {
+  ProfileData p = MakeProfile({MakeStation(0, {0, 10, 30}, {10, 100, 1000}), MakeStation(50, {0, 5, 20}, {1, 0, 31.6})});
+  ModelSectionModel m;
+  m.Profile = &p;
+  struct Case {
+    bool log;
+    double lo, hi;
+    int bins;
+    arofintM expected;
+  } cases[] = {
+      // log10: 1 and 10 below/at the low end, 31.6 in the middle, 100 and 1000
+      // at/above the high end; 0 has no logarithm and is left out.
+      {true, 10, 100, 4, {2, 0, 1, 2}},
+      // linear 0 .. 100 in 5 bins of 20: 0, 1, 10 -> 0 (10 rounds to bin 0.5 -> 0),
+      // 31.6 -> round(1.58) = 2, 100 and 1000 -> 4 (clamped).
+      {false, 0, 100, 5, {3, 0, 1, 0, 2}},
+      {false, 100, 100, 5, {}},
+      {true, 0, 100, 5, {}},
+  };
+  for (const Case& c : cases) {
+    m.LogScale = c.log;
+    m.ColorMin = c.lo;
+    m.ColorMax = c.hi;
+    EXPECT_EQ(m.ValueHistogram(c.bins), c.expected) << c.log << " " << c.lo;
+  }
+}

@@ -25,6 +25,7 @@
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/project_image.h"
+#include "core/settings.h"
 #include "maps/line_projection.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/map_backgrounds.h"
@@ -155,10 +156,8 @@ void TFormsurv::BuildUi() {
   // The map is read on its left and bottom axes; the other two only frame it.
   Chart1->TopAxis().Labels = false;
   Chart1->RightAxis().Labels = false;
-  // Kilometres only for the MT program's builds with a distance unit; this
-  // program's maps are in metres.
-  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower();
-  const QString unit = program.contains("mt") && DistanceUnitFactor != 1 ? "km" : "m";
+  // The same distance unit as the plan map and the model files.
+  const QString unit = UnitsKilometres ? "km" : "m";
   Chart1->BottomAxis().TitleCaption = "<font name=arial>X<font name=arial size=-2>" + unit;
   Chart1->LeftAxis().TitleCaption = "<font name=arial>Y<font name=arial size=-2>" + unit;
   layout->addWidget(Chart1, 1);

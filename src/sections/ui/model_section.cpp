@@ -1,6 +1,7 @@
 #include "sections/ui/model_section.h"
 
 #include <QPainter>
+#include <QPaintEngine>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <algorithm>
@@ -114,7 +115,11 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
 
 TModelSection::~TModelSection() {
   SaveSettings();
-  if (BoundaryDrawing.Section == this) BoundaryDrawing.Section = nullptr;
+  if (BoundaryDrawing.Section == this) {
+    // The looks given to the boundary lines outlive this section.
+    StoreBoundaryStyles();
+    BoundaryDrawing.Section = nullptr;
+  }
 }
 
 void TModelSection::SetMarginPixels(int left, int right, int top, int bottom) {
@@ -295,6 +300,25 @@ void TModelSection::PaintCell(QPainter& painter, const SectionPixels& map, int s
   if (!cell.Surface.empty()) painter.drawPolyline(ToPolygon(cell.Surface));
 }
 
+void TModelSection::DrawHoverOutline(QPainter& painter) {
+  if (!Ready || HighlightedStation < 0 || HighlightedLayer < 0 || SectionExtent->Count() < 2) return;
+  CellShape cell;
+  if (!CellGeometry(PixelMap(), HighlightedStation, HighlightedLayer, cell)) return;
+  QPolygon outline = ToPolygon(cell.Polygon);
+  outline.translate(ImageRect().topLeft());
+  painter.save();
+  painter.setClipRect(PlotRect());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  // The outline inverts the pixels under it, so it shows on every colour;
+  // targets that cannot invert (SVG, printers) get a black line.
+  const bool invert = painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+  if (invert) painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+  painter.setPen(QPen(Qt::black, 0));
+  painter.drawPolygon(outline);
+  painter.restore();
+}
+
 void TModelSection::DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value) {
   if (!DrawLabels) return;
   painter.save();
@@ -444,6 +468,7 @@ void TModelSection::SelectStation(int station) {
 
 void TModelSection::AfterDraw(QPainter& painter) {
   const QRect plot = PlotRect();
+  DrawHoverOutline(painter);
   DrawBoundaries(painter);
   if (ColorBarVisible) DrawColorScale(painter, plot.right() + 5, plot.top(), plot.height(), 15);
   if (Ready) DrawBoreholes(painter);

@@ -161,8 +161,15 @@ class TModelSection : public Chart, public ModelSectionModel {
   void SectionDblClick();
   int BoundaryAt(int station, int layer, double depth) const;
   void ChangeLayerParameter(int station, int field, EditMode mode, int layer, arofdoubleM& values);
-  // Boundary series on this section from BoundaryDrawing (when it is the one shown).
+  // The boundary lines as line series of this section when it is the one
+  // that shows them (shown only in boundary mode), each in its style; styles
+  // the user gave the series are kept first (StoreBoundaryStyles).
   void AttachBoundaries();
+  // BoundaryDrawing.Styles from the series of this section (the look the
+  // user may have changed with the chart's series editor).
+  void StoreBoundaryStyles();
+  int BoundarySeriesCount() const { return static_cast<int>(boundarySeries_.size()); }
+  ChartSeries* BoundarySeries(int i) const { return boundarySeries_[i].Series; }
   void DrawBoundaries(QPainter& painter);
 
   // The main window's "Plot RMS colorbar": the project's section shows each
@@ -200,6 +207,12 @@ class TModelSection : public Chart, public ModelSectionModel {
   // The boreholes of the shown line: tied to their station columns, and drawn.
   void PlaceBoreholes();
   void DrawBoreholes(QPainter& painter);
+  // The text of the lithology layer under a chart pixel ("sand H = 12"),
+  // empty off the columns and for layers without a text; the pointer's
+  // moves show it as the section's hint.
+  QString BoreholeLayerHint(int x, int y);
+  // The lithology hint shown last (empty: none).
+  const QString& LayerHintText() const { return hintText_; }
   void DrawMisfitBars(QPainter& painter);
   // The station and layer under a section position; false outside every cell.
   bool CellAt(int& station, int& layer, double x, double depth) const;
@@ -225,15 +238,27 @@ class TModelSection : public Chart, public ModelSectionModel {
   void AfterDraw(QPainter& painter);
   void PaintCell(QPainter& painter, const SectionPixels& map, int station, int layer);
   void DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value);
+  // The highlighted cell (the one under the mouse, kept through a drag and
+  // a typed value) outlined over the section image.
+  void DrawHoverOutline(QPainter& painter);
   void PaintAll();
   // The station columns redrawn since the last paint.
   void PaintPendingColumns();
   void UpdateMouseZone(int x, int y);
+  void ShowLayerHint(int x, int y);
   ModelSectionHost& HostRef();
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void PlaceExtent();
   void ApplyPixelMargins();
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
+  // A boundary line's series and the style text last given to it.
+  struct BoundaryLineSeries {
+    ChartSeries* Series;
+    std::string Applied;
+  };
+  std::vector<BoundaryLineSeries> boundarySeries_;
+  int hintBorehole_ = -1, hintLayer_ = -1;  // the lithology layer whose hint shows
+  QString hintText_;
   bool imageDirty_ = true;
   std::vector<int> pendingColumns_;
   QRect imageRect_;

@@ -9,6 +9,8 @@
 #include "chartkit/hatch_brushes.h"
 #include "core/borehole_records.h"
 #include "core/interpolation.h"
+#include "core/number_text.h"
+#include "core/station_data.h"
 #include "sections/ui/model_section.h"
 
 namespace {
@@ -43,10 +45,13 @@ void TModelSection::PlaceBoreholes() {
         b.StationIndex = i;
         if (IsMissing(b.X) || IsMissing(b.Y)) b.X = st[i].X, b.Y = st[i].Y;
       }
-    if (!tops.empty()) {
+    // The surface of the line: its own topography where it has one, else
+    // the stations' tops.
+    if (SectionLines.size() >= 2)
+      b.SurfaceDepth = InterpolatePoints(SectionLines, b.Position);
+    else if (!tops.empty())
       b.SurfaceDepth = InterpolatePoints(tops, b.Position);
-      b.Elevation = InterpolatePoints(elevations, b.Position);
-    }
+    if (!elevations.empty()) b.Elevation = InterpolatePoints(elevations, b.Position);
   }
 }
 
@@ -171,4 +176,37 @@ void TModelSection::DrawBoreholes(QPainter& painter) {
     }
   }
   painter.restore();
+}
+
+QString TModelSection::BoreholeLayerHint(int x, int y) {
+  if (!Profile || !Ready) return {};
+  const int line = Profile->CurrentLine;
+  ChartAxis& X = BottomAxis();
+  ChartAxis& Z = LeftAxis();
+  for (int i = 0; i < static_cast<int>(Boreholes.size()); ++i) {
+    const carotagedata& b = Boreholes[i];
+    if (b.Kind != 2 || !OnLine(b, line)) continue;
+    const arofcomplexM& pts = b.PlotPoints.empty() ? b.LogPoints : b.PlotPoints;
+    if (pts.size() < 2) continue;
+    const double top = DrawStyle == 0 ? b.StationTopDepth : b.SurfaceDepth;
+    // The column as drawn last.
+    const int x0 = X.CalcPosValue(b.GraphLeft), x1 = X.CalcPosValue(b.GraphRight);
+    const int y0 = Z.CalcPosValue(pts.front().Re + top), y1 = Z.CalcPosValue(pts.back().Re + top);
+    if (x < std::min(x0, x1) || x > std::max(x0, x1) || y < std::min(y0, y1) || y > std::max(y0, y1)) continue;
+    const double F = Z.CalcPosPoint(y) - top;
+    const int k = LayerAt(pts, F);
+    if (k < 0) return {};
+    if (i != hintBorehole_ || k != hintLayer_) {
+      hintBorehole_ = i;
+      hintLayer_ = k;
+      const std::string text = k < static_cast<int>(b.LayerText.size()) ? b.LayerText[k] : std::string();
+      hintText_ = text.empty() ? QString()
+                               : QString::fromStdString(text + " H = " +
+                                                        FloatToStrFixed(pts[k + 1].Re - pts[k].Re, 0, true));
+    }
+    return hintText_;
+  }
+  hintBorehole_ = hintLayer_ = -1;
+  hintText_.clear();
+  return {};
 }

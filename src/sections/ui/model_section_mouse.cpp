@@ -4,9 +4,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/chart_text.h"
 #include "core/array_helpers.h"
 #include "core/caption_table.h"
 #include "core/globals.h"
@@ -99,6 +101,17 @@ int TModelSection::BoundaryAt(int s, int k, double depth) const {
 
 // --- the handlers ---
 
+void TModelSection::ShowLayerHint(int x, int y) {
+  const QString before = hintText_;
+  const QString hint = BoreholeLayerHint(x, y);
+  if (hint == before) return;
+  if (!isVisible()) return;
+  if (hint.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(mapToGlobal(QPoint(x, y)), hint, this);
+}
+
 void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
   MouseX = PixelToX(x);
   MouseDepth = PixelToDepth(y);
@@ -106,6 +119,7 @@ void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
   StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
                                       FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
   UpdateMouseZone(x, y);
+  ShowLayerHint(x, y);
   if (!Ready || MouseBusy) return;
   MouseBusy = true;
   if (MouseZone == 0 && BoundaryEditMode && BoundaryDrawing.Adding) {
@@ -136,6 +150,7 @@ void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
     if (HoverStation != HighlightedStation || HoverLayer != HighlightedLayer) {
       HighlightedStation = HoverStation;
       HighlightedLayer = HoverLayer;
+      Repaint();
     }
   }
   if (!SuspendRecalc) HostRef().SetModelEdited(false);
@@ -175,7 +190,10 @@ void TModelSection::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
   if (BoundaryEditMode && MouseZone == 0 && BoundaryDrawing.Adding) {
     AllowZoom = false;
     if (BoundaryDrawing.Section != this) {
+      // The lines move onto this section.
+      TModelSection* previous = BoundaryDrawing.Section;
       BoundaryDrawing.Section = this;
+      if (previous) previous->AttachBoundaries();
       AttachBoundaries();
     }
     if (!BoundaryDrawing.Lines || BoundaryDrawing.Lines->empty()) return;
@@ -185,7 +203,7 @@ void TModelSection::SectionMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
       HostRef().BoundaryFinished();
       BoundaryDrawing.Rubber.clear();
     }
-    Repaint();
+    AttachBoundaries();
     return;
   }
   HostRef().SetMouseReleased(false);
@@ -269,30 +287,65 @@ void TModelSection::ChangeLayerParameter(int station, int field, EditMode mode, 
 
 // --- a-priori boundaries ---
 
+void TModelSection::StoreBoundaryStyles() {
+  std::vector<std::string>& styles = BoundaryDrawing.Styles;
+  for (size_t i = 0; i < boundarySeries_.size() && i < styles.size(); ++i) {
+    BoundaryLineSeries& b = boundarySeries_[i];
+    const std::string text = SeriesStyleToText(*b.Series);
+    if (text == b.Applied) continue;
+    styles[i] = text;
+    b.Applied = text;
+  }
+}
+
 void TModelSection::AttachBoundaries() {
-  if (!BoundaryEditMode || !BoundaryDrawing.Section) return;
+  StoreBoundaryStyles();
+  const bool shown = BoundaryDrawing.Section == this && BoundaryDrawing.Lines;
+  const size_t n = shown ? BoundaryDrawing.Lines->size() : 0;
+  while (boundarySeries_.size() > n) {
+    RemoveSeries(boundarySeries_.back().Series);
+    boundarySeries_.pop_back();
+  }
+  while (boundarySeries_.size() < n) {
+    ChartSeries* s = AddSeries(SeriesKind::Line);
+    s->ShowInLegend = false;
+    s->ExcludeFromAutoX = s->ExcludeFromAutoY = true;
+    boundarySeries_.push_back({s, std::string("\x01")});  // no style given yet
+  }
+  if (shown) BoundaryDrawing.Styles.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    BoundaryLineSeries& b = boundarySeries_[i];
+    std::string& style = BoundaryDrawing.Styles[i];
+    if (style != b.Applied) {
+      // A line without a style of its own (a new one, or one of a file
+      // without style lines) gets the look of a new boundary: black, its
+      // nodes marked by single pixels.
+      if (style.empty() || !SeriesStyleFromText(b.Series, style) || !SeriesStyleTextApplies(*b.Series, style)) {
+        b.Series->SeriesColor = kColorBlack;
+        b.Series->Pen.Color = kColorBlack;
+        b.Series->Pen.Width = 2;
+        b.Series->Pointer = SeriesPointer{};
+        b.Series->Pointer.Visible = true;
+        b.Series->Pointer.HorizSize = b.Series->Pointer.VertSize = 1;
+      }
+      style = b.Applied = SeriesStyleToText(*b.Series);
+    }
+    b.Series->Clear();
+    for (const Complex& c : (*BoundaryDrawing.Lines)[i]) b.Series->AddXY(c.Re, c.Im);
+    b.Series->SetActive(BoundaryEditMode);
+  }
   Repaint();
 }
 
 void TModelSection::DrawBoundaries(QPainter& painter) {
-  if (!BoundaryEditMode || BoundaryDrawing.Section != this || !BoundaryDrawing.Lines) return;
+  if (!BoundaryEditMode || BoundaryDrawing.Section != this || BoundaryDrawing.Rubber.size() != 2) return;
   const ChartAxis& bottom = BottomAxis();
   const ChartAxis& left = LeftAxis();
   auto toPixel = [&](const Complex& c) { return QPointF(bottom.ValueToPosition(c.Re), left.ValueToPosition(c.Im)); };
   painter.save();
   painter.setClipRect(PlotRect());
   painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const arofcomplexM& line : *BoundaryDrawing.Lines) {
-    QPolygonF poly;
-    for (const Complex& c : line) poly << toPixel(c);
-    painter.setPen(QPen(Qt::black, 2));
-    painter.drawPolyline(poly);
-    painter.setPen(QPen(Qt::black, 1));
-    for (const QPointF& p : poly) painter.drawRect(QRectF(p.x() - 1, p.y() - 1, 2, 2));
-  }
-  if (BoundaryDrawing.Rubber.size() == 2) {
-    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    painter.drawLine(toPixel(BoundaryDrawing.Rubber[0]), toPixel(BoundaryDrawing.Rubber[1]));
-  }
+  painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+  painter.drawLine(toPixel(BoundaryDrawing.Rubber[0]), toPixel(BoundaryDrawing.Rubber[1]));
   painter.restore();
 }

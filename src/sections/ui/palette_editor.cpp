@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/chart.h"
 #include "chartkit/chart_styles.h"
 #include "core/prompt.h"
 #include "sections/ui/section_common.h"
@@ -98,12 +99,28 @@ Tgradfrmsetup::Tgradfrmsetup(QWidget* parent) : QDialog(parent) {
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, CheckBox1, Label1, SpinEdit1, open, save})
     top->addWidget(w);
   layout->addLayout(top);
-  Image1 = new QLabel(this);
-  Image1->setFixedSize(BarWidth, BarHeight);
+  // The value axis spans 3 % to 97 % of its chart; a chart 4 pixels wider
+  // than the bar, 2 pixels left of it, puts that span exactly under the
+  // colours of the bar (its pixels 10 .. width - 10).
+  barBox_ = new QWidget(this);
+  barBox_->setFixedSize(BarWidth + 4, BarHeight);
+  Image1 = new QLabel(barBox_);
+  Image1->setGeometry(2, 0, BarWidth, BarHeight);
   Image1->setToolTip("Use ctrl+click on colorscale to add or remove color ticks.");
   Image1->setMouseTracking(true);
   Image1->installEventFilter(this);
-  layout->addWidget(Image1);
+  Chart1 = new Chart(barBox_);
+  Chart1->setObjectName("Chart1");
+  Chart1->setGeometry(0, BarHeight, BarWidth + 4, AxisHeight);
+  Chart1->MarginLeft = Chart1->MarginRight = 3;
+  Chart1->MarginTop = Chart1->MarginBottom = 0;
+  Chart1->Legend.Visible = false;
+  Chart1->Title.Visible = false;
+  Chart1->AllowZoom = Chart1->AllowPanning = false;
+  Chart1->PlotColor = kColorNone;
+  for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Top}) Chart1->Axis(side).Visible = false;
+  Chart1->hide();
+  layout->addWidget(barBox_);
   layout->addWidget(new ColorGrid(this));
   connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ChoosePredefined(i); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { SetContinuous(on); });
@@ -134,6 +151,16 @@ void Tgradfrmsetup::LoadFromPalette() {
   SpinEdit1->setValue(std::clamp(Palette->StepCount, 4, 50));
   CheckBox1->setChecked(!allowed || !Palette->Stepped);
   SetContinuous(CheckBox1->isChecked());
+}
+
+void Tgradfrmsetup::ShowValueAxis(double minimum, double maximum, bool logarithmic) {
+  if (!(maximum > minimum) || (logarithmic && !(minimum > 0))) return;
+  ChartAxis& axis = Chart1->BottomAxis();
+  axis.SetLogarithmic(logarithmic);
+  axis.SetMinMax(minimum, maximum);
+  barBox_->setFixedSize(BarWidth + 4, BarHeight + AxisHeight);
+  Chart1->show();
+  Chart1->Repaint();
 }
 
 void Tgradfrmsetup::SetContinuous(bool continuous) {

@@ -10,6 +10,7 @@
 #include "core/arrays.h"
 #include "sections/grad_palette.h"
 
+class Chart;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,6 +35,9 @@ class Tgradfrmsetup : public QDialog {
 
   // "Continuous" and "N step" from the palette, then the preview.
   void LoadFromPalette();
+  // Shows the value axis under the bar: the colour range of the chart being
+  // edited, logarithmic for a logarithmic scale. Hidden until called.
+  void ShowValueAxis(double minimum, double maximum, bool logarithmic);
   // The bar with its tick markers and the histogram.
   QImage DrawPreview() const;
   // The pointer over the bar in bar pixels; a press uses the last position.
@@ -55,6 +59,8 @@ class Tgradfrmsetup : public QDialog {
   QSpinBox* SpinEdit1 = nullptr;   // "N step"
   QLabel* Label1 = nullptr;
   QLabel* Image1 = nullptr;
+  Chart* Chart1 = nullptr;  // the value axis, lined up with the bar
+  static constexpr int AxisHeight = 36;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -63,6 +69,7 @@ class Tgradfrmsetup : public QDialog {
 
  private:
   void Redraw();
+  QWidget* barBox_ = nullptr;  // the bar with the value axis under it
   double pointerPercent_ = 0.0;
   int pointerY_ = 100;
 };

@@ -136,6 +136,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
     MouseReadout = QString::fromStdString(FloatToStrFixed(MouseX, 3, true) + " " +
                                           FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
     MouseZoneAt(x, y);
+    ShowMarksTip(x, y);
     if (OnMouseMoveData) OnMouseMoveData(this, mods, x, y);
   };
   OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y) {

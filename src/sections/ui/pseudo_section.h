@@ -70,6 +70,9 @@ class PseudoSectionHost {
   virtual ~PseudoSectionHost() = default;
   // FillPseudoSection for the chart's kind, channel and curve mode.
   virtual void Refill(po& P, TPseudoSection& section);
+  // The chart is about to leave its data kind, channel or curve mode: the
+  // host may keep the colour scale shown for that kind.
+  virtual void KeepView(po&, TPseudoSection&) {}
   // The chart takes another data kind, channel or curve mode and is refilled.
   virtual void ApplyKind(po& P, TPseudoSection& section, int kind, int channel, int mode);
   // The data kinds offered in the menu.
@@ -191,6 +194,10 @@ class TPseudoSection : public Chart {
   void SyncModelSectionPalette();
   // The marks tip: coordinates and label of a grid point, the text of a station mark.
   QString MarksTipText(const ChartSeries& series, int index) const;
+  // The marks tip of the point under a chart pixel, shown as the chart's
+  // tool tip and kept in MarksTip (empty off every point).
+  void ShowMarksTip(int x, int y);
+  QString MarksTip;
 
   // --- exports ---
   // "Save XYZ file": the table (with its header for a bound chart) and the

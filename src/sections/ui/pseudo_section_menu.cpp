@@ -1,6 +1,7 @@
 // The pseudo-section's popup menu, its mouse zones, the exports it offers
 // and the hand-over of its colour scale to the model section.
 #include <QMenu>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -149,6 +150,19 @@ QString TPseudoSection::MarksTipText(const ChartSeries& series, int index) const
   return {};
 }
 
+void TPseudoSection::ShowMarksTip(int x, int y) {
+  const ChartPart part = PartAt(QPoint(x, y));
+  const QString tip =
+      part.kind == ChartPart::Series && part.series ? MarksTipText(*part.series, part.index) : QString();
+  if (tip == MarksTip) return;
+  MarksTip = tip;
+  if (!isVisible()) return;
+  if (tip.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(mapToGlobal(QPoint(x, y)), tip, this);
+}
+
 void TPseudoSection::PopupItemClick(int item) {
   PseudoSectionHost& host = Host ? *Host : DefaultPseudoHost();
   int kind = DataIndex, channel = Channel, mode = CurveMode;
@@ -217,6 +231,7 @@ void TPseudoSection::PopupItemClick(int item) {
       break;
   }
   if (kind != DataIndex || channel != Channel || mode != CurveMode) {
+    if (LineProject) host.KeepView(*LineProject, *this);
     UserMax = UserMin = MissingValue;
     if (LineProject) host.ApplyKind(*LineProject, *this, kind, channel, mode);
     SyncModelSectionPalette();

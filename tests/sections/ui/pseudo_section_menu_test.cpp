@@ -168,3 +168,120 @@ TEST_F(PseudoMenuTest, PaletteGoesToTheJoinedModelSection) {
   EXPECT_EQ(s.LinkedModelSection(), ParamDataKinds[1] == s.DataIndex ? 0 : -1);
   project.ModelSection = nullptr;
 }
+
+namespace {
+
+// Records the kind changes the menu asks of the program, and the chart's
+// user limits when it is about to leave its kind.
+class KindHost : public PseudoSectionHost {
+ public:
+  struct Applied {
+    int kind, channel, mode;
+  };
+  std::vector<Applied> applied;
+  std::vector<double> keptUserMax;
+  void KeepView(po&, TPseudoSection& s) override { keptUserMax.push_back(s.UserMax); }
+  void ApplyKind(po& P, TPseudoSection& s, int kind, int channel, int mode) override {
+    applied.push_back({kind, channel, mode});
+    PseudoSectionHost::ApplyKind(P, s, kind, channel, mode);
+  }
+};
+
+}  // namespace
+
+TEST_F(PseudoMenuTest, DataKindItemsAndTheChannelBoxSwitchWhatIsShown) {
+  KindHost host;
+  s.Host = &host;
+  s.DataIndex = 0;
+  project.Profile.Times = {1e-4, 1e-3};
+  project.Profile.ReceiverAbscissas = {0, 10, 20};
+  project.Profile.Stations.push_back(StationData{});
+  s.PreparePopup();
+  // Items 9 and 10: the two data kinds, the shown one checked; then the channel item.
+  ASSERT_EQ(s.FirstKindItem, 9);
+  ASSERT_EQ(s.ChannelItem, 12);
+  EXPECT_EQ(s.PopupItems[9]->text().toStdString(), DataKindNames[0] + " display");
+  EXPECT_EQ(s.PopupItems[10]->text().toStdString(), DataKindNames[1] + " display");
+  EXPECT_TRUE(s.PopupItems[9]->isChecked());
+  EXPECT_FALSE(s.PopupItems[10]->isChecked());
+  EXPECT_TRUE(s.PopupItems[12]->isVisible());
+  EXPECT_EQ(s.PopupItems[12]->text(), "Set channel 1");
+
+  // The other kind: the chart's limits are kept first, then dropped.
+  s.UserMax = 500;
+  s.UserMin = 5;
+  s.PopupItems[10]->trigger();
+  ASSERT_EQ(host.applied.size(), 1u);
+  EXPECT_EQ(host.applied[0].kind, 1);
+  EXPECT_EQ(host.keptUserMax, (std::vector<double>{500}));
+  EXPECT_TRUE(IsMissing(s.UserMax));
+  EXPECT_EQ(s.DataIndex, 1);
+  // The shown kind again: nothing to change.
+  s.PreparePopup();
+  s.PopupItems[10]->trigger();
+  EXPECT_EQ(host.applied.size(), 1u);
+
+  // The channel box asks until the answer lies within 1 .. 3; 2 is channel index 1.
+  {
+    QueuedPrompt prompt;
+    prompt.inputs = {"0", "abc", "4", "2"};
+    s.PreparePopup();
+    s.PopupItems[s.ChannelItem]->trigger();
+    EXPECT_EQ(prompt.asked.size(), 4u);
+    EXPECT_EQ(prompt.asked[0], "Enter value from 1 to 3");
+    ASSERT_EQ(host.applied.size(), 2u);
+    EXPECT_EQ(host.applied[1].channel, 1);
+    // Cancelled: the channel stays.
+    s.PreparePopup();
+    s.PopupItems[s.ChannelItem]->trigger();
+    EXPECT_EQ(host.applied.size(), 2u);
+  }
+
+  // One time and several receivers: no channel to choose.
+  project.Profile.Times = {1e-3};
+  s.PreparePopup();
+  EXPECT_FALSE(s.PopupItems[s.ChannelItem]->isVisible());
+  s.Host = nullptr;
+}
+
+TEST_F(PseudoMenuTest, ChannelNamesOfTheMultiReceiverModeAndTheMarksTips) {
+  project.Profile.Stations.push_back(StationData{});
+  struct Case {
+    int mode, channel;
+    QString name;
+  } cases[] = {{65, 0, "dU1"}, {65, 1, "d2U1"}, {65, 2, "dU2"}, {65, 5, "d2U3"}, {65, 6, ""}, {1, 2, "3"}};
+  for (const Case& c : cases) {
+    project.Profile.Stations[0].Setup.Mode = c.mode;
+    EXPECT_EQ(s.ChannelName(c.channel), c.name) << c.mode << " " << c.channel;
+  }
+  // The menu's channel item names the shown channel.
+  project.Profile.Stations[0].Setup.Mode = 65;
+  project.Profile.Times = {1e-4, 1e-3};
+  project.Profile.ReceiverAbscissas = {0, 10, 20};
+  s.DataIndex = 0;
+  s.ShownChannel = 2;
+  s.PreparePopup();
+  EXPECT_EQ(s.PopupItems[s.ChannelItem]->text(), "Set channel dU2");
+
+  // Tips: a grid point's coordinates and the label of its vertex (point k is
+  // vertex k + 1), a station mark's text, nothing off the points.
+  s.DrawGrid = false;
+  s.PopupItemClick(4);  // "Display grid"
+  ASSERT_TRUE(s.GridPointSeries->Active());
+  ASSERT_GE(s.GridPointSeries->Count(), 3);
+  const QString third = s.MarksTipText(*s.GridPointSeries, 2);
+  EXPECT_EQ(third.toStdString(), FloatToStrFixed(s.GridPointSeries->XValue(2), 0, true) + " " +
+                                     FloatToStrFixed(s.GridPointSeries->YValue(2), 0, true) + " " +
+                                     s.Vertices[3].Label);
+  s.StationMarkSeries->AddXY(1.0, 10.0, "S7");
+  EXPECT_EQ(s.MarksTipText(*s.StationMarkSeries, s.StationMarkSeries->Count() - 1), "S7");
+  EXPECT_EQ(s.MarksTipText(*s.GridPointSeries, 99), "");
+  // Moving over the third grid point shows its tip; moving off it clears it.
+  (void)s.ToImage(s.size());
+  const QPoint at(s.BottomAxis().CalcPosValue(s.GridPointSeries->XValue(2)),
+                  s.LeftAxis().CalcPosValue(s.GridPointSeries->YValue(2)));
+  s.MouseMove(at, Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(s.MarksTip, third);
+  s.MouseMove(QPoint(2, 2), Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(s.MarksTip, "");
+}
