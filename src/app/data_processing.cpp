@@ -143,7 +143,7 @@ bool SmoothAllStations(po& P, int Component, double Lambda) {
         break;
       }
   }
-  UndoPush(P);
+  UndoGroup step(P);
   const bool done = ForEachStation(P, [&](int i) {
     SmoothDecays(P, i, Component, 0, false, joint, Lambda);
     RecalcAppRes(true, P.Profile.Stations[i], P);
@@ -156,7 +156,7 @@ bool SmoothAllStations(po& P, int Component, double Lambda) {
 bool Smooth2DAllStations(po& P) {
   auto& stations = P.Profile.Stations;
   const int n = StationCount(P);
-  UndoPush(P);
+  UndoGroup step(P);
   // Every station is smoothed from unsmoothed neighbours: the smoothed
   // curves wait aside until all are done.
   std::vector<CurveSet> smoothed(n);
@@ -191,7 +191,7 @@ template <class F>
 void ForCurrentSignal(po& P, F f) {
   const int i = P.CurrentStation;
   if (i < 0 || i >= StationCount(P)) return;
-  UndoPush(P);
+  UndoGroup step(P);
   for (auto& row : P.Profile.Stations[i].Data[1])
     for (double& v : row)
       if (v != MissingValue) v = f(v);
@@ -236,7 +236,7 @@ void SetNoiseWeights(po& P, int Station, bool Refresh, double Level) {
 bool DeepDenoise(po& P, bool SetWeights) {
   if (!TimeDomain) return true;
   const auto segments = SweepSegments(P.Profile);
-  UndoPush(P);
+  UndoGroup step(P);
   auto& stations = P.Profile.Stations;
   const bool done = ForEachStation(P, [&](int i) {
     auto& rows = stations[i].Data[1];

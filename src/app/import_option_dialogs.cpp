@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +17,7 @@
 #include "maps/ui/coordinates_dialog.h"
 
 std::function<QAbstractButton*(QMessageBox&)> QtUsfProcessingAsker::ModalRun;
-std::function<void(TAmiraSettingsDialog&)> TAmiraSettingsDialog::ModalRun;
+std::function<bool(TAmiraSettingsDialog&)> TAmiraSettingsDialog::ModalRun;
 
 UsfProcessing QtUsfProcessingAsker::Ask() {
   QMessageBox box(QMessageBox::Question, "Confirm", "What kind of processing you wish to apply?", QMessageBox::NoButton,
@@ -87,6 +88,11 @@ TAmiraSettingsDialog::TAmiraSettingsDialog(QWidget* parent) : QDialog(parent) {
   form->addRow("Components", comboBox3_);
   form->addRow("Repeats", comboBox4_);
   layout->addLayout(form);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("Buttons");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
   Load(Tamfrm{});
 }
 
@@ -112,17 +118,16 @@ void TAmiraSettingsDialog::Store(Tamfrm& s) const {
   s.ComboBox4 = comboBox4_->currentIndex();
 }
 
-void QtAmiraSettingsAsker::Ask(Tamfrm& Settings) {
+bool QtAmiraSettingsAsker::Ask(Tamfrm& Settings) {
   TAmiraSettingsDialog dialog(parent_);
   // Shown for an import under a caption of its own.
   dialog.setWindowTitle("Amira settings");
   dialog.Load(Settings);
-  if (TAmiraSettingsDialog::ModalRun)
-    TAmiraSettingsDialog::ModalRun(dialog);
-  else
-    dialog.exec();
-  // The window has no buttons: however it was closed, its values count.
-  dialog.Store(Settings);
+  const bool ok = TAmiraSettingsDialog::ModalRun ? TAmiraSettingsDialog::ModalRun(dialog)
+                                                 : dialog.exec() == QDialog::Accepted;
+  // Cancel leaves the settings as they were and stops the import.
+  if (ok) dialog.Store(Settings);
+  return ok;
 }
 
 std::function<void(TGeonicsSurveyDialog&)> TGeonicsSurveyDialog::ModalRun;

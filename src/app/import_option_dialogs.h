@@ -42,7 +42,8 @@ class TAmiraSettingsDialog : public QDialog {
   explicit TAmiraSettingsDialog(QWidget* parent = nullptr);
   void Load(const Tamfrm& Settings);
   void Store(Tamfrm& Settings) const;
-  static std::function<void(TAmiraSettingsDialog&)> ModalRun;
+  // Tests answer the window here instead of running it; true stands for OK.
+  static std::function<bool(TAmiraSettingsDialog&)> ModalRun;
 
  private:
   QCheckBox *checkBox1_, *checkBox2_, *checkBox3_, *checkBox4_;
@@ -52,7 +53,7 @@ class TAmiraSettingsDialog : public QDialog {
 class QtAmiraSettingsAsker : public AmiraSettingsAsker {
  public:
   explicit QtAmiraSettingsAsker(QWidget* parent) : parent_(parent) {}
-  void Ask(Tamfrm& Settings) override;
+  bool Ask(Tamfrm& Settings) override;
 
  private:
   QWidget* parent_;

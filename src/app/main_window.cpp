@@ -29,7 +29,9 @@
 #include <set>
 
 #include "app/app_state.h"
+#include "core/ini_write_guard.h"
 #include "app/born_window.h"
+#include "app/desktop_editor.h"
 #include "app/aux_charts.h"
 #include "app/command_table.h"
 #include "app/data_commands.h"
@@ -452,6 +454,14 @@ void TMainForm::ConnectModelCommands() {
   };
   for (const auto& [name, target] : forwards)
     connect(Action(name), &QAction::triggered, target, &QAction::trigger);
+  // The keys every desktop program has for undo and redo; a text field with
+  // the focus keeps them for its own text.
+  m->Undo->setShortcut(QKeySequence::Undo);
+  m->Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction* a : {m->Undo, m->Redo}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
   // Opening a settings submenu shows the current check marks and captions
   // (norm, linearization values, filter length, used buffer slots).
   std::vector<std::pair<QAction*, QAction*>> mirrored;
@@ -932,41 +942,48 @@ void TMainForm::ShowHintOf(QAction* action) {
 }
 
 void TMainForm::ClearSettingsAndRestart() {
+  if (!CurrentPrompt().AskYesNo("Clear all settings and restart the program?", false)) return;
+  // The project question comes now, while this copy is the only one.
+  if (!MaySetProjectAside()) return;
+  const std::string file = SettingsFile();
   std::error_code ec;
-  fs::remove(SettingsFile(), ec);
-  CurrentPrompt().ShowMessage("Reload software");
-  // Nothing is written again on the way out: the new instance starts with
-  // built-in settings.
+  fs::remove(file, ec);
+  if (fs::exists(file, ec)) {
+    CurrentPrompt().ShowMessage("Cannot delete the settings file " + file);
+    return;
+  }
+  // Nothing is written again on the way out (window layout, recent files,
+  // chart settings): the new copy starts with built-in settings.
+  RefuseIniWrites(file);
   settingsSaved_ = true;
-  const QString program = QString::fromStdString(ProgramPath());
-  if (!program.isEmpty() && qEnvironmentVariableIsEmpty("QORV_NO_RESTART"))
-    QProcess::startDetached(program, {});
+  restartRequested_ = true;
+  // main starts the new copy once this event loop has ended.
   QCoreApplication::quit();
 }
 
 void TMainForm::OpenManual() {
-  const QString name = "qorvtem1d_eng.pdf";
-  const QString beside =
-      QString::fromStdString((fs::path(ProgramPath()).parent_path() / name.toStdString()).string());
-  for (const QString& candidate : {name, beside}) {
-    if (FileExists(candidate)) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
-      return;
-    }
+  const QString program = QString::fromStdString(ProgramPath());
+  const QString manual = ManualPath(QFileInfo(program).absolutePath());
+  if (manual.isEmpty()) {
+    CurrentPrompt().ShowMessage("File not found - manual.html (looked beside the program and in share/qorvtem1d)");
+    return;
   }
-  CurrentPrompt().ShowMessage("File not found - qorvtem1d_eng.pdf");
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+    CurrentPrompt().ShowMessage("The manual could not be shown: no web browser? It is " + manual.toStdString());
 }
 
 void TMainForm::EditDataFile() {
   const QString file = QString::fromStdString(Project.Profile.FileName);
-  if (!FileExists(file)) return;
-  // The data file's own type opens this program: start a text editor by name.
-  for (const char* editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "xed", "pluma",
-                             "featherpad", "leafpad"}) {
-    const QString path = QStandardPaths::findExecutable(editor);
-    if (!path.isEmpty() && QProcess::startDetached(path, {file})) return;
+  if (!FileExists(file)) {
+    CurrentPrompt().ShowMessage("File not found - " + file.toStdString());
+    return;
   }
-  CurrentPrompt().ShowMessage("File not found - text editor");
+  const auto command = TextEditorCommand(QFileInfo(file).absoluteFilePath());
+  if (command && QProcess::startDetached(command->front(), command->mid(1))) return;
+  CurrentPrompt().ShowMessage(
+      "No text editor found: set an application for plain text in the desktop, or the variable VISUAL or "
+      "EDITOR. The data file is " +
+      file.toStdString());
 }
 
 void TMainForm::ShowSplash(int seconds) {

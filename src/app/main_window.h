@@ -95,7 +95,10 @@ class TMainForm : public QMainWindow {
   void ProjectInformation();
   // Shows the hint of a menu item in the help window.
   void ShowHintOf(QAction* action);
+  // Help > "Error! Clear settings": asks, settles the project, deletes the
+  // settings file and quits; main then starts the program again.
   void ClearSettingsAndRestart();
+  bool RestartRequested() const { return restartRequested_; }
   void OpenManual();
   void EditDataFile();
 
@@ -268,6 +271,7 @@ class TMainForm : public QMainWindow {
   bool firstTick_ = true;
   bool modelCommandsEnabled_ = false;
   bool settingsSaved_ = false;
+  bool restartRequested_ = false;
   std::vector<std::pair<QAction*, bool>> enabledBeforeRun_;
   MainWindowSettingsState settingsState_;
   std::unique_ptr<TFileMenuOpens> recent_;

@@ -85,7 +85,8 @@ bool Tsmfrm::PreviewClick() {
 
 bool SmoothDataCommand(po& P, QWidget* parent, const std::function<int(Tsmfrm&)>& Exec) {
   if (P.Profile.Stations.empty()) return false;
-  UndoPush(P);
+  // What the dialog applies, to one station or to all, is one undo step.
+  UndoGroup step(P);
   SnapshotData(P, SmoothDataSnapshot, true);
   SnapshotData(P, SmoothCalcSnapshot, false);
   // The calculated curves show the unsmoothed data for comparison.

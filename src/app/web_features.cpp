@@ -72,11 +72,15 @@ std::string LastVersionText(const QDate& day) {
          std::to_string(day.day());
 }
 
+bool EmailLooksValid(const std::string& email) {
+  return email.find('@') != std::string::npos && email.find('.') != std::string::npos;
+}
+
 std::optional<std::vector<std::string>> ChatMessageTexts(const std::string& programFileName,
                                                          const std::string& name, const std::string& company,
                                                          const std::string& email,
                                                          const std::vector<std::string>& memoLines) {
-  if (email.find('@') == std::string::npos || email.find('.') == std::string::npos) return std::nullopt;
+  if (!EmailLooksValid(email)) return std::nullopt;
   std::vector<std::string> texts{programFileName};
   if (!name.empty()) texts.push_back(name);
   if (!company.empty()) texts.push_back(company);
@@ -214,7 +218,16 @@ Tmsjfrm::Tmsjfrm(QWidget* parent) : QDialog(parent, Qt::Tool) {
   layout->addWidget(Memo1);
   auto* send = new QPushButton("Send");
   send->setObjectName("Button1");
-  connect(send, &QPushButton::clicked, this, &QDialog::accept);
+  // Without an e-mail the dialog stays open with everything typed, and the
+  // e-mail field takes the focus.
+  connect(send, &QPushButton::clicked, this, [this] {
+    if (!EmailLooksValid(Edit3->text().toStdString())) {
+      CurrentPrompt().ShowMessage("No email!");
+      Edit3->setFocus();
+      return;
+    }
+    accept();
+  });
   layout->addWidget(send, 0, Qt::AlignRight);
   resize(420, 320);
 }

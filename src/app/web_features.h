@@ -52,6 +52,9 @@ int UpdateDayNumber(const QDate& day);
 // "Last version : 2023 11 5"
 std::string LastVersionText(const QDate& day);
 
+// An e-mail address needs an "@" and a ".".
+bool EmailLooksValid(const std::string& email);
+
 // The texts a message sends, one request each, in order: the program name,
 // the name and company when given, the e-mail and every non-empty memo line.
 // Nothing when the e-mail lacks an "@" or a ".".

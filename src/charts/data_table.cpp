@@ -143,9 +143,10 @@ double TDataTable::ToAbsoluteDepth(double x) const {
 
 void TDataTable::SetProfileData() {
   // The stations are read through the one project state (held by reference),
-  // so there is nothing to copy here. The command keys work wherever the
-  // focus is in the "Model table" window, but only there: a key typed in
-  // another window never edits the model.
+  // so there is nothing to copy here. Esc stops a run wherever the focus is
+  // in the "Model table" window; the letter commands act only while the table
+  // itself has the focus (keyPressEvent), so that text typed into another
+  // field of the window never edits the model.
   QWidget* host = parentWidget();
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())
     if (qobject_cast<TTableForm*>(w)) {
@@ -161,8 +162,13 @@ void TDataTable::SetProfileData() {
 bool TDataTable::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyPress && o != this && !qobject_cast<QMenu*>(o)) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if (CommandKey(k->key() == Qt::Key_Escape ? 27 : k->text().isEmpty() ? 0 : k->text()[0].unicode()))
-      return true;
+    // A cell editor is part of the table: its letters are the table's commands.
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && isAncestorOf(w)) {
+      if (CommandKey(k->key() == Qt::Key_Escape ? 27 : k->text().isEmpty() ? 0 : k->text()[0].unicode())) return true;
+    } else if (k->key() == Qt::Key_Escape) {
+      CommandKey(27);
+    }
   }
   return QTableWidget::eventFilter(o, e);
 }
@@ -189,7 +195,12 @@ void TDataTable::ResizeGrid() {
   if (rowCount() != L + 1) {
     setRowCount(L + 1);
     SetCell(ParamCount + 1, L, QString());
-    setCurrentCell(1, 1);
+    // The selection stays on the layer the last command worked on (after a
+    // split the split layer, after a delete the layer that took its place),
+    // so that the next Merge or Delete does not hit the top layer.
+    const int row = std::clamp(project_.CurrentLayer + 1, 1, L);
+    const int col = std::clamp(currentColumn(), 1, std::max(1, ParamCount));
+    setCurrentCell(row, col);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "charts/setup_objects_dialog.h"
 #include "charts/three_window.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -284,8 +285,22 @@ void TThreeWindow::keyPressEvent(QKeyEvent* e) {
     StopRequested = true;
     return;
   }
-  if (Engine().HandleChartKey(project_, e->key())) return;
+  // Stepping through the stations works anywhere in the window; the keys
+  // that change the model (the letters, Space) only while one of its charts
+  // has the keyboard focus. Text typed while the focus is elsewhere, on the
+  // window's buttons or on the frame after a dialog closed, reaches the
+  // window too and must never edit the model.
+  const bool stepKey = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right;
+  if ((stepKey || ChartHasFocus()) && Engine().HandleChartKey(project_, e->key())) return;
   QWidget::keyPressEvent(e);
+}
+
+bool TThreeWindow::ChartHasFocus() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus) return false;
+  for (const QWidget* c : Charts)
+    if (c && (c == focus || c->isAncestorOf(focus))) return true;
+  return false;
 }
 
 QMenu* TThreeWindow::OptionsMenu() {

@@ -83,6 +83,8 @@ class TThreeWindow : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // One of the window's charts (or a widget inside one) has the keyboard focus.
+  bool ChartHasFocus() const;
   void EqualPercents();
   po& project_;
   QMenu* options_ = nullptr;

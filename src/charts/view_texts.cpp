@@ -53,6 +53,7 @@ class Fields {
     ok_ = f_.size() >= need;
   }
   bool ok() const { return ok_; }
+  size_t Count() const { return f_.size(); }
   const std::string& Text(size_t i) {
     static const std::string empty;
     if (i >= f_.size()) {
@@ -140,7 +141,7 @@ std::string PseudoSectionScaleToText(const TPseudoSection* c) {
                Flag(c->ColorBarVisible), Flag(c->LinesVisible), Flag(c->IsolineLabelsVisible),
                IntArrayToStr(c->IsoColors, ""), IntArrayToStr(c->FillColors, ""),
                BoolArrayToStr(c->LevelVisible, ""), FloatArrayToStr(c->Levels, "", 3, true),
-               Flag(c->LevelsFixed), Flag(c->SmoothMode)});
+               Flag(c->LevelsFixed), Flag(c->SmoothMode), Flag(c->LogScale)});
 }
 
 bool PseudoSectionScaleFromText(TPseudoSection* c, const std::string& text) {
@@ -153,6 +154,11 @@ bool PseudoSectionScaleFromText(TPseudoSection* c, const std::string& text) {
   const bool grid = f.Flag(7), bar = f.Flag(8), lines = f.Flag(9), labels = f.Flag(10);
   const std::string iso = f.Text(11), fill = f.Text(12), vis = f.Text(13), vals = f.Text(14);
   const bool fixed = f.Flag(15), smooth = f.Flag(16);
+  // The scale follows in field 17. A text without it (written before) takes
+  // the data kind's scale: with user limits set nothing else would decide,
+  // and the section came back linear where it was shown logarithmic.
+  const bool kindLog = c->DataIndex >= 0 && c->DataIndex < 2 && DataKindScale[c->DataIndex] == 0;
+  const bool log = f.Count() > 17 ? f.Flag(17) : kindLog;
   if (!f.ok() || levels < 1 || levels > 1000) return false;
   c->UserMax = upper;
   c->UserMin = lower;
@@ -171,6 +177,7 @@ bool PseudoSectionScaleFromText(TPseudoSection* c, const std::string& text) {
   c->Levels = StrToFloatArray(vals, 0);
   c->LevelsFixed = fixed;
   c->SmoothMode = smooth;
+  c->LogScale = log;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/ini_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <type_traits>
 
 #include "core/atomic_file.h"
+#include "core/ini_write_guard.h"
 #include "core/text_encoding.h"
 
 namespace {
@@ -116,7 +118,32 @@ std::string IniFile::Text() const {
   return out;
 }
 
+namespace {
+std::vector<std::string>& RefusedFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+std::string NormalPath(const std::string& fileName) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(fileName, ec);
+  return (ec ? std::filesystem::path(fileName) : p).lexically_normal().string();
+}
+}  // namespace
+
+void RefuseIniWrites(const std::string& fileName) { RefusedFiles().push_back(NormalPath(fileName)); }
+
+bool IniWritesRefused(const std::string& fileName) {
+  const auto& files = RefusedFiles();
+  return !files.empty() && std::find(files.begin(), files.end(), NormalPath(fileName)) != files.end();
+}
+
+void AllowIniWrites() { RefusedFiles().clear(); }
+
 bool IniFile::UpdateFile(std::string* message) const {
+  if (IniWritesRefused(fileName_)) {
+    if (message) *message = "the settings were cleared: " + fileName_ + " is left to the restarted program";
+    return false;
+  }
   return WriteFileAtomically(fileName_, Text(), message);
 }
 

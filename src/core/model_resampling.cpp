@@ -110,6 +110,8 @@ arofdoubleM StationTargetBoundaries(const StationData& Station) {
 void SmoothStationModels(po& P) {
   StationArray& st = P.Profile.Stations;
   if (P.Profile.Lines.empty()) return;
+  // Every station of the line changes: one undo step takes all of it back.
+  UndoGroup step(P);
   const int n = static_cast<int>(st.size());
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<ParamValues> results(n);

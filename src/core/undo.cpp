@@ -1,6 +1,8 @@
 #include "core/undo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -9,88 +11,209 @@
 
 namespace {
 
-bool ValidSlot(int Slot) { return Slot >= 0 && Slot < UndoSlotCount; }
+// Bitwise, so that a value that is not a number still equals itself and an
+// untouched station never looks edited.
+template <typename T>
+bool Same(const std::vector<T>& a, const std::vector<T>& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 
-StationData* CurrentStationOf(po& P) {
-  if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return nullptr;
-  return &P.Profile.Stations[P.CurrentStation];
+template <typename T>
+bool Same(const std::vector<std::vector<T>>& a, const std::vector<std::vector<T>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
+
+template <typename T, size_t N>
+bool Same(const std::array<T, N>& a, const std::array<T, N>& b) {
+  for (size_t i = 0; i < N; ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
+
+bool SameModel(const LayerModel& a, const LayerModel& b) {
+  return Same(a.Params, b.Params) && Same(a.Thickness, b.Thickness) && Same(a.Depth, b.Depth) &&
+         Same(a.ParamLimits, b.ParamLimits) && Same(a.ThicknessLimits, b.ThicknessLimits) &&
+         Same(a.DepthLimits, b.DepthLimits) && Same(a.ParamFixed, b.ParamFixed) &&
+         Same(a.ThicknessFixed, b.ThicknessFixed) && Same(a.DepthFixed, b.DepthFixed) &&
+         Same(a.ParamRange, b.ParamRange) && Same(a.ThicknessRange, b.ThicknessRange) &&
+         Same(a.DepthRange, b.DepthRange);
+}
+
+// What an edit can change: the model, the observed data and the weights. The
+// calculated curves follow the model and are only carried along.
+bool SameEdit(const undounit& u, const StationData& s) {
+  return SameModel(u, s) && Same(u.Data, s.Data) && Same(u.Weights, s.Weights);
+}
+
+undounit Save(const StationData& s, int Index) {
+  undounit u;
+  static_cast<LayerModel&>(u) = s;
+  u.StationIndex = Index;
+  u.Calc = s.Calc;
+  u.Data = s.Data;
+  u.Weights = s.Weights;
+  u.Misfit = s.Misfit;
+  u.ResponseValid = s.ResponseValid;
+  return u;
+}
+
+void SaveAll(po& P) {
+  auto& stations = P.Profile.Stations;
+  P.Undo.Shown.clear();
+  P.Undo.Shown.reserve(stations.size());
+  for (size_t i = 0; i < stations.size(); ++i) P.Undo.Shown.push_back(Save(stations[i], static_cast<int>(i)));
+}
+
+// Observed data go back in place over the station's current shape; places
+// the saved state does not have (channels cut since) are kept. Returns
+// whether any observed value changed.
+bool Restore(StationData& s, const undounit& u) {
+  bool dataChanged = false;
+  for (int c = 0; c < 2; ++c) {
+    for (size_t r = 0; r < s.Data[c].size() && r < u.Data[c].size(); ++r) {
+      for (size_t j = 0; j < s.Data[c][r].size() && j < u.Data[c][r].size(); ++j) {
+        if (std::memcmp(&s.Data[c][r][j], &u.Data[c][r][j], sizeof(double)) != 0) dataChanged = true;
+        s.Data[c][r][j] = u.Data[c][r][j];
+      }
+    }
+  }
+  s.Weights = u.Weights;
+  s.Calc = u.Calc;
+  s.Misfit = u.Misfit;
+  s.ResponseValid = u.ResponseValid;
+  static_cast<LayerModel&>(s) = u;
+  return dataChanged;
+}
+
+void Apply(po& P, const std::vector<undounit>& States) {
+  auto& stations = P.Profile.Stations;
+  const int count = static_cast<int>(stations.size());
+  bool dataChanged = false, current = false, others = false;
+  for (const undounit& u : States) {
+    if (u.StationIndex < 0 || u.StationIndex >= count) continue;
+    dataChanged = Restore(stations[u.StationIndex], u) || dataChanged;
+    (u.StationIndex == P.CurrentStation ? current : others) = true;
+  }
+
+  // The views may push while they follow; the restored state is no new step.
+  ++P.Undo.Held;
+  ViewServices& views = CurrentViews();
+  const int station = P.CurrentStation;
+  views.RedrawAllDataWindows(P, -1, !dataChanged);
+  if (others) views.RefreshSections(P);
+  if (current) {
+    views.RecalcStation(P, station, true, true, true, false);
+    views.RedrawCalculatedCurves(P, station);
+    if (station >= 0 && station < static_cast<int>(stations.size())) {
+      StationData& s = stations[station];
+      StationMisfit(s);
+      const std::string text = FloatToStrFixed(s.Misfit, 0, false);
+      CurrentMainWindow().SetStatusText(3, text);
+      CurrentMainWindow().SetModelTableCaption("Model table Err=" + text + "%" + CaptionPadding);
+    }
+  }
+  --P.Undo.Held;
+  // What is on screen now, recomputed curves included, is the state reached.
+  for (const undounit& u : States)
+    if (u.StationIndex >= 0 && u.StationIndex < static_cast<int>(P.Undo.Shown.size()) &&
+        u.StationIndex < static_cast<int>(stations.size()))
+      P.Undo.Shown[u.StationIndex] = Save(stations[u.StationIndex], u.StationIndex);
+}
+
+int SlotOf(const undo& u, int Serial) {
+  if (Serial <= 0) return -1;
+  const auto it = std::find(u.Serial.begin(), u.Serial.end(), Serial);
+  return it == u.Serial.end() ? -1 : static_cast<int>(it - u.Serial.begin());
 }
 
 }  // namespace
 
 void UndoInit(undo& Undo) {
   Undo.Serial.fill(-1);
+  for (undostep& s : Undo.Slots) s = undostep{};
+  Undo.Shown.clear();
   Undo.Changed = false;
   Undo.Position = -1;
 }
 
 void UndoPush(po& P) {
   undo& u = P.Undo;
-  u.Changed = true;
-  const int newest = *std::max_element(u.Serial.begin(), u.Serial.end());
-  int slot = 0, lowest = 99999999;
-  for (int i = 0; i < UndoSlotCount; ++i) {
-    if (u.Serial[i] < lowest) {
-      lowest = u.Serial[i];
-      slot = i;
-    }
+  if (u.Held > 0) return;
+  auto& stations = P.Profile.Stations;
+  if (u.Position < 0 || u.Shown.size() != stations.size()) {
+    // The starting state; or the working set was replaced without anyone
+    // emptying the store, and the old steps no longer fit it.
+    UndoInit(u);
+    u.Changed = true;
+    u.Position = 0;
+    SaveAll(P);
+    return;
   }
-  u.Serial[slot] = newest + 1;
-  u.Position = newest + 1;
-  UndoSaveSlot(P, slot);
+
+  undostep step;
+  for (size_t i = 0; i < stations.size(); ++i) {
+    const StationData& s = stations[i];
+    undounit& shown = u.Shown[i];
+    if (SameEdit(shown, s)) {
+      // Recomputed curves of an unedited station: nothing to undo, but an
+      // undo of a later edit should bring these back, not older ones.
+      shown.Calc = s.Calc;
+      shown.Misfit = s.Misfit;
+      shown.ResponseValid = s.ResponseValid;
+      continue;
+    }
+    step.Before.push_back(std::move(shown));
+    shown = Save(s, static_cast<int>(i));
+    step.After.push_back(shown);
+  }
+  if (step.After.empty()) return;
+
+  u.Changed = true;
+  // A new edit after an undo: the undone steps can no longer be redone.
+  for (int& serial : u.Serial)
+    if (serial > u.Position) serial = -1;
+  int slot = -1;
+  for (int i = 0; i < UndoSlotCount && slot < 0; ++i)
+    if (u.Serial[i] < 0) slot = i;
+  if (slot < 0) slot = static_cast<int>(std::min_element(u.Serial.begin(), u.Serial.end()) - u.Serial.begin());
+  u.Position += 1;
+  u.Serial[slot] = u.Position;
+  u.Slots[slot] = std::move(step);
+}
+
+bool UndoAvailable(const po& P, int Direction) {
+  const undo& u = P.Undo;
+  if (u.Held > 0 || u.Position < 0) return false;
+  return SlotOf(u, Direction < 0 ? u.Position : u.Position + 1) >= 0;
 }
 
 void UndoStep(po& P, int Direction) {
   undo& u = P.Undo;
-  const int target = u.Position + Direction;
-  if (target == -1) return;
-  const auto it = std::find(u.Serial.begin(), u.Serial.end(), target);
-  if (it == u.Serial.end()) return;
-  UndoRestoreSlot(P, static_cast<int>(it - u.Serial.begin()));
-  u.Position = target;
-}
-
-void UndoSaveSlot(po& P, int Slot) {
-  StationData* s = CurrentStationOf(P);
-  if (!ValidSlot(Slot) || s == nullptr) return;
-  undounit& slot = P.Undo.Slots[Slot];
-  slot.StationIndex = P.CurrentStation;
-  slot.Calc = s->Calc;
-  slot.Data = s->Data;
-  slot.Weights = s->Weights;
-  static_cast<LayerModel&>(slot) = *s;
-}
-
-void UndoRestoreSlot(po& P, int Slot) {
-  if (!ValidSlot(Slot)) return;
-  const undounit& slot = P.Undo.Slots[Slot];
-  StationData* s = CurrentStationOf(P);
-  if (s == nullptr || slot.StationIndex != P.CurrentStation) return;
-
-  // Observed data are restored in place over the station's current shape;
-  // places the slot does not have (channels cut since the push) are kept.
-  bool dataChanged = false;
-  for (int c = 0; c < 2; ++c) {
-    for (size_t r = 0; r < s->Data[c].size() && r < slot.Data[c].size(); ++r) {
-      for (size_t j = 0; j < s->Data[c][r].size() && j < slot.Data[c][r].size(); ++j) {
-        if (s->Data[c][r][j] != slot.Data[c][r][j]) dataChanged = true;
-        s->Data[c][r][j] = slot.Data[c][r][j];
-      }
-    }
+  if (u.Held > 0 || u.Position < 0) return;
+  // Edits made since the last push are recorded first: an undo then takes
+  // back exactly them, and a redo no longer applies over them.
+  UndoPush(P);
+  const int slot = SlotOf(u, Direction < 0 ? u.Position : u.Position + 1);
+  if (slot < 0) return;
+  if (Direction < 0) {
+    Apply(P, u.Slots[slot].Before);
+    u.Position -= 1;
+  } else {
+    Apply(P, u.Slots[slot].After);
+    u.Position += 1;
   }
-  s->Weights = slot.Weights;
-  s->Calc = slot.Calc;
-  static_cast<LayerModel&>(*s) = slot;
+}
 
-  ViewServices& views = CurrentViews();
-  int station = P.CurrentStation;
-  views.RedrawAllDataWindows(P, -1, !dataChanged);
-  views.RecalcStation(P, station, true, true, true, false);
-  views.RedrawCalculatedCurves(P, station);
-  StationData* current = CurrentStationOf(P);
-  if (current == nullptr) return;
-  StationMisfit(*current);
-  const std::string text = FloatToStrFixed(current->Misfit, 0, false);
-  CurrentMainWindow().SetStatusText(3, text);
-  CurrentMainWindow().SetModelTableCaption("Model table Err=" + text + "%" + CaptionPadding);
+UndoGroup::UndoGroup(po& P) : p_(P) {
+  UndoPush(p_);
+  ++p_.Undo.Held;
+}
+
+UndoGroup::~UndoGroup() {
+  if (p_.Undo.Held > 0) --p_.Undo.Held;
+  UndoPush(p_);
 }

@@ -1,36 +1,72 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "core/station_data.h"
 
 struct po;
 
-// One saved state of a station: its curves and its whole model. Every array
+// The saved state of one station: its curves and its whole model. Every array
 // is an independent copy.
 struct undounit : LayerModel {
   int StationIndex = -1;  // index in ProfileData.Stations
   CurveSet Calc;
   CurveSet Data;
   CurveSet Weights;
+  double Misfit = 0.0;
+  bool ResponseValid = false;
+};
+
+// One undo step: every station the step changed, as it was before and after.
+// An edit of one station holds one station; a command over the line (model
+// smoothing, a line inversion, a paste to the end) holds all it changed, so
+// that one undo puts the whole line back.
+struct undostep {
+  std::vector<undounit> Before;
+  std::vector<undounit> After;
 };
 
 constexpr int UndoSlotCount = 30;
 
-// A ring of 30 saved states of the current station. Each pushed state gets
-// the next sequence number; when the ring is full the oldest is overwritten.
+// A ring of the last 30 steps of the working set. States are numbered: the
+// step in a slot with Serial s leads from state s-1 to state s, and Position
+// is the number of the state on screen. A push after an undo drops the steps
+// that could have been redone, so the history stays one straight line.
 struct undo {
-  std::array<int, UndoSlotCount> Serial;  // sequence number per slot; -1 empty
-  std::array<undounit, UndoSlotCount> Slots;
+  std::array<int, UndoSlotCount> Serial;  // state a slot's step leads to; -1 empty
+  std::array<undostep, UndoSlotCount> Slots;
   bool Changed = false;
-  int Position = -1;  // sequence number of the state on screen; -1 none
+  int Position = -1;  // number of the state on screen; -1 nothing recorded yet
+  // Every station of the working set as state Position has it: a push
+  // compares the stations with this to find what the edit changed.
+  std::vector<undounit> Shown;
+  // While above zero a command that must be one step is running: pushes wait
+  // for its end, and undo and redo do nothing.
+  int Held = 0;
   undo() { Serial.fill(-1); }
 };
 
-// Every operation works on P.Undo and the current station of P.
+// Every operation works on P.Undo and the working set of P.
 void UndoInit(undo& Undo);
+// Records what changed since the last push as one step (nothing changed:
+// nothing recorded, and the steps that could be redone stay). The first push
+// after UndoInit records the starting state.
 void UndoPush(po& P);
-// Direction -1 undo, +1 redo.
+// Direction -1 undo, +1 redo. The views of the restored stations follow.
 void UndoStep(po& P, int Direction);
-void UndoSaveSlot(po& P, int Slot);
-void UndoRestoreSlot(po& P, int Slot);
+bool UndoAvailable(const po& P, int Direction);
+
+// Holds the pushes of a command that changes several stations (or pushes
+// several times on its way) so that the whole command becomes one step.
+// Changes made before it starts are recorded first as a step of their own.
+class UndoGroup {
+ public:
+  explicit UndoGroup(po& P);
+  ~UndoGroup();
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  po& p_;
+};

@@ -55,6 +55,11 @@ bool ReadBemFile(const std::string& path, datarec& record, std::string* message)
   const double current = Get<float>(bytes, 28);
   if (n < 0) return fail("negative gate count");
   if (!(std::isfinite(current) && current != 0)) return fail("the transmitter current is 0");
+  // A file of another kind (a text file read as BEM) gives numbers no
+  // instrument writes: say so rather than show a made-up decay.
+  if (std::fabs(current) > 1e4 || pulseMs < 0)
+    return fail("this is not a BEM file (transmitter current " + std::to_string(current) + " A, pulse " +
+                std::to_string(pulseMs) + " ms)");
   datarec r;
   r.Pulse = pulseMs / 1000.0;
   r.Current = current;

@@ -1,6 +1,7 @@
 #include "corrector/raw_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "corrector/raw_readers.h"
@@ -20,11 +21,31 @@ bool ImportRawFiles(RawImportState& s, const arofstrM& files, int formatCode, st
   else if (message)
     *message = "Unknown raw data format";
   if (!ok) return false;
+  if (next.alre.empty()) {
+    const char* names[] = {"", "GX7", "BEM", "USF"};
+    if (message)
+      *message = std::string("No ") + names[formatCode] + " records found in\n" + (files.empty() ? "" : files.front()) +
+                 "\nIs it a " + names[formatCode] + " file? Choose its type in the open dialog.";
+    return false;
+  }
   PrepareRawRecords(next);
   StripCommentTails(next.alre);
   GroupByPosition(next.alre);
   s = std::move(next);
   return true;
+}
+
+int RawFormatForFile(const std::string& path, int filterFormat) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return filterFormat;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "usf") return FormatUsf;
+  if (ext == "gx7") return FormatGx7;
+  if (ext == "bem") return FormatBem;
+  if (ext == "ttb") return FormatWorkFile;
+  return filterFormat;
 }
 
 void PrepareRawRecords(RawImportState& s) {

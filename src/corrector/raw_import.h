@@ -28,8 +28,14 @@ enum { FormatGx7 = 1, FormatBem = 2, FormatUsf = 3, FormatWorkFile = 4 };
 
 // Reads the files (code 3 USF, 1 GX7, 2 BEM) and prepares the records:
 // all active, decay scale, comment tails stripped, grouped by position. On a
-// failure the state is unchanged and message says why.
+// failure, also when the files hold no record for that format, the state is
+// unchanged and message says why.
 bool ImportRawFiles(RawImportState& s, const arofstrM& files, int formatCode, std::string* message = nullptr);
+
+// The format to read a file as: its extension decides when it names one of
+// the formats (a name typed into the open dialog passes by its filter);
+// otherwise the format of the dialog's filter.
+int RawFormatForFile(const std::string& path, int filterFormat);
 
 // Every record active; the decay scale from the samples (kept when no sample qualifies).
 void PrepareRawRecords(RawImportState& s);

@@ -346,7 +346,10 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
     return false;
   }
 
-  CurrentAmiraSettingsAsker().Ask(d);
+  if (!CurrentAmiraSettingsAsker().Ask(d)) {
+    Message = "the settings were not confirmed";
+    return false;
+  }
   double dataFactor = kDataFactors[std::clamp(d.ComboBox1, 0, 5)];
   if (h.perM4) dataFactor *= h.txArea;
   const double tf = kTimeDivisors[std::clamp(d.ComboBox2, 0, 3)];
@@ -640,7 +643,7 @@ Tamfrm& AmiraSettings() {
 }
 void ResetAmiraSettings() { AmiraSettings() = Tamfrm{}; }
 
-void AmiraSettingsAsker::Ask(Tamfrm&) {}
+bool AmiraSettingsAsker::Ask(Tamfrm&) { return true; }
 AmiraSettingsAsker& CurrentAmiraSettingsAsker() { return gAsker ? *gAsker : gDefaultAsker; }
 void InstallAmiraSettingsAsker(AmiraSettingsAsker* Asker) { gAsker = Asker; }
 

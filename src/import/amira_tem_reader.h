@@ -36,13 +36,14 @@ extern const char* const AmiraRepeats[3];
 Tamfrm& AmiraSettings();
 void ResetAmiraSettings();
 
-// Shows the window on the values given (its answer is not used: closing it
-// continues the import). The default takes the values as they are; the
-// application installs its window and tests a scripted one.
+// Shows the window on the values given. True (OK) continues the import with
+// the values as the window left them; false (Cancel or closing the window)
+// stops it. The default takes the values as they are; the application
+// installs its window and tests a scripted one.
 class AmiraSettingsAsker {
  public:
   virtual ~AmiraSettingsAsker() = default;
-  virtual void Ask(Tamfrm& Settings);
+  virtual bool Ask(Tamfrm& Settings);
 };
 AmiraSettingsAsker& CurrentAmiraSettingsAsker();
 // Installs an asker (nullptr restores the default). The caller keeps ownership.

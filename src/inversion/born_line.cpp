@@ -152,6 +152,7 @@ bool BuildInBornModels(po& P) {
   // been changed in the dialog since.
   const size_t N = GridLayers();
   StationArray& st = P.Profile.Stations;
+  UndoGroup step(P);
   for (size_t i = 0; i < st.size() && i < BornStationModels.size(); ++i) {
     const arofdoubleM& rho = BornStationModels[i];
     if (rho.size() != N) continue;
@@ -166,8 +167,7 @@ bool BuildInBornModels(po& P) {
     s.ResponseValid = false;
   }
   CurrentViews().RefreshSections(P);
-  // The current station's new model becomes an undo step like any other edit.
-  UndoPush(P);
+  // The new models of the line are one undo step (UndoGroup above).
   return true;
 }
 

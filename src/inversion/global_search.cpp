@@ -157,6 +157,7 @@ void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_6
   auto& stations = P.Profile.Stations;
   if (StationIndex < 0 || StationIndex >= static_cast<int>(stations.size())) return;
   StopRequested = false;
+  UndoGroup step(P);
   StationData copy = stations[StationIndex];
   Annealing a(copy, Rng, P);
   if (TimeDomain && !DataMadePositive) {

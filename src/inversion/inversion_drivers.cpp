@@ -31,6 +31,9 @@ void InvertOneStation(StationData& Station, const StationData& StartModel, po& P
 
 void InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
   StopRequested = false;
+  // The run is one undo step over every station it inverted, however many
+  // steps the single inversions and the station changes record on the way.
+  UndoGroup step(P);
   const int keptPolicy = ProfileInversionStyle;
   if (From == To) ProfileInversionStyle = 0;
   auto& stations = P.Profile.Stations;

@@ -67,12 +67,15 @@ bool SplitLayer(StationData& Station, int Layer, double AxisMin, double AxisMax)
     z = std::sqrt((D[Layer] - D[0]) * (D[Layer + 1] - D[0]));
   }
   const double depth = D[0] + z;
+  // Both halves keep the split layer's values with their locks, limits and
+  // ranges: a half that came unlocked would be inverted freely while the
+  // user had fixed that layer.
+  auto at = [Layer](const auto& a, auto none) { return Layer < static_cast<int>(a.size()) ? a[Layer] : none; };
   for (int k = 0; k < ParamKindCount; ++k) {
-    const double v = Layer < static_cast<int>(Station.Params[k].size()) ? Station.Params[k][Layer] : 0.0;
-    InsertAt(Station.Params[k], Layer, v);
-    InsertAt(Station.ParamLimits[k], Layer, Complex{});
-    InsertAt(Station.ParamRange[k], Layer, Complex{});
-    InsertAt(Station.ParamFixed[k], Layer, static_cast<unsigned char>(0));
+    InsertAt(Station.Params[k], Layer, at(Station.Params[k], 0.0));
+    InsertAt(Station.ParamLimits[k], Layer, at(Station.ParamLimits[k], Complex{}));
+    InsertAt(Station.ParamRange[k], Layer, at(Station.ParamRange[k], Complex{}));
+    InsertAt(Station.ParamFixed[k], Layer, at(Station.ParamFixed[k], static_cast<unsigned char>(0)));
   }
   InsertAt(Station.Depth, Layer + 1, depth);
   InsertAt(Station.DepthLimits, Layer + 1, Complex{});

@@ -596,6 +596,8 @@ void InvertPseudo2D(po& P) {
   // 1. Thicknesses are never inverted here.
   StopRequested = false;
   statusText.clear();
+  // One undo step for the whole line.
+  UndoGroup step(P);
   const bool keptThickness = DefaultInvert[5];
   DefaultInvert[5] = false;
   // 2.
@@ -608,7 +610,4 @@ void InvertPseudo2D(po& P) {
   ChartInputs.RunButtonImage = 0;
   PumpMessages();
   DefaultInvert[5] = keptThickness;
-  // Like every change of the models, the run ends with an undo step (the
-  // ring keeps the current station's state).
-  UndoPush(P);
 }

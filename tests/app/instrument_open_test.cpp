@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -146,6 +147,7 @@ TEST_F(InstrumentOpenTest, ReadersWithOptionWindowsOpenThroughTheDialog) {
     EXPECT_EQ(d.findChild<QComboBox*>("ComboBox1")->currentText(), "nano");
     EXPECT_FALSE(d.findChild<QCheckBox*>("CheckBox1")->isChecked());
     d.findChild<QComboBox*>("ComboBox4")->setCurrentText("average");
+    return true;
   };
   QtUsfProcessingAsker::ModalRun = [&](QMessageBox& box) -> QAbstractButton* {
     ++usfAsked;
@@ -309,6 +311,30 @@ TEST_F(InstrumentOpenTest, AmiraWindowKeepsItsValues) {
     QApplication::processEvents();
     EXPECT_TRUE(d.grab().save(QString::fromStdString(std::string(dirOut) + "/amira_settings_window.png")));
   }
+}
+
+TEST_F(InstrumentOpenTest, AmiraWindowHasOkAndCancel) {
+  struct Case {
+    QDialogButtonBox::StandardButton press;
+    bool continues;
+    int repeats;  // the settings afterwards
+  } cases[] = {{QDialogButtonBox::Ok, true, 0}, {QDialogButtonBox::Cancel, false, 2}};
+  for (const Case& c : cases) {
+    TAmiraSettingsDialog::ModalRun = [&](TAmiraSettingsDialog& d) {
+      auto* box = d.findChild<QDialogButtonBox*>("Buttons");
+      EXPECT_NE(box, nullptr);
+      if (!box) return false;
+      d.findChild<QComboBox*>("ComboBox4")->setCurrentIndex(0);
+      box->button(c.press)->click();
+      return d.result() == QDialog::Accepted;
+    };
+    Tamfrm s;
+    s.ComboBox4 = 2;
+    QtAmiraSettingsAsker asker(nullptr);
+    EXPECT_EQ(asker.Ask(s), c.continues);
+    EXPECT_EQ(s.ComboBox4, c.repeats);
+  }
+  TAmiraSettingsDialog::ModalRun = nullptr;
 }
 
 // The station view on a real survey of thirty soundings on two lines; with

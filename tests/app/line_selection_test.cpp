@@ -94,10 +94,13 @@ TEST_F(LineSelectionTest, TheExampleOpensAsTwoLinesAndTheSelectorSwitchesEveryVi
   // only what the new line's views saved since.
   for (int i = 0; i < UndoSlotCount; ++i) {
     if (Project.Undo.Serial[i] < 0) continue;
-    const undounit& u = Project.Undo.Slots[i];
-    ASSERT_TRUE(u.StationIndex >= 0 && u.StationIndex < static_cast<int>(prof.Stations.size()));
-    EXPECT_EQ(u.Data, prof.Stations[u.StationIndex].Data) << i;
+    for (const undounit& u : Project.Undo.Slots[i].After) {
+      ASSERT_TRUE(u.StationIndex >= 0 && u.StationIndex < static_cast<int>(prof.Stations.size()));
+      EXPECT_EQ(u.Data, prof.Stations[u.StationIndex].Data) << i;
+    }
   }
+  ASSERT_EQ(Project.Undo.Shown.size(), prof.Stations.size());
+  for (size_t i = 0; i < prof.Stations.size(); ++i) EXPECT_EQ(Project.Undo.Shown[i].Data, prof.Stations[i].Data) << i;
 
   // Choosing the current line again changes nothing.
   UndoPush(Project);

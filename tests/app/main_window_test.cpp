@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSpinBox>
 #include <QSplashScreen>
 #include <QTableWidget>
@@ -20,10 +21,12 @@
 #include "app/info_window.h"
 #include "app/project_info_dialog.h"
 #include "app/qt_prompt.h"
+#include "app/restart.h"
 #include "app/setup_window.h"
 #include "app/stations_positions_window.h"
 #include "app_fixture.h"
 #include "core/ini_file.h"
+#include "core/ini_write_guard.h"
 #include "core/project_image.h"
 #include "core/prompt.h"
 
@@ -421,18 +424,43 @@ TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
   EXPECT_EQ(MapApiKey, "KEY1");
 }
 
-TEST_F(MainWindowTest, ClearSettingsDeletesTheFileAndWritesNothingOnClose) {
-  qputenv("QORV_NO_RESTART", "1");
+TEST_F(MainWindowTest, ClearSettingsAsksFirstAndWritesNothingAfterwards) {
   Start();
   CloseWindow();
   ASSERT_TRUE(fs::exists(SettingsFile()));
   TMainForm& again = Start();
+  prompt_.Answer = false;
+  again.Action("ErrorClearsettings1")->trigger();
+  ASSERT_FALSE(prompt_.Questions.empty());
+  EXPECT_EQ(prompt_.Questions.back(), "Clear all settings and restart the program?");
+  EXPECT_TRUE(fs::exists(SettingsFile()));
+  EXPECT_FALSE(again.RestartRequested());
+  prompt_.Answer = true;
   again.ClearSettingsAndRestart();
-  EXPECT_EQ(prompt_.Messages.back(), "Reload software");
   EXPECT_FALSE(fs::exists(SettingsFile()));
+  // The restart waits for main, after this copy's event loop.
+  EXPECT_TRUE(again.RestartRequested());
   CloseWindow();
   EXPECT_FALSE(fs::exists(SettingsFile()));
-  qunsetenv("QORV_NO_RESTART");
+  AllowIniWrites();
+}
+
+TEST(Restart, TheNewCopyWaitsForTheOldOne) {
+  std::vector<std::string> args = {"qorvtem1d", "--after=4242", "line.tdf"};
+  EXPECT_EQ(TakeWaitForPid(args), 4242);
+  EXPECT_EQ(args, (std::vector<std::string>{"qorvtem1d", "line.tdf"}));
+  EXPECT_EQ(TakeWaitForPid(args), 0);
+  std::vector<std::string> bad = {"qorvtem1d", WaitForArgument(-3)};
+  EXPECT_EQ(TakeWaitForPid(bad), 0);
+
+  QProcess running;
+  running.start("sleep", {"5"});
+  ASSERT_TRUE(running.waitForStarted());
+  const long long pid = running.processId();
+  EXPECT_FALSE(WaitForProcessEnd(pid, 100));
+  running.kill();
+  EXPECT_TRUE(WaitForProcessEnd(pid, 5000));
+  running.waitForFinished();
 }
 
 TEST_F(MainWindowTest, AuxiliaryPlotsStartHiddenWithTheirAxes) {

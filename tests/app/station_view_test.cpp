@@ -25,10 +25,12 @@
 #include "app/file_formats.h"
 #include "app/setup_window.h"
 #include "app_fixture.h"
+#include "charts/data_table.h"
 #include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/three_window.h"
 #include "charts/ves_mt_plots.h"
+#include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/missing_value.h"
@@ -37,6 +39,7 @@
 #include "core/undo.h"
 #include "inversion/view_inputs.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
@@ -572,4 +575,121 @@ TEST_F(StationViewTest, TheInvertedLineShowsInTheModelSection) {
   EXPECT_EQ(Project.CurrentStation, target);
   EXPECT_EQ(section->StationMarks->ValueColor(target), ChartRgb(255, 0, 0));
   EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+namespace {
+
+struct SectionLook {
+  bool log = false;
+  arofdoubleM levels;
+  std::string Text() const {
+    std::string t = log ? "log" : "linear";
+    for (double l : levels) t += " " + std::to_string(l);
+    return t;
+  }
+};
+
+std::vector<SectionLook> SectionLooks() {
+  std::vector<SectionLook> looks;
+  for (TPseudoSection* s : Project.PseudoSections)
+    if (s) looks.push_back({s->LogScale, s->Levels});
+  // The model section's levels follow the pseudo-section's when joined: its
+  // scale is what is compared.
+  if (Project.ModelSection) looks.push_back({Project.ModelSection->LogScale, {}});
+  return looks;
+}
+
+}  // namespace
+
+// A reopened project shows its sections as they were saved: logarithmic
+// levels between the colour limits the user set stay logarithmic (the
+// settings file, which says nothing of the scale, does not decide).
+TEST_F(StationViewTest, AReopenedProjectShowsItsSavedSectionLevels) {
+  std::vector<SectionLook> saved;
+  {
+    TMainForm& w = OpenExample();
+    for (TPseudoSection* s : Project.PseudoSections)
+      if (s) {
+        ASSERT_TRUE(s->LogScale);
+        s->UserMin = 15;
+        s->UserMax = 300;
+        s->UseUserLimits = true;
+      }
+    for (TPseudoSection* s : Project.PseudoSections)
+      if (s) FillPseudoSection(Project, s->DataIndex, -1, 0);
+    CurrentViews().RefreshSections(Project);
+    saved = SectionLooks();
+    ASSERT_FALSE(saved.empty());
+    for (const SectionLook& l : saved) ASSERT_TRUE(l.log);
+    // Saved as File > Save does: the views are taken from the windows, then
+    // the chosen file is written.
+    CurrentViews().CaptureViewSettings(Project);
+    const auto offered = w.OfferedSaveFormats();
+    int filter = 0;
+    for (size_t i = 0; i < offered.size() && filter == 0; ++i)
+      if (AllSaveFormats()[offered[i]].Target == SaveTarget::ProjectWithData) filter = static_cast<int>(i) + 1;
+    ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("saved.tdp")), filter));
+    CloseWindow();
+  }
+  ResetAll();
+  TMainForm& w = StartWindow();
+  InstallPrompt(&prompt_);
+  w.resize(1400, 900);
+  w.show();
+  w.Timer1Timer();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("saved.tdp"))}, 2));
+  QApplication::processEvents();
+  const std::vector<SectionLook> reopened = SectionLooks();
+  ASSERT_EQ(reopened.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(reopened[i].Text(), saved[i].Text()) << "section " << i;
+  CloseWindow();
+}
+
+// "Smooth current model" changes every station of the line; Ctrl+Z takes all
+// of it back in one step and Ctrl+Y brings it again.
+TEST_F(StationViewTest, ALineCommandIsOneUndoStepOnTheKeys) {
+  TMainForm& w = OpenExample();
+  QApplication::setActiveWindow(&w);
+  auto models = [] {
+    std::vector<arofdoubleM> m;
+    for (const StationData& s : Project.Profile.Stations) m.push_back(s.Params[0]);
+    return m;
+  };
+  // The start models are alike: one station gets another model first.
+  for (double& v : Project.Profile.Stations[3].Params[0]) v *= 10;
+  UndoPush(Project);
+  const auto before = models();
+  w.Action("Smoothmodel1")->trigger();
+  const auto smoothed = models();
+  int changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += smoothed[i] != before[i];
+  ASSERT_GT(changed, 1);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(models(), before);
+  QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(models(), smoothed);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(models(), smoothed);
+}
+
+// Split keeps the selection on the split layer, so that a Merge right after
+// it works on that layer and not on the top one.
+TEST_F(StationViewTest, SplitKeepsTheSelectionOnTheSplitLayer) {
+  TMainForm& w = OpenExample();
+  ASSERT_NE(Project.ModelTable, nullptr);
+  TDataTable& table = *Project.ModelTable;
+  StationData& s = Project.Profile.Stations[Project.CurrentStation];
+  const size_t layers = s.Params[0].size();
+  ASSERT_GE(layers, 4u);
+  const arofdoubleM top = {s.Params[0][0], s.Params[0][1]};
+  table.setCurrentCell(3, 1);  // layer 3 (index 2)
+  ASSERT_EQ(Project.CurrentLayer, 2);
+  w.Action("abcToolbarButton11")->trigger();  // Split layer
+  EXPECT_EQ(s.Params[0].size(), layers + 1);
+  EXPECT_EQ(table.currentRow(), 3);
+  EXPECT_EQ(Project.CurrentLayer, 2);
+  w.Action("abcToolbarButton5")->trigger();  // Merge layers
+  EXPECT_EQ(s.Params[0].size(), layers);
+  EXPECT_EQ((arofdoubleM{s.Params[0][0], s.Params[0][1]}), top);
 }

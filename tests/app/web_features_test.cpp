@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <optional>
@@ -379,6 +380,28 @@ TEST_F(WebFeaturesTest, MainWindowHelpMenuAndAltKey) {
   QTest::keyClick(&w, Qt::Key_Alt);
   EXPECT_FALSE(w.menuBar()->hasFocus());
   EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebFeaturesTest, SendWithoutAnEmailKeepsTheDialogAndTheText) {
+  Tmsjfrm d;
+  d.show();
+  d.Edit3->setText("ann@geo");
+  d.Memo1->setPlainText("the model of line 2");
+  auto* send = d.findChild<QPushButton*>("Button1");
+  ASSERT_NE(send, nullptr);
+  send->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_EQ(d.Memo1->toPlainText(), "the model of line 2");
+  EXPECT_EQ(prompt_.Messages, std::vector<std::string>{"No email!"});
+  d.Edit3->setText("ann@geo.org");
+  send->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -170,6 +170,33 @@ TEST(ViewTexts, PseudoSectionTextsRoundTripAndKeepMissingLimits) {
   EXPECT_EQ(PseudoSectionScaleToText(&b), scale);
 }
 
+TEST(ViewTexts, ThePseudoSectionsScaleComesBack) {
+  // A logarithmic section between user limits, and a linear one.
+  for (bool log : {true, false}) {
+    TPseudoSection a, b;
+    a.LogScale = log;
+    a.UserMin = 15;
+    a.UserMax = 300;
+    a.UseUserLimits = true;
+    b.LogScale = !log;
+    ASSERT_TRUE(PseudoSectionScaleFromText(&b, PseudoSectionScaleToText(&a)));
+    EXPECT_EQ(b.LogScale, log);
+  }
+  // A text written without the scale (17 fields) takes the data kind's:
+  // apparent resistivity logarithmic, signals not.
+  TPseudoSection a;
+  a.LogScale = true;
+  const std::string text = PseudoSectionScaleToText(&a);
+  const std::string older = text.substr(0, text.rfind('"'));
+  for (int kind : {0, 1}) {
+    TPseudoSection b;
+    b.DataIndex = kind;
+    b.LogScale = kind == 1;
+    ASSERT_TRUE(PseudoSectionScaleFromText(&b, older)) << kind;
+    EXPECT_EQ(b.LogScale, DataKindScale[kind] == 0) << kind;
+  }
+}
+
 TEST(ViewTexts, ModelSectionScaleEndsWithTheSeparatorAndSetsThePaletteSteps) {
   TModelSection a, b;
   a.NumLevels = 12;

@@ -177,7 +177,7 @@ TEST(ModelTableEntry, AStoredMissingValueThatStaysMissingRefusesTheEntry) {
   EXPECT_EQ(rig.table.item(3, 1)->text(), "*");
 }
 
-TEST(ModelTableKeys, CommandLettersRunInTheTableWindowOnly) {
+TEST(ModelTableKeys, CommandLettersRunOnlyWhileTheTableHasTheFocus) {
   TableWindowRig rig;
   std::vector<int> commands;
   Engine().ModelEditCommand = [&](po&, int c, bool) { commands.push_back(c); };
@@ -196,11 +196,12 @@ TEST(ModelTableKeys, CommandLettersRunInTheTableWindowOnly) {
 
   QTest::keyClick(other, Qt::Key_C, Qt::NoModifier);
   EXPECT_TRUE(commands.empty());
+  // Another field of the table's own window types the letter.
   QTest::keyClick(field, Qt::Key_D, Qt::NoModifier);
-  EXPECT_EQ(commands, std::vector<int>{3});
-  EXPECT_TRUE(field->text().isEmpty());  // swallowed, never typed
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(field->text(), "d");
   QTest::keyClick(&rig.table, Qt::Key_S, Qt::NoModifier);
-  EXPECT_EQ(commands, (std::vector<int>{3, 2}));
+  EXPECT_EQ(commands, (std::vector<int>{2}));
   rig.form.setParent(nullptr);
 }
 

@@ -3,7 +3,10 @@
 // kept in the settings file, and the window's own buttons and popup.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QToolButton>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "charts/view_fixture.h"
 #include "sized_host.h"
 #include "charts/view_refresh.h"
+#include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/ini_file.h"
 #include "core/prompt.h"
@@ -294,6 +298,50 @@ TEST(ThreeWindowPanes, StackedPanesShareThePaneAreaByTheirPercents) {
   w.SplitterMoved(0, U / 2);
   EXPECT_NEAR(w.PanePercents[0], 50.0, 0.5);
   EXPECT_EQ(w.Panels[0]->height(), static_cast<int>(std::nearbyint(U * w.PanePercents[0] / 100.0)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreeWindowKeys, ModelKeysActOnlyWhileAChartHasTheFocus) {
+  LayoutRig rig(3);
+  BuildWindowLayout(rig.P, 0);
+  TThreeWindow& w = *ChartWindows[1];
+  const auto kept = Engine().HandleChartKey;
+  std::vector<int> keys;
+  Engine().HandleChartKey = [&](po&, int key) {
+    keys.push_back(key);
+    return true;
+  };
+  QApplication::setActiveWindow(w.window());
+  auto press = [](QWidget* to, int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QKeySequence(key).toString().toLower());
+    QApplication::sendEvent(to, &e);
+  };
+  struct Case {
+    const char* where;
+    QWidget* focus;
+    int key;
+    bool acts;
+  };
+  const std::vector<Case> cases = {
+      {"the window frame, a letter", &w, Qt::Key_D, false},
+      {"the window frame, Space", &w, Qt::Key_Space, false},
+      {"the window frame, an arrow", &w, Qt::Key_Right, true},
+      {"the window's button, a letter", w.OptionsButton, Qt::Key_S, false},
+      {"a chart, a letter", w.Charts[0], Qt::Key_D, true},
+      {"a chart, Space", w.Charts[0], Qt::Key_Space, true},
+  };
+  for (const Case& c : cases) {
+    keys.clear();
+    c.focus->setFocusPolicy(Qt::StrongFocus);
+    c.focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.where;
+    press(c.focus, c.key);
+    EXPECT_EQ(keys, c.acts ? std::vector<int>{c.key} : std::vector<int>{}) << c.where;
+  }
+  Engine().HandleChartKey = kept;
 }
 
 }  // namespace

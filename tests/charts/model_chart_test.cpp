@@ -180,7 +180,7 @@ TEST(StationChart, CtrlValueDragScalesTheLayersBelowOnALogAxis) {
   EXPECT_FALSE(EditLayersBelow);
 }
 
-TEST(StationChart, ReleaseWithoutMovementRecomputesAndPushesAnUndoStep) {
+TEST(StationChart, ReleaseWithoutMovementRecomputesAndRecordsNoUndoStep) {
   ChartRig rig;
   int computed = 0;
   Engine().StationForwardResponse = [&](po&, int) { ++computed; };
@@ -188,7 +188,8 @@ TEST(StationChart, ReleaseWithoutMovementRecomputesAndPushesAnUndoStep) {
   rig.chart.MousePress({5, 5}, Qt::LeftButton, {});
   rig.chart.ChartMouseUp(Qt::LeftButton, {}, 5, 5);
   EXPECT_EQ(computed, 1);
-  EXPECT_EQ(rig.P.Undo.Position, before + 1);
+  // Nothing changed: an UnDo must not be spent on an empty step.
+  EXPECT_EQ(rig.P.Undo.Position, before);
   SuspendRecalc = true;
   rig.chart.MousePress({5, 5}, Qt::LeftButton, {});
   rig.chart.ChartMouseUp(Qt::LeftButton, {}, 5, 5);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/globals.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -17,112 +20,200 @@ class RecordingMainWindow : public MainWindowServices {
   void SetModelTableCaption(const std::string& text) override { caption = text; }
 };
 
-class UndoRing : public ::testing::Test {
- protected:
-  void SetUp() override {
+class RecordingViews : public ViewServices {
+ public:
+  int sections = 0;
+  std::vector<int> recalculated;
+  void RefreshSections(po&) override { ++sections; }
+  void RecalcStation(po&, int Station, bool, bool, bool, bool) override { recalculated.push_back(Station); }
+};
+
+constexpr int kStations = 3;
+constexpr int kLayers = 8;
+
+struct UndoFixture {
+  UndoFixture() {
     ResetGlobalsToDefaults();
-    p.Profile.Stations = arStationData(2);
+    p.Profile.Stations = arStationData(kStations);
     for (StationData& s : p.Profile.Stations.vec()) {
       s.ComponentUsed = {true, true};
-      s.Params[0] = {0};
+      s.Params[0].assign(kLayers, 1.0);
       s.Data[1] = {{2.0, 4.0}};
       s.Calc[1] = {{1.0, 4.0}};
       s.Weights[1] = {{1.0, 1.0}};
     }
     p.CurrentStation = 0;
     UndoInit(p.Undo);
+    UndoPush(p);  // the starting state, as after opening data
   }
-  // Every push saves the current station with resistivity `v`.
-  void PushValue(double v) {
-    p.Profile.Stations[p.CurrentStation].Params[0] = {v};
-    UndoPush(p);
-  }
-  double Value() const { return p.Profile.Stations[p.CurrentStation].Params[0][0]; }
+  double& Rho(int station, int layer) { return p.Profile.Stations[station].Params[0][layer]; }
   po p;
+};
+
+// One user action: an edit of one value followed by its push, UnDo, ReDo, a
+// command over every station of the line, or an edit nobody pushed.
+struct Op {
+  enum Kind { Edit, Undo, Redo, Line, Unpushed } kind;
+  int station = 0, layer = 0;
+  double value = 0;
+};
+Op Set(int station, int layer, double v) { return {Op::Edit, station, layer, v}; }
+Op SetQuietly(int station, int layer, double v) { return {Op::Unpushed, station, layer, v}; }
+Op LineTimes(double v) { return {Op::Line, 0, 0, v}; }
+const Op U{Op::Undo}, R{Op::Redo};
+
+void Apply(UndoFixture& f, const std::vector<Op>& ops) {
+  for (const Op& op : ops) switch (op.kind) {
+      case Op::Edit:
+        f.Rho(op.station, op.layer) = op.value;
+        UndoPush(f.p);
+        break;
+      case Op::Unpushed:
+        f.Rho(op.station, op.layer) = op.value;
+        break;
+      case Op::Undo:
+        UndoStep(f.p, -1);
+        break;
+      case Op::Redo:
+        UndoStep(f.p, +1);
+        break;
+      case Op::Line: {
+        // Like a line command: pushes of its own on the way, one step in all.
+        UndoGroup step(f.p);
+        for (int s = 0; s < kStations; ++s) {
+          for (double& v : f.p.Profile.Stations[s].Params[0]) v *= op.value;
+          UndoPush(f.p);
+        }
+        break;
+      }
+    }
+}
+
+struct Expect {
+  int station, layer;  // layer -1: every layer
+  double value;
+};
+
+struct UndoCase {
+  const char* name;
+  std::vector<Op> ops;
+  std::vector<Expect> expected;  // every other value is still 1
+  int position;
 };
 
 }  // namespace
 
-TEST_F(UndoRing, FirstPushAndUndoAtTheStart) {
-  PushValue(1);
-  EXPECT_EQ(p.Undo.Serial[0], 0);
-  EXPECT_EQ(p.Undo.Position, 0);
-  EXPECT_TRUE(p.Undo.Changed);
-  PushValue(2);  // the station is edited again but state 1 is on screen
-  p.Undo.Position = 0;
-  UndoStep(p, -1);  // asks for -1: nothing
-  EXPECT_EQ(p.Undo.Position, 0);
-  EXPECT_EQ(Value(), 2);
+TEST(UndoSequences, EachEndsInTheStateAUserExpects) {
+  const std::vector<UndoCase> cases = {
+      {"undo at the start does nothing", {U, U}, {}, 0},
+      {"undo then redo", {Set(0, 5, 9), U, R}, {{0, 5, 9}}, 1},
+      // A new edit after an undo drops the undone one: it never comes back.
+      {"new edit drops the redo branch", {Set(0, 5, 9), U, Set(0, 6, 8), U}, {}, 0},
+      {"redo after the new edit's undo", {Set(0, 5, 9), U, Set(0, 6, 8), U, R, R}, {{0, 6, 8}}, 1},
+      {"redo past the newest does nothing", {Set(0, 1, 2), R, R}, {{0, 1, 2}}, 1},
+      {"two undos, two redos", {Set(0, 1, 2), Set(0, 2, 3), U, U, R, R}, {{0, 1, 2}, {0, 2, 3}}, 2},
+      {"an edit that changes nothing is no step", {Set(0, 1, 2), Set(0, 1, 2), U}, {}, 0},
+      {"a push of nothing keeps the redo", {Set(0, 1, 2), U, Set(0, 3, 1), R}, {{0, 1, 2}}, 1},
+      {"an edit nobody pushed is undone first", {Set(0, 1, 2), SetQuietly(0, 2, 5), U}, {{0, 1, 2}}, 1},
+      {"an edit nobody pushed ends the redo", {Set(0, 1, 2), U, SetQuietly(0, 2, 5), R}, {{0, 2, 5}}, 1},
+      {"another station's edit is undone too", {Set(1, 3, 7), Set(0, 3, 6), U, U}, {}, 0},
+      {"a line command is one step",
+       {Set(0, 0, 3), LineTimes(2), U},
+       {{0, 0, 3}},
+       1},
+      {"a line command redone",
+       {LineTimes(2), U, R},
+       {{0, -1, 2}, {1, -1, 2}, {2, -1, 2}},
+       1},
+  };
+  for (const UndoCase& c : cases) {
+    UndoFixture f;
+    Apply(f, c.ops);
+    for (int s = 0; s < kStations; ++s)
+      for (int l = 0; l < kLayers; ++l) {
+        double want = 1;
+        for (const Expect& e : c.expected)
+          if (e.station == s && (e.layer == l || e.layer < 0)) want = e.value;
+        EXPECT_EQ(f.Rho(s, l), want) << c.name << ": station " << s << " layer " << l;
+      }
+    EXPECT_EQ(f.p.Undo.Position, c.position) << c.name;
+  }
 }
 
-TEST_F(UndoRing, ThirtyOneStepsWrapAround) {
-  for (int i = 0; i < 31; ++i) PushValue(i);
-  EXPECT_EQ(p.Undo.Serial[0], 30);
-  EXPECT_EQ(p.Undo.Serial[1], 1);
-  // Undo walks back 29 steps to the oldest kept state, then stops.
-  for (int i = 0; i < 29; ++i) UndoStep(p, -1);
-  EXPECT_EQ(p.Undo.Position, 1);
-  EXPECT_EQ(Value(), 1);
-  UndoStep(p, -1);  // state 0 was overwritten
-  EXPECT_EQ(p.Undo.Position, 1);
-  EXPECT_EQ(Value(), 1);
-  // Redo to the newest, then the end of the ring.
-  for (int i = 0; i < 29; ++i) UndoStep(p, +1);
-  EXPECT_EQ(Value(), 30);
-  UndoStep(p, +1);
-  EXPECT_EQ(p.Undo.Position, 30);
-  EXPECT_EQ(Value(), 30);
+TEST(UndoRing, ThirtyStepsAreKept) {
+  UndoFixture f;
+  for (int i = 1; i <= 31; ++i) Apply(f, {Set(0, 0, 1 + i)});
+  for (int i = 0; i < 40; ++i) UndoStep(f.p, -1);
+  EXPECT_EQ(f.Rho(0, 0), 2);  // 30 steps back from 31: the state after edit 1
+  EXPECT_EQ(f.p.Undo.Position, 1);
+  for (int i = 0; i < 40; ++i) UndoStep(f.p, +1);
+  EXPECT_EQ(f.Rho(0, 0), 32);
+  EXPECT_EQ(f.p.Undo.Position, 31);
 }
 
-TEST_F(UndoRing, PushAfterUndoKeepsTheUndoneState) {
-  PushValue(10);
-  PushValue(11);
-  UndoStep(p, -1);
-  EXPECT_EQ(Value(), 10);
-  PushValue(12);
-  EXPECT_EQ(p.Undo.Position, 2);
-  UndoStep(p, -1);
-  EXPECT_EQ(p.Undo.Position, 1);
-  EXPECT_EQ(Value(), 11);  // the state undone before, not state 0
+TEST(UndoRing, NoUndoWhileACommandRuns) {
+  UndoFixture f;
+  Apply(f, {Set(0, 1, 5)});
+  {
+    UndoGroup step(f.p);
+    f.Rho(0, 2) = 6;
+    UndoStep(f.p, -1);
+    EXPECT_EQ(f.Rho(0, 1), 5);
+    EXPECT_FALSE(UndoAvailable(f.p, -1));
+  }
+  EXPECT_EQ(f.p.Undo.Position, 2);
+  EXPECT_TRUE(UndoAvailable(f.p, -1));
+  EXPECT_FALSE(UndoAvailable(f.p, +1));
 }
 
-TEST_F(UndoRing, OtherStationsStateMovesPositionOnly) {
-  PushValue(5);
-  p.CurrentStation = 1;
-  PushValue(6);
-  p.CurrentStation = 0;
-  p.Profile.Stations[0].Params[0] = {7};
-  UndoStep(p, -1);
-  EXPECT_EQ(p.Undo.Position, 0);
-  EXPECT_EQ(Value(), 5);
-  UndoStep(p, +1);  // state 1 belongs to station 1
-  EXPECT_EQ(p.Undo.Position, 1);
-  EXPECT_EQ(Value(), 5);
-  EXPECT_EQ(p.Profile.Stations[1].Params[0][0], 6);
+TEST(UndoRing, ALineStepRedrawsTheSectionsAndTheCurrentStation) {
+  UndoFixture f;
+  RecordingViews views;
+  InstallViews(&views);
+  Apply(f, {LineTimes(3), U});
+  InstallViews(nullptr);
+  EXPECT_EQ(views.sections, 1);
+  EXPECT_EQ(views.recalculated, std::vector<int>{0});
+  // The recomputation while restoring is no new step.
+  EXPECT_EQ(f.p.Undo.Position, 0);
+  EXPECT_TRUE(UndoAvailable(f.p, +1));
 }
 
-TEST_F(UndoRing, RestoreRecomputesMisfitAndShrunkDataIsSafe) {
+TEST(UndoRing, ANewWorkingSetStartsAfresh) {
+  UndoFixture f;
+  Apply(f, {Set(0, 1, 5)});
+  f.p.Profile.Stations.resize(2);  // replaced without anyone emptying the store
+  UndoPush(f.p);
+  EXPECT_EQ(f.p.Undo.Position, 0);
+  UndoStep(f.p, -1);
+  EXPECT_EQ(f.Rho(0, 1), 5);
+}
+
+TEST(UndoRing, RestoreRecomputesMisfitAndShrunkDataIsSafe) {
+  UndoFixture f;
   RecordingMainWindow win;
   InstallMainWindow(&win);
-  PushValue(1);
-  StationData& s = p.Profile.Stations[0];
-  s.Data[1] = {{9.0, 9.0, 9.0}};  // a channel more than the slot knows
+  StationData& s = f.p.Profile.Stations[0];
+  s.Data[1] = {{9.0, 9.0, 9.0}};  // a channel more than the saved state knows
   s.Calc[1] = {{9.0, 9.0, 9.0}};
-  PushValue(2);
-  UndoStep(p, -1);
+  s.Params[0][0] = 2;
+  UndoPush(f.p);
+  UndoStep(f.p, -1);
   InstallMainWindow(nullptr);
-  EXPECT_EQ(s.Data[1][0], (arofdoubleM{2.0, 4.0, 9.0}));  // the slot's values where it has them
+  EXPECT_EQ(s.Data[1][0], (arofdoubleM{2.0, 4.0, 9.0}));  // the saved values where they exist
   EXPECT_EQ(s.Calc[1][0], (arofdoubleM{1.0, 4.0}));
   EXPECT_NEAR(s.Misfit, 100.0 * (0.5 + 0 + 1.0) / 3, 1e-4);  // the missing calculated value counts ~1
   EXPECT_EQ(win.status, "50");
   EXPECT_EQ(win.caption, "Model table Err=50%" + CaptionPadding);
 }
 
-TEST_F(UndoRing, SlotsAreIndependentCopies) {
-  PushValue(1);
-  p.Profile.Stations[0].Data[1][0][0] = 100;
-  EXPECT_EQ(p.Undo.Slots[0].Data[1][0][0], 2.0);
-  UndoInit(p.Undo);
-  EXPECT_EQ(p.Undo.Position, -1);
-  EXPECT_FALSE(p.Undo.Changed);
+TEST(UndoRing, InitEmptiesTheStore) {
+  UndoFixture f;
+  Apply(f, {Set(0, 1, 5)});
+  EXPECT_TRUE(f.p.Undo.Changed);
+  UndoInit(f.p.Undo);
+  EXPECT_EQ(f.p.Undo.Position, -1);
+  EXPECT_FALSE(f.p.Undo.Changed);
+  UndoStep(f.p, -1);
+  EXPECT_EQ(f.Rho(0, 1), 5);
 }

@@ -137,6 +137,17 @@ TEST_F(CorrectorWindowTest, RealUsfFilesProcessedAndDrawn) {
   EXPECT_GT(red, 100);
 }
 
+TEST_F(CorrectorWindowTest, OneRealUsfFileOpensAsOneStation) {
+  const arofstrM files = RealUsfFiles();
+  if (files.empty()) GTEST_SKIP() << "no real USF files";
+  QueuedPrompt prompt;
+  Tfrmcor c;
+  // The first file alone, as the user opens it.
+  ASSERT_TRUE(c.OpenFiles({QString::fromStdString(files[0])}, RawFormatForFile(files[0], FormatGx7)));
+  ASSERT_EQ(c.State.CorrStations.size(), 1u);
+  EXPECT_EQ(c.State.CorrStations[0].Stacks, 2);
+}
+
 TEST_F(CorrectorWindowTest, MarkingRadiusStackMenuAndBuffers) {
   QueuedPrompt prompt;
   Tfrmcor c;

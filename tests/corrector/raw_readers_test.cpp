@@ -376,3 +376,32 @@ TEST(RawImport, CommentTails) {
   StripCommentTails(q);
   EXPECT_EQ(q[0].Comment, "fourteen char");
 }
+
+TEST(RawImport, TheRealUsfFileIsReadAsUsfOrTheReasonIsGiven) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/usf/L001_S001_2025_0108_104414.usf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
+  // The extension decides, whichever filter the open dialog showed.
+  for (int filter : {FormatGx7, FormatBem, FormatUsf, FormatWorkFile}) EXPECT_EQ(RawFormatForFile(file, filter), FormatUsf);
+  EXPECT_EQ(RawFormatForFile("/data/a.b/line", FormatBem), FormatBem);
+  EXPECT_EQ(RawFormatForFile("/data/L1.GX7", FormatUsf), FormatGx7);
+
+  RawImportState s;
+  std::string message;
+  ASSERT_TRUE(ImportRawFiles(s, {file}, FormatUsf, &message)) << message;
+  // Two sweeps of 6 and 22 gates: two records of one station.
+  ASSERT_EQ(s.alre.size(), 2u);
+  EXPECT_EQ(s.alre[0].Samples.size(), 6u);
+  EXPECT_EQ(s.alre[1].Samples.size(), 22u);
+  EXPECT_EQ(s.alre[0].Station, s.alre[1].Station);
+  EXPECT_NEAR(s.alre[0].Samples[0].Re, 1.09820e-05 - 3e-7, 1e-12);  // gate time with the sweep's delay
+  EXPECT_DOUBLE_EQ(s.alre[1].Current, 10.11);
+
+  // Read as another format it gives no records, and says so.
+  for (int other : {FormatGx7, FormatBem}) {
+    RawImportState t;
+    message.clear();
+    EXPECT_FALSE(ImportRawFiles(t, {file}, other, &message)) << other;
+    EXPECT_FALSE(message.empty()) << other;
+    EXPECT_TRUE(t.alre.empty());
+  }
+}

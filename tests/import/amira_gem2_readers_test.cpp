@@ -230,11 +230,13 @@ class ScriptedAmira : public AmiraSettingsAsker {
   int components = 0, repeats = 1;
   Tamfrm shown;
   int asked = 0;
-  void Ask(Tamfrm& d) override {
+  bool confirm = true;
+  bool Ask(Tamfrm& d) override {
     ++asked;
     shown = d;
     d.ComboBox3 = components;
     d.ComboBox4 = repeats;
+    return confirm;
   }
 };
 
@@ -336,6 +338,14 @@ TEST_F(AmiraTemTest, TimeUnitsWaveformAndRefusals) {
   ResetAmiraSettings();
   ASSERT_TRUE(ReadWith(ImportAmiraTem, {dir.File("s.tem", Crlf({"TIMES 0.00005 0.0001", "CH1 CH2", "1 2"}))}));
   EXPECT_EQ(amira.shown.ComboBox2, 3);
+
+  // Cancel in the settings window reads nothing.
+  P = po{};
+  amira.confirm = false;
+  EXPECT_FALSE(ReadWith(ImportAmiraTem, {dir.File("c.tem", ms)}));
+  EXPECT_EQ(message, "the settings were not confirmed");
+  EXPECT_TRUE(P.Profile.Stations.empty());
+  amira.confirm = true;
 
   for (const std::string& bad : {std::string("TIMES 1 2\n1 2\n"), std::string("CH1 CH2\n1 2\n"),
                                 std::string("TIMES 1 2\nCH1 CH2\n* *\n"), std::string("")}) {

@@ -131,10 +131,12 @@ TEST_F(DispatcherTest, ASuccessfulReadReplacesTheProject) {
   EXPECT_EQ(P.Profile.Stations[0].Title, "new0");
   EXPECT_TRUE(ReplaceProject);
   EXPECT_TRUE(prompt.questions.empty());  // single-file codes replace without asking
-  // One undo entry: the current station after the import.
+  // The undo store starts at the imported state: nothing to undo yet.
   int used = 0;
   for (int serial : P.Undo.Serial) used += serial >= 0;
-  EXPECT_EQ(used, 1);
+  EXPECT_EQ(used, 0);
+  EXPECT_EQ(P.Undo.Position, 0);
+  EXPECT_EQ(P.Undo.Shown.size(), P.Profile.Stations.size());
 }
 
 TEST_F(DispatcherTest, StartModelsAndFirstResponsesOnReplace) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/undo.h"
+
 #include <filesystem>
 #include <sstream>
 
@@ -73,6 +75,10 @@ TEST_F(BornLineTest, BuildInCopiesTheModelsOfAcceptedStationsAndPushesOneUndoSte
   for (StationData& s : Project.Profile.Stations) s.ResponseValid = true;
   // A changed layer count after the run does not change the run's grid.
   BornLayerCount = 12;
+  // The starting state, as the import records it.
+  UndoInit(Project.Undo);
+  UndoPush(Project);
+  const std::vector<arofdoubleM> before = {Project.Profile.Stations[0].Params[0], Project.Profile.Stations[1].Params[0]};
   const int position = Project.Undo.Position;
   ASSERT_TRUE(BuildInBornModels());
   EXPECT_EQ(Project.Undo.Position, position + 1);
@@ -87,6 +93,12 @@ TEST_F(BornLineTest, BuildInCopiesTheModelsOfAcceptedStationsAndPushesOneUndoSte
     EXPECT_FALSE(s.ResponseValid);
   }
   EXPECT_EQ(Project.Profile.Stations[2].Params, third.Params);
+  // One undo takes back the models of every station, one redo brings them again.
+  UndoStep(Project, -1);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], before[0]);
+  EXPECT_EQ(Project.Profile.Stations[1].Params[0], before[1]);
+  UndoStep(Project, +1);
+  EXPECT_EQ(Project.Profile.Stations[1].Params[0], BornStationModels[1]);
   // After a coefficient optimisation results are gone.
   std::mt19937_64 rng(1);
   OptimizeDepthCoefficient(0, 0.8, 2.0, rng);

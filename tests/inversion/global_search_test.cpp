@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/undo.h"
 #include "inversion_fixture.h"
 
 namespace {
@@ -26,6 +27,22 @@ TEST_F(GlobalSearchTest, FixedSeedLowersTheMisfitOfAPoorStartAndRepeats) {
   std::mt19937_64 again(7);
   GlobalSearch(0, 15, 8, again);
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], first.Params[0]);
+}
+
+TEST_F(GlobalSearchTest, OneUndoTakesTheSearchBack) {
+  MakeGrid(true);
+  StationData s = MakeSounding({{100, 10, 1000}, {20, 40}}, true);
+  SetModel(s, {{1000, 1000, 1000}, {20, 40}});
+  Install(s);
+  UndoInit(Project.Undo);
+  UndoPush(Project);  // the starting state, as after opening data
+  std::mt19937_64 rng(7);
+  GlobalSearch(0, 3, 4, rng);
+  ASSERT_NE(Project.Profile.Stations[0].Params[0], (arofdoubleM{1000, 1000, 1000}));
+  EXPECT_EQ(Project.Undo.Position, 1);
+  UndoStep(Project, -1);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], (arofdoubleM{1000, 1000, 1000}));
+  EXPECT_EQ(Project.Profile.Stations[0].Thickness, (arofdoubleM{20, 40}));
 }
 
 TEST_F(GlobalSearchTest, NoFreeItemKeepsTheModel) {

@@ -89,6 +89,30 @@ TEST_F(ModelEditTest, ValuesLimitsLockAndUnlock) {
   EXPECT_DOUBLE_EQ(s.Depth[2], 30);
 }
 
+TEST_F(ModelEditTest, BothHalvesOfASplitLayerKeepItsLocks) {
+  StationData s = ThreeLayers();
+  for (int k = 0; k < ParamKindCount; ++k) s.Params[k] = {10.0 + k, 20.0 + k, 30.0 + k};
+  // Layer 1 has every kind locked but resistivity, which has a range only.
+  for (int k = 1; k < ParamKindCount; ++k) {
+    s.ParamFixed[k] = {0, 1, 0};
+    s.ParamLimits[k] = {{}, {20.0 + k, 20.0 + k}, {}};
+    s.ParamRange[k] = {{}, {1, 99}, {}};
+  }
+  s.ParamLimits[0] = {{}, {5, 50}, {}};
+  s.ParamFixed[0] = {0, 0, 0};
+  ASSERT_TRUE(SplitLayer(s, 1, 1, 1000));
+  for (int k = 0; k < ParamKindCount; ++k) {
+    SCOPED_TRACE(k);
+    for (int half : {1, 2}) {
+      EXPECT_EQ(s.Params[k][half], 20.0 + k);
+      EXPECT_EQ(s.ParamFixed[k][half], k == 0 ? 0 : 1);
+      EXPECT_EQ(s.ParamLimits[k][half], (k == 0 ? Complex{5, 50} : Complex{20.0 + k, 20.0 + k}));
+    }
+    EXPECT_EQ(s.ParamFixed[k][0], 0);
+    EXPECT_EQ(s.ParamFixed[k][3], 0);
+  }
+}
+
 TEST_F(ModelEditTest, SplitDeleteMerge) {
   StationData s = ThreeLayers();
   s.Thickness = {4, 36};
@@ -97,7 +121,8 @@ TEST_F(ModelEditTest, SplitDeleteMerge) {
   ASSERT_TRUE(SplitLayer(s, 0, 1, 1000));
   EXPECT_DOUBLE_EQ(s.Depth[1], 2);
   EXPECT_EQ(s.Params[0][0], s.Params[0][1]);
-  EXPECT_EQ(s.ParamLimits[0][0], (Complex{0, 0}));
+  // Both halves keep the layer's limits.
+  EXPECT_EQ(s.ParamLimits[0][0], (Complex{1, 50}));
   EXPECT_EQ(s.ParamLimits[0][1], (Complex{1, 50}));
   StationData m = ThreeLayers();
   m.Thickness = {10, 30};

@@ -10,6 +10,7 @@
 
 #include "app/app_wiring.h"
 #include "app/main_window.h"
+#include "app/restart.h"
 #include "charts/model_commands.h"
 #include "core/globals.h"
 #include "core/project_state.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
   InstallFileHandlers();
   std::vector<std::string> arguments(argv, argv + argc);
   const std::string screenshot = ScreenshotFile(arguments);
+  // Started by "Clear settings": the old copy must be gone before this one
+  // reads the settings.
+  WaitForProcessEnd(TakeWaitForPid(arguments), 30000);
   TMainForm window(arguments);
   // The transform tables of the first response are made while the window
   // comes up (the settings, read by the window, give the filter length).
@@ -70,5 +74,9 @@ int main(int argc, char** argv) {
     window.ShowSplash(5);
   else
     ScreenshotAfterInversion(window, QString::fromStdString(screenshot));
-  return app.exec();
+  const int code = app.exec();
+  // Only now, with the old copy's event loop over and nothing more to ask,
+  // does the new copy start (and it waits for this process to end).
+  if (window.RestartRequested()) StartRestartedProgram();
+  return code;
 }

@@ -451,6 +451,7 @@ bool Tfrmcor::OpenFiles(const QStringList& files, int filterIndex) {
   Import->ShowModal();
   CorrectorState next = State;
   if (!OpenRawRecords(next, Import->State.alre, Import->ArrayTypeIndex(), Import->MeasurementTypeIndex())) {
+    CurrentPrompt().ShowMessage("No active records with a station: nothing was opened.");
     ShowStation();
     return false;
   }
@@ -474,7 +475,7 @@ void Tfrmcor::OpenCommand() {
       &filter);
   if (names.isEmpty()) return;
   const int index = filter.startsWith("gx7") ? 1 : filter.startsWith("bem") ? 2 : filter.startsWith("usf") ? 3 : 4;
-  OpenFiles(names, index);
+  OpenFiles(names, RawFormatForFile(names.front().toStdString(), index));
 }
 
 bool Tfrmcor::SaveFile(const QString& path, int filterIndex) {
