@@ -30,6 +30,7 @@
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/prompt.h"
+#include "core/settings.h"
 #include "inversion/born_inversion.h"
 #include "inversion/born_line.h"
 #include "sections/ui/pseudo_section.h"
@@ -64,7 +65,7 @@ Tfrmlset::Tfrmlset(QWidget* parent) : QDialog(parent, Qt::Tool) {
   form->addRow("   Num layers", SpinEdit2);
 }
 
-Tbrnappr::Tbrnappr(QWidget* parent) : QDialog(parent), rng_(std::random_device{}()) {
+Tbrnappr::Tbrnappr(QWidget* parent) : QDialog(parent), rng_(RandomSeed) {
   setObjectName("brnappr");
   setWindowTitle("Born inversion module");
   resize(900, 700);
@@ -266,6 +267,7 @@ void Tbrnappr::BuildIn() { BuildInBornModels(Project); }
 
 void Tbrnappr::OptimizeCoefficient() {
   if (Project.Profile.Stations.empty()) return;
+  rng_.seed(RandomSeed);  // every run draws the same numbers, so it repeats
   OptimizeDepthCoefficient(0, 0.8, 2.0, rng_, Project);
 }
 

@@ -69,6 +69,7 @@
 #include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
@@ -519,7 +520,7 @@ void TMainForm::ConnectModelCommands() {
   }
   on("Globalsearch1", [this] {
     if (Project.Profile.Stations.empty() || Project.CurrentStation < 0) return;
-    static std::mt19937_64 rng{std::random_device{}()};
+    std::mt19937_64 rng(RandomSeed);  // seeded per run, so the search repeats
     SetComputationRunning(true);
     GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
     SetComputationRunning(false);

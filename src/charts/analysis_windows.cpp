@@ -88,7 +88,7 @@ TCorrForm::TCorrForm(po& project, QWidget* parent) : QDialog(parent), project_(p
   resize(520, 360);
 }
 
-void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags) {
+void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved) {
   result_ = Result;
   flags_ = Flags;
   const int p = static_cast<int>(Result.size()) - 3;
@@ -109,9 +109,15 @@ void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& 
   }
   const char* tails[] = {"par", "min", "max"};
   for (int t = 0; t < 3; ++t) set(0, p + 1 + t, tails[t], Qt::white);
+  auto unseen = [&Unresolved](int k) { return k >= 0 && k < static_cast<int>(Unresolved.size()) && Unresolved[k]; };
   for (int i = 0; i < p + 3; ++i)
     for (int j = 0; j < p && j < static_cast<int>(Result[i].size()); ++j) {
       const double x = Result[i][j];
+      if (i < p && (unseen(i) || unseen(j))) {
+        set(j + 1, i + 1, i == j ? "unresolved" : "", QColor(0xD8, 0xD8, 0xD8));
+        StringGrid1->item(i + 1, j + 1)->setToolTip("The data do not see this parameter");
+        continue;
+      }
       const QColor back = i < p && x != MissingValue ? FromBgr(colors_[CorrelationColorIndex(x)]) : Qt::white;
       set(j + 1, i + 1, QString::fromStdString(FloatToStrFixed(x, 1, true)), back);
     }

@@ -37,7 +37,9 @@ class TCorrForm : public QDialog {
   Q_OBJECT
  public:
   TCorrForm(po& project, QWidget* parent = nullptr);
-  void ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags);
+  // Unresolved marks the parameters the data do not see: their cells read
+  // "unresolved" on the diagonal and stay empty and grey elsewhere.
+  void ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved = {});
   // The cell's pair opens the contour plot (false when the cell is no pair).
   bool OpenPairPlot(int Col, int Row);
   QTableWidget* StringGrid1 = nullptr;

@@ -480,5 +480,6 @@ void Show15DOptions(QWidget* parent, const std::function<void(QDialog&)>& Hook) 
     Hook(d);
   else
     d.exec();
-  d.Store();
+  // "Cancel" (or closing the dialog) leaves every setting as it was.
+  if (d.result() == QDialog::Accepted) d.Store();
 }

@@ -101,7 +101,8 @@ class ModelCommands : public QObject {
 
 // The "1.5D inversion options" dialog over the Inversion15D settings.
 class Tsupinvfrm;
-// Shows the dialog modally and reads it back into the settings however it
-// closed; with a hook the hook runs in place of the modal loop (tests).
+// Shows the dialog modally and reads it back into the settings when it was
+// closed with OK; Cancel leaves them as they were. With a hook the hook runs
+// in place of the modal loop (tests), and accepts or rejects the dialog.
 class QDialog;
 void Show15DOptions(QWidget* parent, const std::function<void(QDialog&)>& Hook = {});

@@ -487,10 +487,11 @@ void TTableForm::ShowCorrelationMatrix() {
     return;
   CorrelationFlags flags;
   ararofdoubleM result;
-  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_);
+  arofboolM unresolved;
+  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_, &unresolved);
   if (result.empty()) return;
   if (!CorrForm) CorrForm = new TCorrForm(project_, this);
-  CorrForm->ShowMatrix(result, flags);
+  CorrForm->ShowMatrix(result, flags, unresolved);
   RunModal(*CorrForm);
 }
 

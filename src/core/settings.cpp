@@ -39,6 +39,7 @@ std::array<bool, 6> DefaultFixed = {false, true, true, true, false, false};
 std::array<bool, 6> DefaultInvert = {true, false, false, false, false, true};
 double ErrorAlarmLevel = 50;
 int ProfileInversionStyle = 0;
+std::uint64_t RandomSeed = 20240611;
 double DepthSmoothing = 2;
 double ErrorReductionLevel = 0.1;
 bool L2eps = true;
@@ -279,6 +280,7 @@ void ResetSettingsToDefaults() {
   DefaultInvert = {true, false, false, false, false, true};
   ErrorAlarmLevel = 50;
   ProfileInversionStyle = 0;
+  RandomSeed = 20240611;
   DepthSmoothing = 2;
   ErrorReductionLevel = 0.1;
   L2eps = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/globals.h"
@@ -54,6 +55,11 @@ extern bool L2eps;                                     // true (kept, used by no
 // installations chose kilometres by naming the program file with "mt"; here it
 // is an ordinary setting. Lengths scale by 1000 when it is set.
 extern bool UnitsKilometres;
+
+// Seed of the random numbers of the global search and the Born runs: each
+// run draws from a std::mt19937_64 seeded with it, so a run repeats. Held
+// for the session (not written to the file); initial 20240611.
+extern std::uint64_t RandomSeed;
 
 // --- section "common" ---
 // Base address of the program's web service: empty unless the user sets one.

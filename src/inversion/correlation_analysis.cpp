@@ -91,8 +91,9 @@ void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ar
 }
 
 void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ararofdoubleM& Result,
-                              const po& P) {
+                              const po& P, arofboolM* Unresolved) {
   Result.clear();
+  if (Unresolved) Unresolved->clear();
   const std::array<bool, 2> components = {!TimeDomain && Station.ComponentUsed[0], Station.ComponentUsed[1]};
   const size_t layers = Station.Params[0].size();
   for (int k = 0; k < 5; ++k) {
@@ -124,18 +125,38 @@ void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ara
   arofdoubleM eigen;
   SymmetricEigen(copy, eigen, vectors);
   const double mean = MeanValid(eigen);
+  // A parameter the data do not see is out of the inversion and correlated
+  // with nothing. Only the others are inverted: a pseudo-inverse over the
+  // unseen ones leaves rounding noise on their diagonal, whose square roots
+  // made coefficients beyond +-1 (or not numbers at all).
+  arofboolM unseen(p, false);
+  std::vector<int> seen;
   for (int i = 0; i < p; ++i) {
-    if (A[i][i] <= 1e-10) {
-      // A parameter the data do not see: out of the inversion, correlated
-      // with nothing.
-      for (int j = 0; j < p; ++j) A[i][j] = A[j][i] = 0.0;
-    } else {
-      A[i][i] += mean;
+    unseen[i] = !(A[i][i] > 1e-10) || !std::isfinite(A[i][i]);
+    if (!unseen[i]) seen.push_back(i);
+  }
+  const int q = static_cast<int>(seen.size());
+  ararofdoubleM reduced(q, arofdoubleM(q, 0.0)), inverse;
+  for (int a = 0; a < q; ++a)
+    for (int b = 0; b < q; ++b) reduced[a][b] = A[seen[a]][seen[b]] + (a == b ? mean : 0.0);
+  if (q > 0) InvertMatrixSVD(reduced, inverse);
+  ararofdoubleM C(p, arofdoubleM(p, 0.0));
+  for (int a = 0; a < q && a < static_cast<int>(inverse.size()); ++a)
+    for (int b = 0; b < q && b < static_cast<int>(inverse[a].size()); ++b)
+      C[seen[a]][seen[b]] = 0.5 * (inverse[a][b] + inverse[b][a]);
+  for (int i = 0; i < p; ++i)
+    if (!unseen[i] && !(C[i][i] > 0 && std::isfinite(C[i][i]))) unseen[i] = true;
+  Result.assign(p, arofdoubleM(p, 0.0));
+  for (int i = 0; i < p; ++i) {
+    Result[i][i] = 1.0;
+    if (unseen[i]) continue;
+    for (int j = 0; j < p; ++j) {
+      if (j == i || unseen[j]) continue;
+      const double r = C[i][j] / std::sqrt(C[i][i] * C[j][j]);
+      Result[i][j] = std::isfinite(r) ? std::clamp(r, -1.0, 1.0) : 0.0;
     }
   }
-  ararofdoubleM C;
-  InvertMatrixSVD(A, C);
-  CovarianceToCorrelation(C, Result);
+  if (Unresolved) *Unresolved = unseen;
   arofdoubleM values(p), lower(p, MissingValue), upper(p, MissingValue);
   for (int i = 0; i < p; ++i) {
     int kind = 0, layer = 0;
@@ -143,7 +164,7 @@ void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ara
     const double v = ModelValue(Station, kind, layer);
     values[i] = v;
     const double sigma = 0.03 * std::sqrt(std::max(0.0, C[i][i]));
-    if (v == MissingValue) continue;
+    if (v == MissingValue || unseen[i]) continue;
     if (!LogScaleKind(kind)) {
       // A linear kind spreads by the same half-width on its own scale.
       if (sigma != 0.0) {

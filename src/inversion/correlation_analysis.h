@@ -24,9 +24,11 @@ void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ar
 // p x p correlations of the p free parameters followed by three rows of p
 // values: the parameter values, the lower and the upper ends of their
 // intervals (MissingValue when not defined). Empty with fewer than two free
-// parameters.
+// parameters. The correlations are symmetric and within [-1, 1]; a
+// parameter the data do not see (Unresolved, when given, marks it) has 1 on
+// the diagonal, 0 elsewhere in its row and column, and no interval.
 void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ararofdoubleM& Result,
-                              const po& P = Project);
+                              const po& P = Project, arofboolM* Unresolved = nullptr);
 
 // The free parameter j of the flags as (kind 0..5, layer); false when j is
 // beyond them.

@@ -1,12 +1,12 @@
 #include <libalglib/linalg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/globals.h"
 #include "core/progress_observer.h"
 #include "core/settings.h"
-#include "core/sort_stats.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
@@ -105,43 +105,178 @@ double StationInversion::TrialObjective(double Step) {
   return result;
 }
 
-double StationInversion::SolveDampedStep(double LogAlpha) {
+arofdoubleM StationInversion::DampingScales() const {
+  const size_t M = Params.size();
+  // Kinds 0..4 and the geometry (5) each form their own group. Static shifts
+  // keep the plain damping: their step already has its own scale.
+  std::array<double, 6> sum{}, count{};
+  for (size_t j = 0; j < M && j < H.size(); ++j) {
+    const int k = Params[j].Kind;
+    if (k < 0 || k > 5) continue;
+    if (std::isfinite(H[j][j]) && H[j][j] > 0) sum[k] += H[j][j];
+    count[k] += 1;
+  }
+  double largest = 0;
+  for (int k = 0; k < 6; ++k)
+    if (count[k] > 0) largest = std::max(largest, sum[k] / count[k]);
+  arofdoubleM scale(M, 1.0);
+  if (!(largest > 0)) return scale;
+  for (size_t j = 0; j < M; ++j) {
+    const int k = Params[j].Kind;
+    if (k < 0 || k > 5) continue;
+    // A kind the data do not see keeps a little damping, so that its step
+    // stays bounded.
+    scale[j] = std::max(sum[k] / count[k] / largest, 1e-6);
+  }
+  return scale;
+}
+
+double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference) {
   x = xs;
   SetFreeVector(x);
   MatchBoundaries();
   if (InversionStyle != 0 || RobustModelNorm) W = BuildSmoothingOperator();
   Alpha = std::exp(LogAlpha);
   const size_t M = Params.size();
-  arofdoubleM s(M);
-  for (size_t j = 0; j < M; ++j) s[j] = Alpha0 != 0 ? g[j] - 0.5 * Alpha * SmoothGrad[j] : g[j];
+  // The damping (and, in the smooth styles, the roughness) of each variable
+  // is scaled by how strongly the data see its kind: a polarizability in
+  // percent has a normal-matrix diagonal some thousand times smaller than a
+  // log-resistivity, and an unscaled damping that suits the resistivities
+  // would hold it still. The pull towards the reference model, which grows
+  // with the damping, is scaled alike, so that a strong damping shortens the
+  // step of every kind in the same measure.
+  const arofdoubleM D = DampingScales();
+  arofdoubleM root(M);
+  for (size_t j = 0; j < M; ++j) root[j] = std::sqrt(D[j]);
+  arofdoubleM s = g;
+  if (Alpha0 != 0 && TowardsReference) {
+    // SmoothGrad is W (x_s - m0); here with both sides scaled.
+    for (size_t j = 0; j < M && j < W.size(); ++j) {
+      double pull = 0;
+      for (size_t k = 0; k < M && k < W[j].size(); ++k) pull += W[j][k] * root[k] * (xs[k] - m0[k]);
+      s[j] -= 0.5 * Alpha * root[j] * pull;
+    }
+  }
   ararofdoubleM A = H;
   for (size_t j = 0; j < M; ++j)
-    for (size_t k = 0; k < M; ++k) A[j][k] += Alpha * Wp[j][k];
+    for (size_t k = 0; k < M; ++k) A[j][k] += Alpha * root[j] * root[k] * Wp[j][k];
   SolvePseudoInverse(A, s, d, 1e-6);
   if (Stop()) return 0.0;
   return TrialObjective(1.0);
 }
 
+double StationInversion::StartObjective() {
+  const arofdoubleM kept = m0;
+  x = xs;
+  MatchBoundaries();
+  if (ReferenceModelKind == 2)
+    m0 = xs;
+  else
+    UpdateReferenceModel();
+  if (InversionStyle != 0 || RobustModelNorm) W = BuildSmoothingOperator();
+  const double result = ObjectiveValue();
+  m0 = kept;
+  return result;
+}
+
+double StationInversion::DataObjective() const {
+  const size_t N = Data.size();
+  double phi = 0;
+  for (size_t k = 0; k < N; ++k) {
+    const double r = DataResidual(static_cast<int>(k)) * Data[k].Weight;
+    phi += r * r;
+  }
+  return N != 1 ? phi / (static_cast<double>(N) - 1.0) : phi;
+}
+
+StationInversion::Snapshot StationInversion::Keep() const {
+  Snapshot S;
+  for (int s : Window) S.Stations.push_back(P.Profile.Stations[s]);
+  S.Params = Params;
+  S.Data = Data;
+  return S;
+}
+
+void StationInversion::Restore(const Snapshot& S) {
+  for (size_t i = 0; i < Window.size() && i < S.Stations.size(); ++i) P.Profile.Stations[Window[i]] = S.Stations[i];
+  Params = S.Params;
+  Data = S.Data;
+  x = GetFreeVector();
+}
+
+double StationInversion::DataObjectiveOf(const Snapshot& S) {
+  if (S.Data.size() != Data.size()) return DataObjective();
+  std::vector<InversionDatum> today = Data;
+  for (size_t k = 0; k < Data.size(); ++k) {
+    InversionDatum& dt = Data[k];
+    dt.RawCalculated = S.Data[k].RawCalculated;
+    dt.Shift = S.Data[k].Shift;
+    dt.Calculated = CalculatedOf(dt, dt.RawCalculated);
+  }
+  const double phi = DataObjective();
+  Data.swap(today);
+  return phi;
+}
+
 double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo) {
+  Improved = false;
+  const double before = StartObjective();
+  const Snapshot start = Keep();
+  double result = before;
+  double top = LogHi;
   if (Optimization) {
-    arofdoubleM v(Count), e(Count);
+    // The trial of each damping is kept while it is the best so far, so the
+    // chosen one needs no second forward computation.
+    Snapshot best;
+    double bestLog = 1e40;
     for (int i = Count - 1; i >= 0; --i) {
       ChartInputs.RunButtonImage ^= 1;
-      if (Stop()) return 0.0;
-      v[i] = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
-      e[i] = std::log(std::max(SolveDampedStep(v[i]), 1e-30));
-      if (Stop()) return 0.0;
-    }
-    double best = 1e40;
-    for (int i = Count - 1; i >= 0; --i)
-      if (e[i] < best) {
-        best = e[i];
-        LogAlpha = v[i];
+      if (Stop()) break;
+      const double v = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
+      const double phi = SolveDampedStep(v);
+      if (Stop()) break;
+      // On a tie the larger damping, which is tried first, stays chosen.
+      const double e = std::log(std::max(phi, 1e-30));
+      if (e < bestLog) {
+        bestLog = e;
+        LogAlpha = v;
+        result = phi;
+        best = Keep();
       }
+    }
+    if (!best.Params.empty() && result < before) {
+      Restore(best);
+      Improved = true;
+    }
+    top = std::max(LogHi, LogLo);
   } else {
     LogAlpha = std::log(SmoothingFactor);
+    result = SolveDampedStep(LogAlpha);
+    Improved = !Stopped && result < before;
+    top = LogAlpha;
   }
-  const double result = SolveDampedStep(LogAlpha);
+  // No damping lowered the objective: stronger dampings, ten times apart and
+  // without the pull towards the reference model, give ever shorter steps
+  // turned towards the gradient; the first that lowers it is taken. When
+  // none does, the model is as good as this linearisation can make it.
+  for (int k = 1; k <= 4 && !Improved && !Stopped; ++k) {
+    ChartInputs.RunButtonImage ^= 1;
+    if (Stop()) break;
+    const double v = top + k * std::log(10.0);
+    const double phi = SolveDampedStep(v, false);
+    if (Stop()) break;
+    if (phi < before) {
+      LogAlpha = v;
+      result = phi;
+      Improved = true;
+    }
+  }
+  // A step that does not lower the objective is not taken: the station keeps
+  // the model and the response of the start of the iteration.
+  if (!Improved) {
+    Restore(start);
+    result = before;
+  }
   ChartInputs.RunButtonImage ^= 1;
   return result;
 }
@@ -220,38 +355,18 @@ void StationInversion::RobustReweightData() {
 
 void StationInversion::UpdateDataScales() {
   if (InvertReIm || MinLogDecade > 0) return;
-  arofdoubleM list;
-  auto retransform = [&](InversionDatum& dt) {
-    dt.Observed = DataTransform(dt.Scale, dt.RawObserved);
-    if (dt.RawCalculated != MissingValue)
-      dt.Calculated = DataTransform(dt.Scale, dt.RawCalculated) + dt.Shift;
-  };
+  // A time-domain signal keeps the scale it was set up with, 1 % of its own
+  // observed value: a scale taken from the calculated value (as for a point
+  // whose calculated sign differs, or one far off the curve) would move the
+  // point's target with every iteration, so that no step could be judged
+  // against the last one, and a sign-reversing decay would be fitted by
+  // driving the model towards the values that make the signal vanish.
   for (auto& dt : Data) {
-    if (dt.Kind > 1 || dt.RawCalculated == MissingValue) continue;
+    if (dt.Kind != 1 || TimeDomain || dt.RawCalculated == MissingValue) continue;
     const double ro = dt.RawObserved, rc = dt.RawCalculated;
-    if (dt.Kind == 1 && !TimeDomain) {
-      dt.Scale = LinearPhase ? -1.0 : 10.0;
-      if (!LinearPhase && !DataMadePositive && !NegatePhase && ro * rc <= 0) dt.Scale = -1.0;
-    } else if (dt.Kind == 1 && TimeDomain) {
-      if (DataMadePositive) dt.Scale = 0;
-      if (ro * rc <= 0) {
-        const double q = std::max(std::fabs(rc), ro);
-        dt.Scale = q == 0 ? 1.0 : std::fabs(0.1 * q);
-      } else if (!DataMadePositive) {
-        dt.Scale = 0.01 * std::fabs(ro);
-      }
-    }
-    retransform(dt);
-    list.push_back(std::fabs(dt.Observed - dt.Calculated) * dt.Weight);
-  }
-  if (list.size() < 5) return;
-  const double med = Median(list);
-  for (auto& dt : Data) {
-    if (!(dt.Kind == 1 && TimeDomain) || dt.RawCalculated == MissingValue) continue;
-    const double r = std::fabs(dt.Observed - dt.Calculated) * dt.Weight;
-    if (r > 3 * med && r > 2) {
-      dt.Scale = std::fabs(0.01 * std::max(std::fabs(dt.RawCalculated), dt.RawObserved));
-      retransform(dt);
-    }
+    dt.Scale = LinearPhase ? -1.0 : 10.0;
+    if (!LinearPhase && !DataMadePositive && !NegatePhase && ro * rc <= 0) dt.Scale = -1.0;
+    dt.Observed = DataTransform(dt.Scale, dt.RawObserved);
+    dt.Calculated = DataTransform(dt.Scale, dt.RawCalculated) + dt.Shift;
   }
 }

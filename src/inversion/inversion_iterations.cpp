@@ -27,6 +27,9 @@ void StationInversion::Iterate() {
   UpdateDataScales();
   Iteration = 0;
   Alpha0 = SmoothingFactor;
+  // The start model with its response: the run never ends worse than this.
+  const Snapshot start = Keep();
+  int smallGains = 0;
   StationData& st = Cur();
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
@@ -95,7 +98,15 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    const double before = StartObjective();
+    const double after = DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    // No damping lowered the objective: the model of the start of this
+    // iteration is as good as this linearisation can make it.
+    if (!Improved) break;
+    // Two gains in a row below SettledGain of the objective: the fit has
+    // settled (at the noise, or in a flat valley of equivalent models).
+    smallGains = after > before * (1.0 - SettledGain) ? smallGains + 1 : 0;
+    const bool settled = smallGains >= 2;
     Alpha = std::exp(logAlpha);
     if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
     DampLo = 0.2 * Alpha;
@@ -115,11 +126,45 @@ void StationInversion::Iterate() {
     xPrev = xs;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
+    if (settled) break;
     // 25.
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
+  // Data scales and weights may have changed since the start (robust
+  // reweighting, the phase scales): the start model is judged again with
+  // today's, and taken back when the run did not improve on it.
+  if (DataObjectiveOf(start) < DataObjective()) Restore(start);
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);
   else
     ThicknessesFromDepths(st);
+}
+
+std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {
+  std::vector<LimitHit> hits;
+  for (const auto& e : Params) {
+    if (e.Station != Current || e.Kind > 5 || !(e.Max > e.Min)) continue;
+    // Within a thousandth of the interval (of its logarithm for the
+    // logarithmic kinds) of a bound.
+    const bool logScale = (e.Kind == 0 || e.Kind == 2 || e.IsGeometry) && e.Min > 0;
+    const double v = logScale ? std::log(std::max(e.Value, e.Min)) : e.Value;
+    const double lo = logScale ? std::log(e.Min) : e.Min, hi = logScale ? std::log(e.Max) : e.Max;
+    const double tol = 1e-3 * (hi - lo);
+    if (v <= lo + tol || v >= hi - tol) hits.push_back({e.Kind, e.Layer, e.Value});
+  }
+  return hits;
+}
+
+std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hits) {
+  if (Hits.empty()) return {};
+  std::string text = "At a parameter limit:";
+  for (size_t i = 0; i < Hits.size(); ++i) {
+    const auto& h = Hits[i];
+    const std::string name =
+        h.Kind < 5 ? ParamNames[h.Kind] : (InvertThicknesses ? "Thickness" : "Depth of boundary");
+    // Thickness k lies under layer k; depth entry k is boundary k + 1.
+    text += (i ? ", " : " ") + name + " " + std::to_string(h.Layer + 1) + " = " +
+            FloatToStrFixed(h.Value, 3, true);
+  }
+  return text;
 }

@@ -54,6 +54,7 @@ void StationInversion::WriteEntries(int s) {
 }
 
 void StationInversion::ComputeWindowResponses(bool WithMisfit) {
+  ++ForwardRuns;
   auto& stations = P.Profile.Stations;
   for (int s : Window) {
     WriteEntries(s);
@@ -89,9 +90,19 @@ void StationInversion::ComputeWindowResponses(bool WithMisfit) {
         raw = sd.Mt[dt.Channel].PhaseCalc;
       }
       dt.RawCalculated = raw;
-      dt.Calculated = raw == MissingValue ? dt.Observed : DataTransform(dt.Scale, raw) + dt.Shift;
+      dt.Calculated = CalculatedOf(dt, raw);
     }
   }
+}
+
+bool StationInversion::OppositeSigns(const InversionDatum& dt, double raw) const {
+  return TimeDomain && dt.Kind == 1 && dt.Scale > 0 && !DataMadePositive && raw * dt.RawObserved < 0;
+}
+
+double StationInversion::CalculatedOf(const InversionDatum& dt, double raw) const {
+  if (raw == MissingValue) return dt.Observed;
+  if (OppositeSigns(dt, raw)) return dt.Shift;
+  return DataTransform(dt.Scale, raw) + dt.Shift;
 }
 
 double StationInversion::DataResidual(int i) const {
@@ -195,7 +206,7 @@ void StationInversion::BuildJacobian() {
               dt.Channel < static_cast<int>(c[dt.Kind][dt.Receiver].size()))
             cv = c[dt.Kind][dt.Receiver][dt.Channel];
           if (sv == MissingValue || cv == MissingValue) continue;
-          v = DataTransformDerivative(dt.Scale, cv) * sv * (TimeDomain ? 1e6 : 1.0);
+          v = OppositeSigns(dt, cv) ? 0.0 : DataTransformDerivative(dt.Scale, cv) * sv * (TimeDomain ? 1e6 : 1.0);
         } else {
           const arararofdoubleM& src = dt.Kind == 5 ? ves : mt;
           const int which = e.Kind == 0 ? 0 : (e.Kind == 5 ? 1 : -1);

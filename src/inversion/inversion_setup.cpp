@@ -412,12 +412,16 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   StationMisfit(Cur());
   if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, true, true);
   ChartInputs.RunButtonImage = 0;
+  // A value held at its limit means the data asked for more than the limits
+  // allow (or do not see it at all): the user is told, not left to find it.
+  LimitNote = ParameterLimitNote(ValuesAtLimits());
+  if (!LimitNote.empty()) CurrentProgress().Progress(5, LimitNote);
 }
 
 void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return;
   if (&Station != &P.Profile.Stations[P.CurrentStation]) return;
-  std::mt19937_64 fallback(20240611);
+  std::mt19937_64 fallback(RandomSeed);
   StationInversion inv(P, Rng ? *Rng : fallback);
   inv.Run(Components);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/project_state.h"
@@ -70,6 +71,15 @@ class StationInversion {
   // --- responses, residuals and Jacobian ---
   void ComputeWindowResponses(bool WithMisfit);
   double DataResidual(int i) const;
+  // A time-domain signal calculated with the sign opposite to the observed
+  // one is compared as if it were zero (and has no slope): a sign mismatch
+  // then costs what a vanished signal costs, so that no model gains by
+  // driving the response of a sign-reversing decay towards nothing (the
+  // resistivities to their upper bound). Otherwise the signed logarithm of
+  // the point's fixed scale applies.
+  bool OppositeSigns(const InversionDatum& dt, double raw) const;
+  // The transformed calculated value (plus the shift) of a raw value.
+  double CalculatedOf(const InversionDatum& dt, double raw) const;
   arofdoubleM GetFreeVector() const;
   void SetFreeVector(const arofdoubleM& x);
   void BuildJacobian();
@@ -87,16 +97,51 @@ class StationInversion {
   // --- normal equations, damping search, objective ---
   void NormalMatrix();
   void NormalGradient();
-  double SolveDampedStep(double LogAlpha);
+  // Damping weight of every free variable relative to the identity: the
+  // mean diagonal of the normal matrix over the entries of its kind, divided
+  // by the largest such mean (Marquardt's scaling taken kind by kind).
+  arofdoubleM DampingScales() const;
+  // TowardsReference false leaves out the pull of the step towards the
+  // reference model (a plain damped step).
+  double SolveDampedStep(double LogAlpha, bool TowardsReference = true);
   double TrialObjective(double Step);
+  // Leaves the station with the trial of the best damping when it lowers the
+  // objective of the start of the iteration (Improved set), else with the
+  // start-of-iteration model and response (Improved cleared).
   double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo);
   double ObjectiveValue() const;
+  // The objective of the model at the start of the iteration, reckoned as a
+  // trial step of length 0 (same reference model), without a forward run.
+  double StartObjective();
+  // The data part of the objective: the weighted squared residuals over N - 1.
+  double DataObjective() const;
   void AveragedJacobian();
   void RobustReweightData();
   void UpdateDataScales();
 
   // --- iterations (steps 13 to 25); false when stopped ---
   void Iterate();
+
+  // The window stations' records, the parameter list and the data list: the
+  // state of one model with its responses, kept so that a trial can be taken
+  // back (or the chosen one taken up) without another forward computation.
+  struct Snapshot {
+    std::vector<StationData> Stations;  // in window order
+    std::vector<InversionParameter> Params;
+    std::vector<InversionDatum> Data;
+  };
+  Snapshot Keep() const;
+  void Restore(const Snapshot& S);
+  // The data objective of a kept state reckoned with today's data scales
+  // and weights.
+  double DataObjectiveOf(const Snapshot& S);
+  // The current station's free values that sit at one of their bounds, as
+  // (kind, layer, value).
+  struct LimitHit {
+    int Kind, Layer;
+    double Value;
+  };
+  std::vector<LimitHit> ValuesAtLimits() const;
 
   po& P;
   int Current = -1;
@@ -127,6 +172,9 @@ class StationInversion {
   double DampLo = 0, DampHi = 0;
   double Vicinity = 0.5;
   bool Stopped = false;
+  bool Improved = false;  // the last damping search lowered the objective
+  int ForwardRuns = 0;    // window response computations of this call
+  std::string LimitNote;  // the status text about values at a limit (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
 
  private:
@@ -139,8 +187,16 @@ class StationInversion {
   bool Stop();
 };
 
+// An iteration that lowers the objective by less than this fraction counts
+// as a small gain; two in a row end the run.
+constexpr double SettledGain = 0.01;
+
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;
+
+// The status text that names the values at a parameter limit ("At a
+// parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.
+std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hits);
 
 // Truncated-SVD solve of the square system A x = b: singular values below
 // RelTol times the largest are dropped.

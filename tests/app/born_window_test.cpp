@@ -111,6 +111,26 @@ TEST_F(BornWindowTest, RunFillsBothSectionsAndExportsEveryFormat) {
   EXPECT_EQ(Project.Profile.Stations[0].BornKernelIndex, -1);
 }
 
+TEST_F(BornWindowTest, DepthCoefficientSearchRepeatsWithTheSeedSetting) {
+  // The search draws its synthetic models from the generator seeded with
+  // RandomSeed at every run: two runs from the same state agree, and they
+  // agree with the search run directly on that seed.
+  Tbrnappr w;
+  const double start = BornDepthCoefficient;
+  const po before = Project;
+  w.OptimizeCoefficient();
+  const double first = BornDepthCoefficient;
+  BornDepthCoefficient = start;
+  Project = before;
+  w.OptimizeCoefficient();
+  EXPECT_EQ(BornDepthCoefficient, first);
+  BornDepthCoefficient = start;
+  Project = before;
+  std::mt19937_64 rng(RandomSeed);
+  OptimizeDepthCoefficient(0, 0.8, 2.0, rng, Project);
+  EXPECT_EQ(BornDepthCoefficient, first);
+}
+
 TEST_F(BornWindowTest, RightButtonOpensTheOptionsAndNeverRuns) {
   Tbrnappr w;
   w.show();

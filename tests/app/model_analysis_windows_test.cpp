@@ -87,6 +87,41 @@ class ModelAnalysisWindowsTest : public ExampleLineTest {
   YesPrompt prompt_;
 };
 
+TEST_F(ModelAnalysisWindowsTest, CorrelationWindowMarksAParameterTheDataDoNotSee) {
+  // rho1, rho2, h1: the second resistivity is unresolved.
+  CorrelationFlags flags;
+  flags[0] = {true, true};
+  flags[5] = {true};
+  const ararofdoubleM result = {{1, 0, -0.62}, {0, 1, 0}, {-0.62, 0, 1}, {100, 5, 20},
+                                {90, MissingValue, 18}, {110, MissingValue, 22}};
+  TCorrForm form(Project);
+  form.ShowMatrix(result, flags, {false, true, false});
+  form.resize(520, 300);
+  form.show();
+  QApplication::processEvents();
+  QTableWidget& grid = *form.StringGrid1;
+  EXPECT_EQ(grid.item(2, 2)->text(), "unresolved");
+  for (int k : {1, 3}) {
+    EXPECT_EQ(grid.item(2, k)->text(), "");
+    EXPECT_EQ(grid.item(k, 2)->text(), "");
+  }
+  EXPECT_EQ(grid.item(1, 3)->text(), grid.item(3, 1)->text());
+  EXPECT_EQ(grid.item(1, 1)->text(), "1");
+  Screenshot(form, "correlation-matrix-unresolved.png");
+}
+
+TEST_F(ModelAnalysisWindowsTest, AnInversionThatEndsAtALimitSaysSoInTheStatusBar) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  // The top layer may not leave 1 to 1.5 Ohm m, far below what the data ask.
+  Current().ParamLimits[0][0] = {1, 1.5};
+  Current().Params[0][0] = 1.2;
+  w.Action("abcToolbarButton4")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Current().Params[0][0], 1.5);
+  EXPECT_TRUE(w.StatusPanel(5)->text().startsWith("At a parameter limit: Resistivity 1 = 1.5"))
+      << w.StatusPanel(5)->text().toStdString();
+}
+
 TEST_F(ModelAnalysisWindowsTest, EachAnalysisWindowOpensFromTheTableMenuAndDrawsItsChart) {
   ASSERT_TRUE(std::ifstream(ExamplePath()).good()) << ExamplePath();
   OpenAndInvert();
@@ -391,9 +426,28 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
       if (box->isChecked() != checked) box->click();
       EXPECT_EQ(factor->isVisible(), checked);
       if (checked) factor->setText("25");
+      d.accept();
     });
     EXPECT_EQ(ChartInputs.CorrelationCriteria, checked);
   }
+  EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
+  // "Cancel" leaves every setting as it was.
+  const int window = Inversion15DWindowSize, layers = Inversion15DLayers;
+  const bool enabled = Inversion15DEnabled, thick = Inversion15DThicknesses, shift = Inversion15DShiftReduce;
+  const double power = Inversion15DWeightPower;
+  Show15DOptions(&w, [&](QDialog& d) {
+    for (QSpinBox* spin : d.findChildren<QSpinBox*>()) spin->setValue(spin->value() == 1 ? 2 : 1);
+    for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->click();
+    for (QLineEdit* edit : d.findChildren<QLineEdit*>()) edit->setText("3");
+    d.reject();
+  });
+  EXPECT_EQ(Inversion15DWindowSize, window);
+  EXPECT_EQ(Inversion15DLayers, layers);
+  EXPECT_EQ(Inversion15DEnabled, enabled);
+  EXPECT_EQ(Inversion15DThicknesses, thick);
+  EXPECT_EQ(Inversion15DShiftReduce, shift);
+  EXPECT_EQ(Inversion15DWeightPower, power);
+  EXPECT_TRUE(ChartInputs.CorrelationCriteria);
   EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
   ChartInputs = {};
 }

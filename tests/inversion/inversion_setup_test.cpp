@@ -74,7 +74,9 @@ TEST_F(InversionSetUpTest, WithoutOptimizationTheDampingShrinksFromTheSecondIter
     SetUp();
     MakeGrid(true);
     StationData s = MakeSounding(Truth, true);
-    SetModel(s, Start);
+    // Near the truth, so that every step of the fixed damping lowers the
+    // objective and is taken.
+    SetModel(s, {{80, 12, 800}, {18, 45}});
     Install(s);
     Optimization = false;
     MaxIterations = c.iterations;

@@ -102,6 +102,38 @@ TEST_F(ModelAnalysisTest, CorrelationNeedsTwoFreeParametersAndZeroesAnUnseenOne)
   EXPECT_EQ(r[1][0], 0.0);
 }
 
+TEST_F(ModelAnalysisTest, CorrelationOfSeveralUnseenParametersStaysSymmetricWithinOneAndMarksThem) {
+  // Two layers below a thousand-kilometre-thick one: the data see neither
+  // of them, nor that thickness, nor the boundary between them.
+  StationData& st = InstallThinConductor();
+  SetModel(st, {{100, 2, 100, 50, 500}, {100, 5, 1e6, 1e5}});
+  StationForwardResponse(st, false, true, false);
+  CorrelationFlags flags;
+  ararofdoubleM r;
+  arofboolM unresolved;
+  ComputeCorrelationMatrix(st, flags, r, Project, &unresolved);
+  const int p = 9;  // five resistivities, four thicknesses
+  ASSERT_EQ(r.size(), static_cast<size_t>(p + 3));
+  ASSERT_EQ(unresolved.size(), static_cast<size_t>(p));
+  // rho4, rho5, h3 and h4 are unseen; rho1..3, h1 and h2 are seen.
+  const bool expected[p] = {false, false, false, true, true, false, false, true, true};
+  for (int i = 0; i < p; ++i) {
+    EXPECT_EQ(static_cast<bool>(unresolved[i]), expected[i]) << i;
+    EXPECT_EQ(r[i][i], 1.0) << i;
+    for (int j = 0; j < p; ++j) {
+      ASSERT_TRUE(std::isfinite(r[i][j])) << i << "," << j;
+      EXPECT_EQ(r[i][j], r[j][i]) << i << "," << j;
+      EXPECT_LE(std::fabs(r[i][j]), 1.0) << i << "," << j;
+      if (i != j && (expected[i] || expected[j])) {
+        EXPECT_EQ(r[i][j], 0.0) << i << "," << j;
+      }
+    }
+    // An unseen parameter has no interval.
+    EXPECT_EQ(r[p + 1][i] == MissingValue, expected[i]) << i;
+    EXPECT_EQ(r[p + 2][i] == MissingValue, expected[i]) << i;
+  }
+}
+
 TEST_F(ModelAnalysisTest, MisfitMapSpansAFactorFiveAndLeavesTheStationAsItWas) {
   StationData& st = InstallThinConductor();
   for (auto& row : st.Data[1])
