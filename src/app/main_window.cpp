@@ -494,6 +494,12 @@ void TMainForm::ConnectModelCommands() {
       }
     });
   m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
+  // Stop sits beside the run button: enabled only while a run goes on.
+  {
+    const QList<QAction*> bar = toolBar_->actions();
+    const qsizetype run = bar.indexOf(Action("abcToolbarButton4"));
+    toolBar_->insertAction(run >= 0 && run + 1 < bar.size() ? bar[run + 1] : nullptr, m->Stop);
+  }
   // The undo button's other mouse buttons redo; the right button opens the
   // range menus of the run and paste buttons.
   undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
@@ -727,6 +733,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   settingsState_.OpenDialogFilterIndex = 1;
   StoreCurrentLine(Project);
   if (!RunImport(code, file, {path})) return false;
+  LastFileName = file;
   openedDataFile_ = code == 0 ? file : std::string();
   SetCaptionFor(FileNameOnly(file));
   openDialogFile_ = path;
@@ -832,7 +839,10 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
     case SaveTarget::ProjectCalculated: {
       const std::string project = base + ".tdp";
       ok = FileHandlers().SaveProject(project, false, &message);
-      if (ok) saveDialogFile_ = QString::fromStdString(project);
+      if (ok) {
+        saveDialogFile_ = QString::fromStdString(project);
+        LastFileName = project;
+      }
       break;
     }
     case SaveTarget::SectionGrid:
@@ -889,6 +899,7 @@ void TMainForm::Timer1Timer() {
     openDialogFile_ = QString::fromStdString(path);
     // A failed import leaves the caption and the model commands as they were.
     if (!RunImport(ext == ".tdf" ? 0 : 1, path, {openDialogFile_})) return;
+    LastFileName = path;
     openedDataFile_ = ext == ".tdf" ? path : std::string();
     recent_->AddFile(path);
     RebuildRecentMenu();
@@ -901,9 +912,7 @@ void TMainForm::Timer1Timer() {
   AutosaveNow();
 }
 
-std::string TMainForm::AutosaveFileName() const {
-  return AutosaveTarget(Project.Profile.FileName, LastFileName);
-}
+std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(LastFileName); }
 
 bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
@@ -914,9 +923,21 @@ bool TMainForm::AutosaveNow() {
     return false;
   }
   const std::string name = AutosaveFileName();
-  if (name.empty()) return false;
   std::string message;
-  return FileHandlers().SaveProject(name, true, &message);
+  if (!name.empty() && FileHandlers().SaveProject(name, true, &message)) return true;
+  // The project's folder cannot be written (read-only, full): the per-user
+  // folder takes the copy, and the user hears of it once.
+  const std::string fallback = AutosaveFallbackTarget(LastFileName);
+  if (fallback.empty() || fallback == name) return false;
+  std::string fallbackMessage;
+  if (!FileHandlers().SaveProject(fallback, true, &fallbackMessage)) return false;
+  if (!autosaveFallbackTold_) {
+    autosaveFallbackTold_ = true;
+    CurrentPrompt().ShowMessage("The autosave copy cannot be written beside the project" +
+                                (message.empty() ? std::string(".") : " (" + message + ").") +
+                                " It is saved as " + fallback + " instead.");
+  }
+  return true;
 }
 
 // ---- the model toolbar's other mouse buttons ----

@@ -270,6 +270,8 @@ class TMainForm : public QMainWindow {
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;
   bool firstTick_ = true;
+  // The user was told that the autosave copy goes to the per-user folder.
+  bool autosaveFallbackTold_ = false;
   bool modelCommandsEnabled_ = false;
   bool settingsSaved_ = false;
   bool restartRequested_ = false;

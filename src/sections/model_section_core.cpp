@@ -18,7 +18,13 @@ const arStationData& NoStations() {
   return none;
 }
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Pixels and counts from values of a file (an imported model's coordinates,
+// a relief) may lie far beyond int: clamped to a billion before the
+// conversion, which leaves room for a difference of two of them.
+int RoundHalfEven(double v) {
+  constexpr double kFar = 1e9;
+  return std::isnan(v) ? 0 : static_cast<int>(std::nearbyint(std::clamp(v, -kFar, kFar)));
+}
 
 // The value of layer k of a station's parameter, the last layer beyond its end.
 double LayerValue(const StationData& st, int param, int k) {
@@ -31,8 +37,8 @@ double SurfaceOf(const StationData& st) { return st.Depth.empty() ? st.TopDepth 
 
 }  // namespace
 
-int SectionPixels::XToPixel(double x) const { return static_cast<int>(std::nearbyint(X(x))); }
-int SectionPixels::DepthToPixel(double depth) const { return static_cast<int>(std::nearbyint(Row(depth))); }
+int SectionPixels::XToPixel(double x) const { return RoundHalfEven(X(x)); }
+int SectionPixels::DepthToPixel(double depth) const { return RoundHalfEven(Row(depth)); }
 
 ModelSectionModel::ModelSectionModel() {
   Palette.SetDefaultPalette();

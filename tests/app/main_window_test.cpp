@@ -285,9 +285,44 @@ TEST_F(MainWindowTest, AutosaveRunsOnItsClockButNotUnderAModalDialog) {
 
 TEST_F(MainWindowTest, AutosaveFallsBackWhenTheProjectFolderIsGone) {
   Start();
-  LastFileName = dir_.File("last.tdf");
-  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", LastFileName), dir_.File("lastTemp.tdp"));
-  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", "/gone/x.tdf"), AutosaveFallbackFolder() + "/pTemp.tdp");
+  EXPECT_EQ(AutosaveTarget(dir_.File("last.tdf")), dir_.File("lastTemp.tdp"));
+  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp"), AutosaveFallbackFolder() + "/pTemp.tdp");
+  EXPECT_EQ(AutosaveTarget(""), AutosaveFallbackFolder() + "/projectTemp.tdp");
+}
+
+TEST_F(MainWindowTest, AutosaveGoesBesideTheOpenedFileNotWhereTheProjectSays) {
+  // The project names a data file in another existing folder (it was moved).
+  fs::create_directories(dir_.File("elsewhere"));
+  fs::create_directories(dir_.File("moved"));
+  FileHandlers().Import = [this](int, const std::string&, const arofstrM&) {
+    Project.Profile.AllStations = arStationData(1);
+    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+    Project.Profile.FileName = dir_.File("elsewhere/p.tdf");
+    return true;
+  };
+  // The opened file's folder cannot be written; the per-user folder can.
+  std::vector<std::string> tried;
+  FileHandlers().SaveProject = [&tried, this](const std::string& file, bool, std::string* message) {
+    tried.push_back(file);
+    if (file.rfind(dir_.File("moved"), 0) == 0) {
+      if (message) *message = "Cannot write " + file + ": Permission denied";
+      return false;
+    }
+    return true;
+  };
+  AutosaveEnabled = true;
+  dir_.Write("moved/p.tdp", "x");
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("moved/p.tdp"))}, 1));
+  ASSERT_TRUE(w.AutosaveNow());
+  ASSERT_TRUE(w.AutosaveNow());
+  const std::string beside = dir_.File("moved/pTemp.tdp"), fallback = AutosaveFallbackFolder() + "/pTemp.tdp";
+  EXPECT_EQ(tried, (std::vector<std::string>{beside, fallback, beside, fallback}));
+  for (const std::string& t : tried) EXPECT_EQ(t.find("elsewhere"), std::string::npos) << t;
+  // Said once, with both places.
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("Permission denied"), std::string::npos) << prompt_.Messages[0];
+  EXPECT_NE(prompt_.Messages[0].find(fallback), std::string::npos) << prompt_.Messages[0];
 }
 
 TEST_F(MainWindowTest, EveryCommandIsDisabledWhileAComputationRuns) {

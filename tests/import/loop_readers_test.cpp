@@ -266,7 +266,8 @@ TEST_F(LoopReaderTest, EmmaDamagedFilesAreRefused) {
   const std::string unknownCode = std::string(kEmma).replace(kEmma.find("8 3"), 3, "6 3");
   const std::string noSweep = std::string(kEmma).replace(kEmma.find("1e-3%6%0.6%2"), 12, "1e-3 6 0.6 3");
   const std::string inflated = std::string(kEmma).replace(kEmma.find("0 2\r\n"), 3, "0 2000000");
-  for (const std::string& text : {unknownCode, noSweep, inflated, std::string("t\r\n1\r\n")}) {
+  const std::string sweepBeyondInt = std::string(kEmma).replace(kEmma.find("1e-3 5 0.5 1"), 12, "1e-3 5 0.5 -6812564246");
+  for (const std::string& text : {unknownCode, noSweep, inflated, sweepBeyondInt, std::string("t\r\n1\r\n")}) {
     P = po{};
     EXPECT_FALSE(Read(ImportEmma, {dir.File("bad.tem", text)}));
   }

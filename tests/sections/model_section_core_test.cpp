@@ -54,6 +54,28 @@ struct LevelCase {
   arofdoubleM expected;
 };
 
+TEST(SectionPixelsFar, CoordinatesBeyondIntAreClampedAndFillTheImage) {
+  // An imported model whose coordinates put its nodes far outside the image.
+  SectionPixels map;
+  map.XScale = map.DepthScale = 1e10;
+  const struct {
+    double value;
+    int pixel;
+  } cases[] = {{1e30, 1000000000}, {-1e30, -1000000000}, {std::nan(""), 0}, {1e300, 1000000000}, {1e-11, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(map.XToPixel(c.value), c.pixel) << c.value;
+    EXPECT_EQ(map.DepthToPixel(c.value), c.pixel) << c.value;
+  }
+  std::vector<std::uint32_t> pixels(16, 0);
+  PixelView image{pixels.data(), 4, 4, 4};
+  const std::vector<std::uint32_t> texels = {1, 2, 3};
+  FillTexturedTriangle(image, {-1e20, -1e20, 0.5}, {1e20, -1e20, 0.5}, {0, 1e20, 0.5}, texels);
+  for (std::uint32_t p : pixels) EXPECT_EQ(p, 2u);
+  // A coordinate that gives no number takes the first texel.
+  FillTexturedTriangle(image, {-1e20, -1e20, std::nan("")}, {1e20, -1e20, 0.5}, {0, 1e20, 0.5}, texels);
+  for (std::uint32_t p : pixels) EXPECT_EQ(p, 1u);
+}
+
 TEST_F(ModelSectionCoreTest, LevelsAreEvenlySpacedAndRoundedToTheirStep) {
   const LevelCase cases[] = {
       {1.0, 1000.0, true, 10, {2, 4, 7, 10, 20, 40, 80, 200, 300, 500}},

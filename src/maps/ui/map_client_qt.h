@@ -13,7 +13,9 @@ class QNetworkAccessManager;
 // The map service reached over HTTP(S) with Qt's network access. Each request
 // waits in a local event loop, so the windows keep painting and a Cancel
 // button can stop it; a request that does not finish within the timeout is
-// aborted. The service's address comes from the settings: without a scheme
+// aborted, and so is one whose answer grows beyond MaxReplyBytes. Redirects
+// are followed only to https (or within this machine from it), and one
+// transport makes at most MaxMapRequests requests. The service's address comes from the settings: without a scheme
 // it is taken as https; plain http is accepted only for the local machine.
 // Neither the request address (which carries the key) nor Qt's error texts
 // (which quote it) are ever passed on.
@@ -26,8 +28,12 @@ class QtMapTransport : public MapTransport {
   bool Get(const std::string& PathAndQuery, std::string& Body, std::string& Error) override;
   // Stops the running request; every later one fails at once.
   void Cancel();
-  bool Cancelled() const { return cancelled_; }
+  bool Cancelled() const override { return cancelled_; }
   int RequestCount() const { return requests_; }
+  // Told the number of each request as it starts (the progress box).
+  std::function<void(int)> OnRequest;
+  // An answer beyond this (a map picture is a few megabytes) is stopped.
+  qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
  private:
   QString base_;
