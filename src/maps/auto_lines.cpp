@@ -11,16 +11,83 @@ namespace {
 
 constexpr double kScale = 5.0;  // anisotropy of the neighbour search
 constexpr double kNone = 1e30;
+constexpr double kTwin2 = 0.1;  // squared distance under which two points are one station
 
 using Pts = std::vector<Complex>;
-using Nn3 = std::vector<std::array<int, 3>>;
 
 double Sq(double x) { return x * x; }
 
-// The three nearest other points under a squared distance; -1 where there are
-// not enough points. Ties keep the earlier point.
-template <class Dist2>
-Nn3 Nearest3(const Pts& p, Dist2 dist2) {
+double Dist2(Complex a, Complex b) { return Sq(a.Re - b.Re) + Sq(a.Im - b.Im); }
+
+// Square cells over the points' bounding box, about one point per cell, each
+// cell's points in ascending index order. Searching ring by ring around a cell
+// keeps neighbour and duplicate searches near linear for survey-like layouts.
+struct PointGrid {
+  double X0 = 0, Y0 = 0, Cell = 1, Span = 0;
+  int Nx = 1, Ny = 1;
+  std::vector<int> Start;  // per cell, into Index
+  std::vector<int> Index;
+
+  // minCell: the smallest cell side, for fixed-radius searches.
+  explicit PointGrid(const Pts& p, double minCell = 0.0) {
+    const int n = static_cast<int>(p.size());
+    double x1 = -1e300, y1 = -1e300;
+    X0 = 1e300;
+    Y0 = 1e300;
+    for (const Complex& c : p) {
+      X0 = std::min(X0, c.Re);
+      Y0 = std::min(Y0, c.Im);
+      x1 = std::max(x1, c.Re);
+      y1 = std::max(y1, c.Im);
+    }
+    if (n == 0) X0 = Y0 = x1 = y1 = 0;
+    const double w = x1 - X0, h = y1 - Y0;
+    Span = w + h;
+    Cell = std::max({std::sqrt(w * h / std::max(1, n)), std::max(w, h) / std::max(1, n), minCell, 1e-300});
+    if (!std::isfinite(Cell)) Cell = 1e300;
+    // No more cells than a few per point, however thin the box.
+    Nx = static_cast<int>(std::min<double>(w / Cell, 2.0 * n)) + 1;
+    Ny = static_cast<int>(std::min<double>(h / Cell, 2.0 * n)) + 1;
+    Start.assign(static_cast<size_t>(Nx) * Ny + 1, 0);
+    Index.resize(p.size());
+    std::vector<int> cellOf(p.size());
+    for (int i = 0; i < n; ++i) {
+      cellOf[i] = CellOf(p[i]);
+      ++Start[cellOf[i] + 1];
+    }
+    for (size_t c = 1; c < Start.size(); ++c) Start[c] += Start[c - 1];
+    std::vector<int> fill(Start.begin(), Start.end() - 1);
+    for (int i = 0; i < n; ++i) Index[fill[cellOf[i]]++] = i;
+  }
+  int Col(double x) const { return std::clamp(static_cast<int>((x - X0) / Cell), 0, Nx - 1); }
+  int Row(double y) const { return std::clamp(static_cast<int>((y - Y0) / Cell), 0, Ny - 1); }
+  int CellOf(Complex c) const { return Row(c.Im) * Nx + Col(c.Re); }
+  // Calls f(j) for every point in the cells of ring r (Chebyshev distance r
+  // in cells) around cell (cx, cy); false when the ring lies wholly outside.
+  template <class F>
+  bool Ring(int cx, int cy, int r, F&& f) const {
+    if (cx - r < 0 && cy - r < 0 && cx + r >= Nx && cy + r >= Ny) return false;
+    for (int y = std::max(0, cy - r); y <= std::min(Ny - 1, cy + r); ++y) {
+      const bool edgeRow = y == cy - r || y == cy + r;
+      for (int x = std::max(0, cx - r); x <= std::min(Nx - 1, cx + r); ++x) {
+        if (!edgeRow && x != cx - r && x != cx + r) continue;
+        const int c = y * Nx + x;
+        for (int k = Start[c]; k < Start[c + 1]; ++k) f(Index[k]);
+      }
+    }
+    return true;
+  }
+  // A lower bound on the distance from a point in cell (cx, cy) to any point
+  // beyond ring r, shrunk by far more than the rounding of cell placement.
+  double Beyond(int r) const { return std::max(0.0, r * Cell * (1.0 - 1e-9) - 1e-12 * Span); }
+};
+
+// (distance, index) pairs: the nearer first, ties to the earlier point.
+bool Before(double d1, int j1, double d2, int j2) { return d1 < d2 || (d1 == d2 && j1 < j2); }
+
+}  // namespace
+
+Nn3 NearestThreeAllPairs(const Pts& p) {
   const int n = static_cast<int>(p.size());
   Nn3 nn(p.size(), {-1, -1, -1});
   for (int i = 0; i < n; ++i) {
@@ -29,7 +96,7 @@ Nn3 Nearest3(const Pts& p, Dist2 dist2) {
       int bestJ = -1;
       for (int j = 0; j < n; ++j) {
         if (j == i || (slot > 0 && nn[i][0] == j) || (slot > 1 && nn[i][1] == j)) continue;
-        const double d = dist2(p[i], p[j]);
+        const double d = Dist2(p[i], p[j]);
         if (d < best) {
           best = d;
           bestJ = j;
@@ -41,10 +108,69 @@ Nn3 Nearest3(const Pts& p, Dist2 dist2) {
   return nn;
 }
 
-bool Contains(const arofintM& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
-void AddOnce(arofintM& v, int x) {
-  if (!Contains(v, x)) v.push_back(x);
+std::vector<int> DuplicateTwinsAllPairs(const Pts& p) {
+  const int n = static_cast<int>(p.size());
+  std::vector<int> twinOf(p.size(), -1);
+  for (int i = 0; i < n; ++i) {
+    if (twinOf[i] >= 0) continue;
+    for (int j = i + 1; j < n; ++j)
+      if (Dist2(p[i], p[j]) < kTwin2) twinOf[j] = i;
+  }
+  return twinOf;
 }
+
+std::vector<int> DuplicateTwins(const Pts& p) {
+  const int n = static_cast<int>(p.size());
+  std::vector<int> twinOf(p.size(), -1);
+  // Cells wider than the twin distance: two rings hold every twin.
+  const PointGrid grid(p, 2.0 * std::sqrt(kTwin2));
+  for (int i = 0; i < n; ++i) {
+    if (twinOf[i] >= 0) continue;
+    const int cx = grid.Col(p[i].Re), cy = grid.Row(p[i].Im);
+    const auto consider = [&](int j) {
+      if (j > i && Dist2(p[i], p[j]) < kTwin2) twinOf[j] = i;
+    };
+    for (int r = 0; grid.Ring(cx, cy, r, consider); ++r) {
+      const double b = grid.Beyond(r);
+      if (b * b >= kTwin2) break;
+    }
+  }
+  return twinOf;
+}
+
+Nn3 NearestThree(const Pts& p) {
+  const int n = static_cast<int>(p.size());
+  Nn3 nn(p.size(), {-1, -1, -1});
+  const PointGrid grid(p);
+  for (int i = 0; i < n; ++i) {
+    std::array<double, 3> bd{1e300, 1e300, 1e300};
+    std::array<int, 3>& bj = nn[i];
+    const auto consider = [&](int j) {
+      if (j == i) return;
+      const double d = Dist2(p[i], p[j]);
+      // The all-pairs search takes nothing at or beyond 1e300.
+      if (!(d < 1e300) || !Before(d, j, bd[2], bj[2] < 0 ? n : bj[2])) return;
+      int k = 2;
+      while (k > 0 && Before(d, j, bd[k - 1], bj[k - 1] < 0 ? n : bj[k - 1])) {
+        bd[k] = bd[k - 1];
+        bj[k] = bj[k - 1];
+        --k;
+      }
+      bd[k] = d;
+      bj[k] = j;
+    };
+    const int cx = grid.Col(p[i].Re), cy = grid.Row(p[i].Im);
+    for (int r = 0; grid.Ring(cx, cy, r, consider); ++r) {
+      // Done when every point beyond this ring is strictly farther than the third.
+      const double b = grid.Beyond(r);
+      if (bj[2] >= 0 && bd[2] < b * b) break;
+    }
+  }
+  return nn;
+}
+
+namespace {
+
 
 // Fit of a group in the scaled coordinates of groupings A and B.
 struct GroupFit {
@@ -196,7 +322,7 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
     p[i] = {points[i].Re - minX, points[i].Im - minY};
     s[i] = mode == 0 ? Complex{p[i].Re, kScale * p[i].Im} : Complex{kScale * p[i].Re, p[i].Im};
   }
-  const Nn3 nn = Nearest3(s, [](Complex a, Complex b) { return Sq(a.Re - b.Re) + Sq(a.Im - b.Im); });
+  const Nn3 nn = NearestThree(s);
 
   // Chains of mutual neighbours that turn by no more than 20 degrees.
   std::vector<char> visited(points.size(), 0);
@@ -222,8 +348,8 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
         } else if (pred[m] >= 0 && DeviationAngle(p[q], p[m], p[pred[m]]) > 20.0) {
           continue;
         }
-        visited[q] = 1;
-        AddOnce(chain, q);
+        visited[q] = 1;  // unvisited until now, so not in the chain yet
+        chain.push_back(q);
         pred[q] = m;
       }
     }
@@ -259,11 +385,14 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
   }
 
   // Points left outside every line join the line they fit best, if any.
+  // The groups split the points; only groups of 3 or more grow here, and a
+  // point is added only at its own turn, so a point is in a line exactly when
+  // its own group has 3 or more points.
+  std::vector<int> groupOf(points.size(), -1);
+  for (size_t j = 0; j < groups.size(); ++j)
+    for (int i : groups[j]) groupOf[i] = static_cast<int>(j);
   for (int pt = 0; pt < n; ++pt) {
-    bool inLine = false;
-    for (const arofintM& g : groups)
-      if (g.size() >= 3 && Contains(g, pt)) inLine = true;
-    if (inLine) continue;
+    if (groups[groupOf[pt]].size() >= 3) continue;
     int best = -1;
     double bestScore = 1e300;
     for (size_t j = 0; j < groups.size(); ++j) {
@@ -280,18 +409,19 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
     fits[best] = FitGroupLine(s, groups[best], mode);
   }
 
-  // Order: lines of y = f(x) first, then by the mean of the dependent coordinate.
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (size_t i = 0; i + 1 < groups.size(); ++i) {
-      const GroupFit &a = fits[i], &b = fits[i + 1];
-      const bool after = a.Orientation > b.Orientation || (a.Orientation == b.Orientation && a.Mean > b.Mean);
-      if (after) {
-        std::swap(groups[i], groups[i + 1]);
-        std::swap(fits[i], fits[i + 1]);
-        swapped = true;
-      }
-    }
+  // Order: lines of y = f(x) first, then by the mean of the dependent
+  // coordinate; stable, so equal keys keep their order.
+  {
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+      const GroupFit &a = fits[i], &b = fits[j];
+      return a.Orientation < b.Orientation || (a.Orientation == b.Orientation && a.Mean < b.Mean);
+    });
+    std::vector<arofintM> sorted;
+    sorted.reserve(groups.size());
+    for (size_t i : order) sorted.push_back(std::move(groups[i]));
+    groups = std::move(sorted);
   }
 
   out.Score = ScoreOf(p, groups);
@@ -303,8 +433,7 @@ AutoGrouping GroupByLineCorridors(const Pts& points) {
   AutoGrouping out;
   const int n = static_cast<int>(points.size());
   if (n == 0) return out;
-  const auto plain = [](Complex a, Complex b) { return Sq(a.Re - b.Re) + Sq(a.Im - b.Im); };
-  Nn3 nn = Nearest3(points, plain);
+  Nn3 nn = NearestThree(points);
   double sdx = 0, sdy = 0;
   for (int i = 0; i < n; ++i) {
     if (nn[i][0] < 0) continue;
@@ -322,48 +451,57 @@ AutoGrouping GroupByLineCorridors(const Pts& points) {
     p[i] = {points[i].Re - (minX - 0.1), points[i].Im - (minY - 0.1)};
     s[i] = stretchX ? Complex{kScale * p[i].Re, p[i].Im} : Complex{p[i].Re, kScale * p[i].Im};
   }
-  nn = Nearest3(s, plain);
+  nn = NearestThree(s);
 
   std::vector<char> visited(points.size(), 0);
   std::vector<arofintM> groups;
+  std::vector<char> inList(points.size(), 0);  // membership of the list being built
+  const auto addOnce = [&](arofintM& v, int x) {
+    if (inList[x]) return;
+    inList[x] = 1;
+    v.push_back(x);
+  };
   for (int L = 0; L < n; ++L) {
     if (visited[L]) continue;
-    arofintM list{L};
+    arofintM list;
+    addOnce(list, L);
     for (size_t w = 0; w < list.size(); ++w) {
       const int m = list[w];
-      if (nn[m][0] >= 0) AddOnce(list, nn[m][0]);
+      if (nn[m][0] >= 0) addOnce(list, nn[m][0]);
       for (int slot = 1; slot < 3; ++slot) {
         const int q = nn[m][slot];
         if (q < 0 || list.size() < 2) continue;
-        if (DeviationAngle(s[list[1]], s[L], s[q]) < 10.0) AddOnce(list, q);
+        if (DeviationAngle(s[list[1]], s[L], s[q]) < 10.0) addOnce(list, q);
       }
     }
     const LineFit f = FitLineMeanDistance(s, list);
-    for (size_t i = list.size(); i-- > 0;) {
-      if (DistanceToLine(f, s[list[i]]) < 5.0 * f.MeanDistance)
-        visited[list[i]] = 1;
-      else
-        list.erase(list.begin() + static_cast<long>(i));
+    // Points far off the fitted line leave the list, the others keep their order.
+    size_t kept = 0;
+    for (int q : list) {
+      if (DistanceToLine(f, s[q]) < 5.0 * f.MeanDistance) {
+        visited[q] = 1;
+        list[kept++] = q;
+      } else {
+        inList[q] = 0;
+      }
     }
+    list.resize(kept);
     for (int q = L + 1; q < n; ++q) {
-      if (DistanceToLine(f, s[q]) < 3.0 * f.MeanDistance && !Contains(list, q)) {
-        list.push_back(q);
+      if (DistanceToLine(f, s[q]) < 3.0 * f.MeanDistance && !inList[q]) {
+        addOnce(list, q);
         visited[q] = 1;
       }
     }
+    for (int q : list) inList[q] = 0;
     groups.push_back(list);
   }
 
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (size_t i = 0; i + 1 < groups.size(); ++i)
-      if (groups[i].size() < groups[i + 1].size()) {
-        std::swap(groups[i], groups[i + 1]);
-        swapped = true;
-      }
-  }
+  // Largest groups first; stable, so groups of one size keep their order.
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const arofintM& a, const arofintM& b) { return a.size() > b.size(); });
 
   for (size_t j = 0; j < groups.size(); ++j) {
+    for (int q : groups[j]) inList[q] = 1;
     bool restart = true;
     while (restart) {
       restart = false;
@@ -373,12 +511,13 @@ AutoGrouping GroupByLineCorridors(const Pts& points) {
         for (int q : groups[k]) m += DistanceToLine(f, s[q]);
         m /= static_cast<double>(std::max<size_t>(1, groups[k].size()));
         if (m > 5.0 * f.MeanDistance) continue;
-        for (int q : groups[k]) AddOnce(groups[j], q);
+        for (int q : groups[k]) addOnce(groups[j], q);
         groups.erase(groups.begin() + static_cast<long>(k));
         restart = true;
         break;
       }
     }
+    for (int q : groups[j]) inList[q] = 0;
   }
 
   out.Score = ScoreOf(p, groups);
@@ -390,12 +529,7 @@ void AutoLineGroups(const Pts& points, std::vector<arofintM>& lines, std::vector
   lines.clear();
   traces.clear();
   const int n = static_cast<int>(points.size());
-  std::vector<int> twinOf(points.size(), -1);
-  for (int i = 0; i < n; ++i) {
-    if (twinOf[i] >= 0) continue;
-    for (int j = i + 1; j < n; ++j)
-      if (Sq(points[i].Re - points[j].Re) + Sq(points[i].Im - points[j].Im) < 0.1) twinOf[j] = i;
-  }
+  const std::vector<int> twinOf = DuplicateTwins(points);
   Pts unique;
   std::vector<int> station;  // unique index -> point index
   for (int i = 0; i < n; ++i)
@@ -403,6 +537,17 @@ void AutoLineGroups(const Pts& points, std::vector<arofintM>& lines, std::vector
       unique.push_back(points[i]);
       station.push_back(i);
     }
+
+  // The twins of each station in ascending order, to put back after it.
+  std::vector<int> twinStart(points.size() + 1, 0), twins(points.size());
+  for (int j = 0; j < n; ++j)
+    if (twinOf[j] >= 0) ++twinStart[twinOf[j] + 1];
+  for (int i = 0; i < n; ++i) twinStart[i + 1] += twinStart[i];
+  {
+    std::vector<int> fill(twinStart.begin(), twinStart.end() - 1);
+    for (int j = 0; j < n; ++j)
+      if (twinOf[j] >= 0) twins[fill[twinOf[j]]++] = j;
+  }
 
   const AutoGrouping a = GroupByNeighbourChains(unique, 0);
   const AutoGrouping b = GroupByNeighbourChains(unique, 1);
@@ -415,8 +560,7 @@ void AutoLineGroups(const Pts& points, std::vector<arofintM>& lines, std::vector
     for (int u : best.Groups[g]) {
       const int st = station[u];
       line.push_back(st);
-      for (int j = 0; j < n; ++j)
-        if (twinOf[j] == st) line.push_back(j);
+      for (int k = twinStart[st]; k < twinStart[st + 1]; ++k) line.push_back(twins[k]);
     }
     lines.push_back(line);
     traces.push_back(best.Traces[g]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "core/arrays.h"
@@ -29,6 +30,21 @@ double DeviationAngle(Complex a, Complex b, Complex c);
 
 // Least-squares line of the points; vertical points are fitted as x = f(y).
 LineFit FitLineMeanDistance(const std::vector<Complex>& Points, const arofintM& Indices);
+
+// The three nearest other points of each point (squared plain distance, the
+// nearer first, ties to the earlier point); -1 where there are fewer points.
+// NearestThree searches a grid; NearestThreeAllPairs compares every pair and
+// is kept as the plain reference the grid search must match.
+using Nn3 = std::vector<std::array<int, 3>>;
+Nn3 NearestThree(const std::vector<Complex>& Points);
+Nn3 NearestThreeAllPairs(const std::vector<Complex>& Points);
+
+// For each point, the earlier point it duplicates (closer than sqrt(0.1)), or
+// -1: points are taken in order, a point already a twin is no one's original,
+// and of several originals the last one wins. DuplicateTwins searches a grid;
+// DuplicateTwinsAllPairs is the plain reference.
+std::vector<int> DuplicateTwins(const std::vector<Complex>& Points);
+std::vector<int> DuplicateTwinsAllPairs(const std::vector<Complex>& Points);
 
 // Grouping A (Mode 0: rows along x favoured) or B (Mode 1: along y).
 AutoGrouping GroupByNeighbourChains(const std::vector<Complex>& Points, int Mode);

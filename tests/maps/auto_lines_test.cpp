@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -131,6 +132,77 @@ TEST(AutoLines, DeviationAngleIsFoldedToNinetyDegrees) {
       {{1, 0}, {0, 0}, {1, 0.36397023426620234}, 20.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(DeviationAngle(c.a, c.b, c.c), c.deg, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Layouts where a grid search is easy to get wrong: ties in distance,
+// duplicates, points all in one place, lines and far-off coordinates.
+struct SearchCase {
+  const char* Name;
+  Pts Points;
+};
+
+std::vector<SearchCase> SearchCases() {
+  std::vector<SearchCase> cases;
+  std::mt19937_64 rng(42);
+  for (int n : {0, 1, 2, 3, 4, 7, 60, 300}) {
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    Pts p;
+    for (int i = 0; i < n; ++i) p.push_back({u(rng), u(rng)});
+    cases.push_back({"random", p});
+  }
+  {
+    // Small clusters, closer and farther than the twin distance.
+    std::uniform_real_distribution<double> u(0.0, 3.0), d(-0.4, 0.4);
+    Pts p;
+    for (int i = 0; i < 200; ++i) p.push_back({u(rng) + d(rng), u(rng) + d(rng)});
+    cases.push_back({"dense clusters", p});
+  }
+  {
+    Pts p;
+    for (int i = 0; i < 40; ++i) p.push_back({5.0 * (i % 10), 5.0 * (i / 10)});
+    for (int i = 0; i < 40; i += 3) p.push_back(p[static_cast<size_t>(i)]);  // exact duplicates
+    cases.push_back({"lattice with duplicates", p});
+  }
+  {
+    Pts p;
+    for (int i = 0; i < 50; ++i) p.push_back({10.0 * i, 3.0 * i});
+    cases.push_back({"collinear, evenly spaced", p});
+  }
+  cases.push_back({"all in one place", Pts(25, Complex{7.0, -3.0})});
+  {
+    Pts p;
+    for (int i = 0; i < 30; ++i) {
+      p.push_back({-150.0 + 10.0 * i, -150.0 + 10.0 * i});
+      p.push_back({-150.0 + 10.0 * i, 150.0 - 10.0 * i});
+    }
+    cases.push_back({"two crossing lines", p});
+  }
+  {
+    // UTM-sized coordinates: 0.3 m apart on a line far from the origin.
+    Pts p;
+    for (int i = 0; i < 60; ++i) p.push_back({512345.0 + 0.3 * i, 6712345.0 + 0.05 * (i % 3)});
+    cases.push_back({"far from the origin", p});
+  }
+  {
+    // One far point stretches the box: nearly everything shares a cell.
+    Pts p;
+    for (int i = 0; i < 50; ++i) p.push_back({0.01 * i, 0.02 * (i % 5)});
+    p.push_back({1e6, 1e6});
+    cases.push_back({"one outlier", p});
+  }
+  return cases;
+}
+
+TEST(AutoLines, GridSearchesMatchTheAllPairsSearches) {
+  for (const SearchCase& c : SearchCases()) {
+    SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.Points.size()) + " points");
+    EXPECT_EQ(NearestThree(c.Points), NearestThreeAllPairs(c.Points));
+    EXPECT_EQ(DuplicateTwins(c.Points), DuplicateTwinsAllPairs(c.Points));
+  }
 }
 
 }  // namespace
