@@ -178,18 +178,22 @@ struct GroupFit {
   int Orientation = -1;  // -1: fewer than 3 points
 };
 
-// v = intercept + slope u by the 2x2 normal equations.
-void FitUV(const Pts& s, const arofintM& idx, int orientation, double& slope, double& intercept) {
+// v = intercept + slope u by the 2x2 normal equations, over the points of
+// idx and then those of more (summed in that order).
+void FitUV(const Pts& s, const arofintM& idx, const arofintM& more, int orientation, double& slope,
+           double& intercept) {
   double su = 0, sv = 0, suu = 0, suv = 0;
-  for (int i : idx) {
-    const double u = orientation == 0 ? s[i].Re : s[i].Im;
-    const double v = orientation == 0 ? s[i].Im : s[i].Re;
-    su += u;
-    sv += v;
-    suu += u * u;
-    suv += u * v;
-  }
-  ararofdoubleM a = {{static_cast<double>(idx.size()), su}, {su, suu}};
+  for (const arofintM* part : {&idx, &more})
+    for (int i : *part) {
+      const double u = orientation == 0 ? s[i].Re : s[i].Im;
+      const double v = orientation == 0 ? s[i].Im : s[i].Re;
+      su += u;
+      sv += v;
+      suu += u * u;
+      suv += u * v;
+    }
+  const double count = static_cast<double>(idx.size() + more.size());
+  ararofdoubleM a = {{count, su}, {su, suu}};
   arofdoubleM b = {sv, suv};
   arofdoubleM x = {0.0, 0.0};
   GaussJordanSolve(a, b, x);
@@ -209,7 +213,7 @@ GroupFit FitGroupLine(const Pts& s, const arofintM& g, int mode) {
   }
   const double rx = x1 - x0, ry = y1 - y0;
   f.Orientation = mode == 0 ? (10.0 * rx <= ry ? 1 : 0) : (rx < 10.0 * ry ? 1 : 0);
-  FitUV(s, g, f.Orientation, f.Slope, f.Intercept);
+  FitUV(s, g, {}, f.Orientation, f.Slope, f.Intercept);
   double m = 0;
   for (int i : g) m += f.Orientation == 0 ? s[i].Im : s[i].Re;
   f.Mean = m / static_cast<double>(g.size());
@@ -220,10 +224,8 @@ GroupFit FitGroupLine(const Pts& s, const arofintM& g, int mode) {
 bool TryJoin(const Pts& s, const arofintM& g, const GroupFit& fit, const arofintM& extra, double w,
              double& score) {
   if (fit.Orientation < 0) return false;
-  arofintM all = extra;
-  all.insert(all.end(), g.begin(), g.end());
   double slope = 0, intercept = 0;
-  FitUV(s, all, fit.Orientation, slope, intercept);
+  FitUV(s, extra, g, fit.Orientation, slope, intercept);
   const double rs = std::abs(fit.Slope - slope) / (std::max(std::abs(slope), std::abs(fit.Slope)) + 1e-14);
   const double ri =
       std::abs(fit.Intercept - intercept) / (std::max(std::abs(intercept), std::abs(fit.Intercept)) + 1e-14);
@@ -359,29 +361,49 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
   std::vector<GroupFit> fits;
   for (const arofintM& g : groups) fits.push_back(FitGroupLine(s, g, mode));
 
-  // Merge groups that continue each other's line.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t j = 0; j < groups.size() && !merged; ++j) {
-      int best = -1;
-      double bestScore = 1e300;
-      for (size_t k = j + 1; k < groups.size(); ++k) {
-        double score = 0;
-        const double w = std::sqrt((groups[k].size() + 1.0) / (groups[j].size() + 1.0));
-        if (!TryJoin(s, groups[j], fits[j], groups[k], w, score)) continue;
-        if (score < bestScore) {
-          bestScore = score;
-          best = static_cast<int>(k);
-        }
-        if (score == 0.0) break;
-      }
-      if (best < 0) continue;
-      groups[j].insert(groups[j].end(), groups[best].begin(), groups[best].end());
-      groups.erase(groups.begin() + best);
-      fits.erase(fits.begin() + best);
-      fits[j] = FitGroupLine(s, groups[j], mode);
-      merged = true;
+  // Merge groups that continue each other's line: each time, the first group
+  // (in order) with a partner that fits takes its best partner. A group found
+  // without a partner keeps none until a later group grows, so only those are
+  // searched again: the earlier ones against the grown group alone.
+  std::vector<char> settled(groups.size(), 0);  // no partner among the later groups
+  for (size_t j = 0; j < groups.size();) {
+    if (settled[j]) {
+      ++j;
+      continue;
     }
+    int best = -1;
+    double bestScore = 1e300;
+    for (size_t k = j + 1; k < groups.size(); ++k) {
+      double score = 0;
+      const double w = std::sqrt((groups[k].size() + 1.0) / (groups[j].size() + 1.0));
+      if (!TryJoin(s, groups[j], fits[j], groups[k], w, score)) continue;
+      if (score < bestScore) {
+        bestScore = score;
+        best = static_cast<int>(k);
+      }
+      if (score == 0.0) break;
+    }
+    if (best < 0) {
+      settled[j] = 1;
+      ++j;
+      continue;
+    }
+    groups[j].insert(groups[j].end(), groups[best].begin(), groups[best].end());
+    groups.erase(groups.begin() + best);
+    fits.erase(fits.begin() + best);
+    settled.erase(settled.begin() + best);
+    fits[j] = FitGroupLine(s, groups[j], mode);
+    size_t next = j;
+    for (size_t e = 0; e < j; ++e) {
+      double score = 0;
+      const double w = std::sqrt((groups[j].size() + 1.0) / (groups[e].size() + 1.0));
+      if (TryJoin(s, groups[e], fits[e], groups[j], w, score)) {
+        settled[e] = 0;
+        next = e;
+        break;
+      }
+    }
+    j = next;
   }
 
   // Points left outside every line join the line they fit best, if any.
