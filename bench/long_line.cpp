@@ -1,10 +1,13 @@
 // Line inversions headless over a long line: the stations of the example's
 // first line repeated along a straight line of 100 stations, 50 m apart,
-// inverted station by station ("To end") and by the quasi-2D inversion. Each
-// benchmark also runs the same line cut to 20 stations in the same process
-// and reports the counter "per_station_100/20", the time per station of the
-// long line over that of the short one: 1 means that the run grows like the
-// number of stations.
+// inverted station by station ("To end"), as 1.5D and by the quasi-2D
+// inversion, on every core (the benchmark's own time). Each benchmark also
+// runs the same line cut to 20 stations and reports "per_station_100/20", the
+// time per station of the long line over that of the short one (1: the run
+// grows like the number of stations), and runs the long line on one core
+// (one line-run thread, a modeller without helpers) and reports
+// "speedup_all_cores", the one-core time over the all-cores time, with the
+// core count "cores".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "forward/forward_engine.h"
 #include "import/import_dispatcher.h"
 #include "inversion/inversion_drivers.h"
+#include "inversion/line_threads.h"
 #include "inversion/quasi2d_inversion.h"
 
 namespace {
@@ -78,12 +82,19 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
     return;
   }
   ErrorAlarmLevel = 1e9;  // no question after a big misfit
-  // On every core, as the program computes.
-  StartWorkerThreads(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 10));
-  double shortTime = 0, longTime = 0;
+  const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 10);
+  double shortTime = 0, longTime = 0, oneCore = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // On one core: one line-run thread, a modeller without helpers.
+    SetLineRunThreads(1);
+    StartWorkerThreads(1);
+    po one = longLine;
+    oneCore += SecondsOf([&] { run(one); });
+    // On every core, as the program computes.
+    SetLineRunThreads(0);
+    StartWorkerThreads(cores);
     po s = shortLine;
     shortTime += SecondsOf([&] { run(s); });
     po l = longLine;
@@ -93,9 +104,12 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
   }
   StopWorkerThreads();
   state.counters["stations"] = kLong;
+  state.counters["cores"] = cores;
   state.counters["per_station_s"] = runs > 0 ? longTime / runs / kLong : 0;
   state.counters["per_station_100/20"] =
       shortTime > 0 ? (longTime / kLong) / (shortTime / kShort) : 0;
+  state.counters["one_core_s"] = runs > 0 ? oneCore / runs : 0;
+  state.counters["speedup_all_cores"] = longTime > 0 ? oneCore / longTime : 0;
 }
 
 void BM_StationByStation100(benchmark::State& state) {
@@ -104,11 +118,20 @@ void BM_StationByStation100(benchmark::State& state) {
   });
 }
 
+void BM_OneAndHalfD100(benchmark::State& state) {
+  LongAgainstShort(state, [](po& P) {
+    Inversion15DEnabled = true;
+    InvertStationRange(0, static_cast<int>(P.Profile.Stations.size()) - 1, true, P);
+    Inversion15DEnabled = false;
+  });
+}
+
 void BM_Quasi2D100(benchmark::State& state) {
   LongAgainstShort(state, [](po& P) { InvertPseudo2D(P); });
 }
 
 BENCHMARK(BM_StationByStation100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneAndHalfD100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Quasi2D100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -38,16 +38,18 @@ std::string AutosaveNameFor(const std::string& projectPath) {
   return WithoutExtension(projectPath) + "Temp.tdp";
 }
 
-std::string AutosaveTarget(const std::string& projectPath, const std::string& lastFileName) {
-  for (const std::string& source : {projectPath, lastFileName}) {
-    std::string name = AutosaveNameFor(source);
-    if (!name.empty() && FolderExists(fs::path(name).parent_path())) return name;
-  }
+std::string AutosaveFallbackTarget(const std::string& openedPath) {
   fs::path folder = AutosaveFallbackFolder();
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!FolderExists(folder)) return std::string();
-  std::string stem = fs::path(projectPath).stem().string();
+  std::string stem = fs::path(openedPath).stem().string();
   if (stem.empty()) stem = "project";
   return (folder / (stem + "Temp.tdp")).string();
+}
+
+std::string AutosaveTarget(const std::string& openedPath) {
+  const std::string name = AutosaveNameFor(openedPath);
+  if (!name.empty() && FolderExists(fs::path(name).parent_path())) return name;
+  return AutosaveFallbackTarget(openedPath);
 }

@@ -6,7 +6,8 @@
 // State of the main window that other windows read, and the places where the
 // program keeps its files on Linux.
 
-// Path of the last file opened with the Open command or saved as a project.
+// Path of the last file the user opened (Open, recent files, the command
+// line) or saved as a project: the autosave copy goes beside it.
 extern std::string LastFileName;
 // Number of forward-model worker threads: min(10, processors).
 extern int WorkerThreadCount;
@@ -29,7 +30,9 @@ std::string FileNameOnly(const std::string& path);
 // Name of the autosave copy of a project file: its folder, its own name
 // without extension, "Temp.tdp". Empty for an empty path.
 std::string AutosaveNameFor(const std::string& projectPath);
-// The autosave target: made from the project's name when its folder exists,
-// else from LastFileName when that folder exists, else the fall-back folder
-// with the project's (or "project") name. Empty when no folder can be made.
-std::string AutosaveTarget(const std::string& projectPath, const std::string& lastFileName);
+// The autosave target: beside the file the user opened or saved (openedPath,
+// never a name read from a file's contents) when its folder exists, else the
+// fall-back target. Empty when no folder can be made.
+std::string AutosaveTarget(const std::string& openedPath);
+// The fall-back folder with the opened file's (or "project") name.
+std::string AutosaveFallbackTarget(const std::string& openedPath);

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "chartkit/print_preview.h"
@@ -228,10 +229,23 @@ void Tbrnappr::Run() {
   // The window stays responsive while the line runs; its other commands wait.
   const std::vector<QWidget*> commands = {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5};
   for (QWidget* c : commands) c->setEnabled(false);
-  RunBornLine([this](int done, int count) {
-    Gauge->setValue(static_cast<int>(std::nearbyint(100.0 * done / count)));
+  // The bar moves with the stations and, inside a station, with the kernel
+  // table it builds (the first station's table is most of a short line's work).
+  const int count = static_cast<int>(Project.Profile.Stations.size());
+  int finished = 0;
+  auto show = [this](double share) {
+    const int percent = static_cast<int>(std::nearbyint(100.0 * std::clamp(share, 0.0, 1.0)));
+    if (percent != Gauge->value()) Gauge->setValue(percent);
     QCoreApplication::processEvents();
+  };
+  BornKernelProgress = [&](int done, int total) {
+    if (count > 0) show((finished + static_cast<double>(done) / total) / count);
+  };
+  RunBornLine([&](int done, int total) {
+    finished = done;
+    show(static_cast<double>(done) / total);
   });
+  BornKernelProgress = nullptr;
   for (QWidget* c : commands) c->setEnabled(true);
   Gauge->setValue(0);
   BornBusy = true;  // still ours until both sections are drawn

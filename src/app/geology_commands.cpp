@@ -6,12 +6,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/main_window.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
+#include "core/file_types.h"
 #include "core/project_state.h"
 #include "core/prompt.h"
 #include "core/services.h"
@@ -51,7 +55,45 @@ void RedrawBoreholes() {
     if (auto* chart = qobject_cast<TModelChart*>(w)) chart->update();
 }
 
+// The boreholes as the editor left them, field by field (run-time fields aside).
+bool SameBoreholes(const arcar& a, const arcar& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const carotagedata &p = a[i], &q = b[i];
+    if (p.Kind != q.Kind || p.Position != q.Position || p.Caption != q.Caption || p.Angle != q.Angle ||
+        p.GraphWidth != q.GraphWidth || p.LineIndex != q.LineIndex || p.X != q.X || p.Y != q.Y ||
+        p.Depth != q.Depth || p.Thickness != q.Thickness || p.LayerColor != q.LayerColor ||
+        p.LayerPattern != q.LayerPattern || p.LayerText != q.LayerText || p.LogPoints != q.LogPoints ||
+        p.CurveColor != q.CurveColor || p.Norming != q.Norming || p.DataIndex != q.DataIndex ||
+        p.LogScale != q.LogScale)
+      return false;
+  }
+  return true;
+}
+
+bool HasCrtExtension(const std::string& name) {
+  return name.size() > 4 && LowerText(name.substr(name.size() - 4)) == ".crt";
+}
+
+// Writes the edited boreholes (editor form) where the project will look for
+// them and tells the user where that is.
+void KeepEditedBoreholes(arcar& edited, QWidget* parent) {
+  const std::string target = HasCrtExtension(BoreholeFileName) ? BoreholeFileName : EditedBoreholesFile();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+  std::string error;
+  BoreholeFileName = target;
+  if (!SaveBoreholeFile(target, edited, &error)) {
+    CurrentPrompt().ShowMessage("The boreholes could not be saved: " + error);
+    return;
+  }
+  if (auto* w = qobject_cast<QMainWindow*>(parent))
+    w->statusBar()->showMessage(QString("Boreholes saved to %1").arg(QString::fromStdString(target)), 15000);
+}
+
 }  // namespace
+
+std::string EditedBoreholesFile() { return UserDataFolder() + "/qorvtem1d/boreholes.crt"; }
 
 bool LoadBoreholeData(const std::string& fileName, std::string* error) {
   bool ok;
@@ -96,13 +138,23 @@ void EditBoreholeData(QWidget* parent) {
   editor.BackgroundCorners = {section->SectionLeft, section->SectionTop, section->SectionRight, section->MaxDepth};
   editor.Chart1->LeftAxis().LabelFactor = section->LeftAxis().LabelFactor;
   editor.Chart1->LeftAxis().LabelOffset = section->LeftAxis().LabelOffset;
+  const arcar given = editor.EditorBoreholes;
   if (!editor.EditorBoreholes.empty()) editor.ShowBorehole(0);
   editor.Repaint();
   if (Tbhfrm1::ModalRun)
     Tbhfrm1::ModalRun(editor);
   else
     editor.exec();
-  Boreholes = editor.EditorBoreholes;
+  arcar edited = editor.EditorBoreholes;
+  for (carotagedata& b : edited) b.PictureTool = b.Series = b.MapObject = nullptr;
+  // Boreholes made or moved in the editor get their place on the map.
+  PlaceBoreholesOnMap(edited, Project.Profile);
+  const bool changed = !SameBoreholes(edited, given);
+  if (edited.empty())
+    BoreholeFileName.clear();
+  else if (changed || BoreholeFileName.empty())
+    KeepEditedBoreholes(edited, parent);
+  Boreholes = edited;
   for (carotagedata& b : Boreholes) BoreholeToSectionForm(b);
   PrepareLoggingCurves(Boreholes);
   RedrawBoreholes();

@@ -13,6 +13,12 @@ void ConnectGeologyCommands(TMainForm& Window);
 bool LoadBoreholeData(const std::string& fileName, std::string* error = nullptr);
 void RemoveBoreholeData();
 // "Create/edit borehole data": the boreholes edited in the borehole editor over
-// the model section's picture; they come back into the project afterwards.
+// the model section's picture; they come back into the project afterwards,
+// placed on the map, and are written to a borehole file (the ".crt" file they
+// came from, else EditedBoreholesFile) that BoreholeFileName then names, so
+// that the plan map shows them and the project finds them again.
 class QWidget;
 void EditBoreholeData(QWidget* parent);
+// Where boreholes made in the editor are kept when they came from no ".crt"
+// file: the user's data folder.
+std::string EditedBoreholesFile();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -47,6 +48,7 @@
 #include "app/project_changes.h"
 #include "app/project_info_dialog.h"
 #include "corrector/ui/corrector_window.h"
+#include "maps/ui/map_client_qt.h"
 #include "app/gem_settings_dialog.h"
 #include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
@@ -180,6 +182,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
 
   mdiArea_ = new QMdiArea(this);
   setCentralWidget(mdiArea_);
+  // The chart windows follow the area when the frame is resized.
+  mdiArea_->viewport()->installEventFilter(this);
   for (int i = 0; i < kStatusPanels; ++i) {
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
@@ -211,6 +215,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   setupDock_->hide();
   connect(setupDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (!visible && setupDock_->property("open").toBool()) CloseSetupWindow();
+  });
+  connect(setup_, &TSetupWindow::OkClicked, this, [this] { CloseSetupWindow(); });
+  connect(setup_, &TSetupWindow::CancelClicked, this, [this] {
+    // The controls read back the settings, so closing takes nothing new.
+    setup_->LoadSetupWindow();
+    CloseSetupWindow();
   });
   connect(setup_, &TSetupWindow::AutosavePeriodChanged, this,
           [this](int minutes) { timer1_->setInterval(std::max(1, minutes) * 60000); });
@@ -421,6 +431,9 @@ void TMainForm::ConnectCommands() {
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
   on("Bingmapsapikey1", [this] {
     if (auto key = CurrentPrompt().InputText("API_KEY", "", MapApiKey)) MapApiKey = *key;
+    // The key is of no use without the service's address, which is empty
+    // until the user gives one.
+    AskMapServiceAddress("Base address of the map service (https://...):");
   });
 }
 
@@ -481,6 +494,12 @@ void TMainForm::ConnectModelCommands() {
       }
     });
   m->OnRunningChanged = [this](bool running) { SetComputationRunning(running); };
+  // Stop sits beside the run button: enabled only while a run goes on.
+  {
+    const QList<QAction*> bar = toolBar_->actions();
+    const qsizetype run = bar.indexOf(Action("abcToolbarButton4"));
+    toolBar_->insertAction(run >= 0 && run + 1 < bar.size() ? bar[run + 1] : nullptr, m->Stop);
+  }
   // The undo button's other mouse buttons redo; the right button opens the
   // range menus of the run and paste buttons.
   undoButton_ = toolBar_->widgetForAction(Action("SpeedButton10"));
@@ -512,8 +531,8 @@ void TMainForm::ConnectModelCommands() {
   // "Display VES/MT plot": checking shows the tool window (unchecking leaves it).
   for (auto [name, dock] : {std::pair{"DisplayVESplot1", vesDock_}, std::pair{"DisplayMTplot1", mtDock_}}) {
     Action(name)->setCheckable(true);
-    on(name, [dock](bool checked) {
-      if (checked) dock->show();
+    on(name, [this, dock](bool checked) {
+      if (checked) ShowPlotDock(dock);
       if (Project.CurrentStation >= 0)
         CurrentViews().RecalcStation(Project, Project.CurrentStation, true, true, false, true);
     });
@@ -530,6 +549,25 @@ void TMainForm::ConnectModelCommands() {
     Tbrnappr born(this);
     born.exec();
   });
+}
+
+// A floating plot window opens at a readable size in the top right corner of
+// the chart area, clear of the menu and the toolbar; once the user has moved
+// or sized it, it comes back where it was.
+void TMainForm::ShowPlotDock(QDockWidget* dock) {
+  if (dock->isFloating() && !dock->property("placed").toBool()) {
+    const QSize size(std::min(520, std::max(320, mdiArea_->width() / 2)),
+                     std::min(400, std::max(240, mdiArea_->height() / 2)));
+    const QPoint corner = mdiArea_->mapToGlobal(QPoint(std::max(0, mdiArea_->width() - size.width() - 8), 8));
+    // The other plot window, when shown, is not covered.
+    const QDockWidget* other = dock == vesDock_ ? mtDock_ : vesDock_;
+    const int below = other->isVisible() && other->isFloating() ? other->frameGeometry().height() + 8 : 0;
+    dock->resize(size);
+    dock->move(corner + QPoint(0, below));
+    dock->setProperty("placed", true);
+  }
+  dock->show();
+  dock->raise();
 }
 
 void TMainForm::UpdateMenu(const QString& name) {
@@ -695,6 +733,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   settingsState_.OpenDialogFilterIndex = 1;
   StoreCurrentLine(Project);
   if (!RunImport(code, file, {path})) return false;
+  LastFileName = file;
   openedDataFile_ = code == 0 ? file : std::string();
   SetCaptionFor(FileNameOnly(file));
   openDialogFile_ = path;
@@ -800,7 +839,10 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
     case SaveTarget::ProjectCalculated: {
       const std::string project = base + ".tdp";
       ok = FileHandlers().SaveProject(project, false, &message);
-      if (ok) saveDialogFile_ = QString::fromStdString(project);
+      if (ok) {
+        saveDialogFile_ = QString::fromStdString(project);
+        LastFileName = project;
+      }
       break;
     }
     case SaveTarget::SectionGrid:
@@ -857,6 +899,7 @@ void TMainForm::Timer1Timer() {
     openDialogFile_ = QString::fromStdString(path);
     // A failed import leaves the caption and the model commands as they were.
     if (!RunImport(ext == ".tdf" ? 0 : 1, path, {openDialogFile_})) return;
+    LastFileName = path;
     openedDataFile_ = ext == ".tdf" ? path : std::string();
     recent_->AddFile(path);
     RebuildRecentMenu();
@@ -869,9 +912,7 @@ void TMainForm::Timer1Timer() {
   AutosaveNow();
 }
 
-std::string TMainForm::AutosaveFileName() const {
-  return AutosaveTarget(Project.Profile.FileName, LastFileName);
-}
+std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(LastFileName); }
 
 bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
@@ -882,9 +923,21 @@ bool TMainForm::AutosaveNow() {
     return false;
   }
   const std::string name = AutosaveFileName();
-  if (name.empty()) return false;
   std::string message;
-  return FileHandlers().SaveProject(name, true, &message);
+  if (!name.empty() && FileHandlers().SaveProject(name, true, &message)) return true;
+  // The project's folder cannot be written (read-only, full): the per-user
+  // folder takes the copy, and the user hears of it once.
+  const std::string fallback = AutosaveFallbackTarget(LastFileName);
+  if (fallback.empty() || fallback == name) return false;
+  std::string fallbackMessage;
+  if (!FileHandlers().SaveProject(fallback, true, &fallbackMessage)) return false;
+  if (!autosaveFallbackTold_) {
+    autosaveFallbackTold_ = true;
+    CurrentPrompt().ShowMessage("The autosave copy cannot be written beside the project" +
+                                (message.empty() ? std::string(".") : " (" + message + ").") +
+                                " It is saved as " + fallback + " instead.");
+  }
+  return true;
 }
 
 // ---- the model toolbar's other mouse buttons ----
@@ -1039,6 +1092,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (mdiArea_ && watched == mdiArea_->viewport() && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    FollowAreaResize(mdiArea_, resize->oldSize(), resize->size());
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (watched && (watched == undoButton_ || watched == runButton_ || watched == pasteButton_))
     return ModelButtonEvent(static_cast<QWidget*>(watched), event);
   // A right click on a menu item shows its hint.

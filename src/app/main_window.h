@@ -218,6 +218,7 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void ShowPlotDock(QDockWidget* dock);
 
  private:
   void BuildCommands();
@@ -269,6 +270,8 @@ class TMainForm : public QMainWindow {
   std::vector<QLabel*> statusPanels_;
   QTimer* timer1_ = nullptr;
   bool firstTick_ = true;
+  // The user was told that the autosave copy goes to the per-user folder.
+  bool autosaveFallbackTold_ = false;
   bool modelCommandsEnabled_ = false;
   bool settingsSaved_ = false;
   bool restartRequested_ = false;

@@ -53,10 +53,18 @@ void TMainForm::ConnectStartModelCommands() {
 
   // The boundaries tool window: its start-model button opens the geometry
   // menu on any mouse button.
-  boundariesTools_ = new QToolBar(this);
+  // A row of its own under the main toolbar: the chart windows give up one
+  // toolbar height (and follow the area), not the width of the longest caption.
+  boundariesTools_ = new QToolBar("Boundaries", this);
   boundariesTools_->setObjectName("abcToolWindow3");
-  addToolBar(Qt::LeftToolBarArea, boundariesTools_);
+  addToolBarBreak(Qt::TopToolBarArea);
+  addToolBar(Qt::TopToolBarArea, boundariesTools_);
   boundariesTools_->hide();
+  // The menu item shows the row and hides it again; its check mark follows
+  // the row also when the row's own close is used.
+  Action("Setboundaries1")->setCheckable(true);
+  connect(boundariesTools_, &QToolBar::visibilityChanged, this,
+          [this](bool visible) { Action("Setboundaries1")->setChecked(visible); });
   popupMenu3_ = new QMenu(this);
   popupMenu3_->setObjectName("PopupMenu3");
   const char* geometries[] = {"Boundaries geometry", "New geometry", "Current geometry"};
@@ -105,7 +113,10 @@ void TMainForm::ConnectStartModelCommands() {
 }
 
 void TMainForm::ShowBoundariesToolWindow() {
-  if (Project.Profile.Lines.empty()) return;
+  if (boundariesTools_->isVisible() || Project.Profile.Lines.empty()) {
+    boundariesTools_->hide();
+    return;
+  }
   boundariesTools_->show();
 }
 

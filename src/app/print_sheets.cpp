@@ -1,5 +1,6 @@
 #include "app/print_sheets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,7 +23,9 @@
 std::function<QImage(int, int, int, double, double, double, double)> AerialPictureSource =
     [](int w, int h, int zone, double x1, double y1, double x2, double y2) {
       std::string error;
-      return FetchAerialImage(w, h, zone, x1, y1, x2, y2, Project.Profile.ProjectInfo, error);
+      // Over the window in front: a progress box with Cancel while the requests run.
+      return FetchAerialImage(w, h, zone, x1, y1, x2, y2, Project.Profile.ProjectInfo, error,
+                              QApplication::activeWindow());
     };
 std::function<void(TTeePreviewPanel&)> PrintSheetHook;
 

@@ -14,26 +14,33 @@ void CloseSplashScreens() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* splash = qobject_cast<QSplashScreen*>(w); splash && splash->isVisible()) splash->close();
 }
+
+// Messages carry texts from files and from the web (news): always shown as
+// plain text, so that no markup in them is rendered or loads anything.
+QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+  CloseSplashScreens();
+  QMessageBox box(icon, QString::fromStdString(ProgramTitle), QString::fromStdString(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  // With standard buttons the dialog's result is the button pressed.
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
 }  // namespace
 
 void QtPrompt::ShowMessage(const std::string& text) {
-  CloseSplashScreens();
-  QMessageBox::information(parent_, QString::fromStdString(ProgramTitle), QString::fromStdString(text));
+  Ask(parent_, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool QtPrompt::AskYesNo(const std::string& question, bool defaultAnswer) {
-  CloseSplashScreens();
-  auto answer = QMessageBox::question(parent_, QString::fromStdString(ProgramTitle), QString::fromStdString(question),
-                                      QMessageBox::Yes | QMessageBox::No,
-                                      defaultAnswer ? QMessageBox::Yes : QMessageBox::No);
-  return answer == QMessageBox::Yes;
+  return Ask(parent_, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+             defaultAnswer ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<bool> QtPrompt::AskYesNoCancel(const std::string& question) {
-  CloseSplashScreens();
-  const auto answer = QMessageBox::question(parent_, QString::fromStdString(ProgramTitle),
-                                            QString::fromStdString(question),
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  const auto answer =
+      Ask(parent_, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) return true;
   if (answer == QMessageBox::No) return false;
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -136,7 +137,7 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   CheckBox6 = new QCheckBox("  Robust model");
   ComboBox4 = Combo({"Median model", "Start model", "Previous iter"});
   CheckBox2 = new QCheckBox(" Thick/depth");
-  CheckBox3 = new QCheckBox;
+  CheckBox3 = new QCheckBox("  Optimization");
   CheckBox3->setToolTip("Optimization");
   inv->addRow("         Smoothing factor", Edit1);
   inv->addRow("Profile style", ComboBox5);
@@ -193,6 +194,17 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   connect(Pages, &QTabWidget::currentChanged, this, [this, startPage](int page) {
     if (page == startPage) UpdateMaxDepthLabel();
   });
+  // OK takes the values and closes, Apply takes them and stays, Cancel
+  // closes with the values as they were.
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel);
+  outer->addWidget(Buttons);
+  connect(Buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, &TSetupWindow::OkClicked);
+  connect(Buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] {
+    ApplySetupWindow();
+    // The page shows what was taken: a text out of range reads back as before.
+    LoadSetupWindow();
+  });
+  connect(Buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &TSetupWindow::CancelClicked);
 }
 
 void TSetupWindow::UpdateMaxDepthLabel() {
@@ -237,18 +249,22 @@ void TSetupWindow::FillGrid() {
     StringGrid1->setItem(row, col, item);
   };
   StringGrid1->setRowCount(7);
-  const char* headers[] = {"><", "Value", "Minimum", "Maximum", "Fixed", "Invert"};
+  const char* headers[] = {"Parameter", "Value", "Minimum", "Maximum", "Fixed", "Invert"};
   for (int c = 0; c < 6; ++c) set(0, c, headers[c]);
   QFont font = StringGrid1->font();
   font.setPointSize(DefaultFontSize);
   StringGrid1->setFont(font);
+  // Each row named in words with its symbol and unit.
+  static const char* const rowNames[6] = {"\u03c1 resistivity, Ohm\u00b7m", "\u03b7 polarizability",
+                                          "\u03c4 time constant, s",        "c exponent",
+                                          "\u03bc magnetic permeability",   "h thickness, m"};
   for (int k = 0; k < 5; ++k) {
-    set(k + 1, 0, QString::fromStdString(ParamShortNames[k]));
+    set(k + 1, 0, QString::fromUtf8(rowNames[k]));
     set(k + 1, 1, Text(ParametersInitialValues[k], 0));
     set(k + 1, 2, Text(ParametersDefaultMin[k], 0));
     set(k + 1, 3, Text(ParametersDefaultMax[k], 0));
   }
-  set(6, 0, QString::fromStdString(LayerGeometryShortNames[0]));
+  set(6, 0, QString::fromUtf8(rowNames[5]));
   set(6, 1, Text(ThicknessInitialValue, 0));
   set(6, 2, Text(MinThicknessDefault, 0));
   set(6, 3, Text(MaxThicknessDefault, 0));
@@ -256,6 +272,18 @@ void TSetupWindow::FillGrid() {
     check(k + 1, 4, DefaultFixed[k]);
     check(k + 1, 5, DefaultInvert[k]);
   }
+  // The header row and the names are captions, not values to edit.
+  QFont bold = font;
+  bold.setBold(true);
+  for (int c = 0; c < 6; ++c) {
+    StringGrid1->item(0, c)->setFlags(Qt::ItemIsEnabled);
+    StringGrid1->item(0, c)->setFont(bold);
+  }
+  for (int r = 1; r < 7; ++r) {
+    StringGrid1->item(r, 0)->setFlags(Qt::ItemIsEnabled);
+    StringGrid1->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  StringGrid1->resizeColumnsToContents();
 }
 
 void TSetupWindow::LoadSetupWindow() {

@@ -5,6 +5,7 @@
 class QCheckBox;
 class QPushButton;
 class QComboBox;
+class QDialogButtonBox;
 class QFontComboBox;
 class QGroupBox;
 class QLabel;
@@ -68,6 +69,7 @@ class TSetupWindow : public QWidget {
   QCheckBox* CheckBox3;
   QCheckBox* CheckBox4;  // "Layers minimize": merge similar layers after a focused inversion
   QPushButton* SpeedButton2;  // "1.5D": the 1.5D inversion options dialog
+  QDialogButtonBox* Buttons;  // OK, Apply, Cancel
 
  signals:
   // The autosave period may have changed (minutes).
@@ -75,6 +77,9 @@ class TSetupWindow : public QWidget {
   // The "Start model" page's commands; the main window runs them.
   void RebuildAllModelsClicked();
   void UserModelClicked();
+  // OK (take the values and close) and Cancel (close, values unchanged).
+  void OkClicked();
+  void CancelClicked();
 
  private:
   void ComboBox2Change();

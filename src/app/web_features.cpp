@@ -28,6 +28,9 @@ namespace {
 
 // The news file is read into a buffer of this size; a longer body is cut.
 constexpr qsizetype kNewsBufferBytes = 10000;
+// A news body beyond this is no news file: the request stops.
+constexpr qint64 kNewsReplyBytes = 32 * 1024;
+constexpr int kMaxRedirects = 5;
 
 }  // namespace
 
@@ -146,44 +149,99 @@ void SaveNewsSetting(bool show) {
 
 // ---- the network ----
 
+namespace {
+// Redirects that the address rule allows (see Send).
+bool RedirectAllowed(const QUrl& from, const QUrl& to);
+}  // namespace
+
 WebClient::WebClient(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {
   QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
-void WebClient::Get(const QUrl& url, bool reload, std::function<void(const WebReply&)> done) {
-  Send(url, false, reload, std::move(done));
+void WebClient::Get(const QUrl& url, bool reload, std::function<void(const WebReply&)> done, qint64 maxBytes) {
+  Send(url, false, reload, maxBytes < 0 ? MaxReplyBytes : maxBytes, std::move(done));
 }
 
 void WebClient::Head(const QUrl& url, std::function<void(const WebReply&)> done) {
-  Send(url, true, true, std::move(done));
+  Send(url, true, true, MaxReplyBytes, std::move(done));
 }
 
-void WebClient::Send(const QUrl& url, bool head, bool reload, std::function<void(const WebReply&)> done) {
+namespace {
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+  // The same rule as for the address the user set: https, or plain http to
+  // this machine; and a server elsewhere may not send the program to this
+  // machine's own services.
+  if (!AcceptableWebAddress(to.toString())) return false;
+  const bool fromHere = IsLoopbackHost(from.host().toStdString());
+  return fromHere || !IsLoopbackHost(to.host().toStdString());
+}
+}  // namespace
+
+void WebClient::Send(const QUrl& url, bool head, bool reload, qint64 maxBytes,
+                     std::function<void(const WebReply&)> done) {
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(UserAgent));
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // Every redirect is checked against the address rule before it is followed.
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  req.setMaximumRedirectsAllowed(kMaxRedirects);
   req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                    reload ? QNetworkRequest::AlwaysNetwork : QNetworkRequest::PreferNetwork);
-  req.setTransferTimeout(std::max(1, TimeoutMs));
   QNetworkReply* reply = head ? nam_->head(req) : nam_->get(req);
   ++pending_;
-  connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+  // Why the reply was stopped before it ended, if it was.
+  auto stopped = std::make_shared<std::string>();
+  auto stop = [reply, stopped](const std::string& why) {
+    if (stopped->empty()) *stopped = why;
+    reply->abort();
+  };
+  auto hops = std::make_shared<int>(0);
+  connect(reply, &QNetworkReply::redirected, this, [reply, stop, hops, url](const QUrl& to) {
+    if (++*hops > kMaxRedirects)
+      stop("The server redirected the request too often.");
+    else if (RedirectAllowed(url, to))
+      emit reply->redirectAllowed();
+    else
+      stop("The server sent the request to an address that is not allowed.");
+  });
+  // A body beyond what the feature reads is not taken in.
+  const qint64 limit = std::max<qint64>(0, maxBytes);
+  connect(reply, &QNetworkReply::downloadProgress, this, [stop, limit](qint64 received, qint64 total) {
+    if (received > limit || total > limit)
+      stop("The server's answer is larger than " + std::to_string(limit) + " bytes.");
+  });
+  // One limit for the whole request, however slowly its bytes come.
+  auto* timer = new QTimer(reply);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, reply, [stop] { stop("The server did not answer in time."); });
+  timer->start(std::max(1, TimeoutMs));
+  connect(reply, &QNetworkReply::finished, this, [this, reply, stopped, limit, done = std::move(done)] {
     --pending_;
     WebReply r;
     r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError err = reply->error();
-    if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
+    if (!stopped->empty()) {
+      r.Error = *stopped;
+      r.Status = 0;
+    } else if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
       r.Error = "The server did not answer in time.";
+    } else if (err == QNetworkReply::TooManyRedirectsError) {
+      r.Error = "The server redirected the request too often.";
+      r.Status = 0;
     } else if (err != QNetworkReply::NoError && r.Status == 0) {
       // Qt's own error text quotes the address, which may carry a token.
       r.Error = "The server could not be reached (network error " + std::to_string(err) + ").";
     } else if (r.Status != 200) {
       r.Error = "The server answered with HTTP status " + std::to_string(r.Status) + ".";
     } else {
-      r.Body = reply->readAll();
-      const QVariant lm = reply->header(QNetworkRequest::LastModifiedHeader);
-      if (lm.isValid()) r.LastModified = lm.toDateTime().toUTC();
-      r.Ok = true;
+      r.Body = reply->read(limit + 1);
+      if (r.Body.size() > limit) {
+        r.Body.clear();
+        r.Error = "The server's answer is larger than " + std::to_string(limit) + " bytes.";
+      } else {
+        const QVariant lm = reply->header(QNetworkRequest::LastModifiedHeader);
+        if (lm.isValid()) r.LastModified = lm.toDateTime().toUTC();
+        r.Ok = true;
+      }
     }
     reply->deleteLater();
     if (done) done(r);
@@ -275,7 +333,7 @@ void WebFeatures::FetchNews(const QDate& today, std::function<void(bool)> done) 
     ini.UpdateFile();
     CurrentPrompt().ShowMessage(item->Message);
     finish(true);
-  });
+  }, kNewsReplyBytes);
 }
 
 void WebFeatures::CheckForUpdate(bool interactive, std::function<void(bool)> done) {

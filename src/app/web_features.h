@@ -103,20 +103,25 @@ struct WebReply {
   std::string Error;       // never quotes the address
 };
 
-// Asynchronous GET and HEAD requests with a timeout. The callback runs on the
-// window thread once the reply is in, the time is up or the request failed.
+// Asynchronous GET and HEAD requests. Each ends within TimeoutMs however
+// slowly its bytes come, is stopped once its body passes its byte limit, and
+// follows a redirect only to an address the address rule allows (and to this
+// machine only from this machine). The callback runs on the window thread
+// once the reply is in, the time is up or the request failed.
 class WebClient : public QObject {
   Q_OBJECT
  public:
   explicit WebClient(QObject* parent = nullptr);
   int TimeoutMs = 15000;
+  qint64 MaxReplyBytes = 64 * 1024;  // of a request that names no limit of its own
   std::string UserAgent = "qorvtem1d";
-  void Get(const QUrl& url, bool reload, std::function<void(const WebReply&)> done);
+  // maxBytes < 0: MaxReplyBytes.
+  void Get(const QUrl& url, bool reload, std::function<void(const WebReply&)> done, qint64 maxBytes = -1);
   void Head(const QUrl& url, std::function<void(const WebReply&)> done);
   int Pending() const { return pending_; }
 
  private:
-  void Send(const QUrl& url, bool head, bool reload, std::function<void(const WebReply&)> done);
+  void Send(const QUrl& url, bool head, bool reload, qint64 maxBytes, std::function<void(const WebReply&)> done);
   QNetworkAccessManager* nam_;
   int pending_ = 0;
 };

@@ -125,6 +125,30 @@ void DrawLabel(QPainter& painter, const ChartAxis& a, const QRect& box, const QS
 
 }  // namespace
 
+QRect Chart::MarkRect(const ChartSeries* series, int index) const {
+  const auto it = markRects_.find(series);
+  if (it == markRects_.end()) return QRect();
+  for (const auto& [i, r] : it->second)
+    if (i == index) return r;
+  return QRect();
+}
+
+int Chart::MarkRoomAbove() const {
+  int room = 0;
+  for (const auto& s : series_) {
+    if (!s->Active() || !s->Marks.Visible || !s->Marks.ReserveRoom) continue;
+    const QFont mf = s->Marks.Font.ToQFont();
+    const bool upright = s->Marks.Angle % 180 != 0;
+    for (int i = 0; i < s->Count(); ++i) {
+      const QString text = s->Label(i);
+      if (text.isEmpty()) continue;
+      const QSize ts = HtmlTextExtent(mf, text);
+      room = std::max(room, (upright ? ts.width() + 4 : ts.height() + 2) + s->Marks.ArrowLength + 1);
+    }
+  }
+  return room;
+}
+
 void Chart::Layout(QPainter& painter, const QRect& rect) {
   Q_UNUSED(painter);
   lastRect_ = rect;
@@ -137,10 +161,15 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
     titleRect_ = QRect(rect.left() + (rect.width() - ts.width()) / 2, r.top(), ts.width(), ts.height());
     r.setTop(r.top() + ts.height() + 4);
   }
+  {
+    const int top0 = titleRect_.isNull() ? rect.top() : titleRect_.bottom() + 5;
+    const int room = MarkRoomAbove();
+    if (r.top() < top0 + room) r.setTop(top0 + room);
+  }
   legendRows_.clear();
   legendRect_ = scrollTrack_ = scrollThumb_ = QRect();
   legendItems_ = 0;
-  if (Legend.Visible) {
+  if (Legend.Visible && rect.width() >= Legend.HideBelowWidth) {
     const QFont lf = Legend.Font.ToQFont();
     const int rowH = QFontMetrics(lf).height() + 2;
     std::vector<int> items;
@@ -157,7 +186,7 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
       const int check = Legend.CheckBoxes ? 14 : 0;
       int textW = 0;
       for (int k = first; k < last; ++k)
-        textW = std::max(textW, HtmlTextExtent(lf, series_[items[k]]->Title).width());
+        textW = std::max(textW, HtmlTextExtent(lf, series_[items[k]]->LegendCaption()).width());
       const bool scrolls = Legend.ScrollBar.Visible && count > last - first;
       const int bar = scrolls ? std::max(3, Legend.ScrollBar.Size) + 2 : 0;
       const int w = 8 + check + 24 + textW + bar;
@@ -315,8 +344,22 @@ void Chart::Draw(QPainter& painter, const QRect& rect) {
   painter.save();
   painter.setClipRect(plot_.adjusted(-1, -1, 1, 1));
   markRects_.clear();
-  for (auto& s : series_)
-    if (s->Active()) DrawSeries(painter, *s);
+  for (auto& s : series_) {
+    if (!s->Active()) continue;
+    if (!s->ClipToAxes) {
+      DrawSeries(painter, *s);
+      continue;
+    }
+    const ChartAxis& h = *axes_[static_cast<int>(s->HorizAxis)];
+    const ChartAxis& v = *axes_[static_cast<int>(s->VertAxis)];
+    const QRect frame = QRect(QPoint(std::min(h.IStartPos(), h.IEndPos()), std::min(v.IStartPos(), v.IEndPos())),
+                              QPoint(std::max(h.IStartPos(), h.IEndPos()), std::max(v.IStartPos(), v.IEndPos())))
+                            .adjusted(-1, -1, 1, 1);
+    painter.save();
+    painter.setClipRect(frame, Qt::IntersectClip);
+    DrawSeries(painter, *s);
+    painter.restore();
+  }
   painter.restore();
   if (!AxisBehind)
     for (auto& a : axes_) DrawAxis(painter, *a, true);
@@ -724,8 +767,13 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       // The mark's box stands on the point's arrow end: upright, its bottom
       // edge centred there; turned by Angle degrees (counter-clockwise)
       // about that place, so that at 90 degrees the text reads upwards.
-      const QPoint anchor(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
+      QPoint anchor(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
       const QRect local(-ts.width() / 2 - 2, -ts.height() - 2, ts.width() + 4, ts.height() + 2);
+      if (s.Marks.KeepInside && s.Marks.Angle % 360 == 0) {
+        const QRect box = local.translated(anchor);
+        anchor.rx() += std::max(0, plot_.left() - box.left()) + std::min(0, plot_.right() - box.right());
+        anchor.ry() += std::max(0, plot_.top() - box.top()) + std::min(0, plot_.bottom() - box.bottom());
+      }
       QTransform turn;
       turn.translate(anchor.x(), anchor.y());
       if (s.Marks.Angle % 360 != 0) {
@@ -779,7 +827,7 @@ void Chart::DrawLegend(QPainter& painter) {
     if (s.Pointer.Visible) DrawPointer(painter, s, QPointF(x + 9, cy), c);
     painter.setFont(lf);
     painter.setPen(ToQColor(s.Active() ? Legend.Font.Color : ChartRgb(128, 128, 128)));
-    DrawHtmlText(painter, x + 22, row.rect.top() + 1, s.Title);
+    DrawHtmlText(painter, x + 22, row.rect.top() + 1, s.LegendCaption());
   }
   if (!scrollTrack_.isNull()) {
     const ChartLegendScrollBar& bar = Legend.ScrollBar;

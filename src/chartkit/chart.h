@@ -53,6 +53,7 @@ struct ChartLegend {
   bool CheckBoxes = false;
   int MaxRows = 0;   // 0: as many as fit
   int FirstRow = 0;  // first row shown (paging and scrolling)
+  int HideBelowWidth = 0;  // a chart narrower than this (pixels) leaves the legend out
   ChartFont Font;
   ChartPen Frame;
   ChartBrush Brush;
@@ -127,6 +128,8 @@ class Chart : public QWidget {
   std::function<void(ChartSeries&, int index, Qt::MouseButton)> OnClickSeries;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
   std::function<void(Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
+  // The mouse has left the chart (a read-out of the place under it is stale).
+  std::function<void()> OnMouseLeave;
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
   std::function<bool(int delta, Qt::KeyboardModifiers, int x, int y)> OnWheel;  // true: handled
   std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;                    // true: handled
@@ -174,6 +177,10 @@ class Chart : public QWidget {
   // Puts the marker on a point without the mouse (no line is drawn to it).
   void ShowNearestPoint(ChartSeries* series, int index);
   QRect TitleRect() const { return titleRect_; }
+  // The box of a point's mark in the last layout (empty when none was drawn).
+  QRect MarkRect(const ChartSeries* series, int index) const;
+  // Height the reserving series' marks need above the plot.
+  int MarkRoomAbove() const;
 
   // Mouse handling, also callable from tests.
   void MousePress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods);

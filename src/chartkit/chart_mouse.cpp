@@ -472,6 +472,7 @@ void Chart::leaveEvent(QEvent* e) {
     nearestSeries_ = nullptr;
     Repaint();
   }
+  if (OnMouseLeave) OnMouseLeave();
   QWidget::leaveEvent(e);
 }
 void Chart::keyPressEvent(QKeyEvent* e) {

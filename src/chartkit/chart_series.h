@@ -91,6 +91,11 @@ struct SeriesMarks {
   ChartShadow Shadow;
   bool Transparent = false;
   int DrawEvery = 1;
+  // The chart keeps room above the plot for the marks (labels standing on
+  // points at the plot's top edge), however small the chart or the page.
+  bool ReserveRoom = false;
+  // An upright mark is moved into the plot where it would reach past it.
+  bool KeepInside = false;
 };
 
 class ChartSeries {
@@ -104,6 +109,13 @@ class ChartSeries {
   std::string ClassName() const;
 
   QString Title;
+  // The legend's caption for the series when set, else the title (which
+  // stays the series' name in settings and style texts).
+  QString LegendText;
+  // Drawn only inside the frame its two axes span (the plot may reach past
+  // the axes' ends).
+  bool ClipToAxes = false;
+  const QString& LegendCaption() const { return LegendText.isEmpty() ? Title : LegendText; }
   ChartColor SeriesColor = ChartRgb(255, 0, 0);
   bool ColorEachPoint = false;
   ChartBrush Brush;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chartkit/hatch_brushes.h"
 #include "chartkit/style_text.h"
 
 QColor ToQColor(ChartColor c) {
@@ -34,6 +35,7 @@ QBrush ChartBrush::ToQBrush() const {
   static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                           Qt::CrossPattern, Qt::DiagCrossPattern};
+  if (Style >= 8) return HatchBrush(Style, ToQColor(Color));
   return QBrush(ToQColor(Color), styles[std::clamp(Style, 0, 7)]);
 }
 
@@ -114,7 +116,7 @@ bool BrushFromText(const std::string& text, ChartBrush& brush) {
   std::vector<long long> v;
   if (!ReadIntegers(text, '#', 2, v)) return false;
   brush.Color = Colour(v[0]);
-  brush.Style = Clamp(v[1], 0, 7);
+  brush.Style = Clamp(v[1], 0, kLastBrushStyle);
   return true;
 }
 

@@ -34,6 +34,9 @@ enum ChartBrushStyle {
   bsCross,
   bsDiagCross
 };
+// Styles from 8 on are the extended pattern bitmaps (hatch_brushes.h); the
+// last one a brush text may hold.
+inline constexpr int kLastBrushStyle = 56;
 
 struct ChartPen {
   ChartColor Color = kColorBlack;

@@ -243,12 +243,13 @@ void TDataTable::FillColumn(int Kind, bool Geometry) {
   const int L = static_cast<int>(s->Params[0].size());
   if (!Geometry) {
     for (int r = 1; r <= L; ++r) SetCell(Kind + 1, r, CellText(Kind + 1, r));
-    return;
+  } else {
+    for (int r = 1; r <= L; ++r) {
+      SetCell(ParamCount + 1, r, CellText(ParamCount + 1, r));
+      SetCell(ParamCount + 2, r, CellText(ParamCount + 2, r));
+    }
   }
-  for (int r = 1; r <= L; ++r) {
-    SetCell(ParamCount + 1, r, CellText(ParamCount + 1, r));
-    SetCell(ParamCount + 2, r, CellText(ParamCount + 2, r));
-  }
+  WidenColumnsToText();
 }
 
 void TDataTable::RebuildTableLayout() {
@@ -272,6 +273,19 @@ void TDataTable::RebuildTableLayout() {
   viewport()->update();
 }
 
+// A column is widened to its widest value (100000 and more, long depths) in
+// the cells' own font, with the margin of the limit texts; a width the user
+// set wider stays.
+void TDataTable::WidenColumnsToText() {
+  const QFontMetrics fm(CellQFont(Colors.CellFont));
+  for (int c = 1; c < columnCount(); ++c) {
+    int need = 0;
+    for (int r = 1; r < rowCount(); ++r)
+      if (const QTableWidgetItem* it = item(r, c)) need = std::max(need, fm.horizontalAdvance(it->text()));
+    if (need > 0 && columnWidth(c) < need + 10) setColumnWidth(c, need + 10);
+  }
+}
+
 void TDataTable::RedrawEditedCells(int Field, int Kind, int Layer) {
   const StationData* s = Shown();
   if (!s) return;
@@ -287,6 +301,7 @@ void TDataTable::RedrawEditedCells(int Field, int Kind, int Layer) {
     if (Layer > 0) SetCell(ParamCount + 1, row - 1, CellText(ParamCount + 1, row - 1));
     if (Layer < L - 1) SetCell(ParamCount + 1, row, CellText(ParamCount + 1, row));
   }
+  WidenColumnsToText();
   viewport()->update();
 }
 

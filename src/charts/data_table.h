@@ -39,6 +39,8 @@ class TDataTable : public QTableWidget {
   void SetProfileData();
   void SelectStation(int N);
   void RebuildTableLayout();
+  // Columns as wide as their widest value needs.
+  void WidenColumnsToText();
   void ResizeGrid();
   void FillColumn(int Kind, bool Geometry);
   void RedrawEditedCells(int Field, int Kind, int Layer);

@@ -60,10 +60,41 @@ double ReceiverDistance(const StationData& st, int i) {
   return std::hypot(a.Re - b.Re, a.Im - b.Im);
 }
 
+// The unit after a model parameter's symbol on a value axis ("" for the
+// parameters without one).
+QString ParamUnitSuffix(int param) {
+  switch (param) {
+    case 0:
+      return QString::fromUtf8(", Ohm\u00b7m");
+    case 2:
+      return ", s";
+    default:
+      return QString();
+  }
+}
+
+// A data kind's value-axis title with its unit. The time-domain signal is
+// kept in microvolts: "U, µV" says so in one piece, where a scale factor
+// written as a raised exponent reads apart from its letter on a turned title.
+QString DataKindAxisTitle(int kind) {
+  if (TimeDomain && kind == 0) return Q(DataKindLabels[0]) + QString::fromUtf8(", Ohm\u00b7m");
+  if (TimeDomain && kind == 1) return QString::fromUtf8("<font name=arial>U, \u00b5V");
+  return Q(DataKindLabelsScaled[kind]);
+}
+
 // The conductivity-meter form of a frequency-domain loop value.
 double MeterValue(double v, double t, double r) { return 1.0 / (v * 4.0 * t / 2.0 / M_PI / kMu0 / (r * r)); }
 
 }  // namespace
+
+QString DataKindLegendName(int kind) {
+  if (TimeDomain) return QString::fromUtf8(kind == 0 ? "\u03c1a" : "U");
+  return Q(DataKindNames[kind]);
+}
+QString ParamLegendName(int param) {
+  static const char* const names[5] = {"\u03c1", "\u03b7", "\u03c4", "c", "\u03bc"};
+  return QString::fromUtf8(param >= 0 && param < 5 ? names[param] : "");
+}
 
 ChartColor RgbToChart(std::uint32_t rgb) {
   return ChartRgb(static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255),
@@ -100,9 +131,12 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   PlotColor = kColorNone;
   MarginLeft = MarginRight = 1;
   MarginTop = MarginBottom = 0;
-  Legend.Visible = false;
+  // The legend names the curves (observed and calculated, of each data kind)
+  // and the model; a chart too narrow for it and a plot leaves it out.
+  Legend.Visible = true;
   Legend.CheckBoxes = true;
   Legend.Font.Size = 9;
+  Legend.HideBelowWidth = 420;
 
   SetupTimeDepthAxis(BottomAxis());
   SetupTimeDepthAxis(TopAxis());
@@ -245,10 +279,10 @@ void TModelChart::SetupValueAxes() {
       a.MinorTickCount = 8;
     }
     if (param >= 0) {
-      a.TitleCaption = Q(SymbolFontText(ParamShortNames[param], ParamFonts[param]));
+      a.TitleCaption = Q(SymbolFontText(ParamShortNames[param], ParamFonts[param])) + ParamUnitSuffix(param);
       a.TitleFont.Name = ParamFonts[param];
     } else {
-      a.TitleCaption = Q(DataKindLabelsScaled[kind]);
+      a.TitleCaption = DataKindAxisTitle(kind);
       a.TitleFont.Name = DataKindFonts[kind].empty() ? DefaultFontName : DataKindFonts[kind];
     }
     // The Greek letters come as Unicode; a "symbol" font name would only hide them.
@@ -278,6 +312,7 @@ ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, 
   s->Marks.Transparent = true;
   s->Marks.Frame.Visible = false;
   s->Marks.ArrowLength = 0;
+  s->Marks.KeepInside = true;
   s->Marks.Font.Color = kColorBlack;
   s->Marks.Font.Name = DefaultFontName;
   s->Marks.Font.Size = DefaultFontSize;
@@ -289,6 +324,8 @@ ChartSeries* TModelChart::NewCurveSeries(int axis, bool observed, int receiver, 
   else
     title = ReceiverSeriesTitle(project_, observed, receiver);
   s->Title = Q(title);
+  s->LegendText = DataKindLegendName(kind) + (observed ? " observed" : " calculated") +
+                  (receivers > 1 ? " " + QString::number(receiver + 1) : QString());
   s->RememberStyle();
   const char* part = axis == 0 ? (observed ? "MC_os0_" : "MC_ts0_") : (observed ? "MC_os1_" : "MC_ts1_");
   LoadSeriesStyle(ProgramChartStore(), SeriesName(part, receiver), s);
@@ -359,6 +396,10 @@ void TModelChart::CreateModelSeries(int j) {
   s->VertAxis = j == 0 ? AxisSide::Left : AxisSide::Right;
   s->HorizAxis = AxisSide::Bottom;
   s->Title = Q(ParamLabels[param]);
+  s->LegendText = ParamLegendName(param) + " model";
+  // The stairs run to the plot's edges; they stop at the frame of the axes,
+  // on the screen and on paper.
+  s->ClipToAxes = true;
   s->ExcludeFromAutoX = true;
   s->RememberStyle();
   LoadSeriesStyle(ProgramChartStore(), SeriesName("MC_ms_", j), s);
@@ -507,10 +548,13 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
             color = kColorNone;
         }
         s->AddXY(P.Times[c], y, QString(), color);
-        misfit += std::fabs(d[c] - cv[c]) / (std::max(std::fabs(cv[c]), d[c]) + 1e-15);
+        // Relative to the larger magnitude: a negative or tiny observed
+        // value (induced polarisation, noise) cannot blow the figure up.
+        misfit += std::fabs(d[c] - cv[c]) / (std::max(std::fabs(cv[c]), std::fabs(d[c])) + 1e-15);
         ++drawn;
       }
-      if (drawn > 0 && s->Count() > 1) s->SetLabel(0, Q(FloatToStrFixed(misfit / drawn * 100.0, 0, true)));
+      if (drawn > 0 && s->Count() > 1)
+        s->SetLabel(0, "misfit " + Q(FloatToStrFixed(misfit / drawn * 100.0, 0, true)) + "%");
       if (R > 1 && DataKindCurveMode[Kind] == 2 && s->Count() > 0)
         s->SetLabel(s->Count() - 1, Q(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
       s->ShowInLegend = s->Count() > 0 && !JoinedLegend;

@@ -135,6 +135,11 @@ class TModelChart : public Chart {
   bool loadedStyles_ = false;
 };
 
+// Plain short names of a data kind ("ρa", "U") and of a model parameter
+// ("ρ", "η", ...) for the legend and the status bar.
+QString DataKindLegendName(int kind);
+QString ParamLegendName(int param);
+
 // Colour of receiver i's curves: the green byte raised by 60 per receiver.
 std::uint32_t ReceiverColor(std::uint32_t Color, int i);
 // Title of receiver i's curve on the right axis.

@@ -129,11 +129,24 @@ void TModelChart::ChartMouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
   // shows the time (no parameter on the left axis).
   const double depth = BottomAxis().CalcPosPoint(X);
   if (rightParam || ModelChartDataKinds[1] >= 0) MouseRightValue = RightAxis().CalcPosPoint(Y);
-  StatusText = FloatToStrFixed(MouseDepth, 0, true);
+  // Each number with its name: the depth (or time) under the pointer and
+  // the values of the left and right axes there.
+  const bool onDepth = leftParam || (ModelChartDataKinds[0] < 0 && rightParam);
+  StatusText = (onDepth ? "H " + FloatToStrFixed(MouseDepth, 0, true) + " m"
+                        : "t " + FloatToStrFixed(MouseDepth, 0, true) + " s");
+  auto named = [](int param, int kind) {
+    return (param >= 0 ? ParamLegendName(param) : DataKindLegendName(kind)).toStdString();
+  };
   if (ModelChartDataKinds[0] >= 0 || ModelChartParams[0] >= 0)
-    StatusText.append(" ").append(FloatToStrFixed(MouseLeftValue, 0, true));
+    StatusText.append(", ")
+        .append(named(ModelChartParams[0], ModelChartDataKinds[0]))
+        .append(" ")
+        .append(FloatToStrFixed(MouseLeftValue, 0, true));
   if (ModelChartDataKinds[1] >= 0 || ModelChartParams[1] >= 0)
-    StatusText.append(" ").append(FloatToStrFixed(MouseRightValue, 0, true));
+    StatusText.append(", ")
+        .append(named(ModelChartParams[1], ModelChartDataKinds[1]))
+        .append(" ")
+        .append(FloatToStrFixed(MouseRightValue, 0, true));
   if (OnStatusText) OnStatusText(*this);
   if (DragMode == 0) {
     HitTestModel(X, Y, HitLayer, HitKind, HitParam);

@@ -20,47 +20,14 @@
 #include "core/number_text.h"
 #include "core/progress_observer.h"
 #include "core/prompt.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/undo.h"
 #include "forward/forward_engine.h"
 
 double LinearizationVicinity = 0.5;
 
-std::string LineRunStatusText(int Station, int Count, const std::string& Text) {
-  std::string text = "Station " + std::to_string(Station) + " of " + std::to_string(Count);
-  if (Text.empty()) return text;
-  std::string rest = Text;
-  // "Iteration 3: ..." reads "Station 2 of 16, iteration 3: ...".
-  if (rest.rfind("Iteration", 0) == 0) rest[0] = 'i';
-  return text + ", " + rest;
-}
-
 namespace {
-
-// While a line run goes on, the iteration text of the status bar says which
-// station of the run is being inverted: "Station k of n, iteration ...".
-class LineRunProgress : public ProgressObserver {
- public:
-  LineRunProgress(const po& P, int From, int To)
-      : project_(P), outer_(CurrentProgress()), from_(From), count_(std::abs(To - From) + 1) {
-    InstallProgress(this);
-  }
-  ~LineRunProgress() override { InstallProgress(&outer_); }
-  LineRunProgress(const LineRunProgress&) = delete;
-  LineRunProgress& operator=(const LineRunProgress&) = delete;
-
-  void Progress(int Panel, const std::string& Text) override {
-    if (Panel != 5) return outer_.Progress(Panel, Text);
-    std::string text = LineRunStatusText(std::abs(project_.CurrentStation - from_) + 1, count_, Text);
-    outer_.Progress(Panel, text);
-  }
-  bool StopPolled() override { return outer_.StopPolled(); }
-
- private:
-  const po& project_;
-  ProgressObserver& outer_;
-  int from_, count_;
-};
 
 QAction* Make(QObject* owner, const QString& text, const QString& hint, std::function<void()> f) {
   auto* a = new QAction(text, owner);
@@ -91,7 +58,9 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   Redo = Make(this, "ReDo", "UnDo/ReDo", [this] {
     if (StationCount(project_) > 0) UndoStep(project_, 1);
   });
-  Stop = Make(this, "Stop", "Stop the running computation", [] { StopRequested = true; });
+  Stop = Make(this, "Stop", "Stop the running computation [Esc]", [] { StopRequested = true; });
+  Stop->setObjectName("StopRun");
+  Stop->setEnabled(false);
   InversionOptions15D = Make(this, "1.5D", "1.5D inversion options", [this] { Show15DOptions(window_); });
 
   RunRangeMenu = new QMenu(window);
@@ -99,16 +68,19 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   RunCurrent = RunRangeMenu->addAction("Current");
   RunToEnd = RunRangeMenu->addAction("To end");
   RunToStart = RunRangeMenu->addAction("To start");
-  for (QAction* a : {RunCurrent, RunToEnd, RunToStart}) {
+  RunRangeMenu->addSeparator();
+  Pseudo2D = RunRangeMenu->addAction("Pseudo 2D");
+  // The menu chooses what the button runs, the quasi-2D run of the line as
+  // well as the ranges; the choice shows in the button's hint and the
+  // status bar, and the button's left click starts it.
+  for (QAction* a : {RunCurrent, RunToEnd, RunToStart, Pseudo2D}) {
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, a] {
-      for (QAction* b : {RunCurrent, RunToEnd, RunToStart}) b->setChecked(a == b);
+      for (QAction* b : {RunCurrent, RunToEnd, RunToStart, Pseudo2D}) b->setChecked(a == b);
+      ShowRunMode(true);
     });
   }
   RunCurrent->setChecked(true);
-  RunRangeMenu->addSeparator();
-  Pseudo2D = RunRangeMenu->addAction("Pseudo 2D");
-  connect(Pseudo2D, &QAction::triggered, this, [this] { RunPseudo2D(); });
   RunInversion->setMenu(RunRangeMenu);
 
   PasteRangeMenu = new QMenu(window);
@@ -169,6 +141,7 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
     esc->setContext(Qt::ApplicationShortcut);
     connect(esc, &QShortcut::activated, this, [] { StopRequested = true; });
   }
+  ShowRunMode(false);
   flash_.setInterval(400);
   connect(&flash_, &QTimer::timeout, this, [this] {
     RunInversion->setText(RunInversion->text() == "Run inversion" ? "Inverting..." : "Run inversion");
@@ -225,6 +198,7 @@ void ModelCommands::SetRunning(bool on) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {
     flash_.stop();
+    Stop->setEnabled(false);
     RunInversion->setText("Run inversion");
     for (auto& [a, e] : enabledBefore_) a->setEnabled(e);
     enabledBefore_.clear();
@@ -233,8 +207,22 @@ void ModelCommands::SetRunning(bool on) {
   if (OnRunningChanged) OnRunningChanged(on);
 }
 
+void ModelCommands::ShowRunMode(bool Announce) {
+  const QString mode = Pseudo2D->isChecked() ? "Pseudo 2D"
+                       : RunToEnd->isChecked() ? "To end"
+                       : RunToStart->isChecked() ? "To start"
+                                                 : "Current";
+  RunInversion->setToolTip("Run inversion: " + mode + " [Left] \nProfile inversion settings[Right]");
+  if (Announce)
+    CurrentMainWindow().SetStatusText(5, "Run inversion: " + mode.toStdString() + " (left click starts it)");
+}
+
 void ModelCommands::Run() {
   if (running_ || project_.CurrentStation < 0 || StationCount(project_) == 0) return;
+  if (Pseudo2D->isChecked()) {
+    RunPseudo2D();
+    return;
+  }
   InversionInProgress = true;
   SetRunning(true);
   if (RunCurrent->isChecked()) {
@@ -242,23 +230,21 @@ void ModelCommands::Run() {
     ProfileInversionStyle = 0;
     Engine().InvertOneStation(project_, project_.CurrentStation);
     ProfileInversionStyle = style;
-  } else if (RunToEnd->isChecked()) {
-    const int from = project_.CurrentStation, to = StationCount(project_) - 1;
-    LineRunProgress progress(project_, from, to);
-    Engine().InvertStationRange(project_, from, to, true);
-    QApplication::beep();
-  } else {
-    const int from = project_.CurrentStation;
-    LineRunProgress progress(project_, from, 0);
-    Engine().InvertStationRange(project_, from, 0, false);
-    QApplication::beep();
+    SetRunning(false);
+    InversionInProgress = false;
+    return;
   }
+  const int from = project_.CurrentStation;
+  const bool toEnd = RunToEnd->isChecked();
+  Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
   SetRunning(false);
   InversionInProgress = false;
+  CurrentMainWindow().SetStatusText(5, LineRunSummaryText(LastLineRun()));
+  QApplication::beep();
 }
 
 // The line inversion runs like "Run inversion": commands off but Stop, the
-// window kept from closing.
+// window kept from closing, and a word in the status bar when it ends.
 void ModelCommands::RunPseudo2D() {
   if (running_ || StationCount(project_) == 0) return;
   InversionInProgress = true;
@@ -266,6 +252,8 @@ void ModelCommands::RunPseudo2D() {
   Engine().InvertPseudo2D(project_);
   SetRunning(false);
   InversionInProgress = false;
+  CurrentMainWindow().SetStatusText(5, "Pseudo 2D: " + LineRunSummaryText(LastLineRun()));
+  QApplication::beep();
 }
 
 void ModelCommands::RunOneIteration() {

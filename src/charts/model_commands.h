@@ -19,11 +19,9 @@
 #include <string>
 
 #include "core/project_state.h"
+#include "inversion/inversion_drivers.h"
 
 extern double LinearizationVicinity;  // 0.5 (m0 units)
-
-// The status text of a line run: "Station k of n, " and the iteration text.
-std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 
 class ModelCommands : public QObject {
   Q_OBJECT
@@ -42,7 +40,7 @@ class ModelCommands : public QObject {
   QAction* Redo;
   QAction* Stop;
   QAction* InversionOptions15D;
-  // Run range: one of Current / To end / To start is checked.
+  // What the run button runs: one of Current / To end / To start / Pseudo 2D is checked.
   QAction* RunCurrent;
   QAction* RunToEnd;
   QAction* RunToStart;
@@ -84,6 +82,8 @@ class ModelCommands : public QObject {
   void StoreBufferModel(int k);
   void RestoreBufferModel(int k);
   void RefreshMenus();
+  // The chosen run mode in the run button's hint (and, announced, in the status bar).
+  void ShowRunMode(bool Announce);
   bool Running() const { return running_; }
 
   // Run when the run ends (the application may update its own commands).

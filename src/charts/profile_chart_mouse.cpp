@@ -69,7 +69,7 @@ void TProfileChart::ChartMouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
     update();
   }
   if (!ObservedGraphs.empty()) {
-    StatusText = FloatToStrFixed(BottomAxis().CalcPosPoint(X), 0, true) + " " +
+    StatusText = "x " + FloatToStrFixed(BottomAxis().CalcPosPoint(X), 0, true) + " m, value " +
                  FloatToStrFixed(LeftAxis().CalcPosPoint(Y), 0, true);
     CurrentMainWindow().SetStatusText(1, StatusText);
   }

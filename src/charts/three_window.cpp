@@ -202,6 +202,8 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
       // Charts of this kind come with the plots; the pane stays empty.
       chart = new QWidget(panel);
     }
+    // The read-out of the place under the mouse goes when the mouse leaves.
+    if (auto* c = dynamic_cast<Chart*>(chart)) c->OnMouseLeave = [] { CurrentMainWindow().SetStatusText(1, ""); };
     chart->setVisible(PaneVisible[j]);
     Panels.push_back(panel);
     Charts.push_back(chart);

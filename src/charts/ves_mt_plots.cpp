@@ -38,6 +38,9 @@ Chart* CreateVesPlot(QWidget* parent) {
   c->BottomAxis().SetLogarithmic(true);
   c->BottomAxis().TitleCaption = "AB/2, m";
   c->LeftAxis().TitleCaption = QString::fromUtf8("\u03c1a, Ohm m");
+  // No curve uses the top and right axes: they would only repeat 0..1.
+  c->TopAxis().Visible = false;
+  c->RightAxis().Visible = false;
   AddCurve(c, ChartRgb(255, 0, 0), false, AxisSide::Left, "obs");
   AddCurve(c, ChartRgb(0, 0, 255), true, AxisSide::Left, "calc");
   VesPlotChart = c;
@@ -51,6 +54,7 @@ Chart* CreateMtPlot(QWidget* parent) {
   c->BottomAxis().TitleCaption = "T, s";
   c->LeftAxis().TitleCaption = QString::fromUtf8("\u03c1a, Ohm m");
   c->RightAxis().TitleCaption = QString::fromUtf8("\u03c6, deg");
+  c->TopAxis().Visible = false;
   AddCurve(c, ChartRgb(255, 0, 0), false, AxisSide::Left, QString::fromUtf8("\u03c1a_o"));
   AddCurve(c, ChartRgb(255, 0, 0), true, AxisSide::Left, QString::fromUtf8("\u03c1a_c"));
   AddCurve(c, ChartRgb(0, 0, 255), false, AxisSide::Right, QString::fromUtf8("\u03c6_o"));

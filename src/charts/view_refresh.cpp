@@ -17,6 +17,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "core/station_misfit.h"
 #include "core/undo.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
@@ -156,7 +157,7 @@ std::string ModelTableCaptionText(double Misfit) { return "Model table Err=" + M
 void ShowMisfitTexts(po& P, int N) {
   if (N < 0 || N >= StationCount(P)) return;
   const double m = P.Profile.Stations[N].Misfit;
-  CurrentMainWindow().SetStatusText(3, MisfitText(m));
+  CurrentMainWindow().SetStatusText(3, MisfitStatusText(m));
   CurrentMainWindow().SetModelTableCaption(ModelTableCaptionText(m) + CaptionPadding);
   SetModelTableWindowCaption(ModelTableCaptionText(m));
 }

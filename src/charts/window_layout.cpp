@@ -69,6 +69,36 @@ std::string StyleKey(const std::string& rest) { return "Style" + std::to_string(
 void SetLayoutHost(LayoutHost* h) { host = h; }
 LayoutHost* CurrentLayoutHost() { return host; }
 
+QRect ScaleFrameGeometry(const QRect& r, const QSize& from, const QSize& to) {
+  if (from.width() <= 0 || from.height() <= 0) return r;
+  const double sx = static_cast<double>(to.width()) / from.width();
+  const double sy = static_cast<double>(to.height()) / from.height();
+  // Edges are scaled, not sizes, so frames that touched stay touching.
+  const int left = static_cast<int>(std::lround(r.left() * sx));
+  const int top = static_cast<int>(std::lround(r.top() * sy));
+  const int right = static_cast<int>(std::lround((r.left() + r.width()) * sx));
+  const int bottom = static_cast<int>(std::lround((r.top() + r.height()) * sy));
+  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+void FollowAreaResize(QMdiArea* area, const QSize& from, const QSize& to) {
+  if (!area || !from.isValid() || from.isEmpty() || !to.isValid() || to.isEmpty() || from == to) return;
+  for (QMdiSubWindow* f : area->subWindowList()) {
+    if (f->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) continue;
+    f->setGeometry(ScaleFrameGeometry(f->geometry(), from, to));
+  }
+}
+
+bool FramesInsideArea(QMdiArea* area) {
+  if (!area) return true;
+  const QRect inside = area->viewport()->rect();
+  for (QMdiSubWindow* f : area->subWindowList())
+    if (f->isVisible() && !(f->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+        !inside.contains(f->geometry()))
+      return false;
+  return true;
+}
+
 QMdiSubWindow* FrameOf(QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; }
 
 void SetModelTableWindowCaption(const std::string& text) {
@@ -324,7 +354,9 @@ void BuildWindowLayout(po& P, int Style) {
   }
   for (TThreeWindow* w : ChartWindows)
     if (QWidget* f = FrameOf(w)) f->setWindowTitle(w->windowTitle());
-  if (!LoadWindowLayout()) TileWindows(WindowTileMode);
+  // A layout stored on a larger screen (or a larger frame) would leave
+  // windows outside the area: it is tiled afresh instead.
+  if (!LoadWindowLayout() || (host && !FramesInsideArea(host->MdiArea()))) TileWindows(WindowTileMode);
   P.CurrentStation = -1;
   SetupViewsForLine(P);
   if (Style == 2) {

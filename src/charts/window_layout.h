@@ -55,5 +55,13 @@ void SetModelTableWindowCaption(const std::string& text);
 int AskStationChartCount(int Max, int Current);
 // The same for any kind of linked chart ("ModelCurves plot", "MultiCurves plot").
 int AskLinkedChartCount(const std::string& KindName, int Max, int Current);
+// The frames of an MDI area follow the area when it is resized: each normal
+// (not minimised or maximised) frame keeps its share of the area, so a tiled
+// layout stays tiled and nothing is left outside a smaller area or leaves a
+// grey band in a larger one.
+QRect ScaleFrameGeometry(const QRect& frame, const QSize& from, const QSize& to);
+void FollowAreaResize(QMdiArea* area, const QSize& from, const QSize& to);
+// True when every shown frame of the area lies inside its visible part.
+bool FramesInsideArea(QMdiArea* area);
 // The sub-window (frame) holding a layout window, or null.
 QMdiSubWindow* FrameOf(QWidget* w);

@@ -39,7 +39,7 @@ ContourColor FirstColor(const SliceLevels& levels) { return levels.Colors.empty(
 SliceLevels SliceScriptStart(const SliceExport& in, std::vector<std::string>& lines) {
   const std::vector<std::string> prologue = ScriptPrologue();
   lines.assign(prologue.begin(), prologue.begin() + 11);
-  const SliceLevels levels = in.WriteLevelFile ? in.WriteLevelFile() : SliceLevels{};
+  const SliceLevels levels = in.WriteLevelFile ? in.WriteLevelFile(in.Folder) : SliceLevels{};
   lines.push_back(prologue[11]);
   lines.push_back(prologue[12]);
   return levels;

@@ -95,7 +95,7 @@ struct SliceExport {
   // false when there is no slice at that level.
   std::function<bool(double level, const std::string& fileBase)> BuildSlice;
   // Writes folder + "cont.lvl" and returns its levels.
-  std::function<SliceLevels()> WriteLevelFile;
+  std::function<SliceLevels(const std::string& folder)> WriteLevelFile;
   // The box of the fence with two or more levels: its extent and the range of
   // elevations; BoxWriter writes folder + "box.dat".
   std::function<bool(const std::string& path)> WriteBox;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "core/arrays.h"
 
@@ -92,6 +93,9 @@ struct multireceiver {
   double PrimaryCombined = 0.0;  // combined primary field (modes 1 and 2)
   bool SpareFlag = false;        // only stored and restored by the project file
   bool Prepared = false;         // the work data below are valid for this set-up
+  // The modeller whose caches the work data index (ForwardEngine::Identity);
+  // another modeller (a line-run thread's) prepares the set-up again.
+  std::uint64_t PreparedBy = 0;
   ABCDMNOParray Receivers;
   int TxType = 0;       // TxTypeCode
   int TxTypeSaved = 0;  // as stored; -2 with TxType 2 swaps line and receiver geometry

@@ -2,7 +2,7 @@
 
 bool TimeDomain = true;
 bool InvertReIm = false;
-bool SensitivityRun = false;
+thread_local bool SensitivityRun = false;
 bool DataMadePositive = false;
 bool NegatePhase = false;
 bool SignCorrection = true;
@@ -13,11 +13,11 @@ ararofcomplexM FemCorrections(11);
 int FilterLength = 180;
 
 std::atomic<bool> StopRequested{false};
-bool InversionBusy = false;
+thread_local bool InversionBusy = false;
 bool SuspendRecalc = false;
 
 int InversionStyle = 0;
-double SmoothingFactor = 0.01;
+thread_local double SmoothingFactor = 0.01;
 int MaxIterations = 20;
 double MinRelativeError = 0.1;
 bool RobustWeights = false;

@@ -12,7 +12,9 @@
 // --- project-wide switches ---
 extern bool TimeDomain;            // time-domain (true) or frequency-domain data
 extern bool InvertReIm;            // invert re/im parts of frequency-domain data
-extern bool SensitivityRun;        // kernel computes derivatives only for DefaultInvert kinds
+// Per thread: set around one thread's sensitivity computation, read by that
+// thread's modeller (line runs compute stations on several threads at once).
+extern thread_local bool SensitivityRun;  // kernel computes derivatives only for DefaultInvert kinds
 extern bool DataMadePositive;      // installed data were made positive
 extern bool NegatePhase;           // second frequency-domain component taken with opposite sign
 extern bool SignCorrection;        // first computation of a loop station may flip receiver signs
@@ -26,12 +28,16 @@ extern int FilterLength;           // wavenumber nodes of the Hankel transform: 
 // StopRequested is set from the window thread (Esc, Stop) and polled by the
 // computation between steps; atomic so that a worker may poll it as well.
 extern std::atomic<bool> StopRequested;
-extern bool InversionBusy;
+// Per thread: a station inversion on a line-run thread must not make the
+// window thread's views think that its own run ended or began.
+extern thread_local bool InversionBusy;
 extern bool SuspendRecalc;
 
 // --- inversion settings ---
 extern int InversionStyle;          // 0 Standard, 1 Smooth, 2 Focused
-extern double SmoothingFactor;      // 0.01
+// Per thread: the station inversion lowers it during a run and puts it back;
+// a line-run thread starts each station with the window thread's value.
+extern thread_local double SmoothingFactor;  // 0.01
 extern int MaxIterations;           // 20
 extern double MinRelativeError;     // 0.1 (%)
 extern bool RobustWeights;          // false

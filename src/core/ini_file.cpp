@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/ini_write_guard.h"
+#include "core/settings.h"
 #include "core/text_encoding.h"
 
 namespace {
@@ -144,7 +145,10 @@ bool IniFile::UpdateFile(std::string* message) const {
     if (message) *message = "the settings were cleared: " + fileName_ + " is left to the restarted program";
     return false;
   }
-  return WriteFileAtomically(fileName_, Text(), message);
+  // The program's settings hold the map key and the message token: readable
+  // by their owner only.
+  const bool settings = !fileName_.empty() && fileName_ == SettingsFile();
+  return WriteFileAtomically(fileName_, Text(), message, settings ? FileAccess::OwnerOnly : FileAccess::KeepMode);
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {

@@ -1,5 +1,7 @@
 #include "core/progress_observer.h"
 
+#include <utility>
+
 #include "core/globals.h"
 
 void ProgressObserver::Progress(int, const std::string&) {}
@@ -9,8 +11,13 @@ bool ProgressObserver::StopPolled() { return StopRequested.load(); }
 namespace {
 ProgressObserver defaultObserver;
 ProgressObserver* installed = &defaultObserver;
+thread_local ProgressObserver* threadObserver = nullptr;
 }  // namespace
 
-ProgressObserver& CurrentProgress() { return *installed; }
+ProgressObserver& CurrentProgress() { return threadObserver ? *threadObserver : *installed; }
+
+ProgressObserver* InstallThreadProgress(ProgressObserver* observer) {
+  return std::exchange(threadObserver, observer);
+}
 
 void InstallProgress(ProgressObserver* observer) { installed = observer ? observer : &defaultObserver; }

@@ -17,3 +17,7 @@ class ProgressObserver {
 };
 ProgressObserver& CurrentProgress();
 void InstallProgress(ProgressObserver* observer);
+// For the calling thread only: an observer in front of the installed one
+// (nullptr: none); a line-run thread polls the stop flag without touching
+// the window. Returns the previous thread observer.
+ProgressObserver* InstallThreadProgress(ProgressObserver* observer);

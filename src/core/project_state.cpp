@@ -1,6 +1,7 @@
 #include "core/project_state.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/layer_primitives.h"
@@ -130,8 +131,16 @@ std::string LineDisplayName(const alinedata& Lines, int LineIndex) {
 std::string StationLabel(const std::string& Title) {
   if (Title.size() <= 5) return Title;
   const int len = static_cast<int>(Title.size());
-  const int start = std::clamp(LabelFirstChar - 1, 0, len);
-  const int count = std::max(0, std::min(5, len - LabelFirstChar - LabelTrimChars + 1));
+  int start = std::clamp(LabelFirstChar - 1, 0, len);
+  // The shared beginning is dropped only up to the start of a word or a
+  // number: titles L2-PK000 .. L2-PK350 share "L2-P", and their labels are
+  // PK000 .. PK350, not K000 .. K350.
+  auto kind = [&](int i) {
+    const unsigned char c = static_cast<unsigned char>(Title[static_cast<size_t>(i)]);
+    return std::isdigit(c) ? 1 : std::isalpha(c) ? 2 : 0;
+  };
+  while (start > 0 && start < len && kind(start) != 0 && kind(start - 1) == kind(start)) --start;
+  const int count = std::max(0, std::min(5, len - start - LabelTrimChars));
   return Title.substr(static_cast<size_t>(start), static_cast<size_t>(count));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/station_ops.h"
@@ -27,10 +28,15 @@ ServiceSlot<PolygonEditorServices, KeptDrawing> polygonEditor;
 ServiceSlot<MarkupWindow> markup;
 ServiceSlot<ImportServices> importer;
 
+// A computation that runs apart from the shown project (a line-run thread,
+// or one station's inversion on its own copy) puts its own views in front.
+thread_local ViewServices* threadViews = nullptr;
+
 }  // namespace
 
-ViewServices& CurrentViews() { return views.Current(); }
+ViewServices& CurrentViews() { return threadViews ? *threadViews : views.Current(); }
 void InstallViews(ViewServices* v) { views.Install(v); }
+ViewServices* InstallThreadViews(ViewServices* v) { return std::exchange(threadViews, v); }
 MainWindowServices& CurrentMainWindow() { return mainWindow.Current(); }
 void InstallMainWindow(MainWindowServices* w) { mainWindow.Install(w); }
 SurveyLinesWindow& CurrentSurveyLines() { return surveyLines.Current(); }

@@ -42,6 +42,9 @@ class ViewServices {
 };
 ViewServices& CurrentViews();
 void InstallViews(ViewServices* views);
+// For the calling thread only: views that CurrentViews() returns in front of
+// the installed ones (nullptr: none). Returns the previous thread views.
+ViewServices* InstallThreadViews(ViewServices* views);
 
 // ---- main window: line panel, status bar, menu check states ----
 // The check states of the main window's menu items that computations read.

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/globals.h"
+#include "core/missing_value.h"
+#include "core/number_text.h"
 
 void StationMisfit(StationData& Station) {
   double sum = 0.0;
@@ -28,4 +30,8 @@ void StationMisfit(StationData& Station) {
     }
   }
   Station.Misfit = count > 0 ? 100.0 * sum / static_cast<double>(count) : MissingValue;
+}
+
+std::string MisfitStatusText(double Misfit) {
+  return Misfit == MissingValue ? "Misfit *" : "Misfit " + FloatToStrFixed(Misfit, 0, true) + "%";
 }

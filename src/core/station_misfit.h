@@ -7,3 +7,5 @@
 // only, the frequency domain modulus and phase. With no observed point to
 // compare, the misfit is MissingValue (not computed).
 void StationMisfit(StationData& Station);
+// The status bar's misfit text: "Misfit 12.3%" ("Misfit *" when not computed).
+std::string MisfitStatusText(double Misfit);

@@ -112,7 +112,7 @@ void Apply(po& P, const std::vector<undounit>& States) {
       StationData& s = stations[station];
       StationMisfit(s);
       const std::string text = FloatToStrFixed(s.Misfit, 0, false);
-      CurrentMainWindow().SetStatusText(3, text);
+      CurrentMainWindow().SetStatusText(3, MisfitStatusText(s.Misfit));
       CurrentMainWindow().SetModelTableCaption("Model table Err=" + text + "%" + CaptionPadding);
     }
   }

@@ -139,13 +139,13 @@ bool OpenRawRecords(CorrectorState& s, arofdatarec records, int arrayType, int b
     arofdoubleM values;
     for (const stat& st : n.CorrStations)
       for (const avsentry& e : st.Gates)
-        if (e.Values[2 * c] != MissingValue) values.push_back(std::fabs(e.Values[2 * c]));
+        if (e.Values[2 * c] != MissingValue && std::isfinite(e.Values[2 * c])) values.push_back(std::fabs(e.Values[2 * c]));
     n.ComponentEnabled[c] = !values.empty();
     if (values.empty()) continue;
     n.CurrentComponent = c;
     std::sort(values.begin(), values.end());
     const double q5 = At(values, 0.05), q95 = At(values, 0.95);
-    if (q5 > 0 && q95 > 0) decades = std::max(static_cast<int>(std::nearbyint(std::log10(q95 / q5))), decades);
+    if (q5 > 0 && q95 > 0) decades = std::max(DecadeSpan(q95, q5, 3), decades);
     n.ReferenceLevels[c] = At(values, 0.1);
     if (c == 2) n.ReferenceLevels[2] = q5;
   }

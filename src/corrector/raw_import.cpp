@@ -54,7 +54,7 @@ void PrepareRawRecords(RawImportState& s) {
   for (datarec& r : s.alre) {
     r.Active = true;
     for (const Complex& p : r.Samples) {
-      if (p.Im == 0 || p.Im == MissingValue) continue;
+      if (p.Im == 0 || p.Im == MissingValue || !std::isfinite(p.Im)) continue;
       values.push_back(std::fabs(p.Im));
       tmin = std::min(tmin, p.Re);
       tmax = std::max(tmax, p.Re);
@@ -67,7 +67,7 @@ void PrepareRawRecords(RawImportState& s) {
   s.DecayValueHigh = values[static_cast<size_t>(std::nearbyint(0.95 * last))];
   s.DecayTimeMin = tmin;
   s.DecayTimeMax = tmax;
-  s.DecayDecades = std::max(static_cast<int>(std::nearbyint(std::log10(s.DecayValueHigh / s.DecayValueLow))), 3);
+  s.DecayDecades = DecadeSpan(s.DecayValueHigh, s.DecayValueLow, 3);
 }
 
 void StripCommentTails(arofdatarec& records) {

@@ -1,5 +1,6 @@
 #include "corrector/raw_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corrector {
@@ -38,6 +39,12 @@ std::string BareFileName(const std::string& path) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
+}
+
+int DecadeSpan(double High, double Low, int Least) {
+  const double d = std::log10(High / Low);
+  if (!std::isfinite(d)) return Least;
+  return std::max(Least, static_cast<int>(std::nearbyint(std::min(d, 650.0))));
 }
 
 }  // namespace corrector

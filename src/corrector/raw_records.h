@@ -51,4 +51,8 @@ double LoopSideY(const arofcomplexM& geometry);
 // The file name without folder and extension.
 std::string BareFileName(const std::string& path);
 
+// Decades from Low to High for a signed-log axis: at least Least, and no more
+// than doubles span (a zero, infinite or NaN ratio gives Least).
+int DecadeSpan(double High, double Low, int Least);
+
 }  // namespace corrector

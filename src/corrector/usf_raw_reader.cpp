@@ -139,7 +139,7 @@ void ParseUsfHeaderLine(const std::string& raw, double& dummy, UsfHeader& h, Usf
     h.name = name;
     h.haveName = true;
   }
-  if (Has(line, "epsg") && !n.empty()) h.epsg = static_cast<int>(n[0]);
+  if (Has(line, "epsg") && !n.empty()) h.epsg = RoundClampedToInt32(n[0]);
   if (Has(line, "array")) {
     if (Has(line, "fixed"))
       h.array = ArrayFixed;

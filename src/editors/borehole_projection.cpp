@@ -220,6 +220,27 @@ void ProjectBoreholeOnLines(arcar& boreholes, const ProfileData& profile) {
   }
 }
 
+void PlaceBoreholesOnMap(arcar& boreholes, const ProfileData& profile) {
+  const std::vector<arofcomplexM> polylines = Polylines(profile);
+  const int n = static_cast<int>(polylines.size());
+  for (carotagedata& b : boreholes) {
+    if ((!IsMissing(b.X) && !IsMissing(b.Y)) || IsMissing(b.Position) || n == 0) continue;
+    const int line = b.LineIndex >= 0 && b.LineIndex < n ? b.LineIndex : std::clamp(profile.CurrentLine, 0, n - 1);
+    const arofcomplexM& trace = polylines[line];
+    if (trace.size() < 2) continue;
+    double shift = 0;
+    if (const StationData* s = FirstStation(profile, line)) {
+      double d = 0, c0 = 0;
+      ProjectPointOnPolyline(trace, s->X, s->Y, d, c0);
+      shift = s->Position - c0;
+    }
+    Complex p = trace[0];
+    PointAtChainage(trace, b.Position - shift, p);
+    b.X = p.Re;
+    b.Y = p.Im;
+  }
+}
+
 bool LoadBoreholesFromMod1D(const std::string& fileName, arcar& boreholes, const ProfileData& profile,
                             const ParameterChooser& choose, std::string* error) {
   std::ifstream in(fileName, std::ios::binary);

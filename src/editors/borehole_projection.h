@@ -25,6 +25,12 @@ void AddUniquePosition(arofcomplexM& points, Complex point);
 // coordinates, by its station, or gives it coordinates from its position.
 void ProjectBoreholeOnLines(arcar& boreholes, const ProfileData& profile);
 
+// Boreholes without map coordinates (made or moved in the borehole editor)
+// get the point of their position along their line's trace (the current
+// line's when they are on every line), measured in the stations' frame as
+// ProjectBoreholeOnLines measures it. Others are left alone.
+void PlaceBoreholesOnMap(arcar& boreholes, const ProfileData& profile);
+
 // Chooses among the parameters a MOD1D file holds ("Vs", "Vp", "rho", "eta",
 // "grav", "mag"): the index of the chosen one, -1 to cancel.
 using ParameterChooser = std::function<int(const arofstrM& offered)>;

@@ -92,6 +92,13 @@ bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::s
   Put16(Bytes, 3220, static_cast<int>(N));
   Put16(Bytes, 3224, 5);
   Put16(Bytes, 3254, 0);
+  // The byte-order constant lets a reader tell this little-endian file from
+  // the big-endian files of the standard (it reads 0x04030201 when it would
+  // have to swap); the revision (major 2, minor 0, one byte each) tells it
+  // that the constant is meaningful.
+  Put32(Bytes, 3296, 0x01020304);
+  Bytes[3500] = 2;
+  Bytes[3501] = 0;
   for (size_t k = 0; k < Stations.size(); ++k) {
     const StationData& st = Stations[k];
     const size_t t = 3600 + k * traceBytes;

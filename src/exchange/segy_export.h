@@ -8,7 +8,8 @@
 // station, each sample the value of one model parameter at one depth below
 // the line's reference level (the highest station), at a fixed depth step.
 // Binary numbers are little-endian, the byte order the program has always
-// written, not the big-endian order of the standard.
+// written, not the big-endian order of the standard; the binary header's
+// byte-order constant and revision number (2.0) tell a reader so.
 
 struct SegyOptions {
   int Param = 0;              // model parameter kind 0..4

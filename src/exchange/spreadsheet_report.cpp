@@ -205,7 +205,8 @@ namespace {
 bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::string& Message) {
   // The library writes the file itself: it goes to a temporary name beside
   // the target and is renamed over it only when complete.
-  const fs::path target(FileName);
+  // A link stays a link: the file it names is replaced.
+  const fs::path target(WriteTargetOf(FileName));
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   std::mt19937_64 rng(std::random_device{}());
@@ -233,7 +234,8 @@ bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::stri
     Message = std::string("cannot write ") + FileName + ": " + lxw_strerror(err);
     return false;
   }
-  fs::rename(temp, target, ec);
+  if (!GiveTargetMode(temp.string(), target.string())) ec = std::make_error_code(std::errc::operation_not_permitted);
+  if (!ec) fs::rename(temp, target, ec);
   if (ec) {
     fs::remove(temp, ec);
     Message = "cannot write " + FileName;

@@ -31,6 +31,10 @@ class ForwardEngine {
   ForwardEngine(const ForwardEngine&) = delete;
   ForwardEngine& operator=(const ForwardEngine&) = delete;
 
+  // Changes whenever the caches are emptied, and differs between engines: a
+  // set-up prepared under one identity is prepared again under another.
+  std::uint64_t Identity() const { return identity_; }
+
   // --- worker pool: count includes the calling thread; 1 runs inline ---
   void SetWorkerThreadCount(int count);
   int WorkerThreadCount() const;
@@ -166,11 +170,20 @@ class ForwardEngine {
   bool coleDerivatives_ = true, thickDerivatives_ = true;
 
   std::unique_ptr<WorkerPool> pool_;
+  std::uint64_t identity_ = 0;
+  void RenewIdentity();
 };
 
 // The modeller of the program (the windows, the station response, the
-// inversions) and free functions that forward to it.
+// inversions) and free functions that forward to it. A thread that computes
+// stations beside the others (a line-run thread) puts its own modeller in
+// front for itself; DefaultForwardEngine() then returns that one.
 ForwardEngine& DefaultForwardEngine();
+// Returns the previous thread modeller (nullptr: none).
+ForwardEngine* InstallThreadForwardEngine(ForwardEngine* Engine);
+// Counts every emptying of the program modeller's caches (a new project, a
+// new filter length), so that the thread modellers empty theirs as well.
+std::uint64_t ForwardCacheGeneration();
 
 // The program's worker pool: the main window passes its WorkerThreadCount
 // (min(10, processors); the global lives with the window's state) at start-up
@@ -197,6 +210,12 @@ void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM&
                                       const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau,
                                       const arofdoubleM& C, const arofdoubleM& Mu,
                                       const arofdoubleM& Thickness, arararofdoubleM& Sens);
+
+// How many responses (and responses with sensitivities) the entry points
+// above computed since the program started, on every thread: the cost of an
+// inversion in forward calls.
+std::uint64_t ForwardResponseCount();
+std::uint64_t SensitivityResponseCount();
 
 // --- list helpers of the entry points ---
 int FindFrequencyChannel(const arofdoubleM& Times, double T);

@@ -1,8 +1,10 @@
 // Forward response entry points, the frequency loop and the engine's caches.
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -10,7 +12,19 @@
 #include "forward/forward_engine.h"
 #include "forward/station_response.h"
 
-ForwardEngine::ForwardEngine() : pool_(std::make_unique<WorkerPool>(1)) {}
+namespace {
+std::atomic<std::uint64_t> nextIdentity{1};
+std::atomic<std::uint64_t> cacheGeneration{0};
+thread_local ForwardEngine* threadEngine = nullptr;
+std::atomic<std::uint64_t> responseCount{0}, sensitivityCount{0};
+}  // namespace
+
+std::uint64_t ForwardResponseCount() { return responseCount.load(); }
+std::uint64_t SensitivityResponseCount() { return sensitivityCount.load(); }
+
+ForwardEngine::ForwardEngine() : pool_(std::make_unique<WorkerPool>(1)) { RenewIdentity(); }
+
+void ForwardEngine::RenewIdentity() { identity_ = nextIdentity.fetch_add(1); }
 ForwardEngine::~ForwardEngine() = default;
 
 void ForwardEngine::SetWorkerThreadCount(int count) {
@@ -24,6 +38,7 @@ void ForwardEngine::SetWorkerThreadCount(int count) {
 int ForwardEngine::WorkerThreadCount() const { return pool_->ThreadCount(); }
 
 void ForwardEngine::ClearForwardModelCache() {
+  RenewIdentity();
   transformCache_.clear();
   transformWindows_.clear();
   transformShapes_.clear();
@@ -34,6 +49,7 @@ void ForwardEngine::ClearForwardModelCache() {
 }
 
 void ForwardEngine::ResetModellingCache() {
+  RenewIdentity();
   hankelSets_.clear();
   activeSet_ = -1;
   receiverFilters_.clear();
@@ -396,9 +412,14 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
 // --- the program's modeller ---
 
 ForwardEngine& DefaultForwardEngine() {
+  if (threadEngine) return *threadEngine;
   static ForwardEngine engine;
   return engine;
 }
+
+ForwardEngine* InstallThreadForwardEngine(ForwardEngine* Engine) { return std::exchange(threadEngine, Engine); }
+
+std::uint64_t ForwardCacheGeneration() { return cacheGeneration.load(); }
 
 void StartWorkerThreads(int Count) {
   SetFlushToZero();
@@ -407,9 +428,15 @@ void StartWorkerThreads(int Count) {
 
 void StopWorkerThreads() { DefaultForwardEngine().SetWorkerThreadCount(1); }
 
-void ClearForwardModelCache() { DefaultForwardEngine().ClearForwardModelCache(); }
+void ClearForwardModelCache() {
+  cacheGeneration.fetch_add(1);
+  DefaultForwardEngine().ClearForwardModelCache();
+}
 
-void ResetModellingCache() { DefaultForwardEngine().ResetModellingCache(); }
+void ResetModellingCache() {
+  cacheGeneration.fetch_add(1);
+  DefaultForwardEngine().ResetModellingCache();
+}
 
 void PrepareTransformTables(int FilterLength) {
   arofdoubleM frequencies, weights;
@@ -431,6 +458,7 @@ void ForwardResponse(multireceiver& Setup, const ararofdoubleM& Mask, const arof
                      const arofdoubleM& Keys, const arofdoubleM& Rho, const arofdoubleM& Eta,
                      const arofdoubleM& Tau, const arofdoubleM& C, const arofdoubleM& Mu,
                      const arofdoubleM& Thickness, ararofdoubleM& Aux, ararofcomplexM& Responses) {
+  responseCount.fetch_add(1, std::memory_order_relaxed);
   DefaultForwardEngine().ForwardResponse(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu, Thickness, Aux,
                                          Responses);
 }
@@ -440,6 +468,7 @@ void ForwardResponseWithSensitivities(multireceiver& Setup, const ararofdoubleM&
                                       const arofdoubleM& Rho, const arofdoubleM& Eta, const arofdoubleM& Tau,
                                       const arofdoubleM& C, const arofdoubleM& Mu,
                                       const arofdoubleM& Thickness, arararofdoubleM& Sens) {
+  sensitivityCount.fetch_add(1, std::memory_order_relaxed);
   DefaultForwardEngine().ForwardResponseWithSensitivities(Setup, Mask, Times, Keys, Rho, Eta, Tau, C, Mu,
                                                           Thickness, Sens);
 }

@@ -107,7 +107,7 @@ void ForwardEngine::PrepareStation(multireceiver& Setup) {
   NodeRange(Setup.Mode, mn, mx);
   const int n = FilterLength;
   const HankelSet* set = FindSet(n, mn, mx);
-  bool valid = Setup.Prepared && set != nullptr;
+  bool valid = Setup.Prepared && Setup.PreparedBy == identity_ && set != nullptr;
   if (valid) {
     activeSet_ = static_cast<int>(set - hankelSets_.data());
     // Work data that point past the caches (emptied since the station was
@@ -129,6 +129,7 @@ void ForwardEngine::PrepareStation(multireceiver& Setup) {
     if (!wasPrepared || R.PreparedTimes != R.Times) PrepareReceiverTimeTransform(Setup, r);
   }
   Setup.Prepared = true;
+  Setup.PreparedBy = identity_;
 }
 
 void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {

@@ -200,10 +200,10 @@ void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm
     if (Has(t, "offtime")) h.offTime = n;
     if (Has(t, "gps_zone") && Given(n)) h.zone = RoundedInt(n);
     if (Has(t, "lside")) h.sideX = n;
-    if (Has(t, "receiver") || Has(t, "instrument")) prof.ProjectInfo[6] = t;
-    if (Has(t, "contractor")) prof.ProjectInfo[0] = t;
-    if (Has(t, "client")) prof.ProjectInfo[1] = t;
-    if (Has(t, "project")) prof.ProjectInfo[3] = t;
+    if (Has(t, "receiver") || Has(t, "instrument")) SetProjectInfo(prof.ProjectInfo, 6, t);
+    if (Has(t, "contractor")) SetProjectInfo(prof.ProjectInfo, 0, t);
+    if (Has(t, "client")) SetProjectInfo(prof.ProjectInfo, 1, t);
+    if (Has(t, "project")) SetProjectInfo(prof.ProjectInfo, 3, t);
     if (Has(t, "bfield") && Has(t, "yes")) h.dbdt = false;
     if (Has(t, "lsidea")) h.sideY = n;
     if (Has(t, "loopside")) h.sideX = h.sideY = n;

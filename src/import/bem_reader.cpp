@@ -276,7 +276,7 @@ static bool ReadBem(const ImportRequest& Request, po& P, std::string& Message) {
     prof.Stations.push_back(std::move(st));
   }
   if (!FinishRead(S, Request.FileName, "BEM decay with a reading", Message)) return false;
-  prof.ProjectInfo[6] = "AIE-2";
+  SetProjectInfo(prof.ProjectInfo, 6, "AIE-2");
   return true;
 }
 

@@ -112,7 +112,8 @@ bool ReadEmmaFile(ReadSession& S, const std::string& name) {
     const arofdoubleM a = StrToFloatArray(BlankOut(in.Next(), "%"), 0);
     if (a.size() < 4) continue;
     const double t = a[0], v = a[1], e = a[2], key = a[3];
-    const int sweep = RoundedInt(key) - 1;
+    // Rounded first (half to even, as sweeps are numbered), then counted from 0 in doubles: no int overflow.
+    const int sweep = RoundedInt(std::nearbyint(key) - 1, -1);
     // A gate must name one of the station's sweeps.
     if (sweep < 0 || static_cast<size_t>(sweep) >= arx.Sweeps.size()) in.Refuse("a reading names no sweep");
     const int c = FindOrAddChannel(prof.Times, prof.Currents, t, key, 0.001);

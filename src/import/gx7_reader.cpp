@@ -382,7 +382,7 @@ static bool ReadGx7(const ImportRequest& Request, po& P, std::string& Message) {
       }
     }
   }
-  prof.ProjectInfo[6] = "Geonics";
+  SetProjectInfo(prof.ProjectInfo, 6, "Geonics");
   return true;
 }
 

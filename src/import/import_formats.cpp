@@ -56,7 +56,7 @@ const std::array<OpenDialogFilter, 19> OpenDialogFilters = {{
     {"BEM files", "*.bem"},
     {"IX1D-CMD xyz files", "*.xyz"},
     {"GEM2a files", "*.dat"},
-    {"SkyTEM base files", "*.txt"},
+    {"SkyTEM base files", "*.xyz"},
     {"IX1D frq sounding", "*.xyz"},
 }};
 

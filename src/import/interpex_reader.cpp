@@ -13,6 +13,15 @@
 namespace {
 
 
+// A units text (lower case) that states a voltage: "nv/m^2", "uv/m2/a",
+// "mv/a", "volt", or a word that is a volt unit on its own.
+bool UnitsAreVoltage(const std::string& units) {
+  if (Has(units, "v/m") || Has(units, "v/a") || Has(units, "volt")) return true;
+  for (const std::string& w : StrToStrArrayNoEmpty(BlankOut(units, "/^*(),;\t"), 0))
+    if (w == "v" || w == "mv" || w == "uv" || w == "nv" || w == "pv" || w == "\xc2\xb5v") return true;
+  return false;
+}
+
 // A sweep from a line's current, ramp (us) and base frequency (Hz); returns
 // the current its values are divided by.
 double AddSweep(LineCursor& in, ABCDMNOPrecords& rx, const arofdoubleM& a) {
@@ -52,18 +61,19 @@ bool ReadInterpexFile(ReadSession& S, const std::string& name) {
   multireceiver& su = st.Setup;
   su.TxGeometry = CentredRectangle(0, 0, l6[0], l6[3]);
   su.TxType = su.TxTypeSaved = TxLoop;
-  // Coincident loops measure the voltage of the transmitter loop itself, a
-  // time derivative like the other two arrays.
-  rx.DfDt = true;
+  const std::string units = LowerCase(in.Next());
   if (kind == 2) {
+    // The coincident loop's values are the field B unless the units line
+    // gives them as a voltage (per area or per ampere), which is dB/dt.
     rx.RxGeometry = su.TxGeometry;
     rx.RxType = RxLoopHz;
+    rx.DfDt = UnitsAreVoltage(units);
   } else {
     const Complex r = kind == 0 ? Complex{l6[1], l6[2]} : Complex{0, 0};
     rx.RxGeometry = {r, r};
     rx.RxType = RxHz;
+    rx.DfDt = true;
   }
-  const std::string units = LowerCase(in.Next());
   double factor = 1.0;
   if (Has(units, "nv/m")) factor = 0.001;
   if (Has(units, "uv/m")) factor = 1.0;

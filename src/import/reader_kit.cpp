@@ -168,6 +168,11 @@ int RoundedInt(double Value, int Otherwise) {
   return static_cast<int>(r);
 }
 
+void SetProjectInfo(arofstrM& Info, size_t Index, std::string Text) {
+  if (Info.size() <= Index) Info.resize(Index + 1);
+  Info[Index] = std::move(Text);
+}
+
 std::string ReaderFileName(const std::string& Path) {
   const size_t slash = Path.find_last_of("/\\");
   return slash == std::string::npos ? Path : Path.substr(slash + 1);

@@ -90,6 +90,10 @@ size_t CheckedCount(double Value, size_t Limit);
 // (NaN gives Otherwise).
 int RoundedInt(double Value, int Otherwise = 0);
 
+// Sets one entry of the project's information list; a list shorter than
+// Index (a project saved with fewer entries) is lengthened first.
+void SetProjectInfo(arofstrM& Info, size_t Index, std::string Text);
+
 // The file's name without its folder.
 std::string ReaderFileName(const std::string& Path);
 // The lower-cased extension with its dot ("" without one).

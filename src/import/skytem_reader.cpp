@@ -56,7 +56,8 @@ struct ColumnMap {
 int GateNumber(const std::string& name) {
   const size_t bracket = name.find('[');
   const arofdoubleM v = StrToFloatArray(KeepNumberCharacters(bracket == std::string::npos ? name : name.substr(bracket)), 0);
-  return v.empty() ? -1 : RoundedInt(v[0], -1);
+  // A gate number far beyond any channel names none (and stays clear of the int range's end).
+  return v.empty() || !(std::fabs(v[0]) < 1e6) ? -1 : RoundedInt(v[0], -1);
 }
 
 ColumnMap MapColumns(const std::string& header) {

@@ -45,14 +45,21 @@ struct Sounding {
 };
 
 // Reads one file's soundings into the session; false when it is no export
-// of the instrument. A sounding cut off before its channel table refuses
-// the whole read.
-bool ReadFile(ReadSession& S, const std::string& name) {
+// of the instrument. A sounding that the file's end cuts off before its
+// readings (an interrupted export) is left out and named in dropped; the
+// soundings before it stay.
+bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
   const arofstrM lines = ReadLinesOrRefuse(S, name);
   if (lines.empty() || !Has(LowerCase(lines[0]), "fast")) return false;
   ProfileData& prof = S.Profile;
   size_t i = 1;
-  const auto cutShort = [&] { throw RefusedFile(DataFileErrorText(name, "a sounding ends before its channel table")); };
+  int number = 0;
+  std::string title;
+  const auto cutShort = [&] {
+    dropped.push_back(ReaderFileName(name) + ": sounding " + std::to_string(number) +
+                      (title.empty() ? std::string() : " \"" + title + "\"") + " ends before its readings");
+    return true;
+  };
   while (i < lines.size()) {
     // The next sounding.
     while (i < lines.size() && !Has(LowerCase(lines[i]), "#set")) ++i;
@@ -60,11 +67,13 @@ bool ReadFile(ReadSession& S, const std::string& name) {
     Sounding snd;
     const arofstrM words = StrToStrArrayNoEmpty(BlankOut(lines[i], "\t"), 0);
     snd.st.Title = words.size() > 1 ? words[1] : std::string();
+    title = snd.st.Title;
+    ++number;
     ++i;
     // Instrument settings up to the loop sizes.
     std::string low;
     for (;; ++i) {
-      if (i >= lines.size()) cutShort();
+      if (i >= lines.size()) return cutShort();
       low = LowerCase(lines[i]);
       if (Has(low, "time-range")) {
         const arofdoubleM n = StrToFloatArray(BlankOut(low, "=\t"), 0);
@@ -80,13 +89,14 @@ bool ReadFile(ReadSession& S, const std::string& name) {
     if (loops.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the loop sizes are missing"));
     for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "locat"); ++i) {
     }
-    if (i >= lines.size()) cutShort();
+    if (i >= lines.size()) return cutShort();
     const arofdoubleM xyz = StrToFloatArray(BlankOut(lines[i], "=+\t"), 0);
     if (xyz.size() < 2) throw RefusedFile(DataFileErrorText(name, "line " + std::to_string(i + 1) + ": the location has no coordinates"));
     for (++i; i < lines.size() && !Has(LowerCase(lines[i]), "channel"); ++i) {
     }
-    if (i >= lines.size()) cutShort();
     ++i;
+    // The file ends at the table's head: no reading was written.
+    if (i >= lines.size()) return cutShort();
 
     StationData& st = snd.st;
     st.Position = st.X = xyz[0];
@@ -154,11 +164,17 @@ static bool ReadTemFast(const ImportRequest& Request, po& P, std::string& Messag
   InitTimeRecord(ImportWaveform);
   ProfileData& prof = P.Profile;
   prof.HasCurrents = false;
-  for (const std::string& name : Request.Files) ReadFile(S, name);
+  arofstrM dropped;
+  for (const std::string& name : Request.Files) ReadFile(S, name, dropped);
+  std::string droppedText;
+  for (const std::string& d : dropped) droppedText += "\n" + d;
   if (prof.Stations.empty()) {
-    Message = "no TEM-FAST48 sounding found";
+    Message = "no complete TEM-FAST48 sounding found" + droppedText;
     return false;
   }
+  if (!dropped.empty())
+    Request.Prompter().ShowMessage("These soundings were cut off by the end of their file and were left out; the "
+                                   "others were read:" + droppedText);
   CompleteChannels(S);
   prof.Currents.clear();
   for (StationData& st : prof.Stations) {

@@ -26,6 +26,7 @@ arofdoubleM BornRhoList;
 double BornLnRhoMin = 0.0;
 double BornLnRhoStep = 0.0;
 std::vector<BornKernelEntry> BornKernels;
+std::function<void(int Done, int Count)> BornKernelProgress;
 arofdoubleM BornBoundaries;
 arofdoubleM BornModel;
 arofrec BornPoints;
@@ -204,6 +205,7 @@ void BuildBornKernel(int Station, int Entry, po& P) {
     s.Params[0][0] = BornRhoList[k];
     StationForwardResponse(s, false, false, true, P);
     entry[k] = s.Calc[1];
+    if (BornKernelProgress) BornKernelProgress(k + 1, BornTableSize);
   }
   SignCorrection = keptSignCorrection;
   // Everything but the set-up's prepared work data returns as it was.

@@ -33,6 +33,10 @@ extern int BornSmoothnessPosition;   // 5: the window's smoothness track bar (0.
 
 // ---- work state ----
 constexpr int BornTableSize = 100;
+// Called after each of the BornTableSize responses of a kernel table is
+// computed (Done of Count): building a table is most of a station's work, so
+// a progress display that waits for whole stations would stand still.
+extern std::function<void(int Done, int Count)> BornKernelProgress;
 // One data point of the station being inverted.
 struct BornPoint {
   double Time = 0.0;          // s

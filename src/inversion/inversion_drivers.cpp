@@ -1,14 +1,25 @@
 #include "inversion/inversion_drivers.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/globals.h"
+#include "core/number_text.h"
 #include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/sort_stats.h"
 #include "core/undo.h"
 #include "inversion/layer_edit.h"
+#include "inversion/line_threads.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
@@ -29,39 +40,260 @@ void InvertOneStation(StationData& Station, const StationData& StartModel, po& P
   InvertReIm = false;
 }
 
-void InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
+namespace {
+
+LineRunReport lastRun;
+
+// The window refreshes the shown station at most this often while results
+// come in (each refresh redraws its charts).
+constexpr auto kViewInterval = std::chrono::milliseconds(150);
+
+class QuietViews : public ViewServices {
+ public:
+  void ShowStation(po&, int, bool) override {}
+};
+
+// Puts views and progress in front for the calling thread while alive.
+class ThreadServices {
+ public:
+  ThreadServices(ViewServices* Views, ProgressObserver* Progress)
+      : views_(InstallThreadViews(Views)), progress_(InstallThreadProgress(Progress)) {}
+  ~ThreadServices() {
+    InstallThreadViews(views_);
+    InstallThreadProgress(progress_);
+  }
+  ThreadServices(const ThreadServices&) = delete;
+  ThreadServices& operator=(const ThreadServices&) = delete;
+
+ private:
+  ViewServices* views_;
+  ProgressObserver* progress_;
+};
+
+// One station of the run: its iteration text (read by the window thread) and
+// its result.
+struct StationJob {
+  int Station = 0;
+  std::unique_ptr<StationData> Result;
+  bool Stopped = false;
+  std::atomic<bool> Finished{false};
+  std::mutex TextLock;
+  std::string Text;
+};
+
+// The progress of one station's inversion: the iteration text is kept for
+// the window thread's status line; on the window thread itself (one thread)
+// it is shown at once with the station count.
+class JobProgress : public ProgressObserver {
+ public:
+  JobProgress(StationJob& Job, int Pass, int Count, std::thread::id Window)
+      : job_(Job), outer_(CurrentProgress()), pass_(Pass), count_(Count), window_(Window) {}
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5) {
+      std::lock_guard<std::mutex> lock(job_.TextLock);
+      job_.Text = Text;
+    }
+    if (std::this_thread::get_id() == window_)
+      outer_.Progress(Panel, Panel == 5 ? LineRunStatusText(pass_ + 1, count_, Text) : Text);
+  }
+  bool StopPolled() override { return outer_.StopPolled(); }
+
+ private:
+  StationJob& job_;
+  ProgressObserver& outer_;
+  int pass_, count_;
+  std::thread::id window_;
+};
+
+// A project that holds only the stations lo..hi of P's line (copies) and what
+// the station inversion and the forward model read of P's profile.
+po StationWorkspace(const po& P, const std::vector<StationData>& Line, int lo, int hi) {
+  po w;
+  const ProfileData& from = P.Profile;
+  ProfileData& to = w.Profile;
+  to.Times = from.Times;
+  to.ReceiverAbscissas = from.ReceiverAbscissas;
+  to.Currents = from.Currents;
+  to.HasCurrents = from.HasCurrents;
+  to.ElevationTop = from.ElevationTop;
+  to.ElevationRange = from.ElevationRange;
+  to.MinAltitude = from.MinAltitude;
+  to.MaxAltitude = from.MaxAltitude;
+  to.DataKindPresent = from.DataKindPresent;
+  to.ParamFlags = from.ParamFlags;
+  to.CurrentLine = from.CurrentLine;
+  to.Stations.vec().assign(Line.begin() + lo, Line.begin() + hi + 1);
+  w.ActiveModelChart = P.ActiveModelChart;
+  w.ActiveCurvePlot = P.ActiveCurvePlot;
+  w.CurrentLayer = P.CurrentLayer;
+  w.TableRow = P.TableRow;
+  return w;
+}
+
+}  // namespace
+
+const LineRunReport& LastLineRun() { return lastRun; }
+void SetLastLineRun(const LineRunReport& Report) { lastRun = Report; }
+
+std::string LineRunStatusText(int Station, int Count, const std::string& Text) {
+  std::string text = "Station " + std::to_string(Station) + " of " + std::to_string(Count);
+  if (Text.empty()) return text;
+  std::string rest = Text;
+  // "Iteration 3: ..." reads "Station 2 of 16, iteration 3: ...".
+  if (rest.rfind("Iteration", 0) == 0) rest[0] = 'i';
+  return text + ", " + rest;
+}
+
+std::string LineRunSummaryText(const LineRunReport& r) {
+  std::string head = r.Stopped ? "Line run stopped: " : r.Cancelled ? "Line run cancelled: " : "Line run done: ";
+  std::string text = head + std::to_string(r.Done) + " of " + std::to_string(r.Count) + " stations";
+  if (r.Done > 0) text += ", median misfit " + FloatToStrFixed(r.MedianMisfit, 2, true) + " %";
+  return text;
+}
+
+LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
   StopRequested = false;
+  LineRunReport report;
   // The run is one undo step over every station it inverted, however many
   // steps the single inversions and the station changes record on the way.
-  UndoGroup step(P);
+  UndoGroup oneStep(P);
   const int keptPolicy = ProfileInversionStyle;
   if (From == To) ProfileInversionStyle = 0;
   auto& stations = P.Profile.Stations;
-  int prev = -1;
-  int i = From;
+  const int n = static_cast<int>(stations.size());
   const int passes = std::abs(To - From) + 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    if (StopRequested || CurrentProgress().StopPolled()) break;
-    const int c = P.CurrentStation;
-    if (c < 0 || c >= static_cast<int>(stations.size())) break;
-    const int policy = i == From ? 0 : ProfileInversionStyle;
-    if (policy == 1) {
-      const StationData start = stations[From];
-      InvertOneStation(stations[c], start, P, Rng);
-    } else if (policy == 2) {
-      const StationData start = stations[prev == -1 ? From : prev];
-      InvertOneStation(stations[c], start, P, Rng);
-    } else {
-      InvertOneStation(stations[c], stations[c], P, Rng);
-    }
-    if (StopRequested || CurrentProgress().StopPolled()) break;
-    if (i != To && stations[c].Misfit > ErrorAlarmLevel &&
-        !CurrentPrompt().AskYesNo("Very big RMS error. Continue?", true))
-      break;
-    prev = i;
-    i += Forward ? 1 : -1;
-    if (From != To && To != P.CurrentStation) CurrentViews().ShowStation(P, i, false);
+  report.Count = passes;
+  if (From < 0 || From >= n) {
+    ProfileInversionStyle = keptPolicy;
+    SetLastLineRun(report);
+    return report;
   }
+  const int step = Forward ? 1 : -1;
+  std::vector<int> order;
+  for (int k = 0, i = From; k < passes && i >= 0 && i < n; ++k, i += step) order.push_back(i);
+  const int count = static_cast<int>(order.size());
+  report.Count = count;
+
+  InvertReIm = MenuChecks.InvertReIm && MenuChecks.InvertReImVisible && !TimeDomain;
+  const std::array<bool, 2> components =
+      TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
+  const int halfWidth = Inversion15DEnabled ? Inversion15DWindowSize : 0;
+  const int policy = ProfileInversionStyle;
+  // Each station is inverted on copies taken now: its neighbours' data are
+  // the same whichever station finishes first.
+  const std::vector<StationData> line(stations.begin(), stations.end());
+  const std::uint64_t seedBase = Rng ? (*Rng)() : 0;
+  std::vector<std::unique_ptr<StationJob>> jobs;
+  for (int k = 0; k < count; ++k) {
+    jobs.push_back(std::make_unique<StationJob>());
+    jobs.back()->Station = order[k];
+  }
+  const std::thread::id window = std::this_thread::get_id();
+
+  // Start model of pass k: none (the station's own), or a copy of an
+  // installed station.
+  std::vector<std::unique_ptr<StationData>> startModels(count);
+  auto runJob = [&](int k) {
+    StationJob& job = *jobs[k];
+    const int i = job.Station;
+    const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
+    po w = StationWorkspace(P, line, lo, hi);
+    w.CurrentStation = i - lo;
+    StationData& st = w.Profile.Stations[i - lo];
+    if (startModels[k]) PasteModel(st, *startModels[k]);
+    QuietViews quiet;
+    JobProgress progress(job, k, count, window);
+    ThreadServices services(&quiet, &progress);
+    std::unique_ptr<std::mt19937_64> rng;
+    if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+    Invert1D(st, components, w, rng.get());
+    job.Stopped = StopRequested.load();
+    job.Result = std::make_unique<StationData>(std::move(st));
+    job.Finished.store(true, std::memory_order_release);
+  };
+
+  // Installs finished stations in line order; false ends the run.
+  int installed = 0;
+  bool ended = false;
+  auto lastView = std::chrono::steady_clock::now() - kViewInterval;
+  int shownStation = -1;
+  arofdoubleM misfits;
+  auto showCurrent = [&](bool always) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!always && now - lastView < kViewInterval) return;
+    if (P.CurrentStation != shownStation) CurrentViews().ShowStation(P, P.CurrentStation, true);
+    shownStation = P.CurrentStation;
+    lastView = now;
+  };
+  auto poll = [&]() -> bool {
+    if (ended) return false;
+    while (installed < count && jobs[installed]->Finished.load(std::memory_order_acquire)) {
+      StationJob& job = *jobs[installed];
+      const int i = job.Station;
+      stations[i] = std::move(*job.Result);
+      job.Result.reset();
+      P.CurrentStation = i;
+      InversionBusy = false;
+      CurrentViews().RecalcStation(P, i, true, true, false, false);
+      misfits.push_back(stations[i].Misfit);
+      ++installed;
+      if (job.Stopped || StopRequested.load()) {
+        report.Stopped = true;
+        ended = true;
+        break;
+      }
+      if (installed < count && stations[i].Misfit > ErrorAlarmLevel) {
+        showCurrent(true);
+        if (!CurrentPrompt().AskYesNo("Very big RMS error. Continue?", true)) {
+          report.Cancelled = true;
+          ended = true;
+          break;
+        }
+      }
+    }
+    showCurrent(ended || installed == count);
+    if (ended) return false;
+    if (installed < count) {
+      std::string text;
+      {
+        std::lock_guard<std::mutex> lock(jobs[installed]->TextLock);
+        text = jobs[installed]->Text;
+      }
+      CurrentProgress().Progress(5, LineRunStatusText(installed + 1, count, text));
+    }
+    // After a stop the stations not yet begun are skipped; those under way
+    // stop at their next check and are installed up to the first of them.
+    return !(CurrentProgress().StopPolled() || StopRequested.load());
+  };
+
+  // Groups of passes whose start models are known when the group begins.
+  auto runGroup = [&](int first, int size) {
+    RunLineJobs(size, [&](int j) { runJob(first + j); }, poll);
+  };
+  if (policy == 0 || count <= 1) {
+    runGroup(0, count);
+  } else {
+    runGroup(0, 1);
+    if (installed == 1 && !ended) {
+      if (policy == 1) {
+        for (int k = 1; k < count; ++k) startModels[k] = std::make_unique<StationData>(stations[From]);
+        runGroup(1, count - 1);
+      } else {
+        // Each station starts from the one before: one after the other.
+        for (int k = 1; k < count && installed == k && !ended; ++k) {
+          startModels[k] = std::make_unique<StationData>(stations[order[k - 1]]);
+          runGroup(k, 1);
+        }
+      }
+    }
+  }
+  // A stop that arrived while the last stations were installed still counts.
+  if (installed < count && !report.Cancelled) report.Stopped = true;
   ProfileInversionStyle = keptPolicy;
+  InvertReIm = false;
   ChartInputs.RunButtonImage = 0;
+  report.Done = installed;
+  report.MedianMisfit = misfits.empty() ? 0.0 : Median(misfits);
+  SetLastLineRun(report);
+  return report;
 }

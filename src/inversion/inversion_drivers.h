@@ -1,6 +1,7 @@
 #pragma once
 
 #include <random>
+#include <string>
 
 #include "core/project_state.h"
 
@@ -12,8 +13,38 @@
 // always ends with an undo step.
 void InvertOneStation(StationData& Station, const StationData& StartModel, po& P = Project,
                       std::mt19937_64* Rng = nullptr);
+
+// How a line run ended: the stations it inverted (installed in the line), of
+// how many, and the median misfit (percent) of those stations.
+struct LineRunReport {
+  int Done = 0;
+  int Count = 0;
+  bool Stopped = false;    // Esc or the Stop command
+  bool Cancelled = false;  // the misfit question was answered with Cancel
+  double MedianMisfit = 0;
+};
+// The report of the last line run (station range or quasi-2D).
+const LineRunReport& LastLineRun();
+// What the status bar says when a line run ended.
+std::string LineRunSummaryText(const LineRunReport& Report);
+// The status text of a running line run: "Station k of n" and, when given,
+// the station's iteration text ("Station 2 of 16, iteration 3: 4.50 %").
+std::string LineRunStatusText(int Station, int Count, const std::string& Text);
+
 // Walks from station From to station To (From is the current station),
 // inverting each one; each next start model follows ProfileInversionStyle.
 // Asks "Very big RMS error. Continue?" when a station's misfit exceeds
 // ErrorAlarmLevel (not after the last one); stops on StopRequested.
-void InvertStationRange(int From, int To, bool Forward, po& P = Project, std::mt19937_64* Rng = nullptr);
+//
+// Each station is inverted on its own copy of itself and of its 1.5D window,
+// taken when the run starts, on the line-run threads (line_threads.h); the
+// window thread installs the results in line order (the whole run is one
+// undo step), asks the question and refreshes the views. Stations that start from the
+// start station's model wait for it; with the previous station's model as
+// start the stations run one after the other. Results do not depend on the
+// number of threads.
+LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project,
+                                 std::mt19937_64* Rng = nullptr);
+
+// Internal to the line runs: records the report of a run.
+void SetLastLineRun(const LineRunReport& Report);

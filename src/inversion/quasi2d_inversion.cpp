@@ -1,6 +1,8 @@
 #include "inversion/quasi2d_inversion.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,6 +20,8 @@
 #include "core/undo.h"
 #include "forward/forward_engine.h"
 #include "forward/station_response.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/line_threads.h"
 #include "inversion/quasi2d_smoothness.h"
 #include "inversion/view_inputs.h"
 
@@ -30,6 +34,7 @@ std::array<BoundedMap, 4> Q2dMaps;
 SparseMatrix Q2dColumns;
 arofdoubleM Q2dColumnScale;
 double Q2dDataScale = 1.0;
+arofdoubleM Q2dStationScale;
 double Q2dEps = 0.01;
 bool Q2dUseColumnScaling = true;
 double Q2dLambda = 0.0;
@@ -40,6 +45,12 @@ namespace {
 // The status text shown while window messages are processed.
 std::string statusText;
 void PumpMessages() { CurrentProgress().Progress(5, statusText); }
+// The status text with the count of stations computed in the current pass
+// ("Iteration 3, station 40 of 100").
+void ShowStationCount(int Done, int Count) {
+  CurrentProgress().Progress(5, statusText + ", station " + std::to_string(std::min(Done + 1, Count)) + " of " +
+                                    std::to_string(Count));
+}
 
 // Used data components: the signal only in the time domain, both in the
 // frequency domain.
@@ -51,7 +62,12 @@ double ValueAt(const CurveSet& c, int l, int m, int k) {
 }
 
 // A transform that takes the logarithm of the value (no room for a zero).
-bool LogarithmicTransform(int Component) { return Component == 0 || (TimeDomain && Q2dDataScale == 0.0); }
+double ScaleOf(int Station) {
+  return Station >= 0 && Station < static_cast<int>(Q2dStationScale.size()) ? Q2dStationScale[Station] : Q2dDataScale;
+}
+bool LogarithmicTransform(int Component, int Station) {
+  return Component == 0 || (TimeDomain && ScaleOf(Station) == 0.0);
+}
 
 // Calls Body(component, receiver, channel, value, weight) for every used point
 // of the station, in data order.
@@ -111,6 +127,18 @@ void TakeFirstStationGrid(const StationData& first, StationData& st) {
   st.ResponseValid = false;
 }
 
+// The objective of the models whose responses the data points hold.
+double ObjectiveOfCurrentData() {
+  for (auto& p : Q2dParams) p.SavedReference = p.Reference;
+  if (ReferenceModelKind == 0)
+    UpdateQ2dMedianReference();
+  else if (ReferenceModelKind == 2)
+    for (auto& p : Q2dParams) p.Reference = p.IterationStart;
+  const double result = SmoothingFactor * Q2dModelNorm() + Q2dDataMisfit();
+  for (auto& p : Q2dParams) p.Reference = p.SavedReference;
+  return result;
+}
+
 // One run of InvertPseudo2D with the gradients of its current iteration.
 class Q2dRun {
  public:
@@ -160,7 +188,15 @@ class Q2dRun {
           lo = std::max(lo, 1e-6 * hi);
           hi = 2 * hi;
         }
-        SearchDamping(i == 1 ? 10 : 5, std::log(hi), std::log(lo));
+        // The objective of the iteration's start model, under this
+        // iteration's weights and reference: a step is taken only when it
+        // lowers it.
+        const double start = ObjectiveOfCurrentData();
+        if (!SearchDamping(i == 1 ? 10 : 5, std::log(hi), std::log(lo), start) && !StopNow()) {
+          // No damping lowers the objective any more (by more than a
+          // thousandth): the run ends with the best model.
+          break;
+        }
       } else {
         SolveStep(std::log(std::max(mu, 1e-300)));
         mu /= 1.2;
@@ -176,16 +212,28 @@ class Q2dRun {
       // 11. Only the models changed: the sections and curves of the models
       // are redrawn; the pseudo-sections, which show the observed data, are
       // refilled once at the end (refilling them here gave the same picture
-      // at the cost of a triangulation and contouring per iteration).
-      RefreshViews(false);
+      // at the cost of a triangulation and contouring per iteration). With
+      // the stations computed on every core an iteration takes a fraction of
+      // a second, and redrawing after each one cost the window more than the
+      // run itself: the models are redrawn at most every kRedrawInterval.
+      UpdateMisfits();
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastRedraw_ >= kRedrawInterval) {
+        CurrentViews().RefreshSections(P_);
+        lastRedraw_ = now;
+      }
       statusText = "Iteration " + std::to_string(i) + ": " + FloatToStrFixed(MeanMisfit(), 2, true) + " %";
       PumpMessages();
       if (i >= MaxIterations) break;
     }
   }
 
-  void RefreshViews(bool WithData) {
+  void UpdateMisfits() {
     for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s) StationMisfit(StationAt(P_, s));
+  }
+
+  void RefreshViews(bool WithData) {
+    UpdateMisfits();
     CurrentViews().RefreshSections(P_);
     if (WithData) CurrentViews().RefreshCurves(P_);
   }
@@ -225,10 +273,23 @@ class Q2dRun {
     return Q2dObjective(P_);
   }
 
+  // Progress: the start objective lowered by more than a thousandth (a
+  // smaller gain is rounding, not progress).
+  static bool Progresses(double Objective, double Start) { return Objective < Start * (1.0 - 1e-3); }
+
+  void BackToIterationStart() {
+    for (auto& p : Q2dParams) p.Free = p.IterationStart;
+    WriteQ2dModels(P_);
+    Q2dForward(P_);
+  }
+
   // Candidates from the largest damping down; the stations end with the best
-  // one evaluated (also when a stop cut the search short).
-  void SearchDamping(int Count, double LogHi, double LogLo) {
-    double best = 1e40;
+  // one evaluated (also when a stop cut the search short), or with the
+  // iteration's start model when no candidate lowers Start (a step that
+  // raises the objective is never taken). False when the search made no
+  // progress.
+  bool SearchDamping(int Count, double LogHi, double LogLo, double Start) {
+    double best = 1e40, bestObjective = 1e300;
     arofdoubleM bestFree;
     bool lastIsBest = false, evaluated = false;
     for (int i = Count - 1; i >= 0; --i) {
@@ -242,48 +303,67 @@ class Q2dRun {
       lastIsBest = phi < best;
       if (lastIsBest) {
         best = phi;
+        bestObjective = objective;
         bestFree.resize(Q2dParams.size());
         for (size_t j = 0; j < Q2dParams.size(); ++j) bestFree[j] = Q2dParams[j].Free;
       }
     }
-    if (lastIsBest || !evaluated) return;
+    if (evaluated && !bestFree.empty() && !(bestObjective < Start)) {
+      BackToIterationStart();
+      return false;
+    }
+    const bool progress = !evaluated || Progresses(bestObjective, Start);
+    if (lastIsBest || !evaluated) return progress;
     // Back to the winner, or to the iteration's start when no candidate gave a number.
     for (size_t j = 0; j < Q2dParams.size(); ++j)
       Q2dParams[j].Free = bestFree.empty() ? Q2dParams[j].IterationStart : bestFree[j];
     WriteQ2dModels(P_);
     Q2dForward(P_);
+    return progress && !bestFree.empty();
   }
 
+  static constexpr auto kRedrawInterval = std::chrono::milliseconds(400);
   po& P_;
   arofdoubleM gData_, gReg_;
+  std::chrono::steady_clock::time_point lastRedraw_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
 
-double Q2dTransform(int Component, double v) {
+double Q2dTransform(int Component, double v) { return Q2dTransform(Component, v, Q2dDataScale); }
+
+double Q2dTransform(int Component, double v, double Scale) {
   if (TimeDomain) {
-    if (Q2dDataScale == 0.0) return std::log(std::fabs(v));
-    return SignedLog(DataMadePositive ? std::fabs(v) : v, Q2dDataScale);
+    if (Scale == 0.0) return std::log(std::fabs(v));
+    return SignedLog(DataMadePositive ? std::fabs(v) : v, Scale);
   }
   if (Component == 0) return std::log(std::fabs(v));
   return NegatePhase ? std::fabs(v) : v;
 }
 
-double Q2dTransformDerivative(int Component, double v) {
+double Q2dTransformDerivative(int Component, double v) { return Q2dTransformDerivative(Component, v, Q2dDataScale); }
+
+double Q2dTransformDerivative(int Component, double v, double Scale) {
   const double sign = v < 0 ? -1.0 : 1.0;
   if (TimeDomain) {
-    if (Q2dDataScale == 0.0) return 1.0 / v;
+    if (Scale == 0.0) return 1.0 / v;
     const double s = DataMadePositive ? sign : 1.0;
-    return s / ((std::fabs(v) / Q2dDataScale + 1.0) * Q2dDataScale * 2.3026);
+    return s / ((std::fabs(v) / Scale + 1.0) * Scale * 2.3026);
   }
   if (Component == 0) return 1.0 / v;
   return NegatePhase ? sign : 1.0;
 }
 
 double ChooseQ2dDataScale(double Threshold, const po& P) {
+  arofintM all(Q2dStations.size());
+  for (size_t s = 0; s < all.size(); ++s) all[s] = static_cast<int>(s);
+  return ChooseQ2dDataScale(Threshold, all, P);
+}
+
+double ChooseQ2dDataScale(double Threshold, const arofintM& Stations, const po& P) {
   arofdoubleM v, t;
   const arofdoubleM& times = P.Profile.Times;
-  for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
+  for (int s : Stations)
     ForEachUsedPoint(StationAt(P, s), [&](int c, int, int k, double value, double) {
       if (c != 1) return;
       v.push_back(value);
@@ -342,9 +422,9 @@ void BuildQ2dData(const po& P) {
   for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
     ForEachUsedPoint(StationAt(P, s), [&](int c, int m, int k, double v, double w) {
       // ln 0 has no value: a zero is not used where the transform is a logarithm.
-      if (v == 0.0 && LogarithmicTransform(c)) return;
+      if (v == 0.0 && LogarithmicTransform(c, s)) return;
       Q2dDataPoint d;
-      d.ObservedT = Q2dTransform(c, v);
+      d.ObservedT = Q2dTransform(c, v, ScaleOf(s));
       d.BaseWeight = d.Weight = w;
       d.CalculatedT = d.ObservedT;
       d.Calculated = MissingValue;
@@ -408,8 +488,19 @@ void PrepareQ2d(po& P) {
     BoundedMapSetup(Q2dMaps[kind], logScale, lo, ParametersDefaultMax[kind], 0.9);
   }
   // 4.
+  // Each sounding's decay chooses its own transform: a sounding whose
+  // readings change sign gets a signed-log scale from its own readings, the
+  // others keep the plain logarithm. (One scale for the whole line, chosen
+  // because one sounding changes sign, squeezed the late gates of every
+  // other sounding of the line and spoiled their fit.) Q2dDataScale is the
+  // largest of them.
   Q2dDataScale = 0.0;
-  if (TimeDomain) Q2dDataScale = MinLogDecade > 0 ? MinLogDecade : ChooseQ2dDataScale(0.9, P);
+  Q2dStationScale.assign(Q2dStations.size(), 0.0);
+  if (TimeDomain)
+    for (size_t s = 0; s < Q2dStations.size(); ++s) {
+      Q2dStationScale[s] = MinLogDecade > 0 ? MinLogDecade : ChooseQ2dDataScale(0.9, {static_cast<int>(s)}, P);
+      Q2dDataScale = std::max(Q2dDataScale, Q2dStationScale[s]);
+    }
   // 5.
   BuildQ2dData(P);
   BuildQ2dParams(P);
@@ -439,12 +530,26 @@ void WriteQ2dModels(po& P) {
 }
 
 void Q2dForward(po& P) {
-  for (int s = 0; s < static_cast<int>(Q2dStations.size()); ++s)
-    StationForwardResponse(StationAt(P, s), false, false, false, P);
+  // Each station's response on the line-run threads (a station always on
+  // the same thread, which keeps its prepared geometry); the window thread
+  // meanwhile shows how far it got and lets messages run.
+  const int S = static_cast<int>(Q2dStations.size());
+  std::atomic<int> done{0};
+  RunLineJobs(
+      S,
+      [&](int s) {
+        StationForwardResponse(StationAt(P, s), false, false, false, P);
+        done.fetch_add(1);
+      },
+      [&] {
+        ShowStationCount(done.load(), S);
+        return true;
+      },
+      true);
   for (auto& d : Q2dData) {
     const StationData& st = StationAt(P, d.Station);
     const double calc = ValueAt(st.Calc, d.Component, d.Receiver, d.Channel);
-    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc);
+    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc, ScaleOf(d.Station));
     d.Calculated = ValueAt(st.CalcReIm, d.Component, d.Receiver, d.Channel);
   }
 }
@@ -458,34 +563,51 @@ bool BuildQ2dJacobian(po& P) {
   for (int d = static_cast<int>(Q2dData.size()) - 1; d >= 0; --d) first[Q2dData[d].Station] = d;
   for (int s = S - 1; s >= 0; --s) first[s] = std::min(first[s], first[s + 1]);
   const double unit = TimeDomain ? 1e6 : 1.0;
-  for (int s = 0; s < S; ++s) {
-    if (StopNow()) return false;
-    ChartInputs.RunButtonImage ^= 1;
-    PumpMessages();
-    StationData& st = StationAt(P, s);
-    arararofdoubleM sens;
-    StationSensitivities(st, st, P, sens);
-    for (int k = 0; k < N; ++k)
-      for (int d = first[s]; d < first[s + 1]; ++d) {
-        const Q2dDataPoint& pt = Q2dData[d];
-        if (pt.Calculated == MissingValue) continue;
-        const size_t index =
-            TimeDomain ? n * pt.Receiver + pt.Channel : 2 * n * pt.Receiver + n * pt.Component + pt.Channel;
-        const double common = Q2dTransformDerivative(pt.Component, pt.Calculated) * pt.Weight * unit;
-        for (size_t r = 0; r < Q2dKinds.size(); ++r) {
-          const int kind = Q2dKinds[r];
-          const size_t j = r * Q2dCellCount + static_cast<size_t>(s) * N + k;
-          const Q2dParameter& p = Q2dParams[j];
-          if (p.Fixed || static_cast<size_t>(kind) >= sens.size() ||
-              static_cast<size_t>(k) >= sens[kind].size() || index >= sens[kind][k].size())
-            continue;
-          const double sv = sens[kind][k][index];
-          if (sv == MissingValue) continue;
-          const double value = BoundedMapDerivative(Q2dMaps[kind], p.Value) * sv * common;
-          if (std::isfinite(value)) rows[j].push_back({d, value});
+  // Each station's sensitivities fill only its own parameters' rows, so the
+  // stations run on the line-run threads; a stop skips the stations not yet
+  // begun.
+  std::atomic<int> done{0};
+  std::atomic<bool> stopped{false};
+  RunLineJobs(
+      S,
+      [&](int s) {
+        if (StopRequested.load()) {
+          stopped = true;
+          return;
         }
-      }
-  }
+        StationData& st = StationAt(P, s);
+        arararofdoubleM sens;
+        StationSensitivities(st, st, P, sens);
+        for (int k = 0; k < N; ++k)
+          for (int d = first[s]; d < first[s + 1]; ++d) {
+            const Q2dDataPoint& pt = Q2dData[d];
+            if (pt.Calculated == MissingValue) continue;
+            const size_t index = TimeDomain ? n * pt.Receiver + pt.Channel
+                                            : 2 * n * pt.Receiver + n * pt.Component + pt.Channel;
+            const double common =
+                Q2dTransformDerivative(pt.Component, pt.Calculated, ScaleOf(s)) * pt.Weight * unit;
+            for (size_t r = 0; r < Q2dKinds.size(); ++r) {
+              const int kind = Q2dKinds[r];
+              const size_t j = r * Q2dCellCount + static_cast<size_t>(s) * N + k;
+              const Q2dParameter& p = Q2dParams[j];
+              if (p.Fixed || static_cast<size_t>(kind) >= sens.size() ||
+                  static_cast<size_t>(k) >= sens[kind].size() || index >= sens[kind][k].size())
+                continue;
+              const double sv = sens[kind][k][index];
+              if (sv == MissingValue) continue;
+              const double value = BoundedMapDerivative(Q2dMaps[kind], p.Value) * sv * common;
+              if (std::isfinite(value)) rows[j].push_back({d, value});
+            }
+          }
+        done.fetch_add(1);
+      },
+      [&] {
+        ChartInputs.RunButtonImage ^= 1;
+        ShowStationCount(done.load(), S);
+        return !StopNow();
+      },
+      true);
+  if (stopped || StopNow()) return false;
   Q2dColumns = SparseFromRows(rows, static_cast<int>(Q2dData.size()));
   return true;
 }
@@ -527,14 +649,7 @@ double Q2dDataMisfit() {
 
 double Q2dObjective(po& P) {
   Q2dForward(P);
-  for (auto& p : Q2dParams) p.SavedReference = p.Reference;
-  if (ReferenceModelKind == 0)
-    UpdateQ2dMedianReference();
-  else if (ReferenceModelKind == 2)
-    for (auto& p : Q2dParams) p.Reference = p.IterationStart;
-  const double result = SmoothingFactor * Q2dModelNorm() + Q2dDataMisfit();
-  for (auto& p : Q2dParams) p.Reference = p.SavedReference;
-  return result;
+  return ObjectiveOfCurrentData();
 }
 
 void Q2dReweight() {
@@ -610,4 +725,12 @@ void InvertPseudo2D(po& P) {
   ChartInputs.RunButtonImage = 0;
   PumpMessages();
   DefaultInvert[5] = keptThickness;
+  LineRunReport report;
+  report.Count = static_cast<int>(Q2dStations.size());
+  report.Stopped = StopRequested.load();
+  arofdoubleM misfits;
+  for (int s = 0; s < report.Count; ++s) misfits.push_back(StationAt(P, s).Misfit);
+  report.Done = report.Count;
+  report.MedianMisfit = misfits.empty() ? 0.0 : Median(misfits);
+  SetLastLineRun(report);
 }

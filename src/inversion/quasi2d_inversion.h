@@ -48,7 +48,9 @@ extern std::array<BoundedMap, 4> Q2dMaps;    // kinds 0..3
 // The sparse Jacobian, one row per parameter holding its (data index, value) entries.
 extern SparseMatrix Q2dColumns;
 extern arofdoubleM Q2dColumnScale;
-extern double Q2dDataScale;       // SignedLog scale of the time-domain transform; 0 = plain logarithm
+extern double Q2dDataScale;       // the largest of the stations' scales
+// Per station position: the SignedLog scale of its time-domain transform; 0 = plain logarithm.
+extern arofdoubleM Q2dStationScale;
 extern double Q2dEps;             // 0.01: identity term of the smoothness operator
 extern bool Q2dUseColumnScaling;  // true
 extern double Q2dLambda;          // damping factor of the system being solved
@@ -61,7 +63,9 @@ void InvertPseudo2D(po& P = Project);
 
 // --- steps of the inversion, in the order they run ---
 void PrepareQ2d(po& P = Project);
+// The scale for the readings of all stations of the line, or of some.
 double ChooseQ2dDataScale(double Threshold, const po& P = Project);
+double ChooseQ2dDataScale(double Threshold, const arofintM& Stations, const po& P = Project);
 void BuildQ2dData(const po& P = Project);
 void BuildQ2dParams(const po& P = Project);
 void UpdateQ2dMedianReference();
@@ -77,6 +81,9 @@ double Q2dObjective(po& P = Project);
 void Q2dReweight();
 void Q2dReweightRobust();
 
-// The quasi-2D data transform T and its derivative dT/dv for a component.
+// The quasi-2D data transform T and its derivative dT/dv for a component,
+// with a station's scale (without: Q2dDataScale).
 double Q2dTransform(int Component, double v);
 double Q2dTransformDerivative(int Component, double v);
+double Q2dTransform(int Component, double v, double Scale);
+double Q2dTransformDerivative(int Component, double v, double Scale);

@@ -1,3 +1,3 @@
 #include "inversion/view_inputs.h"
 
-ChartViewInputs ChartInputs;
+thread_local ChartViewInputs ChartInputs;

@@ -33,4 +33,6 @@ struct ChartViewInputs {
   // inversion runs: toggled with XOR 1, reset to 0 at the end).
   int RunButtonImage = 0;
 };
-extern ChartViewInputs ChartInputs;
+// Per thread: a line-run thread works on a copy of the window thread's
+// record (its busy-icon toggles stay its own).
+extern thread_local ChartViewInputs ChartInputs;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -22,15 +23,14 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// A group code: digits with an optional sign, within the int range (a code
+// beyond it is no group code either).
 bool ToInt(const std::string& s, int& v) {
-  if (s.empty()) return false;
-  size_t i = 0;
-  if (s[0] == '-' || s[0] == '+') i = 1;
-  if (i == s.size()) return false;
-  for (size_t k = i; k < s.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
-  v = std::stoi(s);
-  return true;
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, v);
+  return ec == std::errc() && end == last && first != last;
 }
 
 double Num(const std::string& s) { return StrToFloatOrMissing(s, false, 0, 0); }
@@ -46,9 +46,25 @@ struct Entity {
   }
 };
 
+bool Usable(double v) { return v != MissingValue && std::isfinite(v); }
+
+// The bit flags of group 70; a value that is no small whole number sets none.
+int Flags(double v) { return Usable(v) && std::fabs(v) < 65536.0 ? static_cast<int>(v) : 0; }
+
+// Points every 5 degrees or closer, at most 73 for a whole turn: the angles
+// are taken modulo one turn, so an odd angle in the file cannot ask for more.
+// An arc of a value that is not a number gives no points.
 arofcomplexM Arc(double cx, double cy, double r, double a0, double a1) {
+  if (!Usable(cx) || !Usable(cy) || !Usable(r) || !Usable(a0) || !Usable(a1)) return {};
+  const bool whole = a1 - a0 == 360.0;
+  const auto turn = [](double a) {
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+  };
+  a0 = turn(a0);
+  a1 = whole ? a0 + 360.0 : turn(a1);
   if (a1 <= a0) a1 += 360.0;
-  const int n = std::max(8, static_cast<int>(std::ceil((a1 - a0) / 5.0)));
+  const int n = std::clamp(static_cast<int>(std::ceil((a1 - a0) / 5.0)), 8, 72);
   arofcomplexM pts;
   for (int i = 0; i <= n; ++i) {
     const double a = (a0 + (a1 - a0) * i / n) * std::numbers::pi / 180.0;
@@ -104,6 +120,13 @@ bool ReadDxfDrawing(const std::string& Text, DxfDrawing& d, std::string& Error) 
     }
   }
 
+  const auto addArc = [&d](arofcomplexM pts) {
+    if (pts.empty()) {
+      ++d.Skipped;
+    } else {
+      d.Polylines.push_back(std::move(pts));
+    }
+  };
   for (size_t i = 0; i < entities.size(); ++i) {
     const Entity& e = entities[i];
     if (e.Type == "LINE") {
@@ -114,7 +137,7 @@ bool ReadDxfDrawing(const std::string& Text, DxfDrawing& d, std::string& Error) 
         if (p.Code == 10) pts.push_back({Num(p.Value), 0.0});
         if (p.Code == 20 && !pts.empty()) pts.back().Im = Num(p.Value);
       }
-      if ((static_cast<int>(e.Get(70)) & 1) && !pts.empty()) pts.push_back(pts.front());
+      if ((Flags(e.Get(70)) & 1) && !pts.empty()) pts.push_back(pts.front());
       if (!pts.empty()) d.Polylines.push_back(pts);
     } else if (e.Type == "POLYLINE") {
       arofcomplexM pts;
@@ -122,13 +145,13 @@ bool ReadDxfDrawing(const std::string& Text, DxfDrawing& d, std::string& Error) 
       for (; j < entities.size() && entities[j].Type == "VERTEX"; ++j)
         pts.push_back({entities[j].Get(10), entities[j].Get(20)});
       if (j < entities.size() && entities[j].Type == "SEQEND") ++j;
-      if ((static_cast<int>(e.Get(70)) & 1) && !pts.empty()) pts.push_back(pts.front());
+      if ((Flags(e.Get(70)) & 1) && !pts.empty()) pts.push_back(pts.front());
       if (!pts.empty()) d.Polylines.push_back(pts);
       i = j - 1;
     } else if (e.Type == "CIRCLE") {
-      d.Polylines.push_back(Arc(e.Get(10), e.Get(20), e.Get(40), 0.0, 360.0));
+      addArc(Arc(e.Get(10), e.Get(20), e.Get(40), 0.0, 360.0));
     } else if (e.Type == "ARC") {
-      d.Polylines.push_back(Arc(e.Get(10), e.Get(20), e.Get(40), e.Get(50), e.Get(51)));
+      addArc(Arc(e.Get(10), e.Get(20), e.Get(40), e.Get(50), e.Get(51)));
     } else if (e.Type == "POINT") {
       d.Polylines.push_back({{e.Get(10), e.Get(20)}});
     } else {

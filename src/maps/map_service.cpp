@@ -49,6 +49,13 @@ Box ReadBox(const std::string& a) {
   return b;
 }
 
+// A zoom level of an answer, within the levels map services use (1 to
+// MaxMapZoom); 0 when the answer names none.
+int ServiceZoom(double zoom) {
+  if (zoom == MissingValue || std::isnan(zoom)) return 0;
+  return static_cast<int>(std::nearbyint(std::clamp(zoom, 1.0, static_cast<double>(MaxMapZoom))));
+}
+
 }  // namespace
 
 double XmlNumberAfterTag(const std::string& Text, const std::string& Tag) { return NumberAfterTag(Text, Tag, true); }
@@ -100,10 +107,15 @@ void AerialCrop(int W, int H, double S, double Wl, double N, double E, double bS
     Bottom = H;
     return;
   }
-  Left = static_cast<int>(std::nearbyint(std::abs(Wl - std::min(bW, bE)) / dx * W));
-  Right = static_cast<int>(std::nearbyint(W - std::abs(std::max(bW, bE) - E) / dx * W));
-  Top = static_cast<int>(std::nearbyint(std::abs(std::max(bN, bS) - N) / dy * H));
-  Bottom = static_cast<int>(std::nearbyint(H - std::abs(S - std::min(bN, bS)) / dy * H));
+  // The box comes from the service's answer: a crop beyond the picture is
+  // cut to it (before the conversion, which a far box would overflow).
+  const auto pixel = [](double v, int size) {
+    return std::isnan(v) ? 0 : static_cast<int>(std::nearbyint(std::clamp(v, 0.0, static_cast<double>(size))));
+  };
+  Left = pixel(std::abs(Wl - std::min(bW, bE)) / dx * W, W);
+  Right = pixel(W - std::abs(std::max(bW, bE) - E) / dx * W, W);
+  Top = pixel(std::abs(std::max(bN, bS) - N) / dy * H, H);
+  Bottom = pixel(H - std::abs(S - std::min(bN, bS)) / dy * H, H);
 }
 
 AerialPicture FetchAerialPicture(MapTransport& t, const std::string& key, int WidthPx, int HeightPx, int Zone,
@@ -119,10 +131,13 @@ AerialPicture FetchAerialPicture(MapTransport& t, const std::string& key, int Wi
   r.Requested = true;
   const std::string k = QueryEncode(key);
   std::string body;
+  bool failed = false;  // the user cancelled: no more requests are made
   auto get = [&](const std::string& pq) {
     std::string err;
     body.clear();
-    if (!t.Get(pq, body, err) && r.Error.empty()) r.Error = err;
+    failed = failed || t.Cancelled();
+    if (!failed && !t.Get(pq, body, err) && r.Error.empty()) r.Error = err;
+    failed = failed || t.Cancelled();
     body = Head(body);
     return body;
   };
@@ -138,11 +153,12 @@ AerialPicture FetchAerialPicture(MapTransport& t, const std::string& key, int Wi
   const std::string size = "&mapSize=" + std::to_string(w) + "," + std::to_string(h);
   const std::string meta = "REST/v1/Imagery/Map/Aerial?" + Area(S, W, N, E) + size;
   Box box = ReadBox(get(meta + "&mapMetadata=1&o=xml&key=" + k));
-  if (!(box.Zoom <= 123456)) return r;
-  const int zoom = static_cast<int>(std::nearbyint(box.Zoom));
+  const int zoom = ServiceZoom(box.Zoom);
+  if (zoom == 0 || failed) return r;
 
+  // At most one metadata request per zoom level the services have.
   int level = zoom;
-  for (;;) {
+  while (!failed) {
     get("REST/V1/Imagery/Metadata/Aerial/" + Coord(cLat) + "," + Coord(cLon) + "?zl=" + std::to_string(level) +
         "&o=xml&key=" + k);
     if (XmlDigitsAfterTag(body, "VintageStart>") != MissingValue) break;
@@ -152,8 +168,9 @@ AerialPicture FetchAerialPicture(MapTransport& t, const std::string& key, int Wi
   int useZoom = zoom;
   if (level != zoom) {
     box = ReadBox(get(meta + "&zl=" + std::to_string(level) + "&mapMetadata=1&o=xml&key=" + k));
-    if (box.Zoom <= 123456) useZoom = static_cast<int>(std::nearbyint(box.Zoom));
+    if (ServiceZoom(box.Zoom) != 0) useZoom = ServiceZoom(box.Zoom);
   }
+  if (failed) return r;
   if (box.S == MissingValue || box.W == MissingValue || box.N == MissingValue || box.E == MissingValue) return r;
 
   std::string err;

@@ -17,6 +17,8 @@ class MapTransport {
  public:
   virtual ~MapTransport() = default;
   virtual bool Get(const std::string& PathAndQuery, std::string& Body, std::string& Error) = 0;
+  // True once the user has cancelled the picture: no further request is made.
+  virtual bool Cancelled() const { return false; }
 };
 
 // The answer tags read as the service's conventions have them: the first
@@ -32,6 +34,12 @@ std::string QueryEncode(const std::string& Value);
 // Size of the picture to ask for a chart area of WidthPx x HeightPx: 1.5
 // times larger, the longer side at most 1024. False for a zero size.
 bool AerialPictureSize(int WidthPx, int HeightPx, int& W, int& H);
+
+// The deepest zoom level map services use; a deeper one in an answer is taken as this.
+constexpr int MaxMapZoom = 23;
+// Requests one picture takes at most: the address, the metadata, one per
+// zoom level searched, the metadata again and the picture.
+constexpr int MaxMapRequests = MaxMapZoom + 3;
 
 struct AerialPicture {
   bool Requested = false;  // false: nothing asked (zero size or not UTM metres)

@@ -26,6 +26,7 @@ double WrapLongitude(double lon) {
 
 int UtmZoneOf(double Lat, double Lon) {
   const double lon = WrapLongitude(Lon);
+  if (!(lon >= -180.0 && lon <= 180.0)) return 1;  // no longitude (NaN or infinite): the first zone
   int zone = static_cast<int>(std::floor((lon + 180.0) / 6.0)) + 1;
   if (zone > 60) zone = 60;  // rounding right below +180
   if (Lat >= 56.0 && Lat < 64.0 && lon >= 3.0 && lon < 12.0) return 32;

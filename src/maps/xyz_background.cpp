@@ -30,7 +30,12 @@ class PlaceIndex {
   void Add(double x, double y, size_t index) { cells_[Key(Cell(x), Cell(y))].push_back(index); }
 
  private:
-  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / kSamePlace)); }
+  // Cells far out (coordinates beyond 4e13) share the last cell of the range;
+  // the neighbour search stays inside int64 and compares the coordinates.
+  static std::int64_t Cell(double v) {
+    constexpr double kLast = 4.0e18;
+    return static_cast<std::int64_t>(std::clamp(std::floor(v / kSamePlace), -kLast, kLast));
+  }
   static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
   }

@@ -27,6 +27,9 @@ const arofintM& PredefinedColors(int index) {
 
 int Channel(int color, int shift) { return (color >> shift) & 255; }
 
+// A colour channel from a number of a file, clamped before the conversion.
+int ChannelOf(double x) { return std::isnan(x) ? 0 : static_cast<int>(std::nearbyint(std::clamp(x, 0.0, 255.0))); }
+
 }  // namespace
 
 void SetPredefinedPalette(TGradPalette& palette, int index) {
@@ -59,9 +62,10 @@ void InterpolatePaletteColors(int n, const arofintM& colors, const arofdoubleM& 
   arofintM rgb(count);
   for (int i = 0; i < count; ++i) rgb[i] = ColorToRGB(colors[i]);
   for (int i = 0; i + 1 < count && i + 1 < static_cast<int>(positions.size()); ++i) {
-    const int e = static_cast<int>(std::floor(n * positions[i] / 100.0));
-    const int l = static_cast<int>(std::floor(n * positions[i + 1] / 100.0));
-    if (l < e || e < 0 || l > n) continue;
+    // Positions from a file may lie anywhere: the table's index range is checked in doubles.
+    const double de = std::floor(n * positions[i] / 100.0), dl = std::floor(n * positions[i + 1] / 100.0);
+    if (!(dl >= de && de >= 0 && dl <= n)) continue;
+    const int e = static_cast<int>(de), l = static_cast<int>(dl);
     if (l == e) {
       table[e] = rgb[i];
       continue;
@@ -71,7 +75,7 @@ void InterpolatePaletteColors(int n, const arofintM& colors, const arofdoubleM& 
       for (int shift : {0, 8, 16}) {
         const int c0 = Channel(rgb[i], shift), c1 = Channel(rgb[i + 1], shift);
         const double v = static_cast<double>((j - e) * (c1 - c0)) / (l - e) + c0;
-        out |= std::clamp(static_cast<int>(std::nearbyint(v)), 0, 255) << shift;
+        out |= ChannelOf(v) << shift;
       }
       table[j] = out;
     }
@@ -117,13 +121,13 @@ std::string TGradPalette::ToText() const {
 void TGradPalette::FromText(const std::string& text) {
   const arofdoubleM v = StrToFloatArray(text, 0);
   if (v.empty()) return;
-  auto nearest = [](double x) { return static_cast<int>(std::nearbyint(x)); };
+  auto nearest = [](double x) { return RoundClampedToInt32(x); };
   const int count = static_cast<int>(v.size());
   if (v[0] == 999) {
     if (count < 4) return;
     const int n = nearest(v[3]);
     // A tick count the text cannot hold would read beyond its numbers.
-    if (n < 0 || 4 + 2 * n > count) return;
+    if (n < 0 || n > (count - 4) / 2) return;
     StepCount = nearest(v[1]);
     Stepped = nearest(v[2]) != 0;
     Colors.assign(n, 0);
@@ -173,7 +177,7 @@ int PaletteColorAt(const TGradPalette& palette, double p) {
     int mixed = 0;
     for (int shift : {0, 8, 16}) {
       const int ca = Channel(a, shift), cb = Channel(b, shift);
-      mixed |= (static_cast<int>(std::nearbyint(t * (cb - ca) + ca)) & 255) << shift;
+      mixed |= ChannelOf(t * (cb - ca) + ca) << shift;
     }
     color = mixed;
   }
@@ -247,8 +251,7 @@ std::vector<ClrEntry> ReadClrEntries(const std::string& text) {
   for (const std::string& line : SplitTextLines(text)) {
     const arofdoubleM v = StrToFloatArray(line, 0);
     if (v.size() < 4) continue;
-    auto channel = [](double x) { return std::clamp(static_cast<int>(std::nearbyint(x)), 0, 255); };
-    entries.push_back({v[0], channel(v[1]) | (channel(v[2]) << 8) | (channel(v[3]) << 16)});
+    entries.push_back({v[0], ChannelOf(v[1]) | (ChannelOf(v[2]) << 8) | (ChannelOf(v[3]) << 16)});
   }
   return entries;
 }

@@ -162,7 +162,7 @@ bool LevelsFromLvl2(const std::string& text, LevelSet& levels, std::string* mess
     int lineColor = 0, fillColor = 0;
     if (!ColorFromText(f[lineColumn], lineColor) || !ColorFromText(f[fillColumn], fillColor)) continue;
     double flags = 0.0;
-    if (!ParseNumber(f[1], flags) || flags != std::floor(flags)) {
+    if (!ParseNumber(f[1], flags) || flags != std::floor(flags) || !(std::fabs(flags) < 9.0e15)) {
       if (message) *message = "Error in level file: line " + std::to_string(n + 1) + " has no whole-number flags";
       return false;
     }

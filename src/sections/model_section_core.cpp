@@ -18,7 +18,13 @@ const arStationData& NoStations() {
   return none;
 }
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Pixels and counts from values of a file (an imported model's coordinates,
+// a relief) may lie far beyond int: clamped to a billion before the
+// conversion, which leaves room for a difference of two of them.
+int RoundHalfEven(double v) {
+  constexpr double kFar = 1e9;
+  return std::isnan(v) ? 0 : static_cast<int>(std::nearbyint(std::clamp(v, -kFar, kFar)));
+}
 
 // The value of layer k of a station's parameter, the last layer beyond its end.
 double LayerValue(const StationData& st, int param, int k) {
@@ -31,8 +37,8 @@ double SurfaceOf(const StationData& st) { return st.Depth.empty() ? st.TopDepth 
 
 }  // namespace
 
-int SectionPixels::XToPixel(double x) const { return static_cast<int>(std::nearbyint(X(x))); }
-int SectionPixels::DepthToPixel(double depth) const { return static_cast<int>(std::nearbyint(Row(depth))); }
+int SectionPixels::XToPixel(double x) const { return RoundHalfEven(X(x)); }
+int SectionPixels::DepthToPixel(double depth) const { return RoundHalfEven(Row(depth)); }
 
 ModelSectionModel::ModelSectionModel() {
   Palette.SetDefaultPalette();
@@ -54,28 +60,46 @@ bool ModelSectionModel::Carries(int s) const {
 void ModelSectionModel::LayoutColumns(const std::vector<int>& carriers) {
   const arStationData& st = Stations();
   const double first = st.front().Position, last = st.back().Position;
-  const int m = static_cast<int>(carriers.size());
+  // Stations at one position (repeated soundings) share that position's
+  // column side by side, in their order along the line, so that none hides
+  // the others' models.
+  std::vector<std::vector<int>> groups;
+  for (int s : carriers) {
+    if (groups.empty() || st[groups.back().front()].Position != st[s].Position) groups.emplace_back();
+    groups.back().push_back(s);
+  }
+  const int m = static_cast<int>(groups.size());
+  auto split = [&](const std::vector<int>& group, double left, double right) {
+    const double w = (right - left) / static_cast<double>(group.size());
+    for (size_t k = 0; k < group.size(); ++k)
+      ColumnExtents[group[k]] = {left + w * static_cast<double>(k), left + w * static_cast<double>(k + 1)};
+  };
   if (m == 1) {
-    Complex& c = ColumnExtents[carriers[0]];
-    if (st.size() == 1) {
-      const double p = st[0].Position;
-      c = {p - std::fabs(p) / 2.0, p + std::fabs(p) / 2.0};
-      if (!(c.Re < c.Im)) c = {-1.0, 1.0};
-    } else {
-      c = {first, last};
-    }
+    // One position: a column around it as wide as its model is deep (100 m
+    // without layers), not a span that grows with the coordinate's size.
+    const double p = st[groups[0].front()].Position;
+    double depth = 0.0;
+    for (int s : groups[0])
+      if (st[s].Depth.size() >= 2) depth = std::max(depth, st[s].Depth.back() - st[s].Depth.front());
+    const double half = depth > 0.0 && std::isfinite(depth) ? depth / 2.0 : 50.0;
+    if (carriers.size() == st.size() || first == last)
+      split(groups[0], p - half, p + half);
+    else
+      split(groups[0], first, last);
   } else {
     for (int i = 0; i < m; ++i) {
-      const double p = st[carriers[i]].Position;
-      const double left = i == 0 ? first : (st[carriers[i - 1]].Position + p) / 2.0;
-      const double right = i == m - 1 ? last : (p + st[carriers[i + 1]].Position) / 2.0;
-      ColumnExtents[carriers[i]] = {left, right};
+      const double p = st[groups[i].front()].Position;
+      const double left = i == 0 ? first : (st[groups[i - 1].front()].Position + p) / 2.0;
+      const double right = i == m - 1 ? last : (p + st[groups[i + 1].front()].Position) / 2.0;
+      split(groups[i], left, right);
     }
   }
   if (DrawStyle == 0 && ColumnWidthPercent > 0.0 && ColumnWidthPercent < 100.0) {
     const double w =
         (ColumnExtents[carriers.back()].Im - ColumnExtents[carriers.front()].Re) / 100.0 * ColumnWidthPercent;
     for (size_t i = 0; i < st.size(); ++i) ColumnExtents[i] = {st[i].Position - w / 2.0, st[i].Position + w / 2.0};
+    for (const std::vector<int>& g : groups)
+      if (g.size() > 1) split(g, st[g.front()].Position - w / 2.0, st[g.front()].Position + w / 2.0);
   }
 }
 

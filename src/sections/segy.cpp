@@ -176,7 +176,9 @@ SegyPicture SegyTracesToPicture(const ararofdoubleM& in) {
   auto grey = [&](double v) -> std::uint8_t {
     // A flat section has no spread to scale by: mid grey.
     if (!(hi > lo)) return 128;
-    return static_cast<std::uint8_t>(std::clamp(Nearest(255.0 * (v - lo) / (hi - lo)), 0, 255));
+    // Clamped before the conversion: a sample far outside the 2-98 % spread
+    // (a file of one huge value among small ones) is beyond any int.
+    return static_cast<std::uint8_t>(Nearest(std::clamp(255.0 * (v - lo) / (hi - lo), 0.0, 255.0)));
   };
   auto spread = [](int n) {
     int s = 1;

@@ -24,10 +24,13 @@ void FillTexturedTriangle(PixelView& image, const TexVertex& a, const TexVertex&
   const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
   if (area == 0.0 || !std::isfinite(area)) return;
   const int w = image.width, h = image.height;
-  const int xa = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
-  const int xb = std::min(w - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
-  const int ya = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
-  const int yb = std::min(h - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+  // The corners may lie anywhere (an imported model's coordinates): the
+  // bounding box is cut to the image before it becomes integers.
+  const auto inside = [](double v, int size) { return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(size))); };
+  const int xa = std::max(0, inside(std::floor(std::min({px[0], px[1], px[2]})), w));
+  const int xb = std::min(w - 1, inside(std::ceil(std::max({px[0], px[1], px[2]})), w));
+  const int ya = std::max(0, inside(std::floor(std::min({py[0], py[1], py[2]})), h));
+  const int yb = std::min(h - 1, inside(std::ceil(std::max({py[0], py[1], py[2]})), h));
   const int texelCount = static_cast<int>(texels.size());
   for (int y = ya; y <= yb; ++y) {
     std::uint32_t* line = image.Row(y);
@@ -40,7 +43,8 @@ void FillTexturedTriangle(PixelView& image, const TexVertex& a, const TexVertex&
       constexpr double eps = -1e-9;
       if (w0 < eps || w1 < eps || w2 < eps) continue;
       const double tex = w0 * tc[0] + w1 * tc[1] + w2 * tc[2];
-      line[x] = texels[std::clamp(static_cast<int>(tex * texelCount), 0, texelCount - 1)];
+      const double k = std::clamp(tex * texelCount, 0.0, texelCount - 1.0);
+      line[x] = texels[std::isnan(k) ? 0 : static_cast<size_t>(k)];
     }
   }
 }

@@ -70,7 +70,17 @@ TEST_F(BornWindowTest, RunFillsBothSectionsAndExportsEveryFormat) {
   Tbrnappr w;
   w.show();
   EXPECT_EQ(w.PseudoSection1->PointCount - 1, 0);
+  // The bar moves while the first station builds its kernel table, never
+  // goes back, and reaches 100 % before it is cleared for the next run.
+  std::vector<int> shown;
+  QObject::connect(w.Gauge, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
   w.Run();
+  ASSERT_GE(shown.size(), 5u);
+  EXPECT_GT(shown[0], 0);
+  EXPECT_LT(shown[0], 100 / 3);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end() - 1));
+  EXPECT_EQ(shown[shown.size() - 2], 100);
+  EXPECT_EQ(shown.back(), 0);
   EXPECT_EQ(w.PseudoSection1->PointCount - 1, 3 * 10);
   EXPECT_EQ(w.PseudoSection2->PointCount - 1, 3 * (2 * 8 + 2));
   EXPECT_EQ(w.Gauge->value(), 0);

@@ -182,6 +182,8 @@ TEST_F(AppTest, ToolbarHoldsItsControlsInOrder) {
   std::vector<std::string> expected;
   for (const Expected& e : kToolbar) {
     expected.push_back(e.Name);
+    // Stop sits beside the run button (enabled only while a run goes on).
+    if (std::string(e.Name) == "abcToolbarButton4") expected.push_back("StopRun");
     SCOPED_TRACE(e.Name);
     QAction* a = w.Action(e.Name);
     ASSERT_NE(a, nullptr);

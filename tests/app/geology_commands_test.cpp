@@ -6,7 +6,12 @@
 #include <QPainter>
 #include <QTest>
 #include <QTableWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,6 +28,8 @@
 #include "editors/ui/borehole_editor.h"
 #include "editors/ui/geological_editor.h"
 #include "editors/ui/logging_picker.h"
+#include "maps/ui/plan_map_window.h"
+#include "sections/ui/pseudo_section.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/section_common.h"
 
@@ -351,6 +358,100 @@ TEST_F(GeologyTest, BoreholesEditedInTheirWindowComeBackIntoTheProject) {
   // The null value and -9999 are not points of the curve.
   EXPECT_EQ(Boreholes[1].LogPoints.size(), 6u);
   EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+// A borehole made in the editor has no file and no map place of its own: it
+// gets both when the editor closes, so that the plan map shows it and the
+// project finds it again; moving it later rewrites the same file.
+TEST_F(GeologyTest, ABoreholeMadeInTheEditorReachesThePlanMapAndAFile) {
+  TMainForm& w = Open();
+  ASSERT_NE(Project.ModelSection, nullptr);
+  ASSERT_GE(Project.Profile.Stations.size(), 4u);
+  Boreholes.clear();
+  BoreholeFileName.clear();
+  // Half-way between two stations of the straight line.
+  const StationData& s2 = Project.Profile.Stations[2];
+  const StationData& s3 = Project.Profile.Stations[3];
+  const double midX = (s2.X + s3.X) / 2, midY = (s2.Y + s3.Y) / 2;
+  Tbhfrm1::ModalRun = [&](Tbhfrm1& ed) {
+    ed.AddBorehole();
+    carotagedata& b = ed.EditorBoreholes.back();
+    b.Caption = "BH-7";
+    b.Position = (s2.Position + s3.Position) / 2;
+    b.GraphWidth = 3;
+    b.Depth = {15, 40, 120};
+    b.LayerColor = {0x00E0FF, 0x3060A0, 0x909090};
+    b.LayerPattern = {9, 2, 0};
+    b.LayerText = {"sand", "clay", "rock"};
+    LayerThicknessesFromDepths(b);
+  };
+  w.Action("Createeditboreholedata1")->trigger();
+  ASSERT_EQ(Boreholes.size(), 1u);
+  EXPECT_EQ(BoreholeFileName, EditedBoreholesFile());
+  EXPECT_TRUE(w.statusBar()->currentMessage().contains(QString::fromStdString(EditedBoreholesFile())));
+  // On the map where its position lies along the line.
+  EXPECT_NEAR(Boreholes[0].X, midX, 1.0);
+  EXPECT_NEAR(Boreholes[0].Y, midY, 1.0);
+  arcar saved;
+  ASSERT_TRUE(LoadBoreholeFile(BoreholeFileName, saved, nullptr, true));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Caption, "BH-7");
+  EXPECT_EQ(saved[0].Depth, (arofdoubleM{15, 40, 120}));
+  EXPECT_EQ(saved[0].LayerPattern, (arofintM{9, 2, 0}));
+  EXPECT_NEAR(saved[0].X, midX, 1.0);
+
+  // The plan map shows it as a red cross with its caption.
+  int crosses = 0;
+  Tplfrm::ModalRun = [&](Tplfrm& map) {
+    map.resize(1000, 720);
+    map.show();
+    map.SpeedButton2->click();
+    map.DrawPlanMap();
+    QApplication::processEvents();
+    crosses = map.BoreholeSeries->Count();
+    ASSERT_EQ(crosses, 1);
+    EXPECT_TRUE(map.BoreholeSeries->Active());
+    EXPECT_DOUBLE_EQ(map.BoreholeSeries->XValue(0), Boreholes[0].X);
+    EXPECT_EQ(map.BoreholeSeries->Label(0), "BH-7");
+    Shot(map, "borehole-plan-map.png");
+  };
+  w.Action("Planedata1")->trigger();
+  Tplfrm::ModalRun = nullptr;
+  EXPECT_EQ(crosses, 1);
+
+  // Moved along the line in the editor: a new map place, the same file.
+  const StationData next = Project.Profile.Stations[3];
+  Tbhfrm1::ModalRun = [&](Tbhfrm1& ed) {
+    ed.ShowBorehole(0);
+    ed.Edit1->setFocus();
+    ed.Edit1->clear();
+    QTest::keyClicks(ed.Edit1, QString::number(next.Position, 'f', 3));
+  };
+  w.Action("Createeditboreholedata1")->trigger();
+  Tbhfrm1::ModalRun = nullptr;
+  ASSERT_EQ(Boreholes.size(), 1u);
+  EXPECT_EQ(BoreholeFileName, EditedBoreholesFile());
+  EXPECT_NEAR(Boreholes[0].X, next.X, 1.0);
+  EXPECT_NEAR(Boreholes[0].Y, next.Y, 1.0);
+  ASSERT_TRUE(LoadBoreholeFile(BoreholeFileName, saved, nullptr, true));
+  EXPECT_NEAR(saved[0].Position, next.Position, 1e-3);
+  EXPECT_TRUE(prompt_.Messages.empty());
+}
+
+// A borehole file that cannot be written is reported; the edits stay in the
+// project.
+TEST_F(GeologyTest, EditedBoreholesThatCannotBeSavedAreReportedAndKept) {
+  TMainForm& w = Open();
+  ASSERT_NE(Project.ModelSection, nullptr);
+  Boreholes.clear();
+  dir_.Write("plain", "a file, not a folder");
+  BoreholeFileName = dir_.File("plain") + "/boreholes.crt";
+  Tbhfrm1::ModalRun = [](Tbhfrm1& ed) { ed.AddBorehole(); };
+  w.Action("Createeditboreholedata1")->trigger();
+  Tbhfrm1::ModalRun = nullptr;
+  EXPECT_EQ(Boreholes.size(), 1u);
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("could not be saved"), std::string::npos) << prompt_.Messages[0];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // filter chosen, the file picked, the dispatcher and the format's reader, and
 // the station windows built on what was read.
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include "chartkit/chart.h"
 #include "core/prompt.h"
 #include "import/reader_fixtures.h"
+#include "sections/ui/model_section.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
   } cases[] = {
       {4, "two.tem", kTemFastTwo, 2},      {5, "a.tqq", kEra, 2},          {6, "first.pdb", kPodborA, 1},
       {7, "s1.tem", kInterpex, 1},         {8, "e1.tem", kEmma, 1},        {1, "keys.avg", kAvgKeywords, 2},
-      {10, "eq.txt", kEquator, 3},         {18, "sky.txt", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
+      {10, "eq.txt", kEquator, 3},         {18, "sky.xyz", kSkyTem, 2},        {9, "g1.tem", kGeonicsTem, 2},
       {14, "table.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str()}), 1},
       {11, "p.nempr", kNemfis, 4},
   };
@@ -116,7 +118,8 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
 
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   dir_.Write("two.tem", kTemFastTwo);
-  dir_.Write("bad.tem", kTemFastTwo.substr(0, kTemFastTwo.rfind("Channel")));
+  // Cut off in its first sounding: nothing in it can be read.
+  dir_.Write("bad.tem", kTemFastTwo.substr(0, kTemFastTwo.find("Channel")));
   TMainForm& w = Start();
   OpenThroughDialog(w, 4, dir_.File("two.tem"));
   ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
@@ -127,6 +130,16 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   EXPECT_NE(prompt_.Messages[0].find("bad.tem"), std::string::npos) << prompt_.Messages[0];
   EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
   EXPECT_EQ(Project.Profile.AllStations[1].Title, title);
+
+  // Cut off in its last sounding: the soundings before it open, and the user
+  // is told which one was left out.
+  dir_.Write("cut.tem", kTemFastTwo.substr(0, kTemFastTwo.rfind("Channel")));
+  prompt_.Messages.clear();
+  OpenThroughDialog(w, 4, dir_.File("cut.tem"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
+  EXPECT_EQ(Project.Profile.AllStations[0].Title, "A1");
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("cut.tem: sounding 2 \"A2\""), std::string::npos) << prompt_.Messages[0];
 }
 
 // The readers that ask while they read: their windows are shown and
@@ -348,10 +361,40 @@ TEST_F(InstrumentOpenTest, RealTemFastSurveyShowsItsStations) {
   ASSERT_EQ(Project.Profile.AllStations.size(), 30u);
   ASSERT_NE(Project.ModelCharts[0], nullptr);
   EXPECT_TRUE(prompt_.Messages.empty());
+  // L01 and L01-1 share x = 0: each gets its own part of the column there,
+  // side by side, so neither hides the other's model.
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  const auto& st = Project.Profile.Stations;
+  int shared = 0;
+  for (size_t i = 0; i + 1 < st.size(); ++i) {
+    const Complex a = section->ColumnExtents[i], b = section->ColumnExtents[i + 1];
+    EXPECT_LT(a.Re, a.Im) << st[i].Title;
+    EXPECT_LE(a.Im, b.Re + 1e-9) << st[i].Title << " / " << st[i + 1].Title;
+    if (st[i].Position == st[i + 1].Position) ++shared;
+  }
+  EXPECT_GE(shared, 1);
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_temfast48_survey.png")));
   }
+}
+
+// The real SkyTEM export is an .xyz file beside its .alc: the dialog's SkyTEM
+// filter lists it, and opening it through that filter reads both soundings.
+TEST_F(InstrumentOpenTest, RealSkyTemFileIsListedByItsFilterAndOpens) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/skytem/2022.02.test.xyz";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
+  const QString filter = QString::fromStdString(OpenDialogFilterTexts()[17]);
+  ASSERT_TRUE(filter.startsWith("SkyTEM base files")) << filter.toStdString();
+  const QString mask = filter.section('(', 1).section(')', 0, 0);
+  EXPECT_TRUE(QDir::match(mask, "2022.02.test.xyz")) << mask.toStdString();
+  EXPECT_FALSE(QDir::match(mask, "2022.02.test.alc")) << mask.toStdString();
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 18, file);
+  QApplication::processEvents();
+  EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
+  for (const std::string& m : prompt_.Messages) ADD_FAILURE() << m;
 }
 
 // A real USF sounding: two sweeps of one station in the station view.
@@ -364,6 +407,18 @@ TEST_F(InstrumentOpenTest, RealUsfSoundingShowsItsSweeps) {
   ASSERT_EQ(Project.Profile.AllStations.size(), 1u);
   EXPECT_EQ(Project.Profile.AllStations[0].Setup.Receivers[0].Sweeps.size(), 2u);
   EXPECT_TRUE(prompt_.Messages.empty());
+  // One station: the section's axis spans some hundred metres around it,
+  // not half its coordinate on either side.
+  TModelSection* section = Project.ModelSection;
+  ASSERT_NE(section, nullptr);
+  const double x = Project.Profile.Stations[0].Position;
+  EXPECT_LT(section->SectionLeft, x);
+  EXPECT_GT(section->SectionRight, x);
+  EXPECT_LT(section->SectionRight - section->SectionLeft, 2000.0);
+  EXPECT_GT(section->SectionRight - section->SectionLeft, 10.0);
+  EXPECT_LE(section->BottomAxis().Minimum, section->SectionLeft);
+  EXPECT_GE(section->BottomAxis().Maximum, section->SectionRight);
+  EXPECT_LT(section->BottomAxis().Maximum - section->BottomAxis().Minimum, 4000.0);
   if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) {
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(out) + "/station_view_usf_sounding.png")));

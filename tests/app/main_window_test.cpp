@@ -11,6 +11,7 @@
 #include <QSplashScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
 #include <functional>
 
@@ -39,13 +40,20 @@ class ScriptedPrompt : public Prompt {
   std::vector<std::string> Messages, Questions;
   bool Answer = false;
   std::optional<std::string> Input;
+  // Answers taken before Input, one per input box, with the boxes' captions.
+  std::deque<std::optional<std::string>> Inputs;
+  std::vector<std::string> InputCaptions;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string& q, bool) override {
     Questions.push_back(q);
     return Answer;
   }
-  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
-    return Input;
+  std::optional<std::string> InputText(const std::string& caption, const std::string&, const std::string&) override {
+    InputCaptions.push_back(caption);
+    if (Inputs.empty()) return Input;
+    const std::optional<std::string> a = Inputs.front();
+    Inputs.pop_front();
+    return a;
   }
 };
 
@@ -277,9 +285,44 @@ TEST_F(MainWindowTest, AutosaveRunsOnItsClockButNotUnderAModalDialog) {
 
 TEST_F(MainWindowTest, AutosaveFallsBackWhenTheProjectFolderIsGone) {
   Start();
-  LastFileName = dir_.File("last.tdf");
-  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", LastFileName), dir_.File("lastTemp.tdp"));
-  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp", "/gone/x.tdf"), AutosaveFallbackFolder() + "/pTemp.tdp");
+  EXPECT_EQ(AutosaveTarget(dir_.File("last.tdf")), dir_.File("lastTemp.tdp"));
+  EXPECT_EQ(AutosaveTarget("/no/such/folder/p.tdp"), AutosaveFallbackFolder() + "/pTemp.tdp");
+  EXPECT_EQ(AutosaveTarget(""), AutosaveFallbackFolder() + "/projectTemp.tdp");
+}
+
+TEST_F(MainWindowTest, AutosaveGoesBesideTheOpenedFileNotWhereTheProjectSays) {
+  // The project names a data file in another existing folder (it was moved).
+  fs::create_directories(dir_.File("elsewhere"));
+  fs::create_directories(dir_.File("moved"));
+  FileHandlers().Import = [this](int, const std::string&, const arofstrM&) {
+    Project.Profile.AllStations = arStationData(1);
+    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+    Project.Profile.FileName = dir_.File("elsewhere/p.tdf");
+    return true;
+  };
+  // The opened file's folder cannot be written; the per-user folder can.
+  std::vector<std::string> tried;
+  FileHandlers().SaveProject = [&tried, this](const std::string& file, bool, std::string* message) {
+    tried.push_back(file);
+    if (file.rfind(dir_.File("moved"), 0) == 0) {
+      if (message) *message = "Cannot write " + file + ": Permission denied";
+      return false;
+    }
+    return true;
+  };
+  AutosaveEnabled = true;
+  dir_.Write("moved/p.tdp", "x");
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("moved/p.tdp"))}, 1));
+  ASSERT_TRUE(w.AutosaveNow());
+  ASSERT_TRUE(w.AutosaveNow());
+  const std::string beside = dir_.File("moved/pTemp.tdp"), fallback = AutosaveFallbackFolder() + "/pTemp.tdp";
+  EXPECT_EQ(tried, (std::vector<std::string>{beside, fallback, beside, fallback}));
+  for (const std::string& t : tried) EXPECT_EQ(t.find("elsewhere"), std::string::npos) << t;
+  // Said once, with both places.
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("Permission denied"), std::string::npos) << prompt_.Messages[0];
+  EXPECT_NE(prompt_.Messages[0].find(fallback), std::string::npos) << prompt_.Messages[0];
 }
 
 TEST_F(MainWindowTest, EveryCommandIsDisabledWhileAComputationRuns) {
@@ -416,12 +459,17 @@ TEST_F(MainWindowTest, SwitchCommandsFlipTheirSettings) {
   HoldSettings = true;
   w.UpdateMenu("Window1");
   EXPECT_TRUE(w.Action("Holdsettings1")->isChecked());
-  prompt_.Input = "KEY1";
+  // The key, then the map service's address, which is empty until given.
+  EXPECT_EQ(MapServiceAddress, "");
+  prompt_.Inputs = {"KEY1", " maps.example.com "};
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
+  EXPECT_EQ(MapServiceAddress, "maps.example.com");
+  EXPECT_EQ(prompt_.InputCaptions, (std::vector<std::string>{"API_KEY", "Map service address"}));
   prompt_.Input = std::nullopt;  // cancelled: unchanged
   w.Action("Bingmapsapikey1")->trigger();
   EXPECT_EQ(MapApiKey, "KEY1");
+  EXPECT_EQ(MapServiceAddress, "maps.example.com");
 }
 
 TEST_F(MainWindowTest, ClearSettingsAsksFirstAndWritesNothingAfterwards) {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <map>
@@ -37,6 +38,7 @@
 #include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/undo.h"
+#include "inversion/line_threads.h"
 #include "inversion/view_inputs.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
@@ -105,7 +107,11 @@ class StationViewTest : public ExampleLineTest {
     return *c;
   }
   static QImage Picture(TModelChart& c) { return c.ToImage(c.size()); }
-  static double PanelNumber(TMainForm& w, int panel) { return w.StatusPanel(panel)->text().toDouble(); }
+  // The number of a labelled panel ("Misfit 37.2%" gives 37.2).
+  static double PanelNumber(TMainForm& w, int panel) {
+    const QRegularExpressionMatch m = QRegularExpression("-?[0-9.]+").match(w.StatusPanel(panel)->text());
+    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+  }
   SilentPrompt prompt_;
 };
 
@@ -384,8 +390,8 @@ TEST_F(StationViewTest, OtherMouseButtonsOnTheRunAndPasteButtons) {
   EXPECT_EQ(Project.Profile.Stations[station].Params[0], copied.Params[0]);
 }
 
-// While an inversion runs every toolbar command is off (the run itself
-// included); afterwards each one is as it was before the run.
+// While an inversion runs every toolbar command but Stop is off (the run
+// itself included); afterwards each one is as it was before the run.
 TEST_F(StationViewTest, ToolbarCommandsAreOffWhileAnInversionRunsAndBackAfter) {
   TMainForm& w = OpenExample();
   std::map<QString, bool> idle, running;
@@ -398,10 +404,13 @@ TEST_F(StationViewTest, ToolbarCommandsAreOffWhileAnInversionRunsAndBackAfter) {
   idle = states();
   ASSERT_TRUE(idle.count("abcToolbarButton16"));
   ASSERT_TRUE(idle.at("abcToolbarButton4"));
+  // Stop is the one command on while a run goes on, and off otherwise.
+  ASSERT_TRUE(idle.count("StopRun"));
+  EXPECT_FALSE(idle.at("StopRun"));
   Engine().InvertOneStation = [&](po&, int) { running = states(); };
   w.Action("abcToolbarButton4")->trigger();
   ASSERT_EQ(running.size(), idle.size());
-  for (const auto& [name, enabled] : running) EXPECT_FALSE(enabled) << name.toStdString();
+  for (const auto& [name, enabled] : running) EXPECT_EQ(enabled, name == "StopRun") << name.toStdString();
   EXPECT_EQ(states(), idle);
 }
 
@@ -473,12 +482,13 @@ TEST_F(StationViewTest, EscClosingAMenuDuringALineRunLetsTheRunGoOn) {
   EXPECT_GE(improved, static_cast<int>(Project.Profile.Stations.size()) - 1);
 }
 
-// A line run tells in the status bar which station of the run it inverts,
-// besides the iteration, and counts up to the last station.
+// A line run tells in the status bar how far it got ("Station k of n", with
+// the iteration of that station when it runs on the window thread), counting
+// up and never past the last station, on one thread and on several; when it
+// ends the status bar says how it went.
 TEST_F(StationViewTest, LineRunShowsTheStationCountInTheStatusBar) {
   TMainForm& w = OpenExample();
   MaxIterations = 2;
-  Project.CurrentStation = 2;
   const int count = static_cast<int>(Project.Profile.Stations.size()) - 2;
   // Reads the status bar right after each progress report of the run.
   class Watch : public ProgressObserver {
@@ -489,31 +499,122 @@ TEST_F(StationViewTest, LineRunShowsTheStationCountInTheStatusBar) {
       outer_.Progress(Panel, Text);
       if (Panel != 5) return;
       const QRegularExpressionMatch m =
-          QRegularExpression(QString("^Station (\\d+) of %1, iteration \\d+: ").arg(count_))
+          QRegularExpression(QString("^Station (\\d+) of %1(, iteration \\d+: .*%)?$").arg(count_))
               .match(w_.StatusPanel(5)->text());
       if (m.hasMatch() && (Seen.empty() || Seen.back() != m.captured(1).toInt())) Seen.push_back(m.captured(1).toInt());
+      if (!m.captured(2).isEmpty()) ++IterationTexts;
     }
     bool StopPolled() override { return outer_.StopPolled(); }
     std::vector<int> Seen;
+    int IterationTexts = 0;
 
    private:
     TMainForm& w_;
     ProgressObserver& outer_;
     int count_;
   };
-  std::vector<int> seen;
-  {
-    Watch watch(w, count);
-    w.Commands()->RunToEnd->trigger();
-    w.Action("abcToolbarButton4")->trigger();
-    w.Commands()->RunCurrent->trigger();
-    seen = watch.Seen;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetLineRunThreads(threads);
+    Project.CurrentStation = 2;
+    std::vector<int> seen;
+    int iterationTexts = 0;
+    std::string status;
+    {
+      Watch watch(w, count);
+      w.Commands()->RunToEnd->trigger();
+      w.Action("abcToolbarButton4")->trigger();
+      status = w.StatusPanel(5)->text().toStdString();
+      w.Commands()->RunCurrent->trigger();
+      seen = watch.Seen;
+      iterationTexts = watch.IterationTexts;
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 1);
+    EXPECT_LE(seen.back(), count);
+    if (threads == 1) {
+      // One after the other on the window thread: every station, in order,
+      // with its iterations.
+      std::vector<int> all(count);
+      std::iota(all.begin(), all.end(), 1);
+      EXPECT_EQ(seen, all);
+      EXPECT_GT(iterationTexts, 0);
+    }
+    EXPECT_EQ(status.rfind("Line run done: " + std::to_string(count) + " of " + std::to_string(count) +
+                               " stations, median misfit ",
+                           0),
+              0u)
+        << status;
+    EXPECT_EQ(Project.CurrentStation, count + 1);
   }
-  // Every station of the run, in order.
-  std::vector<int> all(count);
-  std::iota(all.begin(), all.end(), 1);
-  EXPECT_EQ(seen, all);
+  SetLineRunThreads(0);
   EXPECT_EQ(LineRunStatusText(3, 16, "Iteration 2: 4.50 %"), "Station 3 of 16, iteration 2: 4.50 %");
+}
+
+// Stop, on the toolbar beside the run button, ends a line run: enabled only
+// while a run goes on, it keeps what was inverted and the status bar says so.
+TEST_F(StationViewTest, StopOnTheToolbarEndsALineRunAndSaysSo) {
+  TMainForm& w = OpenExample();
+  MaxIterations = 3;
+  QAction* stop = w.Commands()->Stop;
+  bool onToolbar = false;
+  for (QToolBar* t : w.findChildren<QToolBar*>()) onToolbar = onToolbar || t->actions().contains(stop);
+  EXPECT_TRUE(onToolbar);
+  EXPECT_FALSE(stop->isEnabled());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SetLineRunThreads(threads);
+    Project.CurrentStation = 0;
+    const int count = static_cast<int>(Project.Profile.Stations.size());
+    const po before = Project;
+    // Stop is pressed once the status bar counts past the first station.
+    class PressStop : public ProgressObserver {
+     public:
+      explicit PressStop(QAction* stop) : stop_(stop), outer_(CurrentProgress()) { InstallProgress(this); }
+      ~PressStop() override { InstallProgress(&outer_); }
+      void Progress(int Panel, const std::string& Text) override {
+        outer_.Progress(Panel, Text);
+        if (Panel == 5 && Text.rfind("Station ", 0) == 0 && Text.rfind("Station 1 of", 0) != 0 && !pressed) {
+          EnabledWhileRunning = stop_->isEnabled();
+          stop_->trigger();
+          pressed = true;
+        }
+      }
+      bool StopPolled() override { return outer_.StopPolled(); }
+      bool pressed = false;
+      bool EnabledWhileRunning = false;
+
+     private:
+      QAction* stop_;
+      ProgressObserver& outer_;
+    };
+    bool enabled = false;
+    std::string status;
+    {
+      PressStop press(stop);
+      w.Commands()->RunToEnd->trigger();
+      w.Action("abcToolbarButton4")->trigger();
+      status = w.StatusPanel(5)->text().toStdString();
+      w.Commands()->RunCurrent->trigger();
+      enabled = press.EnabledWhileRunning;
+    }
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(stop->isEnabled());
+    const LineRunReport& r = LastLineRun();
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_GE(r.Done, 1);
+    EXPECT_LT(r.Done, count);
+    EXPECT_EQ(status.rfind("Line run stopped: " + std::to_string(r.Done) + " of " + std::to_string(count) + " stations",
+                           0),
+              0u)
+        << status;
+    // The stations after the stop are as they were.
+    for (int i = r.Done; i < count; ++i)
+      EXPECT_EQ(Project.Profile.Stations[i].Params[0], before.Profile.Stations[i].Params[0]) << i;
+    Project = before;
+  }
+  SetLineRunThreads(0);
 }
 
 // "Pseudo 2D" runs like "Run inversion": the commands are off while it runs
@@ -525,7 +626,12 @@ TEST_F(StationViewTest, PseudoTwoDRunsWithTheCommandsOff) {
     offDuringRun = !w.Action("Savefile1")->isEnabled() && !w.Commands()->RunInversion->isEnabled();
     inProgress = InversionInProgress;
   };
+  // "Pseudo 2D" in the run menu chooses what the run button runs, like "To end".
   w.Commands()->Pseudo2D->trigger();
+  EXPECT_FALSE(inProgress);
+  EXPECT_NE(w.Commands()->RunInversion->toolTip().indexOf("Pseudo 2D"), -1);
+  w.Action("abcToolbarButton4")->trigger();
+  w.Commands()->RunCurrent->trigger();
   EXPECT_TRUE(offDuringRun);
   EXPECT_TRUE(inProgress);
   EXPECT_FALSE(InversionInProgress);

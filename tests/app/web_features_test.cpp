@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "app/qt_prompt.h"
 #include "core/ini_file.h"
 #include "support/loopback_server.h"
 
@@ -202,6 +205,121 @@ TEST_F(WebFeaturesTest, SilentServerTimesOutAndMalformedAnswerShowsNothing) {
   web.FetchNews(QDate(2026, 3, 10), [&](bool s) { shown = s; });
   EXPECT_EQ(Wait(shown), false);
   EXPECT_EQ(prompt_.Messages.size(), 1u);
+}
+
+// One GET through the client, waited for.
+WebReply GetNow(WebClient& client, const std::string& address, qint64 maxBytes = -1) {
+  std::optional<WebReply> reply;
+  client.Get(QUrl(QString::fromStdString(address)), true, [&](const WebReply& r) { reply = r; }, maxBytes);
+  (void)QTest::qWaitFor([&] { return reply.has_value(); }, 10000);
+  EXPECT_TRUE(reply.has_value()) << address;
+  return reply.value_or(WebReply{});
+}
+
+TEST_F(WebFeaturesTest, RedirectsAreFollowedOnlyWhereTheFirstAddressCouldHaveBeen) {
+  LoopbackServer server([](const QString&, const QString& path, const QUrlQuery&) -> LoopbackServer::Answer {
+    if (path == "/fine") return {200, "fine", {}};
+    if (path == "/to-http-elsewhere") return {302, "", "Location: http://example.invalid/news.txt\r\n"};
+    if (path == "/to-ftp") return {301, "", "Location: ftp://example.invalid/news.txt\r\n"};
+    if (path == "/to-file") return {302, "", "Location: file:///etc/passwd\r\n"};
+    return {302, "", "Location: /fine\r\n"};  // within this machine
+  });
+  WebClient client;
+  const struct {
+    const char* path;
+    bool ok;
+    const char* error;
+  } cases[] = {
+      {"here", true, ""},
+      {"to-http-elsewhere", false, "not allowed"},
+      // Qt itself follows no redirect to another scheme: the 3xx answer ends it.
+      {"to-ftp", false, ""},
+      {"to-file", false, ""},
+  };
+  for (const auto& c : cases) {
+    const WebReply r = GetNow(client, server.Address() + c.path);
+    EXPECT_EQ(r.Ok, c.ok) << c.path << ": " << r.Error;
+    if (c.ok) {
+      EXPECT_EQ(r.Body, "fine");
+    }
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << c.path << ": " << r.Error;
+  }
+}
+
+TEST_F(WebFeaturesTest, RepliesBeyondTheirLimitAreStopped) {
+  const QByteArray big(200 * 1024, 'n');
+  LoopbackServer server([&](const QString&, const QString& path, const QUrlQuery&) -> LoopbackServer::Answer {
+    if (path == "/chunked") {
+      // No length announced: the body is counted as it comes.
+      QByteArray raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+      for (int k = 0; k < 50; ++k) raw += "1000\r\n" + QByteArray(4096, 'c') + "\r\n";
+      return {-1, raw + "0\r\n\r\n", {}};
+    }
+    return {200, path == "/small" ? QByteArray("number>>1<<\n") : big, {}};
+  });
+  WebClient client;
+  const WebReply small = GetNow(client, server.Address() + "small", 32 * 1024);
+  EXPECT_TRUE(small.Ok) << small.Error;
+  for (const char* path : {"big", "chunked"}) {
+    const WebReply r = GetNow(client, server.Address() + path, 32 * 1024);
+    EXPECT_FALSE(r.Ok) << path;
+    EXPECT_TRUE(r.Body.isEmpty()) << path;
+    EXPECT_NE(r.Error.find("larger than 32768 bytes"), std::string::npos) << path << ": " << r.Error;
+  }
+  // The news asks with its own few-kilobyte limit.
+  Set("common", "server", server.Address());
+  WebFeatures web(&window_);
+  LoopbackServer news([&](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> {
+    return {200, "number>>99<< text>>" + big + "<<\n"};
+  });
+  Set("common", "server", news.Address());
+  std::optional<bool> shown;
+  web.FetchNews(QDate(2026, 3, 10), [&](bool s) { shown = s; });
+  EXPECT_EQ(Wait(shown), false);
+  EXPECT_NE(ReadInt("news", "number"), 99);
+}
+
+TEST_F(WebFeaturesTest, ASlowTrickleEndsAtTheOverallLimit) {
+  // One byte every 50 ms would keep a per-byte timeout from ever running out.
+  DribblingServer server(50);
+  WebClient client;
+  client.TimeoutMs = 600;
+  QElapsedTimer clock;
+  clock.start();
+  const WebReply r = GetNow(client, server.Address() + "news.txt");
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, "The server did not answer in time.");
+  EXPECT_EQ(server.Requests, 1);
+  EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(WebFeaturesTest, NewsIsShownAsPlainText) {
+  const std::string marked = "<img src=\"file:///etc/hostname\"><b>bold</b>";
+  LoopbackServer server([&](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> {
+    return {200, QByteArray::fromStdString("number>>5<< text>>" + marked + "<<\n")};
+  });
+  Set("common", "server", server.Address());
+  QtPrompt qtPrompt(&window_);
+  InstallPrompt(&qtPrompt);
+  std::optional<Qt::TextFormat> format;
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    format = box->textFormat();
+    text = box->text();
+    box->done(QMessageBox::Ok);
+  });
+  poll.start(10);
+  WebFeatures web(&window_);
+  std::optional<bool> shown;
+  web.FetchNews(QDate(2026, 3, 10), [&](bool s) { shown = s; });
+  EXPECT_EQ(Wait(shown), true);
+  InstallPrompt(&prompt_);
+  ASSERT_TRUE(format.has_value());
+  EXPECT_EQ(*format, Qt::PlainText);
+  EXPECT_EQ(text.toStdString(), marked);
 }
 
 TEST_F(WebFeaturesTest, NothingIsRequestedWithoutAServer) {

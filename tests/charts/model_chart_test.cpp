@@ -67,8 +67,8 @@ TEST(StationChart, DrawsModelStairsAndObservedCurvesWhereTheAxesPutThem) {
   const QImage img = rig.Layout();
   // Middle of layer 2 (10 ohm m between 20 and 60 m) on the red stairs.
   EXPECT_TRUE(ColourNear(img, rig.ModelPixel(std::sqrt(20.0 * 60.0), 10.0), IsReddish));
-  // Half-space level beyond the last boundary.
-  const QPoint half(rig.chart.PlotRect().right() - 4, rig.chart.LeftAxis().CalcPosValue(1000.0));
+  // Half-space level beyond the last boundary, up to the end of the depth axis.
+  const QPoint half(rig.chart.BottomAxis().IEndPos() - 4, rig.chart.LeftAxis().CalcPosValue(1000.0));
   EXPECT_TRUE(ColourNear(img, half, IsReddish));
   if (const char* dump = std::getenv("QORV_DUMP_CHART")) img.save(dump);
   // An observed signal point on the blue right axis against the time axis.
@@ -436,6 +436,75 @@ TEST(StationChart, HoverTextsNameThePointAndTheLayerUnderTheMouse) {
   EXPECT_EQ(rig.chart.MarksTipAt(deep), "par= 1000");
 }
 
+// What a reader needs to read the chart: a legend naming every curve and the
+// model, units on the value axes, a named misfit inside the plot, and the
+// model stairs ending at the frame of the axes (on the screen and on paper).
+TEST(StationChart, LegendUnitsMisfitAndModelFrameMakeTheChartReadable) {
+  ChartRig rig;
+  QImage img = rig.Layout();
+  QStringList captions;
+  for (const Chart::LegendRow& row : rig.chart.LegendRows())
+    captions << rig.chart.Series(row.series)->LegendCaption();
+  for (const char* c : {"\u03c1a observed", "\u03c1a calculated", "U observed", "U calculated", "\u03c1 model"})
+    EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c << " in " << captions.join("|").toStdString();
+  EXPECT_TRUE(rig.chart.LeftAxis().TitleCaption.endsWith(QString::fromUtf8(", Ohm\u00b7m")))
+      << rig.chart.LeftAxis().TitleCaption.toStdString();
+  EXPECT_TRUE(rig.chart.RightAxis().TitleCaption.endsWith(QString::fromUtf8("U, \u00b5V")))
+      << rig.chart.RightAxis().TitleCaption.toStdString();
+  EXPECT_EQ(rig.chart.BottomAxis().TitleCaption, "H, m");
+  EXPECT_FALSE(rig.chart.TopAxis().TitleCaption.isEmpty());
+
+  // The misfit mark names itself and lies inside the plot.
+  ChartSeries* calc = rig.chart.CalculatedSeries[1][0];
+  EXPECT_TRUE(calc->Label(0).startsWith("misfit ")) << calc->Label(0).toStdString();
+  int markPixels = 0;
+  const QRect plot = rig.chart.PlotRect();
+  for (int y = 0; y < rig.chart.height(); y += 2)
+    for (int x = 0; x < rig.chart.width(); x += 2) {
+      const ChartPart part = rig.chart.PartAt({x, y});
+      if (part.kind != ChartPart::SeriesMark || part.series != calc || part.index != 0) continue;
+      ++markPixels;
+      EXPECT_TRUE(plot.contains(x, y)) << x << "," << y;
+    }
+  EXPECT_GT(markPixels, 0);
+
+  // No stairs beyond the ends of the depth axis, on the screen and on a
+  // page of another size (values off the decades, away from the red labels).
+  rig.S().Params[0].front() = 300.0;
+  rig.S().Params[0].back() = 2000.0;
+  rig.chart.DrawModel(0, true);
+  rig.Layout();
+  for (const QSize size : {rig.chart.size(), QSize(1600, 700)}) {
+    const QImage picture = rig.chart.ToImage(size);
+    const int top = rig.chart.LeftAxis().CalcPosValue(rig.S().Params[0][0]);
+    const int deep = rig.chart.LeftAxis().CalcPosValue(rig.S().Params[0].back());
+    const int left = rig.chart.BottomAxis().IStartPos(), right = rig.chart.BottomAxis().IEndPos();
+    EXPECT_TRUE(ColourNear(picture, {left + 6, top}, IsReddish)) << size.width();
+    // Between the value axes (at the plot's sides) and the ends of the depth axis.
+    for (int x = rig.chart.PlotRect().left() + 3; x < left - 3; ++x)
+      EXPECT_FALSE(ColourNear(picture, {x, top}, IsReddish, 0)) << size.width() << " x " << x;
+    for (int x = right + 3; x < rig.chart.PlotRect().right() - 3; ++x)
+      EXPECT_FALSE(ColourNear(picture, {x, deep}, IsReddish, 0)) << size.width() << " x " << x;
+  }
+  // A narrow chart leaves the legend out for the plot's sake.
+  rig.chart.resize(300, 324);
+  rig.chart.ToImage(rig.chart.size());
+  EXPECT_TRUE(rig.chart.LegendRows().empty());
+}
+
+// Observed values below zero (induced polarisation) or near it do not blow
+// the misfit figure up: each point counts at most 200 %.
+TEST(StationChart, MisfitOfNegativeObservedValuesStaysBounded) {
+  ChartRig rig;
+  for (double& v : rig.S().Data[1][0]) v = -std::fabs(v);
+  rig.chart.FillCalculatedCurves(1);
+  const QString label = rig.chart.CalculatedSeries[1][0]->Label(0);
+  ASSERT_TRUE(label.startsWith("misfit ") && label.endsWith("%")) << label.toStdString();
+  const double value = label.mid(7, label.size() - 8).toDouble();
+  EXPECT_GT(value, 100.0);
+  EXPECT_LE(value, 200.0);
+}
+
 TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
   ChartRig rig;
   rig.S().Calc[1][0][0] = MissingValue;  // not drawn, not counted
@@ -443,7 +512,7 @@ TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
   ChartSeries* s = rig.chart.CalculatedSeries[1][0];
   ASSERT_EQ(s->Count(), 9);
   // Every drawn value is 1.1 times the observed one: |d - 1.1 d| / 1.1 d.
-  EXPECT_EQ(s->Label(0).toStdString(), FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true));
+  EXPECT_EQ(s->Label(0).toStdString(), "misfit " + FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true) + "%");
   EXPECT_DOUBLE_EQ(s->XValue(0), rig.P.Profile.Times[1]);
 }
 

@@ -72,7 +72,10 @@ TEST(ModelSectionPane, OneStationGetsASectionAndTheEditingLayoutNone) {
     TModelSection& s = SectionOf(rig);
     EXPECT_EQ(ChartWindows[0]->Charts[0], &s);
     EXPECT_TRUE(s.Ready);
-    EXPECT_DOUBLE_EQ(s.ColumnExtents[0].Re, -1.0);
+    // A column around the station as wide as its model is deep.
+    const StationData& st = rig.P.Profile.Stations[0];
+    EXPECT_DOUBLE_EQ(s.ColumnExtents[0].Im - s.ColumnExtents[0].Re, st.Depth.back() - st.Depth.front());
+    EXPECT_DOUBLE_EQ((s.ColumnExtents[0].Im + s.ColumnExtents[0].Re) / 2, st.Position);
   }
   PaneRig rig(3, 2);
   EXPECT_EQ(rig.P.ModelSection, nullptr);

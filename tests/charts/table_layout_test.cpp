@@ -284,7 +284,7 @@ TEST(StationViewRoad, InversionFromTheToolbarRedrawsAndUndoRestores) {
   } status;
   InstallMainWindow(&status);
   ShowStation(rig.P, 0, true);
-  EXPECT_EQ(status.panels[3], "10");
+  EXPECT_EQ(status.panels[3], "Misfit 10%");
   Engine().InvertOneStation = [](po& P, int s) {
     StationData& st = P.Profile.Stations[s];
     st.Params[0] = {80.0, 5.0, 500.0};
@@ -295,7 +295,7 @@ TEST(StationViewRoad, InversionFromTheToolbarRedrawsAndUndoRestores) {
   };
   ModelCommands cmds(rig.P, nullptr);
   cmds.RunInversion->trigger();
-  EXPECT_EQ(status.panels[3], "2");
+  EXPECT_EQ(status.panels[3], "Misfit 2%");
   EXPECT_DOUBLE_EQ(rig.chart.ModelSeries[0]->YValue(1), 5.0);
   EXPECT_EQ(rig.table.item(2, 1)->text(), rig.table.CellText(1, 2));
   EXPECT_EQ(rig.table.CellText(1, 2), "5");

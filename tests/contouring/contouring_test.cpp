@@ -44,7 +44,7 @@ SliceExport Export(std::vector<double> depths, double skip = -1e30) {
   in.Depths = std::move(depths);
   in.SectionRows = 2;
   in.BuildSlice = [skip](double level, const std::string&) { return level != skip; };
-  in.WriteLevelFile = [] { return MakeSliceLevels(1, 100, true, true, 3, Table); };
+  in.WriteLevelFile = [](const std::string&) { return MakeSliceLevels(1, 100, true, true, 3, Table); };
   return in;
 }
 
@@ -147,7 +147,7 @@ TEST(ContouringScripts, SliceAndFenceScriptsGolden) {
   SliceExport one = Export({100});
   one.SectionRows = 1;
   int levelFiles = 0;
-  one.WriteLevelFile = [&] {
+  one.WriteLevelFile = [&](const std::string&) {
     ++levelFiles;
     return SliceLevels{};
   };
@@ -192,6 +192,7 @@ class ContouringRun : public ::testing::Test {
     InstallPrompt(nullptr);
     ScripterPath = kept_;
     AskScriptRunner = nullptr;
+    AskContouringFolder = nullptr;
     Tsrffrm::ModalRun = nullptr;
     fs::remove_all(dir_);
   }
@@ -201,26 +202,52 @@ class ContouringRun : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ContouringRun, PlanMapRunsTheRunnerWithArgumentsIntact) {
+TEST_F(ContouringRun, PlanMapFilesGoToTheChosenFolderWithOrWithoutARunner) {
   PlanMapLevels map{{1}, {0xFF, 0xFF00}, {0}, {true}, true};
-  // No runner set: the user is told and asked; a cancelled question stops.
+  const std::string out = (dir_ / "out folder").string();
+  fs::create_directories(out);
+  std::string offered;
+  AskContouringFolder = [&](QWidget*, const std::string& start) {
+    offered = start;
+    return out;
+  };
+  int writes = 0;
+  const auto write = [&](const std::string& f) {
+    EXPECT_EQ(f, out + "/");
+    ++writes;
+    return true;
+  };
+  // No runner set: the files and the script are written all the same, the
+  // user is told where they are and asked for the runner (cancelled here).
   ScripterPath.clear();
   AskScriptRunner = [](QWidget*) { return std::string(); };
-  EXPECT_FALSE(ExportPlanMapToContouring(nullptr, map, nullptr));
-  EXPECT_EQ(prompt_.Messages, (std::vector<std::string>{"Surfer not found !"}));
+  EXPECT_TRUE(ExportPlanMapToContouring(nullptr, map, write));
+  EXPECT_EQ(writes, 1);
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_EQ(prompt_.Messages[0].rfind("Surfer not found !", 0), 0u) << prompt_.Messages[0];
+  EXPECT_NE(prompt_.Messages[0].find(out), std::string::npos) << prompt_.Messages[0];
+  EXPECT_EQ(ReadText(out + "/tmp.bas"), ScriptText(PlanMapScript(out + "/", map)));
   EXPECT_TRUE(runner_.Programs.empty());
 
+  // The runner chosen then is started with the script, its arguments intact;
+  // the folder chosen last is offered first.
   AskScriptRunner = [this](QWidget*) { return runnerPath_; };
-  std::string folder;
-  ASSERT_TRUE(ExportPlanMapToContouring(nullptr, map, [&](const std::string& f) {
-    folder = f;
-    return true;
-  }));
+  ASSERT_TRUE(ExportPlanMapToContouring(nullptr, map, write));
+  EXPECT_EQ(offered, out);
   EXPECT_EQ(ScripterPath, runnerPath_);
   ASSERT_EQ(runner_.Programs.size(), 1u);
   EXPECT_EQ(runner_.Programs[0], runnerPath_);
-  EXPECT_EQ(runner_.Arguments[0], (std::vector<std::string>{"-x", folder + "tmp.bas"}));
-  EXPECT_EQ(ReadText(folder + "tmp.bas"), ScriptText(PlanMapScript(folder, map)));
+  EXPECT_EQ(runner_.Arguments[0], (std::vector<std::string>{"-x", out + "/tmp.bas"}));
+
+  // The folder question cancelled, or a folder that is not there: nothing.
+  prompt_.Messages.clear();
+  for (const std::string& answer : {std::string(), (dir_ / "missing").string()}) {
+    AskContouringFolder = [&answer](QWidget*, const std::string&) { return answer; };
+    EXPECT_FALSE(ExportPlanMapToContouring(nullptr, map, write));
+  }
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(prompt_.Messages.size(), 1u);  // the missing folder is named
+  EXPECT_EQ(runner_.Programs.size(), 1u);
 
   // No levels: a message, nothing started.
   prompt_.Messages.clear();
@@ -231,6 +258,7 @@ TEST_F(ContouringRun, PlanMapRunsTheRunnerWithArgumentsIntact) {
 
 TEST_F(ContouringRun, SliceDialogLevelsOrderAndKind) {
   ScripterPath = runnerPath_;
+  AskContouringFolder = [this](QWidget*, const std::string&) { return dir_.string(); };
   Tsrffrm dialog;
   dialog.SliceDepthMin = 0;
   dialog.SliceDepthMax = 400;

@@ -77,6 +77,14 @@ TEST_F(ProjectState, SelectLineBuildsSortedWorkingCopies) {
   EXPECT_EQ(LabelTrimChars, -1);
   EXPECT_EQ(StationLabel("ST-010"), "010");
   EXPECT_EQ(StationLabel("AB"), "AB");
+  // A shared beginning that ends inside a word is dropped only up to that
+  // word: the line's stations L2-PK000 .. L2-PK350 are labelled PK000 ..
+  LabelFirstChar = 5;
+  LabelTrimChars = -1;
+  EXPECT_EQ(StationLabel("L2-PK000"), "PK000");
+  EXPECT_EQ(StationLabel("L2-PK350"), "PK350");
+  LabelFirstChar = 10;  // "STATION00" shared: the number stays whole
+  EXPECT_EQ(StationLabel("STATION001"), "001");
 }
 
 TEST_F(ProjectState, SelectLineOrdersLikeTheExchangeSort) {

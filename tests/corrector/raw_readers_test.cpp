@@ -146,6 +146,34 @@ TEST(UsfRawReader, RealFilesLoadAndGroup) {
   for (const datarec& r : s.alre) EXPECT_TRUE(r.Active);
 }
 
+TEST(UsfRawReader, OddEpsgAndPositionsAreRead) {
+  // EPSG codes beyond int, and geographic positions that are no angles.
+  const char* cases[] = {"/EPSG: 1e300\r\n", "/EPSG: -1e300\r\n",
+                         "/EPSG: 4326\r\n/LOCATION: 1e300, 1e300, 0\r\n"};
+  for (const char* extra : cases) {
+    TempFolder dir;
+    Write(dir.File("a.usf"), std::string(kUsfHead) + extra +
+                                 "/CURRENT: 2\r\n/POINTS: 1\r\nTIME, VOLTAGE\r\n1e-4, 5\r\n");
+    arofdatarec alre;
+    int arrayType = -1;
+    std::string message;
+    EXPECT_TRUE(ReadUsfFiles({dir.File("a.usf")}, alre, arrayType, &message)) << extra << message;
+    EXPECT_EQ(alre.size(), 1u) << extra;
+  }
+}
+
+TEST(RawImport, DecayScaleOfValuesSpanningEveryDouble) {
+  // 1e-300 to 1e300 overflow the ratio of the decays' spread; a NaN value has none.
+  for (const double high : {1e300, std::nan(""), HUGE_VAL}) {
+    RawImportState s;
+    s.alre.resize(1);
+    s.alre[0].Samples = {{1e-5, 1e-300}, {2e-5, high}, {3e-5, 1e-300}};
+    PrepareRawRecords(s);
+    EXPECT_GE(s.DecayDecades, 3) << high;
+    EXPECT_LE(s.DecayDecades, 650) << high;
+  }
+}
+
 TEST(UsfRawReader, FileWithoutSoundingsOrUnreadableIsRefused) {
   TempFolder dir;
   Write(dir.File("plain.txt"), "time voltage\n1 2\n");

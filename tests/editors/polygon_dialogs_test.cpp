@@ -5,6 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <set>
+
+#include "chartkit/color_button.h"
+#include "chartkit/pattern_color_editor.h"
+#include "chartkit/style_editors.h"
 
 #include "editors/polygon_edit.h"
 #include "editors/polygon_geometry.h"
@@ -43,7 +50,7 @@ TEST_F(BodyDialog, ColourToAllPolygonsAndAnEmptyCaptionAsABlank) {
 
 TEST_F(BodyDialog, AsDefaultGivesTheNextPolygonTheEditedLook) {
   dialog.FillColor = 0x00FF00;
-  dialog.PatternBox->setCurrentIndex(4);
+  dialog.Brush.Style = 4;
   dialog.ComboBox1->setCurrentIndex(1);
   dialog.Edit1->setText("33");
   dialog.AsDefault();
@@ -54,6 +61,66 @@ TEST_F(BodyDialog, AsDefaultGivesTheNextPolygonTheEditedLook) {
   EXPECT_EQ(AttributeInt(added[AttrCaptionKind], -1), 1);
   EXPECT_EQ(added[AttrResistivity], AttributeValue(33.0));
   EXPECT_EQ(TPolygonChart::ShapeCaption(added), QString("33"));
+}
+
+// The outline's colour, style and width and an extended pattern in its own
+// colour come from their editors, are stored and are drawn: the pattern's
+// strokes over the fill colour.
+TEST_F(BodyDialog, PenAndExtendedPatternComeFromTheirEditorsAndAreDrawn) {
+  TPenDialog::ModalRun = [](TPenDialog& d) {
+    d.ColorButton->SetColor(0x0000FF);
+    d.StyleBox->setCurrentIndex(psDash);
+    d.WidthBox->setValue(3);
+    return true;
+  };
+  int offeredColor = -1;
+  TPatternColorEditor::ModalRun = [&offeredColor](TPatternColorEditor& e) {
+    offeredColor = e.Color();
+    e.SetLook(20, 0x800000);  // an extended pattern in dark blue
+    return true;
+  };
+  dialog.FillColor = 0x00FFFF;  // yellow
+  dialog.Button5->click();
+  dialog.Button1->click();
+  TPenDialog::ModalRun = nullptr;
+  TPatternColorEditor::ModalRun = nullptr;
+  EXPECT_EQ(offeredColor, 0xC1C0C0);  // the pattern colour starts as the brush's
+  dialog.Apply();
+  const aaa& a = chart.Model[2][0].Attributes;
+  ChartPen pen;
+  ASSERT_TRUE(PenFromText(std::get<std::string>(a[AttrPen]), pen));
+  EXPECT_EQ(pen.Color, 0x0000FF);
+  EXPECT_EQ(pen.Style, psDash);
+  EXPECT_EQ(pen.Width, 3);
+  ChartBrush brush;
+  ASSERT_TRUE(BrushFromText(std::get<std::string>(a[AttrBrush]), brush));
+  EXPECT_EQ(brush.Style, 20);
+  EXPECT_EQ(brush.Color, 0x800000);
+
+  chart.resize(800, 400);
+  const QImage image = chart.ToImage(QSize(800, 400));
+  const QPoint from(chart.BottomAxis().CalcPosValue(430), chart.LeftAxis().CalcPosValue(30));
+  const QPoint to(chart.BottomAxis().CalcPosValue(470), chart.LeftAxis().CalcPosValue(50));
+  std::set<QRgb> colours;
+  for (int x = from.x(); x < to.x(); ++x)
+    for (int y = from.y(); y < to.y(); ++y) colours.insert(image.pixel(x, y) & 0xFFFFFF);
+  EXPECT_TRUE(colours.count(qRgb(255, 255, 0) & 0xFFFFFF)) << "fill colour";
+  EXPECT_TRUE(colours.count(qRgb(0, 0, 128) & 0xFFFFFF)) << "pattern colour";
+  EXPECT_EQ(colours.size(), 2u);
+}
+
+// The base polygon has no shape: its look cannot be edited.
+TEST_F(BodyDialog, TheBasePolygonsStyleButtonsDoNothing) {
+  dialog.Body = 0;
+  dialog.Sub = 0;
+  dialog.FillBodyDialog();
+  int opened = 0;
+  TPenDialog::ModalRun = [&opened](TPenDialog&) { return ++opened > 0; };
+  TPatternColorEditor::ModalRun = [&opened](TPatternColorEditor&) { return ++opened > 0; };
+  for (QPushButton* b : {dialog.Button7, dialog.Button5, dialog.Button1}) b->click();
+  TPenDialog::ModalRun = nullptr;
+  TPatternColorEditor::ModalRun = nullptr;
+  EXPECT_EQ(opened, 0);
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ TEST(SegyExport, LayoutOfThreeStations) {
   EXPECT_EQ(I16(bytes, 3220), 31);
   EXPECT_EQ(I16(bytes, 3224), 5);
   for (size_t i = 0; i < 3200; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  // The byte-order constant in the file's own (little-endian) order, and
+  // revision 2.0 as two single bytes.
+  EXPECT_EQ(bytes.substr(3296, 4), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(bytes[3500], 2);
+  EXPECT_EQ(bytes[3501], 0);
   for (int k = 0; k < 3; ++k) {
     const size_t t = 3600 + k * 364;
     EXPECT_EQ(I32(bytes, t + 8), k + 1);
@@ -121,6 +126,26 @@ TEST(SegyExport, OverwritesALongerFileAndAStandardReaderReadsIt) {
       "    print(f.tracecount, len(f.samples), segyio.tools.dt(f), f.trace[0][0], f.trace[2][30])\n",
       dir.File("line.sgy"), dir);
   EXPECT_EQ(out, "3 31 1000.0 100.0 300.0\n");  // 30 m is a boundary: the upper layer
+}
+
+// A reader that goes by the binary header, as revision 2 asks, finds the byte
+// order in the file itself instead of being told it, and the standard reader
+// then reads the file in that order with every header field in range.
+TEST(SegyExport, AStandardReaderFindsTheByteOrderInTheHeader) {
+  TempFolder dir;
+  std::string m;
+  ASSERT_TRUE(WriteSegy(dir.File("line.sgy"), ThreeStations(), {}, m)) << m;
+  SKIP_WITHOUT_PYTHON_MODULE("segyio");
+  const std::string out = RunPython(
+      "import sys, struct, segyio\n"
+      "raw = open(sys.argv[1], 'rb').read()\n"
+      "order = {0x01020304: 'big', 0x04030201: 'little'}[struct.unpack('>I', raw[3296:3300])[0]]\n"
+      "major, minor = raw[3500], raw[3501]\n"
+      "with segyio.open(sys.argv[1], ignore_geometry=True, endian=order) as f:\n"
+      "    print(order, major, minor, int(f.format), f.bin[segyio.BinField.Samples], f.tracecount,\n"
+      "          f.header[1][segyio.TraceField.FieldRecord], f.trace[1][0])\n",
+      dir.File("line.sgy"), dir);
+  EXPECT_EQ(out, "little 2 0 5 31 3 2 50.0\n");
 }
 
 }  // namespace

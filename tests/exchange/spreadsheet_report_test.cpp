@@ -1,6 +1,9 @@
 // The spreadsheet reports: the report and map layouts cell by cell, the
 // resistivity misfit, the file kinds, and the workbook read back by an
 // outside reader equal to the CSV cell model.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "core/globals.h"
@@ -136,6 +139,23 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
     }
   }
   return rows;
+}
+
+TEST(SpreadsheetReport, AWorkbookKeepsTheModeOfTheFileItReplacesAndItsLink) {
+  if (!SpreadsheetWorkbooksAvailable()) GTEST_SKIP() << "built without libxlsxwriter";
+  TempFolder dir;
+  std::filesystem::create_directories(dir.File("data"));
+  dir.Write("data/report.xlsx", "old");
+  ASSERT_EQ(::chmod(dir.File("data/report.xlsx").c_str(), 0640), 0);
+  std::filesystem::create_symlink("data/report.xlsx", dir.File("report.xlsx"));
+  po P = ReportProject(1, 4);
+  std::string written, message;
+  ASSERT_TRUE(ExportStationReport(P, dir.File("report.xlsx"), 0, written, message)) << message;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("report.xlsx")));
+  EXPECT_NE(dir.Read("data/report.xlsx"), "old");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("data/report.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(SpreadsheetReport, FilesOfBothKinds) {

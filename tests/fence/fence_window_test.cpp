@@ -220,6 +220,74 @@ TEST_F(FenceWindowTest, ColumnsAndBoreholesAreDrawnWhenSwitchedOn) {
   EXPECT_LT(Distance(c, qRgb(low & 255, (low >> 8) & 255, (low >> 16) & 255)), 200);
 }
 
+// A lithology column is wrapped in its layers' patterns (strokes in the
+// layer colour on white), and each logging curve is drawn in its own colour.
+TEST_F(FenceWindowTest, BoreholesShowTheirPatternsAndCurveColours) {
+  TFenceView* view = window_->View();
+  view->DrawBoreholes = true;
+  carotagedata column;
+  column.Kind = 2;
+  column.Caption = "BH-7";
+  column.X = 1250.0;
+  column.Y = 5025.0;
+  column.Elevation = 195.0;
+  column.GraphWidth = 2.5;
+  column.LogPoints = {{0, 0}, {40, 0}, {40, 0}, {90, 0}, {90, 0}, {150, 0}};
+  column.LayerColor = {0x0000C0, 0x0000C0, 0x00A000, 0x00A000, 0x808080, 0x808080};
+  column.LayerPattern = {6, 6, 20, 20, 0, 0};  // cross, an extended pattern, solid
+  auto curve = [](double x, int colour) {
+    carotagedata c;
+    c.Kind = 0;
+    c.X = x;
+    c.Y = 5025.0;
+    c.Elevation = 195.0;
+    c.CurveColor = colour;
+    c.LogPoints = c.PlotPoints = {{0, 5}, {60, 5}, {120, 5}};
+    c.ValueMin = c.ValueMax = 5;
+    return c;
+  };
+  Boreholes = {column, curve(1100.0, 0x0000FF), curve(1400.0, 0x00C000)};
+  // Seen from higher up, so that the boreholes between the lines show above
+  // the front section.
+  view->Elevation = 50.0;
+  view->Zoom = 28.0;
+  view->update();
+  const QImage image = view->grabFramebuffer();
+  if (const char* docs = std::getenv("QORV_SCREENSHOTS")) window_->grab().save(QString(docs) + "/borehole-fence.png");
+  Boreholes.clear();
+  // The crossed layer: red strokes and white between them along the tube's axis.
+  auto coloursAround = [&](double x, double z, int half) {
+    std::vector<QRgb> found;
+    const QPoint c = view->ToWindow(x, 5025.0, z).toPoint();
+    for (int dx = -half; dx <= half; ++dx)
+      for (int dy = -half; dy <= half; ++dy) found.push_back(image.pixel(c + QPoint(dx, dy)));
+    return found;
+  };
+  auto nearest = [](const std::vector<QRgb>& found, QRgb target) {
+    int best = 1000;
+    for (QRgb c : found) best = std::min(best, Distance(c, target));
+    return best;
+  };
+  const std::vector<QRgb> crossed = coloursAround(1250.0, -195.0 + 20.0, 3);
+  // The light darkens the texture evenly: red strokes, and grey (lit white)
+  // between them.
+  const bool stroke = std::any_of(crossed.begin(), crossed.end(), [](QRgb c) {
+    return qRed(c) > std::max(qGreen(c), qBlue(c)) + 50;
+  });
+  const bool gap = std::any_of(crossed.begin(), crossed.end(), [](QRgb c) {
+    return qRed(c) > 60 && std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) < 25;
+  });
+  EXPECT_TRUE(stroke && gap) << "a pattern, not a flat colour";
+  const std::vector<QRgb> solid = coloursAround(1250.0, -195.0 + 120.0, 2);
+  int solidSpread = 0;
+  for (QRgb a : solid)
+    for (QRgb b : solid) solidSpread = std::max(solidSpread, Distance(a, b));
+  EXPECT_LT(solidSpread, 60) << "the solid layer is flat";
+  // The two curves, in red and in green.
+  EXPECT_LT(nearest(coloursAround(1100.0, -195.0 + 60.0, 1), qRgb(255, 0, 0)), 60);
+  EXPECT_LT(nearest(coloursAround(1400.0, -195.0 + 60.0, 1), qRgb(0, 192, 0)), 60);
+}
+
 TEST_F(FenceWindowTest, ARecorderClosedWithoutFilmingReportsNoFilm) {
   Tvidfrm recorder([this] { return window_->View()->grabFramebuffer(); }, window_->RotationTimer());
   recorder.FileName = (fs::temp_directory_path() / "qorv_fence_unused.avi").string();
@@ -252,6 +320,9 @@ TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
   const fs::path exe = fs::temp_directory_path() / "qorv_fence_scripter";
   std::ofstream(exe) << "x";
   ScripterPath = exe.string();
+  const fs::path out = fs::temp_directory_path() / ("qorv_fence_slices_" + std::to_string(QCoreApplication::applicationPid()));
+  fs::create_directories(out);
+  AskContouringFolder = [&out](QWidget*, const std::string&) { return out.string(); };
   // The slice switched off in the window: every level still gets its slice.
   window_->SliceButton()->setChecked(false);
   window_->ToggleSlice();
@@ -268,6 +339,7 @@ TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
   };
   window_->ExportSlicesToContouringProgram();
   Tsrffrm::ModalRun = nullptr;
+  AskContouringFolder = nullptr;
   InstallContouringRunner(nullptr);
   ScripterPath = kept;
   fs::remove(exe);
@@ -275,10 +347,13 @@ TEST_F(FenceWindowTest, SlicesGoToTheContouringProgramAndTheSliceSwitchIsKept) {
   EXPECT_DOUBLE_EQ(hi, 200.0);
   EXPECT_LT(lo, 150.0);
   ASSERT_EQ(runner.Arguments.size(), 1u);
-  const std::string folder = ContouringFolder();
+  // Every file in the folder the user chose.
+  const std::string folder = out.string() + "/";
+  EXPECT_EQ(runner.Arguments[0], (std::vector<std::string>{"-x", folder + "tmp.bas"}));
   EXPECT_TRUE(fs::exists(folder + "cont.lvl"));
   EXPECT_TRUE(fs::exists(folder + "data0.dat1"));
   EXPECT_TRUE(fs::exists(folder + "data1.bln"));
+  fs::remove_all(out);
   EXPECT_FALSE(window_->Scene.Rows[0].Visible);
   // The level box shows the last level used.
   EXPECT_EQ(window_->LevelEdit()->text(), "170");

@@ -82,6 +82,17 @@ TEST_F(BemTest, OneDecayFileGateByGate) {
   EXPECT_EQ(P.Profile.ProjectInfo[6], "AIE-2");
 }
 
+TEST_F(BemTest, InstrumentNameGoesIntoAShortInformationList) {
+  for (size_t entries : {size_t{0}, size_t{4}}) {
+    P.Profile.ProjectInfo.assign(entries, "kept");
+    BemFile f;
+    f.samples = BemDecay(0.5);
+    ASSERT_TRUE(ReadWith(ImportBem, {Write("a.bem", f)})) << message;
+    ASSERT_EQ(P.Profile.ProjectInfo.size(), 7u);
+    EXPECT_EQ(P.Profile.ProjectInfo[6], "AIE-2");
+  }
+}
+
 TEST_F(BemTest, FilesGroupIntoStationsBySiteAndLoops) {
   BemFile a, b, c, d;
   a.samples = b.samples = c.samples = d.samples = BemDecay(0.5);

@@ -169,8 +169,31 @@ TEST_F(LoopReaderTest, InterpexFilesStationByStation) {
   const ABCDMNOPrecords& crx = c.Setup.Receivers[0];
   EXPECT_EQ(crx.RxType, RxLoopHz);
   EXPECT_EQ(crx.RxGeometry, c.Setup.TxGeometry);
-  EXPECT_TRUE(crx.DfDt);  // a coincident loop measures a voltage like the others
+  EXPECT_TRUE(crx.DfDt);  // its units ("uV/m2/A") give it as a voltage
   EXPECT_DOUBLE_EQ(c.Data[1][0][0], 7.0);  // per ampere already
+}
+
+// A coincident loop records the field B unless its units line states a
+// voltage (dB/dt); the other arrays are dB/dt whatever the line says.
+TEST_F(LoopReaderTest, InterpexCoincidentLoopsAreTheFieldUnlessTheUnitsStateAVoltage) {
+  const struct {
+    const char* units;
+    bool dfdt;
+  } cases[] = {{"uV/m2/A", true}, {"nV/m^2", true}, {"mV/A", true}, {"Volts", true},
+               {"nT", false},      {"pT/A", false},  {"values", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    P = po{};
+    const std::string text = Crlf({"COHZ 0 0 0", "l2", "l3", "l4", "1 0 25", "40 0 0 40", c.units, "1 0.1 7"});
+    ASSERT_TRUE(Read(ImportInterpex, {dir.File("c.tem", text)})) << message;
+    const ABCDMNOPrecords& rx = P.Profile.Stations[0].Setup.Receivers[0];
+    EXPECT_EQ(rx.RxType, RxLoopHz);
+    EXPECT_EQ(rx.DfDt, c.dfdt);
+  }
+  P = po{};
+  const std::string central = Crlf({"CLHZ 0 0 0", "l2", "l3", "l4", "1 0 25", "40 0 0 40", "nT", "1 0.1 7"});
+  ASSERT_TRUE(Read(ImportInterpex, {dir.File("l.tem", central)})) << message;
+  EXPECT_TRUE(P.Profile.Stations[0].Setup.Receivers[0].DfDt);
 }
 
 TEST_F(LoopReaderTest, InterpexWithoutStationOrWithDamageFails) {
@@ -243,7 +266,8 @@ TEST_F(LoopReaderTest, EmmaDamagedFilesAreRefused) {
   const std::string unknownCode = std::string(kEmma).replace(kEmma.find("8 3"), 3, "6 3");
   const std::string noSweep = std::string(kEmma).replace(kEmma.find("1e-3%6%0.6%2"), 12, "1e-3 6 0.6 3");
   const std::string inflated = std::string(kEmma).replace(kEmma.find("0 2\r\n"), 3, "0 2000000");
-  for (const std::string& text : {unknownCode, noSweep, inflated, std::string("t\r\n1\r\n")}) {
+  const std::string sweepBeyondInt = std::string(kEmma).replace(kEmma.find("1e-3 5 0.5 1"), 12, "1e-3 5 0.5 -6812564246");
+  for (const std::string& text : {unknownCode, noSweep, inflated, sweepBeyondInt, std::string("t\r\n1\r\n")}) {
     P = po{};
     EXPECT_FALSE(Read(ImportEmma, {dir.File("bad.tem", text)}));
   }

@@ -111,6 +111,31 @@ TEST_F(ReaderRobustnessTest, DamagedFilesLeaveTheProjectAsItWas) {
   EXPECT_GT(read, 10);
 }
 
+TEST_F(ReaderRobustnessTest, InstrumentNamesGoIntoAShortInformationList) {
+  // A project saved with fewer information entries than the readers fill.
+  const struct {
+    int code;
+    const char* file;
+    std::string text;
+    size_t entry;
+  } cases[] = {{19, "a.gx7", kGx7, 6},
+               {136, "a.tem", "INSTRUMENT: SMARTem\r\n" + kAmiraTem, 6},
+               {136, "b.tem", "PROJECT: North\r\n" + kAmiraTem, 3}};
+  for (const auto& c : cases) {
+    for (size_t entries : {size_t{0}, size_t{4}}) {
+      SCOPED_TRACE(std::string(c.file) + " into " + std::to_string(entries) + " entries");
+      po target;
+      target.Profile.ProjectInfo.assign(entries, "kept");
+      ASSERT_TRUE(Import(target, c.code, dir.File(c.file, c.text)));
+      ASSERT_GT(target.Profile.ProjectInfo.size(), c.entry);
+      EXPECT_FALSE(target.Profile.ProjectInfo[c.entry].empty());
+      if (entries > 2) {
+        EXPECT_EQ(target.Profile.ProjectInfo[2], "kept");
+      }
+    }
+  }
+}
+
 TEST_F(ReaderRobustnessTest, InflatedChannelGridsAreRefused) {
   // Thousands of one-gate soundings at distinct times would make a grid of
   // millions of cells from a file of a few hundred kilobytes.

@@ -74,6 +74,15 @@ TEST_F(SkyTemTest, RowsBecomeStationsOfTheBuiltInSystem) {
   EXPECT_EQ(rx.Gates[0].Sweep, 0);
 }
 
+TEST_F(SkyTemTest, GateNumbersBeyondEveryChannelNameNone) {
+  for (const char* gate : {"hm_z_g2773924653", "lm_z_g2147483648", "hm_z_g-2147483649"}) {
+    std::string text = kSkyTem;
+    text.replace(text.find("\"hm_z_g[10]\""), 12, gate);
+    ASSERT_TRUE(Read(dir.File("f.xyz", text))) << gate << ": " << message;
+    EXPECT_EQ(P.Profile.Stations[1].Data[1][0][17], MissingValue) << gate;
+  }
+}
+
 TEST_F(SkyTemTest, AFileWithoutHeaderIsRefused) {
   EXPECT_FALSE(Read(dir.File("f.xyz", Crlf({"1 2 3 4 5 6 7 8 9 10 11 12"}))));
   EXPECT_FALSE(Read(dir.File("g.xyz", Crlf({"/ line height", "1 2"}))));

@@ -109,7 +109,7 @@ TEST_F(TemFastTest, FilesOfOtherKindsArePassedOverAndDamagedOnesRefused) {
       {"empty", ""},
       {"no fast", "hello\r\n"},
       {"no sounding", "TEM-FAST 48\r\nPlace: x\r\n"},
-      {"cut before the table", kTemFastTwo.substr(0, kTemFastTwo.rfind("Channel"))},
+      {"only a sounding cut before its table", Crlf({"TEM-FAST", "#Set A", "T-LOOP (m) 10 10", "Location:x= 1 y= 2"})},
       {"no loop numbers", Crlf({"TEM-FAST", "#Set A", "T-LOOP (m)", "Location:x= 1 y= 2", "Channel"})},
   };
   for (const auto& c : bad) {
@@ -117,6 +117,39 @@ TEST_F(TemFastTest, FilesOfOtherKindsArePassedOverAndDamagedOnesRefused) {
     P = fresh;
     EXPECT_FALSE(Read({dir.File("bad.tem", c.text)})) << c.name;
   }
+}
+
+// An export interrupted in its last sounding: the soundings before it are
+// read, and the user is told which one was left out.
+TEST_F(TemFastTest, ASoundingCutOffByTheFilesEndIsLeftOutAndNamed) {
+  const size_t second = kTemFastTwo.find("#Set\t A2");
+  const struct {
+    const char* name;
+    size_t end;
+  } cuts[] = {
+      {"before its loops", kTemFastTwo.find("T-LOOP (m)\t 25", second)},
+      {"before its location", kTemFastTwo.find("Location", second)},
+      {"before its table", kTemFastTwo.find("Channel", second)},
+      {"at its table's head", kTemFastTwo.find(" 1\t  4.06\t0.000", second)},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.end, std::string::npos);
+    P = po{};
+    ScriptedImportPrompt ask;
+    ASSERT_TRUE(ReadWith(ImportTemFast, {dir.File("cut.tem", kTemFastTwo.substr(0, c.end))}, true, &ask)) << message;
+    ASSERT_EQ(P.Profile.Stations.size(), 1u);
+    EXPECT_EQ(P.Profile.Stations[0].Title, "A1");
+    EXPECT_EQ(P.Profile.Stations[0].Position, 10.0);
+    EXPECT_DOUBLE_EQ(P.Profile.Stations[0].Data[1][0][0], 1e6);
+    ASSERT_EQ(ask.messages.size(), 1u);
+    EXPECT_NE(ask.messages[0].find("cut.tem: sounding 2 \"A2\""), std::string::npos) << ask.messages[0];
+  }
+  // A complete file says nothing.
+  P = po{};
+  ScriptedImportPrompt quiet;
+  ASSERT_TRUE(ReadWith(ImportTemFast, {dir.File("two.tem", kTemFastTwo)}, true, &quiet));
+  EXPECT_TRUE(quiet.messages.empty());
 }
 
 TEST_F(TemFastTest, RealExportsOpenThroughTheDispatcher) {

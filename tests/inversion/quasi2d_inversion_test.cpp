@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/transform_weights.h"
 #include "forward/forward_engine.h"
@@ -137,13 +139,16 @@ class StopAtReport : public ProgressObserver {
   int n_, calls_ = 0;
 };
 
-// Three stations: three reports while sensitivities are computed, one after
-// them, then one before each damping candidate.
+// Three stations: three reports while sensitivities are computed (one per
+// station), one after them, then for each damping candidate one before it and
+// three while its stations are computed. Stopping before the first candidate
+// keeps the start; stopping before the seventh keeps the best of six, which
+// lowers the objective.
 TEST_F(Quasi2DTest, StopDuringDampingSearchKeepsAnEvaluatedModelWithItsResponse) {
   struct Case {
     int stopAt;
     bool changed;
-  } cases[] = {{5, false}, {7, true}};
+  } cases[] = {{5, false}, {29, true}};
   for (const Case& c : cases) {
     TearDown();
     SetUp();
@@ -252,7 +257,7 @@ TEST_F(Quasi2DTest, FixedValuesAndPermeabilityStayAndRunEndsWithoutIterationLimi
 // Each iteration redraws what shows the models; the pseudo-sections, which
 // show the unchanged observed data, are refilled once, after the last
 // iteration (and after the model views of that last step).
-TEST_F(Quasi2DTest, IterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
+TEST_F(Quasi2DTest, SlowIterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
   class RecordingViews : public ViewServices {
    public:
     std::string Calls;
@@ -262,10 +267,40 @@ TEST_F(Quasi2DTest, IterationsRedrawTheModelViewsAndTheDataViewsOnceAtTheEnd) {
   MakeLine(Smooth, Uniform, 3);
   Optimization = false;
   MaxIterations = 3;
+  // A slow iteration (here: a view that takes its time to draw) is followed
+  // by a redraw of the models; iterations faster than the redraw interval
+  // are not, and the end redraws models and data once.
   InstallViews(&views);
   InvertPseudo2D();
+  EXPECT_EQ(views.Calls, "SC");
+  class SlowViews : public ViewServices {
+   public:
+    std::string Calls;
+    void RefreshSections(po&) override { Calls += 'S'; }
+    void RefreshCurves(po&) override { Calls += 'C'; }
+    void RedrawCalculatedCurves(po&, int) override {}
+  } slow;
+  class SlowProgress : public ProgressObserver {
+   public:
+    void Progress(int, const std::string& Text) override {
+      if (Text.find('%') != std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    }
+  } wait;
+  TearDown();
+  SetUp();
+  MakeLine(Smooth, Uniform, 3);
+  Optimization = false;
+  MaxIterations = 2;
+  InstallViews(&slow);
+  InstallProgress(&wait);
+  InvertPseudo2D();
+  InstallProgress(nullptr);
   InstallViews(nullptr);
-  EXPECT_EQ(views.Calls, "SSSSC");
+  // Each iteration makes seven reports (three station counts for the
+  // sensitivities, one after them, three for the step's responses) of 70 ms
+  // each: every iteration is slower than the redraw interval.
+  EXPECT_EQ(slow.Calls, "SSSC");
 }
 
 TEST_F(Quasi2DTest, StationsOnAnotherGridTakeTheFirstStationsModel) {
@@ -322,6 +357,37 @@ TEST_F(Quasi2DTest, DataScaleFollowsTheSignsOfTheDecays) {
       EXPECT_LE(Q2dDataScale, largest) << c.name;
     }
     EXPECT_EQ(Q2dData.size(), 50u) << c.name;
+  }
+}
+
+// One sounding whose late gates swing from one sign to the other (noise
+// about zero, which no layered model follows) does not spoil its
+// neighbours: they fit about as well as on a line where that sounding is
+// clean, and only the odd one gets a signed-log scale.
+TEST_F(Quasi2DTest, AnUnfittableSoundingLeavesItsNeighboursFit) {
+  arofdoubleM clean;
+  for (bool odd : {false, true}) {
+    TearDown();
+    SetUp();
+    MakeLine(Smooth, Uniform, 5);
+    MaxIterations = 8;
+    if (odd) {
+      auto& row = Project.Profile.Stations[2].Data[1][0];
+      for (size_t k = row.size() - 10; k < row.size(); ++k) row[k] = k % 2 ? -row[k] : row[k];
+    }
+    InvertPseudo2D();
+    if (odd) {
+      EXPECT_EQ(Q2dStationScale, (arofdoubleM{0, 0, Q2dStationScale[2], 0, 0}));
+      EXPECT_GT(Q2dStationScale[2], 0.0);
+    }
+    for (int s = 0; s < 5; ++s) {
+      const double m = Project.Profile.Stations[s].Misfit;
+      if (!odd) {
+        clean.push_back(m);
+      } else if (s != 2) {
+        EXPECT_LT(m, std::max(2.0 * clean[s], clean[s] + 1.0)) << "station " << s;
+      }
+    }
   }
 }
 

@@ -50,6 +50,38 @@ TEST(DxfDrawing, RefusesWhatItCannotRead) {
   }
 }
 
+TEST(DxfDrawing, OddValuesAreRefusedOrBounded) {
+  const std::string line = "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool readable;
+    size_t maxPoints;  // of the largest polyline read
+  } cases[] = {
+      {"group code beyond int", "2147483648\nX\n", false, 0},
+      {"group code below int", "-2147483649\nX\n", false, 0},
+      {"arc end angle not a number", Dxf("0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n51\nx\n"), false, 0},
+      {"arc beside a line, radius not a number", Dxf(line + "0\nARC\n10\n0\n20\n0\n40\nr\n50\n0\n51\n90\n"),
+       true, 2},
+      {"arc angle 1e9", Dxf("0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n51\n1e9\n"), true, 73},
+      {"arc angle -1e300", Dxf("0\nARC\n10\n0\n20\n0\n40\n1\n50\n-1e300\n51\n0\n"), true, 73},
+      {"polyline flags 1e38", Dxf("0\nLWPOLYLINE\n70\n1e38\n10\n0\n20\n0\n10\n1\n20\n1\n"), true, 2},
+  };
+  for (const auto& c : cases) {
+    DxfDrawing d;
+    std::string error;
+    EXPECT_EQ(ReadDxfDrawing(c.text, d, error), c.readable) << c.what;
+    if (!c.readable) {
+      EXPECT_FALSE(error.empty()) << c.what;
+      continue;
+    }
+    size_t most = 0;
+    for (const arofcomplexM& pl : d.Polylines) most = std::max(most, pl.size());
+    EXPECT_LE(most, c.maxPoints) << c.what;
+    EXPECT_GT(most, 1u) << c.what;
+  }
+}
+
 class BackgroundTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QTcpServer>
@@ -17,6 +22,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/settings.h"
+#include "core/scripted_prompt.h"
 #include "maps/utm.h"
 #include "support/loopback_server.h"
 
@@ -153,6 +159,101 @@ TEST_F(MapClientTest, ZoomLevelOneAsksTheImageryMetadataOnce) {
   EXPECT_EQ(server.Queries[2].queryItemValue("zl"), "1");
 }
 
+TEST_F(MapClientTest, ZoomLevelsOfTheAnswerAreBoundedToThoseOfMapServices) {
+  // An answer's zoom far beyond (or below) any level a service has, and no
+  // level ever naming a date: one request per real level at most.
+  for (const char* zoom : {"123456", "-99999999999999", "nan"}) {
+    SCOPED_TRACE(zoom);
+    LoopbackServer server([&](const QString& path, const QUrlQuery& q) -> std::pair<int, QByteArray> {
+      if (path == "/REST/v1/Imagery/Map/Aerial" && q.hasQueryItem("mapMetadata"))
+        return {200, QByteArray("<Zoom>") + zoom + "</Zoom>"};
+      return {200, "<Response/>"};
+    });
+    MapServiceAddress = server.Address();
+    arofstrM info(100);
+    std::string error;
+    EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+    EXPECT_LE(server.Paths.size(), static_cast<size_t>(MaxMapRequests));
+    for (const QUrlQuery& q : server.Queries)
+      if (q.hasQueryItem("zl")) {
+        EXPECT_LE(q.queryItemValue("zl").toInt(), MaxMapZoom);
+        EXPECT_GE(q.queryItemValue("zl").toInt(), 1);
+      }
+  }
+}
+
+TEST_F(MapClientTest, CancelStopsTheRequestsOfAPicture) {
+  LoopbackServer server([](const QString& path, const QUrlQuery& q) -> std::pair<int, QByteArray> {
+    if (path == "/REST/v1/Imagery/Map/Aerial" && q.hasQueryItem("mapMetadata")) return {200, "<Zoom>20</Zoom>"};
+    return {200, "<Response/>"};
+  });
+  QtMapTransport t(server.Address(), 5000);
+  t.OnRequest = [&t](int n) {
+    if (n == 3) t.Cancel();
+  };
+  const AerialPicture pic = FetchAerialPicture(t, kKey, 400, 300, 37, x1, y1, x2, y2);
+  EXPECT_EQ(server.Paths.size(), 2u);  // the third was cancelled as it started
+  EXPECT_EQ(t.RequestCount(), 3);
+  EXPECT_TRUE(pic.Png.empty());
+  EXPECT_EQ(pic.Error, "The map request was cancelled.");
+}
+
+TEST_F(MapClientTest, AWindowGetsAProgressBoxWhoseCancelEndsThePicture) {
+  // A service that trickles: without Cancel the picture would wait 20 s.
+  DribblingServer slow(100);
+  MapServiceAddress = slow.Address();
+  MapTimeoutSeconds = 20;
+  QWidget window;
+  window.resize(500, 300);
+  window.show();
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = window.findChild<QProgressDialog*>();
+    if (!box || !box->isVisible() || seen) return;
+    seen = true;
+    EXPECT_EQ(box->maximum(), MaxMapRequests);
+    if (const char* out = std::getenv("QORV_MAP_PROGRESS_SCREENSHOT")) box->grab().save(out);
+    box->findChild<QPushButton*>()->click();
+  });
+  poll.start(50);
+  arofstrM info(100);
+  std::string error;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error, &window).isNull());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(error, "The map request was cancelled.");
+  EXPECT_EQ(slow.Requests, 1);
+  EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(MapClientTest, RedirectsOversizedAndTricklingAnswersEndTheRequest) {
+  LoopbackServer server([](const QString&, const QString& path, const QUrlQuery&) -> LoopbackServer::Answer {
+    if (path == "/here") return {302, "", "Location: /fine\r\n"};
+    if (path == "/elsewhere") return {302, "", "Location: http://maps.example.invalid/x\r\n"};
+    if (path == "/big") return {200, QByteArray(3 * 1024 * 1024, 'p'), {}};
+    return {200, "fine", {}};
+  });
+  QtMapTransport t(server.Address(), 5000);
+  t.MaxReplyBytes = 1024 * 1024;
+  std::string body, error;
+  EXPECT_TRUE(t.Get("here?key=" + kKey, body, error)) << error;
+  EXPECT_EQ(body, "fine");
+  EXPECT_FALSE(t.Get("elsewhere?key=" + kKey, body, error));
+  EXPECT_NE(error.find("not allowed"), std::string::npos) << error;
+  EXPECT_FALSE(t.Get("big?key=" + kKey, body, error));
+  EXPECT_NE(error.find("larger than 1 MB"), std::string::npos) << error;
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(error.find(kKey), std::string::npos);
+
+  // One byte every 50 ms: the overall limit ends it.
+  DribblingServer slow(50);
+  QtMapTransport s(slow.Address(), 500);
+  EXPECT_FALSE(s.Get("x?key=" + kKey, body, error));
+  EXPECT_NE(error.find("did not answer within 1 s"), std::string::npos) << error;
+}
+
 TEST_F(MapClientTest, ATimeoutEndsTheRequestWithAMessageWithoutTheKey) {
   LoopbackServer server([](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> { return {0, {}}; });
   QtMapTransport t(server.Address(), 200);
@@ -181,6 +282,33 @@ TEST_F(MapClientTest, ErrorsNeverQuoteTheRequest) {
   EXPECT_FALSE(closed.Get("x?key=" + kKey, body, error));
   EXPECT_EQ(error.find(kKey), std::string::npos);
   EXPECT_EQ(error.find("127.0.0.1"), std::string::npos);
+}
+
+// Without an address the user is offered to set it; the answer is kept and
+// used at once. Cancelled, nothing is asked of any service.
+TEST_F(MapClientTest, AnAddressThatIsNotSetIsAskedForAndKept) {
+  int requests = 0;
+  LoopbackServer server([&requests](const QString&, const QUrlQuery&) -> std::pair<int, QByteArray> {
+    ++requests;
+    return {403, "no"};
+  });
+  arofstrM info(100);
+  std::string error;
+  {
+    QueuedPrompt prompt;  // no answer: cancelled
+    MapServiceAddress = "";
+    EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(error.find("No address"), std::string::npos) << error;
+    EXPECT_EQ(MapServiceAddress, "");
+  }
+  EXPECT_EQ(requests, 0);
+  QueuedPrompt prompt;
+  prompt.inputs = {" " + server.Address() + " "};
+  EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+  EXPECT_EQ(MapServiceAddress, server.Address());
+  EXPECT_GT(requests, 0);
+  EXPECT_EQ(error, "The map service answered with HTTP status 403.");
 }
 
 TEST_F(MapClientTest, AddressesThatAreRefused) {

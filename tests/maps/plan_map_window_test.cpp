@@ -150,22 +150,30 @@ TEST_F(PlanMapWindowTest, DrawToSurferWritesTheMapFilesAndStartsTheRunner) {
   InstallContouringRunner(&runner);
   const std::string kept = ScripterPath;
   ScripterPath = QCoreApplication::applicationFilePath().toStdString();  // any existing file
+  // The files go to the folder the user chooses.
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("qorv_plan_surfer_" + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::create_directories(out);
+  AskContouringFolder = [&out](QWidget*, const std::string&) { return out.string(); };
   w_.SpeedButton3->setChecked(true);
   w_.SliceKindChanged();
   w_.DrawPlanMap();
   w_.Drawtosurfer1Click();
   InstallContouringRunner(nullptr);
+  AskContouringFolder = nullptr;
   ScripterPath = kept;
   ASSERT_EQ(runner.calls.size(), 1u);
   ASSERT_EQ(runner.calls[0].second.size(), 2u);
   EXPECT_EQ(runner.calls[0].second[0], "-x");
   const std::string script = runner.calls[0].second[1];
-  const std::string folder = script.substr(0, script.size() - std::string("tmp.bas").size());
+  const std::string folder = out.string() + "/";
+  EXPECT_EQ(script, folder + "tmp.bas");
   for (const char* f : {"tmp.bas", "tmp.lvl", "tmp.dat", "tmp.bln"})
     EXPECT_TRUE(std::filesystem::exists(folder + f)) << f;
   std::ifstream in(script);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("ContourMap.Levels.LoadFile(\"" + folder + "tmp.lvl\")"), std::string::npos);
+  std::filesystem::remove_all(out);
 }
 
 TEST_F(PlanMapWindowTest, OptionsMenuShowsTheValuesAndRefusesOutOfRangeAnswers) {

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QTest>
 #include <QPixmap>
+#include <array>
 #include <cstdlib>
 #include <QSpinBox>
 #include <QTableWidget>
 
 #include "chartkit/chart.h"
+#include "core/number_text.h"
 #include "core/project_image.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/utm_zone_dialog.h"
@@ -120,6 +125,50 @@ TEST(CoordinateDialogs, TableEditsAndZoneChoices) {
   EXPECT_EQ(z.SpinEdit1->value(), -60);
   z.ComboBox1->setCurrentIndex(z.ComboBox1->findText("Norway"));
   EXPECT_EQ(z.SpinEdit1->value(), 32);
+}
+
+// Coordinates pasted from a spreadsheet (tab-separated rows, CR LF) with
+// Ctrl+V from the current cell on; Ctrl+C gives back every row.
+TEST(CoordinateDialogs, CtrlVPastesSpreadsheetRowsAndCtrlCCopiesThem) {
+  Tcrdfrm dlg;
+  dlg.SetPoints(Named({"a", "b", "c"}));
+  dlg.show();
+  dlg.AdvStringGrid1->setFocus();
+  const struct {
+    const char* name;
+    int row, column;
+    QString clipboard;
+    std::vector<std::array<double, 3>> xyz;
+    const char* firstName;
+  } cases[] = {
+      // X and Y (and Z) of rows 1 and 2; the third line falls off the table.
+      {"columns X Y Z", 1, 1, "100.5\t200\t7\r\n101\t201\t8\r\n102\t202\t9\r\n",
+       {{0, 0, 0}, {100.5, 200, 7}, {101, 201, 8}}, "a"},
+      // Names and coordinates under a header line, which is not a row.
+      {"names with a header", 0, 0, "name\tX\tY\nP1\t5\t6\nP2\t7,5\tx\n",
+       {{5, 6, 0}, {7.5, MissingValue, 0}, {2, 20, 0}}, "P1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg.SetPoints(Named({"a", "b", "c"}));
+    dlg.AdvStringGrid1->setCurrentCell(c.row, c.column);
+    QApplication::clipboard()->setText(c.clipboard);
+    QTest::keyClick(dlg.AdvStringGrid1, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(dlg.AdvStringGrid1->rowCount(), 3);  // never grows
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(dlg.Points()[r].X, c.xyz[r][0]) << r;
+      EXPECT_EQ(dlg.Points()[r].Y, c.xyz[r][1]) << r;
+      EXPECT_EQ(dlg.Points()[r].Z, c.xyz[r][2]) << r;
+    }
+    EXPECT_EQ(dlg.Points()[0].Name, c.firstName);
+    EXPECT_EQ(dlg.AdvStringGrid1->item(0, 4)->text(), QString());  // the use column keeps no text
+  }
+  QApplication::clipboard()->clear();
+  QTest::keyClick(dlg.AdvStringGrid1, Qt::Key_C, Qt::ControlModifier);
+  const auto cell = [](double v) { return FloatToStrFixed(v, 2, true); };
+  const std::string copied = "P1\t" + cell(5) + "\t" + cell(6) + "\t" + cell(0) + "\nP2\t" + cell(7.5) + "\t*\t" +
+                             cell(0) + "\nc\t" + cell(2) + "\t" + cell(20) + "\t" + cell(0);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied);
 }
 
 // The world picture marks the chosen zone in its hemisphere.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <cmath>
 
 #include "chartkit/chart.h"
@@ -93,6 +95,43 @@ TEST(SurveyLinesWindow, TimeWindowIsReadBackAndAnEmptyEditorCannotClose) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].StationIndices, (arofintM{0, 1, 2, 3}));
   EXPECT_EQ(lines[0].Positions, (arofdoubleM{5, 15, 25, 35}));
+}
+
+// The time window's boxes show small times in full, and the arrow keys
+// scroll the map by 3 % of its ranges while no line is being drawn.
+TEST(SurveyLinesWindow, TimeBoxesShowSmallTimesAndArrowKeysScrollTheMap) {
+  TFormsurv w;
+  w.Points = Row(4);
+  for (int i = 0; i < 4; ++i) w.Points[i].Y = 5.0 * i;
+  alinedata lines;
+  TFormsurv::ModalRun = [](TFormsurv& ed) {
+    ed.resize(900, 700);
+    ed.show();
+    QApplication::processEvents();
+    for (QLineEdit* e : {ed.Edit1, ed.Edit2})
+      EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance("0.0000015") + 8) << e->objectName().toStdString();
+    const ChartAxis& bottom = ed.Chart1->BottomAxis();
+    const ChartAxis& left = ed.Chart1->LeftAxis();
+    const double x0 = bottom.Minimum, x1 = bottom.Maximum, y0 = left.Minimum, y1 = left.Maximum;
+    EXPECT_LT(x0, x1);
+    QTest::keyClick(ed.Chart1, Qt::Key_Left);
+    EXPECT_NEAR(bottom.Minimum, x0 - 0.03 * (x1 - x0), 1e-9 * (x1 - x0));
+    EXPECT_NEAR(bottom.Maximum, x1 - 0.03 * (x1 - x0), 1e-9 * (x1 - x0));
+    EXPECT_NEAR(ed.Chart1->TopAxis().Minimum, bottom.Minimum, 1e-9 * (x1 - x0));
+    QTest::keyClick(ed.Chart1, Qt::Key_Right);
+    EXPECT_NEAR(bottom.Minimum, x0, 1e-9 * (x1 - x0));
+    QTest::keyClick(ed.Chart1, Qt::Key_Up);
+    EXPECT_NEAR(left.Minimum, y0 + 0.03 * (y1 - y0), 1e-9 * (y1 - y0));
+    QTest::keyClick(ed.Chart1, Qt::Key_Down);
+    EXPECT_NEAR(left.Maximum, y1, 1e-9 * (y1 - y0));
+    // Drawing a line: the map stays put.
+    ed.ToggleAddLineCommand();
+    QTest::keyClick(ed.Chart1, Qt::Key_Left);
+    EXPECT_NEAR(bottom.Minimum, x0, 1e-9 * (x1 - x0));
+    return false;
+  };
+  w.ShowModal(lines);
+  TFormsurv::ModalRun = nullptr;
 }
 
 // Dragging a node of the line moves it, and the stations are projected on

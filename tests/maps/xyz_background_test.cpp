@@ -46,6 +46,8 @@ TEST(XyzBackgroundTest, WhatAFileGivesAndWhatIsRefused) {
        "0\t0\t1\r\n10,5 0 2 extra\r\n20 0 3\r\n0 10 4 7 8\r\n10 10 5\r\n20 10 6\r\n0 20 7\r\n", true, 7, ""},
       {"missing values and non-finite numbers are no points",
        "0 0 123456789\n0 0 nan\n1e999 1 1\n" + seven, true, 7, ""},
+      {"coordinates far beyond the duplicate cells' range", "1e38 0 1\n-1e38 1e38 2\n1e38 1e-300 3\n" + seven, true, 9,
+       ""},
       {"points on one line give no surface",
        "0 0 1\n1 1 2\n2 2 3\n3 3 4\n4 4 5\n5 5 6\n6 6 7\n7 7 8\n", false, 0, "one straight line"},
       {"points on one row give no surface", "0 5 1\n1 5 2\n2 5 3\n3 5 4\n4 5 5\n5 5 6\n6 5 7\n", false, 0,

@@ -88,9 +88,14 @@ TEST(LevelFiles, ReadsFilesOfTheContouringProgram) {
 TEST(LevelFiles, BadFlagsRefuseTheFileAndKeepTheLevels) {
   LevelSet s = ThreeLevels();
   std::string message;
-  EXPECT_FALSE(LevelsFromLvl2("LVL2\n'Level Flags LColor\n5 x \"Red\" a b \"Red\"\n", s, &message));
-  EXPECT_FALSE(message.empty());
-  EXPECT_EQ(s.Levels, ThreeLevels().Levels);
+  // Not a number, and whole numbers beyond what the flags can hold.
+  for (const char* flags : {"x", "1e300", "-1e19", "inf"}) {
+    const std::string text = std::string("LVL2\n'Level Flags LColor\n5 ") + flags + " \"Red\" a b \"Red\"\n";
+    message.clear();
+    EXPECT_FALSE(LevelsFromLvl2(text, s, &message)) << flags;
+    EXPECT_FALSE(message.empty()) << flags;
+    EXPECT_EQ(s.Levels, ThreeLevels().Levels) << flags;
+  }
   EXPECT_FALSE(LoadLevelsFile("levels.lev", s, &message));
 }
 

@@ -54,6 +54,28 @@ struct LevelCase {
   arofdoubleM expected;
 };
 
+TEST(SectionPixelsFar, CoordinatesBeyondIntAreClampedAndFillTheImage) {
+  // An imported model whose coordinates put its nodes far outside the image.
+  SectionPixels map;
+  map.XScale = map.DepthScale = 1e10;
+  const struct {
+    double value;
+    int pixel;
+  } cases[] = {{1e30, 1000000000}, {-1e30, -1000000000}, {std::nan(""), 0}, {1e300, 1000000000}, {1e-11, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(map.XToPixel(c.value), c.pixel) << c.value;
+    EXPECT_EQ(map.DepthToPixel(c.value), c.pixel) << c.value;
+  }
+  std::vector<std::uint32_t> pixels(16, 0);
+  PixelView image{pixels.data(), 4, 4, 4};
+  const std::vector<std::uint32_t> texels = {1, 2, 3};
+  FillTexturedTriangle(image, {-1e20, -1e20, 0.5}, {1e20, -1e20, 0.5}, {0, 1e20, 0.5}, texels);
+  for (std::uint32_t p : pixels) EXPECT_EQ(p, 2u);
+  // A coordinate that gives no number takes the first texel.
+  FillTexturedTriangle(image, {-1e20, -1e20, std::nan("")}, {1e20, -1e20, 0.5}, {0, 1e20, 0.5}, texels);
+  for (std::uint32_t p : pixels) EXPECT_EQ(p, 1u);
+}
+
 TEST_F(ModelSectionCoreTest, LevelsAreEvenlySpacedAndRoundedToTheirStep) {
   const LevelCase cases[] = {
       {1.0, 1000.0, true, 10, {2, 4, 7, 10, 20, 40, 80, 200, 300, 500}},
@@ -142,8 +164,17 @@ struct ColumnCase {
 TEST_F(ModelSectionCoreTest, ColumnsMeetHalfwayAndReachTheLineEnds) {
   const Complex none{-1, -2};
   const ColumnCase cases[] = {
-      {"one station at 0", {0}, {true}, 1, 0, {{-1, 1}}},
-      {"one station at 100", {100}, {true}, 1, 0, {{50, 150}}},
+      // One station: a column as wide as its model is deep (10 m), whatever
+      // the size of its coordinate.
+      {"one station at 0", {0}, {true}, 1, 0, {{-5, 5}}},
+      {"one station at a map coordinate", {550000}, {true}, 1, 0, {{549995, 550005}}},
+      // Stations at one position split its column in their order.
+      {"two at the first position", {0, 0, 10}, {true, true, true}, 1, 0, {{0, 2.5}, {2.5, 5}, {5, 10}}},
+      {"two at an inner position", {0, 10, 10, 20}, {true, true, true, true}, 1, 0,
+       {{0, 5}, {5, 10}, {10, 15}, {15, 20}}},
+      {"all at one position", {7, 7}, {true, true}, 1, 0, {{2, 7}, {7, 12}}},
+      {"percent 50 with a repeated position", {0, 0, 20}, {true, true, true}, 0, 50,
+       {{-5, 0}, {0, 5}, {15, 25}}},
       {"one carrier of several", {0, 10, 30}, {false, true, false}, 1, 0, {none, {0, 30}, none}},
       {"two carriers meet halfway", {0, 10, 30, 50}, {false, true, true, false}, 1, 0,
        {none, {0, 20}, {20, 50}, none}},

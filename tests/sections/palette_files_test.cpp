@@ -29,6 +29,21 @@ TEST(PaletteFiles, ClrRampSpreadsTicksEvenly) {
   EXPECT_EQ(p.Positions, (arofdoubleM{0, 25, 50, 75, 100}));
 }
 
+TEST(PaletteFiles, OddNumbersAreClampedIntoColoursAndTicks) {
+  TGradPalette p;
+  // Channels beyond any int are cut to 0 .. 255.
+  ASSERT_TRUE(PaletteFromClr("1 1e300 -1e300 300\n2 0 0 0\n", p));
+  EXPECT_EQ(p.Colors[0], 0xFF00FF);
+  // Tick positions far beyond the table and a tick count beyond int.
+  p.Colors = {0, 0xFFFFFF};
+  p.Positions = {-1e300, 1e300};
+  arofintM table;
+  InterpolatePaletteColors(10, p.Colors, p.Positions, table);
+  EXPECT_EQ(table.size(), 11u);
+  p.FromText("999 1e300 1 1e300 1 2");
+  EXPECT_EQ(p.Colors, (arofintM{0, 0xFFFFFF}));  // the text is refused
+}
+
 TEST(PaletteFiles, DamagedFilesLeaveThePalette) {
   TGradPalette p;
   p.SetDefaultPalette();

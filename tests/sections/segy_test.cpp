@@ -194,6 +194,18 @@ TEST(SegyPicture, LowValuesDarkHighValuesLight) {
   EXPECT_EQ(flat.Grey[0], 128);
 }
 
+TEST(SegyPicture, OneHugeSampleAmongSmallOnesIsWhite) {
+  // 3e38 against a spread of 1e-30 is far beyond any int once scaled to grey.
+  ararofdoubleM traces(60, arofdoubleM(2, 0.0));
+  for (int j = 0; j < 60; ++j) traces[j][1] = 1e-30 * j;
+  traces[59][1] = 3e38;
+  traces[0][0] = -3e38;
+  const SegyPicture p = SegyTracesToPicture(traces);
+  ASSERT_FALSE(p.Grey.empty());
+  EXPECT_EQ(p.Grey.back(), 255);
+  EXPECT_EQ(p.Grey.front(), 0);
+}
+
 TEST(SegyPicture, FileWrittenByTheTestLoads) {
   TempFolder dir;
   SegyBuilder b(1, 2, true);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
@@ -77,4 +78,32 @@ class LoopbackServer {
   QTcpServer server_;
   FullHandler handler_;
   std::map<QTcpSocket*, QByteArray> buffer_;
+};
+
+// A server on 127.0.0.1 that answers every request with a header and then
+// one byte of body every IntervalMs, never ending (Content-Length promises
+// far more): a reply that must end by an overall time limit.
+class DribblingServer {
+ public:
+  explicit DribblingServer(int IntervalMs) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this, IntervalMs] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, IntervalMs] {
+          if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool()) return;
+          s->setProperty("answered", true);
+          ++Requests;
+          s->write("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n");
+          auto* t = new QTimer(s);
+          QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
+          t->start(IntervalMs);
+        });
+      }
+    });
+  }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/"; }
+  int Requests = 0;
+
+ private:
+  QTcpServer server_;
 };

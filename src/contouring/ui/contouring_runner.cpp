@@ -1,6 +1,7 @@
 #include "contouring/ui/contouring_runner.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,7 +16,6 @@
 #include "core/atomic_file.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
-#include "core/r2_conversion.h"
 #include "core/settings.h"
 
 namespace {
@@ -38,9 +38,33 @@ bool ContouringRunner::Start(const std::string& program, const std::vector<std::
 ContouringRunner& CurrentContouringRunner() { return gRunner ? *gRunner : gDefaultRunner; }
 void InstallContouringRunner(ContouringRunner* runner) { gRunner = runner; }
 
-std::string ContouringFolder() {
-  const std::string temp = UserTempFolder();
-  return temp.empty() ? std::string() : temp + "/";
+namespace {
+// The folder of the last export (kept while the program runs).
+std::string gLastFolder;
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+}  // namespace
+
+std::function<std::string(QWidget* parent, const std::string& start)> AskContouringFolder =
+    [](QWidget* parent, const std::string& start) {
+      return QFileDialog::getExistingDirectory(parent, "Folder for the contouring files",
+                                               QString::fromStdString(start))
+          .toStdString();
+    };
+
+std::string ChooseContouringFolder(QWidget* parent) {
+  const std::string start = gLastFolder.empty() ? QDir::homePath().toStdString() : gLastFolder;
+  const std::string chosen = AskContouringFolder ? AskContouringFolder(parent, start) : std::string();
+  if (chosen.empty()) return {};
+  if (!QFileInfo(QString::fromStdString(chosen)).isDir()) {
+    CurrentPrompt().ShowMessage("The folder " + chosen + " does not exist.");
+    return {};
+  }
+  gLastFolder = chosen;
+  return WithSlash(chosen);
 }
 
 std::function<std::string(QWidget* parent)> AskScriptRunner = [](QWidget* parent) {
@@ -48,23 +72,25 @@ std::function<std::string(QWidget* parent)> AskScriptRunner = [](QWidget* parent
       .toStdString();
 };
 
-bool EnsureScriptRunner(QWidget* parent) {
+bool EnsureScriptRunner(QWidget* parent, const std::string& folder) {
   if (RunnerExists()) return true;
-  CurrentPrompt().ShowMessage("Surfer not found !");
+  CurrentPrompt().ShowMessage("Surfer not found !\nThe contouring files and their script tmp.bas are in " + folder);
   const std::string chosen = AskScriptRunner ? AskScriptRunner(parent) : std::string();
   if (!chosen.empty()) ScripterPath = chosen;
   return RunnerExists();
 }
 
-bool RunContouringScript(const std::string& folder, const std::vector<std::string>& lines) {
+bool RunContouringScript(QWidget* parent, const std::string& folder, const std::vector<std::string>& lines) {
   const std::string script = folder + "tmp.bas";
   std::string message;
   if (!WriteFileAtomically(script, ScriptText(lines), &message)) {
     CurrentPrompt().ShowMessage("Cannot write " + script + ": " + message);
     return false;
   }
+  // Without a runner the files are the result: the user was told where.
+  if (!EnsureScriptRunner(parent, folder)) return true;
   if (!CurrentContouringRunner().Start(ScripterPath, {"-x", script})) {
-    CurrentPrompt().ShowMessage("Cannot start " + ScripterPath);
+    CurrentPrompt().ShowMessage("Cannot start " + ScripterPath + "\nThe contouring files are in " + folder);
     return false;
   }
   return true;
@@ -76,14 +102,10 @@ bool ExportPlanMapToContouring(QWidget* parent, const PlanMapLevels& map,
     CurrentPrompt().ShowMessage("The map has no levels to draw.");
     return false;
   }
-  const std::string folder = ContouringFolder();
-  if (folder.empty()) {
-    CurrentPrompt().ShowMessage("No private temporary folder can be made for the contouring files.");
-    return false;
-  }
-  if (!EnsureScriptRunner(parent)) return false;
+  const std::string folder = ChooseContouringFolder(parent);
+  if (folder.empty()) return false;
   if (writeFiles && !writeFiles(folder)) return false;
-  return RunContouringScript(folder, PlanMapScript(folder, map));
+  return RunContouringScript(parent, folder, PlanMapScript(folder, map));
 }
 
 // ---- the slice dialog ----
@@ -159,16 +181,12 @@ bool ExportSlicesToContouring(QWidget* parent, Tsrffrm& dialog, bool depthMode, 
   // The fence stacks its deepest slice first, the sheet shows its shallowest first.
   if ((depthMode && fence) || (!depthMode && !fence)) std::reverse(depths.begin(), depths.end());
   if (in.SectionRows < 2) return false;
-  in.Folder = ContouringFolder();
-  if (in.Folder.empty()) {
-    CurrentPrompt().ShowMessage("No private temporary folder can be made for the contouring files.");
-    return false;
-  }
-  if (!EnsureScriptRunner(parent)) return false;
+  in.Folder = ChooseContouringFolder(parent);
+  if (in.Folder.empty()) return false;
   in.Depths = depths;
   in.NumCols = dialog.SpinEdit1->value();
   in.NumRows = dialog.SpinEdit2->value();
   std::vector<std::string> lines;
   if (!(fence ? FenceScript(in, lines) : SlicesScript(in, lines))) return false;
-  return RunContouringScript(in.Folder, lines);
+  return RunContouringScript(parent, in.Folder, lines);
 }

@@ -23,22 +23,27 @@ ContouringRunner& CurrentContouringRunner();
 // Installs a runner (nullptr restores the default); the caller keeps it.
 void InstallContouringRunner(ContouringRunner* runner);
 
-// The folder of one export's files, ending with '/'; empty when there is none.
-std::string ContouringFolder();
+// The folder of one export's files, ending with '/': asked of the user
+// (AskContouringFolder, by default a folder dialog starting at the folder
+// chosen last); empty when the user cancels.
+std::string ChooseContouringFolder(QWidget* parent);
+extern std::function<std::string(QWidget* parent, const std::string& start)> AskContouringFolder;
 
-// True when the script runner of the setting exists. Otherwise the user is
-// told "Surfer not found !" and asked for the runner (AskRunner, by default a
-// file dialog); a chosen file becomes the setting.
-bool EnsureScriptRunner(QWidget* parent);
+// The runner of the setting is asked for when it does not exist: the user is
+// told "Surfer not found !" and where the files are, and asked for the runner
+// (AskScriptRunner, by default a file dialog); a chosen file becomes the
+// setting. True when the runner of the setting exists.
+bool EnsureScriptRunner(QWidget* parent, const std::string& folder);
 extern std::function<std::string(QWidget* parent)> AskScriptRunner;
 
-// Writes the script as folder + "tmp.bas" and starts the runner with it.
-// False with a message when the file cannot be written or the runner not
-// started.
-bool RunContouringScript(const std::string& folder, const std::vector<std::string>& lines);
+// Writes the script as folder + "tmp.bas" and, when the runner is known (or
+// chosen now), starts it with the script. False with a message when the
+// script cannot be written or the runner not started; the files stay either way.
+bool RunContouringScript(QWidget* parent, const std::string& folder, const std::vector<std::string>& lines);
 
-// The plan map to the contouring program: writeFiles writes folder +
-// "tmp.lvl", "tmp.dat" and "tmp.bln" (false to stop), then the script runs.
+// The plan map to the contouring program: in a folder the user chooses,
+// writeFiles writes "tmp.lvl", "tmp.dat" and "tmp.bln" (false to stop), then
+// the script is written and run. False when nothing could be handed over.
 bool ExportPlanMapToContouring(QWidget* parent, const PlanMapLevels& map,
                                const std::function<bool(const std::string& folder)>& writeFiles);
 

@@ -288,7 +288,10 @@ Tbhfrm1::Tbhfrm1(QWidget* parent) : QDialog(parent) {
   };
   edited(Edit1, [](carotagedata& b, const QString& t) {
     const double v = StrToFloatOrMissing(t.toStdString(), false, 0, 0);
-    if (!IsMissing(v)) b.Position = v;
+    if (IsMissing(v) || v == b.Position) return;
+    // Moved along its line: its map place follows when the editor closes.
+    b.Position = v;
+    b.X = b.Y = MissingValue;
   });
   edited(Edit2, [](carotagedata& b, const QString& t) { b.Caption = t.toStdString(); });
   edited(Edit3, [](carotagedata& b, const QString& t) {

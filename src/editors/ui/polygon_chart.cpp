@@ -8,6 +8,7 @@
 
 #include "chartkit/chart_styles.h"
 #include "chartkit/chart_text.h"
+#include "chartkit/hatch_brushes.h"
 #include "core/number_text.h"
 #include "editors/polygon_geometry.h"
 
@@ -261,12 +262,15 @@ void TPolygonChart::DrawModel(QPainter& p) {
         ChartPen pen{0x808080};
         PenFromText(Text(poly.Attributes[AttrPen]), pen);
         const QColor color = ToColor(poly.Attributes[AttrColor], ToQColor(brush.Color));
-        QBrush qb = brush.Style == bsSolid || brush.Style == bsClear ? QBrush(color) : brush.ToQBrush();
+        QBrush qb(color);
         if (brush.Style != bsSolid && brush.Style != bsClear) {
+          // The pattern in its own colour over the fill colour; a pattern in
+          // the fill colour itself is laid on white so that it still shows.
+          const QColor patternColor = ToQColor(brush.Color);
           p.setPen(Qt::NoPen);
-          p.setBrush(Qt::white);
+          p.setBrush(patternColor == color ? QColor(Qt::white) : color);
           p.drawPolygon(ring);
-          qb.setColor(color);
+          qb = HatchBrush(brush.Style, patternColor);
         }
         QPen qp = pen.ToQPen();
         if (b == HighlightBody && s == HighlightSub) qp = QPen(Qt::red, 2);

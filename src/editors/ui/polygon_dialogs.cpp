@@ -12,6 +12,8 @@
 #include <QPushButton>
 
 #include "chartkit/chart_styles.h"
+#include "chartkit/pattern_color_editor.h"
+#include "chartkit/style_editors.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "editors/polygon_geometry.h"
@@ -75,10 +77,6 @@ TBsetup111::TBsetup111(QWidget* parent) : QDialog(parent) {
   Button5->setToolTip("Color of polygon border");
   Button1 = new QPushButton("Pattern", this);
   Button1->setToolTip("Pattern for polygon filling");
-  PatternBox = new QComboBox(this);
-  PatternBox->addItems({"Solid", "Clear", "Horizontal", "Vertical", "Forward diagonal", "Backward diagonal",
-                        "Cross", "Diagonal cross"});
-  PatternBox->setToolTip("Pattern for polygon filling");
   ComboBox1 = new QComboBox(this);
   ComboBox1->addItems({"None", "Resistivity", "ALL pars", "User text"});
   ComboBox1->setToolTip("Type of polygon caption");
@@ -97,7 +95,6 @@ TBsetup111::TBsetup111(QWidget* parent) : QDialog(parent) {
   grid->addWidget(Button5, 1, 0);
   grid->addWidget(CheckBox2, 1, 1);
   grid->addWidget(Button1, 2, 0);
-  grid->addWidget(PatternBox, 2, 2);
   grid->addWidget(CheckBox3, 2, 1);
   grid->addWidget(ComboBox1, 3, 0);
   grid->addWidget(CheckBox5, 3, 1);
@@ -135,12 +132,21 @@ TBsetup111::TBsetup111(QWidget* parent) : QDialog(parent) {
     const QColor c = QColorDialog::getColor(ToQColor(FillColor), this);
     if (c.isValid()) FillColor = c.red() | c.green() << 8 | c.blue() << 16;
   });
+  // The outline: colour, line style and width.
   connect(Button5, &QPushButton::clicked, this, [this] {
     if (IsBase()) return;
-    const QColor c = QColorDialog::getColor(ToQColor(PenColor), this);
-    if (c.isValid()) PenColor = c.red() | c.green() << 8 | c.blue() << 16;
+    EditPen(Pen, this);
   });
-  connect(Button1, &QPushButton::clicked, this, [this] { PatternBox->showPopup(); });
+  // The fill pattern (the plain styles and the extended bitmaps) and the
+  // colour it is drawn in over the fill colour.
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (IsBase()) return;
+    int pattern = Brush.Style;
+    int color = Brush.Style == bsClear ? 0 : Brush.Color;
+    if (!TPatternColorEditor::Edit(this, pattern, color)) return;
+    Brush.Style = pattern;
+    Brush.Color = color;
+  });
 }
 
 void TBsetup111::FillBodyDialog() {
@@ -153,27 +159,21 @@ void TBsetup111::FillBodyDialog() {
   ComboBox1->setCurrentIndex(std::clamp(AttributeInt(a[AttrCaptionKind], 0), 0, 3));
   Edit5->setText(QString::fromStdString(AttributeText(a[AttrCaption])));
   for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox5}) c->setChecked(false);
-  ChartBrush brush{0xC1C0C0, bsSolid};
-  BrushFromText(AttributeText(a[AttrBrush]), brush);
-  ChartPen pen{0x808080};
-  PenFromText(AttributeText(a[AttrPen]), pen);
-  FillColor = AttributeInt(a[AttrColor], brush.Color);
-  PenColor = pen.Color;
-  PatternBox->setCurrentIndex(std::clamp(brush.Style, 0, 7));
-  PatternBox->setEnabled(!IsBase());
+  Brush = ChartBrush{0xC1C0C0, bsSolid};
+  BrushFromText(AttributeText(a[AttrBrush]), Brush);
+  Pen = ChartPen{0x808080};
+  PenFromText(AttributeText(a[AttrPen]), Pen);
+  FillColor = AttributeInt(a[AttrColor], Brush.Color);
+  for (QPushButton* b : {Button7, Button5, Button1}) b->setEnabled(!IsBase());
 }
 
 void TBsetup111::Apply() {
   if (!Chart || Body < 0 || Body >= static_cast<int>(Chart->Model.size())) return;
   aaa& a = Chart->Model[Body][Sub].Attributes;
   if (!IsBase()) {
-    ChartBrush brush{FillColor, PatternBox->currentIndex()};
-    ChartPen pen{0x808080};
-    PenFromText(AttributeText(a[AttrPen]), pen);
-    pen.Color = PenColor;
     a[AttrColor] = FillColor;
-    a[AttrBrush] = BrushToText(brush);
-    a[AttrPen] = PenToText(pen);
+    a[AttrBrush] = BrushToText(Brush);
+    a[AttrPen] = PenToText(Pen);
   }
   const std::pair<QLineEdit*, int> params[] = {
       {Edit1, AttrResistivity}, {Edit3, AttrDensity}, {Edit4, AttrSusceptibility}, {Edit2, AttrPolarizability}};

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "chartkit/chart_styles.h"
 #include "editors/ui/polygon_chart.h"
 
 class QCheckBox;
@@ -36,14 +37,16 @@ class TBsetup111 : public QDialog {
 
   QPushButton *Button7 = nullptr, *Button5 = nullptr, *Button1 = nullptr;
   QComboBox* ComboBox1 = nullptr;  // caption kind
-  QComboBox* PatternBox = nullptr;
   QLineEdit* Edit5 = nullptr;  // caption
   QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr;
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr, *CheckBox5 = nullptr;
 
-  // The edited polygon's look until "Apply" stores it.
+  // The edited polygon's look until "Apply" stores it: the fill colour, the
+  // outline pen (colour, style, width) and the brush, whose colour is the
+  // pattern's and whose style is a plain brush style or an extended pattern.
   int FillColor = 0;
-  int PenColor = 0;
+  ChartPen Pen;
+  ChartBrush Brush;
 
   void FillBodyDialog();
   // "Apply": the look, the parameters that read as numbers and the caption

@@ -12,6 +12,7 @@
 
 #include "chartkit/axis_math.h"
 #include "chartkit/chart_axis.h"
+#include "chartkit/hatch_brushes.h"
 #include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/number_text.h"
@@ -615,10 +616,9 @@ void TFenceView::DrawBoreholeColumns() {
   // Boreholes with map coordinates: logging curves as a line in the vertical
   // plane through the borehole along X, columns as tubes of 15 sides wrapped
   // in a picture of their layers (value columns of the shown parameter in
-  // the fence's colours, lithology in the layers' colours).
+  // the fence's colours, lithology in the layers' colours and patterns).
   const BoxFrame frame = Frame();
   const auto& L = frame.L;
-  const int texHeight = std::max(2, static_cast<int>(std::lround(L[2])));
   const arofintM& table = scene_.ColorTable;
   for (size_t i = 0; i < Boreholes.size(); ++i) {
     const carotagedata& b = Boreholes[i];
@@ -640,7 +640,10 @@ void TFenceView::DrawBoreholeColumns() {
       const double w = 2.0 * Span(XMin, XMax) * graphWidth / 100.0;
       gl_->glDisable(GL_LIGHTING);
       gl_->glDisable(GL_TEXTURE_2D);
-      gl_->glColor3f(0.1f, 0.1f, 0.6f);
+      // Each curve in its own colour, as in the borehole editor.
+      const QColor curve = ColorOf(b.CurveColor);
+      gl_->glColor3f(static_cast<float>(curve.redF()), static_cast<float>(curve.greenF()),
+                     static_cast<float>(curve.blueF()));
       gl_->glLineWidth(1.5f);
       gl_->glBegin(GL_LINE_STRIP);
       for (const Complex& p : b.PlotPoints.empty() ? b.LogPoints : b.PlotPoints) {
@@ -656,28 +659,41 @@ void TFenceView::DrawBoreholeColumns() {
     // logarithmic axis not in proportion to depth).
     const double fTop = frame.S[2].Fraction(top), fBottom = frame.S[2].Fraction(top + (last - first));
     if (!std::isfinite(fBottom - fTop) || fBottom == fTop) continue;
+    const double radius = std::max(2.0, (L[0] + L[1]) * graphWidth / 100.0 / 2.0);
+    const float3d axisTop = frame.ToCanvas(b.X, b.Y, top), axisBottom = frame.ToCanvas(b.X, b.Y, top + (last - first));
+    // The picture has a texel per pixel of the tube's length (at most the
+    // box's height), so that the patterns keep their 8-pixel cells; it is
+    // repeated around the tube, kTexWidth texels at a time.
+    constexpr int kTexWidth = 32;
+    const int texHeight = std::clamp(static_cast<int>(std::lround(std::fabs(axisBottom.Y - axisTop.Y))), 8,
+                                     std::max(8, static_cast<int>(std::lround(L[2]))));
     auto rowOf = [&](double d) {
       return static_cast<int>(std::lround(texHeight * (frame.S[2].Fraction(top + d - first) - fTop) / (fBottom - fTop)));
     };
-    QImage picture(1, texHeight, QImage::Format_RGBA8888);
+    QImage picture(kTexWidth, texHeight, QImage::Format_RGBA8888);
     picture.fill(Qt::white);
+    QPainter painter(&picture);
     for (size_t j = 0; j + 1 < b.LogPoints.size(); j += 2) {
       const double d0 = b.LogPoints[j].Re, d1 = b.LogPoints[j + 1].Re;
       if (d0 == d1) continue;
       const double value = b.LogPoints[j].Im;
       int color = 0x808080;
+      int pattern = 0;
       if (b.Kind == 2) {
         if (j < b.LayerColor.size()) color = b.LayerColor[j];
+        if (j < b.LayerPattern.size()) pattern = b.LayerPattern[j];
       } else if (b.Kind == 3 && b.DataIndex == scene_.CurrentParam) {
         color = scene_.ValueToColor(b.LogScale ? std::exp(value) : value);
       } else if (!table.empty() && hi != lo) {
         const int k = static_cast<int>(std::nearbyint((hi - value) * 250.0 / std::fabs(hi - lo)));
         color = table[std::clamp(k, 0, static_cast<int>(table.size()) - 1)];
       }
-      const int r0 = rowOf(d0), r1 = rowOf(d1);
-      for (int r = std::max(0, std::min(r0, r1)); r < std::min(texHeight, std::max(r0, r1)); ++r)
-        picture.setPixelColor(0, r, ColorOf(color));
+      const int r0 = std::clamp(std::min(rowOf(d0), rowOf(d1)), 0, texHeight);
+      const int r1 = std::clamp(std::max(rowOf(d0), rowOf(d1)), 0, texHeight);
+      // The lithology's pattern in the layer's colour on white.
+      if (r1 > r0) FillPattern(painter, QRect(0, r0, kTexWidth, r1 - r0), pattern, ColorOf(color));
     }
+    painter.end();
     GLuint texture = 0;
     gl_->glGenTextures(1, &texture);
     gl_->glBindTexture(GL_TEXTURE_2D, texture);
@@ -685,14 +701,12 @@ void TFenceView::DrawBoreholeColumns() {
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.constBits());
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTexWidth, texHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      picture.constBits());
     gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     gl_->glEnable(GL_TEXTURE_2D);
     gl_->glColor3f(1, 1, 1);
-    const double radius = std::max(2.0, (L[0] + L[1]) * graphWidth / 100.0 / 2.0);
-    const float3d axisTop = frame.ToCanvas(b.X, b.Y, top), axisBottom = frame.ToCanvas(b.X, b.Y, top + (last - first));
     const double side = 2.0 * radius * std::sin(M_PI / 15.0);
-    const double repeat = side * 15.0 / texHeight;
     gl_->glBegin(GL_QUADS);
     for (int k = 0; k < 15; ++k) {
       const double a0 = 2.0 * M_PI * k / 15.0, a1 = 2.0 * M_PI * (k + 1) / 15.0;
@@ -703,7 +717,7 @@ void TFenceView::DrawBoreholeColumns() {
           {axisBottom.X + radius * std::cos(a0), axisBottom.Y, axisBottom.Z + radius * std::sin(a0)}};
       const float3d n = TriangleNormal(Gl(c[0]), Gl(c[1]), Gl(c[2]));
       gl_->glNormal3f(static_cast<float>(n.X), static_cast<float>(n.Y), static_cast<float>(n.Z));
-      const double s0 = k / 14.0 * repeat, s1 = (k + 1) / 14.0 * repeat;
+      const double s0 = k * side / kTexWidth, s1 = (k + 1) * side / kTexWidth;
       const double tc[4][2] = {{s0, 0}, {s1, 0}, {s1, 1}, {s0, 1}};
       for (int v = 0; v < 4; ++v) {
         gl_->glTexCoord2f(static_cast<float>(tc[v][0]), static_cast<float>(tc[v][1]));

@@ -828,7 +828,7 @@ void Tsect3dfrm::ExportSlicesToContouringProgram() {
     Scene.Rows[0].Visible = true;
     return Scene.BuildSlice(base);
   };
-  in.WriteLevelFile = [this] {
+  in.WriteLevelFile = [this](const std::string& folder) {
     const Complex limits = Scene.CurrentLimits();
     const SliceLevels levels =
         MakeSliceLevels(limits.Re, limits.Im, Scene.CurrentLog(), Scene.Palette.Stepped && Scene.Palette.SteppedAllowed,
@@ -838,7 +838,7 @@ void Tsect3dfrm::ExportSlicesToContouringProgram() {
                             colors.push_back(static_cast<ContourColor>(c) & 0xFFFFFFu);
                           return colors;
                         });
-    WriteFileAtomically(ContouringFolder() + "cont.lvl", SliceLevelFileText(levels));
+    WriteFileAtomically(folder + "cont.lvl", SliceLevelFileText(levels));
     return levels;
   };
   in.WriteBox = [this](const std::string& path) {

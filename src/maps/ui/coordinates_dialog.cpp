@@ -1,6 +1,8 @@
 #include "maps/ui/coordinates_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 
 #include "core/number_text.h"
 #include "maps/station_coordinates.h"
+#include "uikit/table_clipboard.h"
 
 namespace {
 QString Fixed(double v, int decimals) { return QString::fromStdString(FloatToStrFixed(v, decimals, true)); }
@@ -64,6 +67,9 @@ Tcrdfrm::Tcrdfrm(QWidget* parent) : QDialog(parent) {
     if (v.size() != 2) return;
     ShiftToUtmAt(std::max(0, AdvStringGrid1->currentRow()), v[0], v[1]);
   });
+  InstallTableClipboardKeys(
+      AdvStringGrid1, [this] { QApplication::clipboard()->setText(TableText()); },
+      [this] { PasteText(QApplication::clipboard()->text()); });
   AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(AdvStringGrid1, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
     const int row = AdvStringGrid1->rowAt(p.y()), col = AdvStringGrid1->columnAt(p.x());
@@ -144,6 +150,35 @@ bool Tcrdfrm::ShiftToUtmAt(int Row, double Lon, double Lat) {
 
 void Tcrdfrm::Increment(int Row, int Column, double Value) {
   FillIncrement(points_, Row, Column, Value);
+  FillGrid(2);
+}
+
+QString Tcrdfrm::TableText() const { return CellRangeText(AdvStringGrid1, 0, -1, 0, 3); }
+
+void Tcrdfrm::PasteText(const QString& Text) {
+  const int row = std::max(0, AdvStringGrid1->currentRow()), column = std::max(0, AdvStringGrid1->currentColumn());
+  QStringList lines = Text.split('\n', Qt::SkipEmptyParts);
+  if (!lines.isEmpty()) {
+    // A spreadsheet's column titles would otherwise wipe the first row's
+    // coordinates.
+    const QStringList cells = QString(lines.front()).remove('\r').split('\t');
+    bool number = false;
+    for (int j = 0; j < cells.size(); ++j)
+      if (column + j >= 1 && column + j <= 3 &&
+          StrToFloatOrMissing(cells[j].trimmed().toStdString(), false, 0, 0) != MissingValue)
+        number = true;
+    if (!number && column + cells.size() > 1) lines.removeFirst();
+  }
+  filling_ = true;
+  PasteCellsText(AdvStringGrid1, lines.join('\n'), row, column, 0, 3);
+  filling_ = false;
+  for (int r = 0; r < AdvStringGrid1->rowCount() && r < static_cast<int>(points_.size()); ++r) {
+    p3& p = points_[r];
+    p.Name = CellText(AdvStringGrid1, r, 0).trimmed().toStdString();
+    double* values[3] = {&p.X, &p.Y, &p.Z};
+    for (int c = 1; c <= 3; ++c)
+      *values[c - 1] = StrToFloatOrMissing(CellText(AdvStringGrid1, r, c).trimmed().toStdString(), false, 0, 0);
+  }
   FillGrid(2);
 }
 

@@ -23,6 +23,13 @@ class Tcrdfrm : public QDialog {
   void LonLatToXY();                         // "LL->XY"
   bool ShiftToUtmAt(int Row, double Lon, double Lat);  // "UTM" with a given answer
   void Increment(int Row, int Column, double Value);   // right click on a column
+  // Ctrl+C: the names and coordinates of every row as tab-separated text.
+  QString TableText() const;
+  // Ctrl+V: tab-separated rows (a spreadsheet's) pasted from the current cell
+  // on, never growing the table; then every row's name, X, Y and Z are read
+  // back from the table (a coordinate that is not a number is missing). A
+  // first line without any number where coordinates go is a header: skipped.
+  void PasteText(const QString& Text);
 
   QTableWidget* AdvStringGrid1 = nullptr;
   QCheckBox* CheckBox1 = nullptr;  // "to km"

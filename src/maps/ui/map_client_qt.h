@@ -13,7 +13,9 @@ class QNetworkAccessManager;
 // The map service reached over HTTP(S) with Qt's network access. Each request
 // waits in a local event loop, so the windows keep painting and a Cancel
 // button can stop it; a request that does not finish within the timeout is
-// aborted. The service's address comes from the settings: without a scheme
+// aborted, and so is one whose answer grows beyond MaxReplyBytes. Redirects
+// are followed only to https (or within this machine from it), and one
+// transport makes at most MaxMapRequests requests. The service's address comes from the settings: without a scheme
 // it is taken as https; plain http is accepted only for the local machine.
 // Neither the request address (which carries the key) nor Qt's error texts
 // (which quote it) are ever passed on.
@@ -26,8 +28,12 @@ class QtMapTransport : public MapTransport {
   bool Get(const std::string& PathAndQuery, std::string& Body, std::string& Error) override;
   // Stops the running request; every later one fails at once.
   void Cancel();
-  bool Cancelled() const { return cancelled_; }
+  bool Cancelled() const override { return cancelled_; }
   int RequestCount() const { return requests_; }
+  // Told the number of each request as it starts (the progress box).
+  std::function<void(int)> OnRequest;
+  // An answer beyond this (a map picture is a few megabytes) is stopped.
+  qint64 MaxReplyBytes = 8 * 1024 * 1024;
 
  private:
   QString base_;
@@ -39,10 +45,16 @@ class QtMapTransport : public MapTransport {
   std::function<void()> abort_;
 };
 
+// Asks the user for the map service's base address (an input box starting at
+// the current one); the answer, trimmed, becomes the setting "mapserver"
+// (empty clears it). False when the user cancels. Label says why it is asked.
+bool AskMapServiceAddress(const std::string& Label);
+
 // An aerial picture of a UTM extent from the configured map service, cropped
 // to the extent: the address and centre go into ProjectInfo (entries 2 and
 // 5). A null image when nothing was asked or nothing came; Error then says
-// why (empty when there simply was no picture). With a parent window a
+// why (empty when there simply was no picture). Without an address of the
+// service the user is first offered to set one. With a parent window a
 // progress box with a Cancel button is shown while the requests run.
 QImage FetchAerialImage(int WidthPx, int HeightPx, int Zone, double X1, double Y1, double X2, double Y2,
                         arofstrM& ProjectInfo, std::string& Error, class QWidget* Parent = nullptr);

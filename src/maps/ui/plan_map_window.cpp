@@ -281,6 +281,8 @@ void Tplfrm::FormShow() {
   for (const StationData& s : Proj->Profile.AllStations) titles.push_back(s.Title);
   Labels = ComputePlanLabelWindow(titles);
   UpdateSliceControls();
+  // The window opens with its map drawn, not empty until "Repaint".
+  DrawPlanMap();
 }
 
 void Tplfrm::FormClose() {

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,6 +87,32 @@ void MapBackground::Draw(QPainter& painter, Chart& chart) const {
 
 std::function<bool(TFormsurv&)> TFormsurv::ModalRun;
 
+bool TFormsurv::ScrollMapKey(int Key) {
+  double fx = 0, fy = 0;
+  switch (Key) {
+    case Qt::Key_Left: fx = -0.03; break;
+    case Qt::Key_Right: fx = 0.03; break;
+    case Qt::Key_Up: fy = 0.03; break;
+    case Qt::Key_Down: fy = -0.03; break;
+    default: return false;
+  }
+  if (!Chart1->AllowPanning) return false;
+  const auto shift = [](ChartAxis& a, double f) {
+    const double d = f * (a.Maximum - a.Minimum);
+    if (d != 0) a.SetMinMax(a.Minimum + d, a.Maximum + d);
+  };
+  for (ChartAxis* a : {&Chart1->BottomAxis(), &Chart1->TopAxis()}) shift(*a, fx);
+  for (ChartAxis* a : {&Chart1->LeftAxis(), &Chart1->RightAxis()}) shift(*a, fy);
+  Chart1->Repaint();
+  return true;
+}
+
+void TFormsurv::keyPressEvent(QKeyEvent* e) {
+  // Keys no control took (the map's own come through its OnKey).
+  if (ScrollMapKey(e->key())) return;
+  QDialog::keyPressEvent(e);
+}
+
 TFormsurv::TFormsurv(QWidget* parent) : QDialog(parent) {
   setObjectName("Formsurv");
   setWindowTitle("Line settings");
@@ -142,6 +169,11 @@ void TFormsurv::BuildUi() {
   Edit2->setObjectName("Edit2");
   Edit2->setToolTip("All times greater of this value will be removed.");
   timeRow->addWidget(Edit2);
+  // Room for a time such as 0.0000015 or 1.5E-0005 in full.
+  for (QLineEdit* e : {Edit1, Edit2}) {
+    const QMargins m = e->textMargins();
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0.0000015") + m.left() + m.right() + 16);
+  }
   bar->addWidget(Panel1);
   bar->addStretch(1);
   bar->addWidget(SpeedButton4);
@@ -223,6 +255,7 @@ void TFormsurv::BuildUi() {
       EditStationPosition(station);
     }
   };
+  Chart1->OnKey = [this](int key, Qt::KeyboardModifiers) { return ScrollMapKey(key); };
   Chart1->OnWheel = [this](int delta, Qt::KeyboardModifiers, int, int) {
     if (SelectorMode == 0 || !Drawing) return false;
     cursorRadius_ = std::clamp(cursorRadius_ + (delta < 0 ? -1 : 1), 5, 150);

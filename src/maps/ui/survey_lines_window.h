@@ -92,11 +92,15 @@ class TFormsurv : public QDialog, public SurveyLinesEditor {
   void DrawTopography();
   // Alt + right click on a station: its X, Y and Z from an input box.
   void EditStationPosition(int Station);
+  // An arrow key scrolls the map by 3 % of its axes' ranges while the map may
+  // be panned (not while a line is drawn); true when the key was one of them.
+  bool ScrollMapKey(int Key);
 
  protected:
   void Redraw() override;
   void ShowCoordinatesTable() override;
   void closeEvent(class QCloseEvent* e) override;
+  void keyPressEvent(class QKeyEvent* e) override;
 
  private:
   void BuildUi();

@@ -619,6 +619,7 @@ void TModelSection::LoadSettings() {
   // The marks keep their own colours and turned labels whatever the stored style says.
   StationMarks->ColorEachPoint = true;
   StationMarks->Marks.Visible = true;
+  StationMarks->Marks.ReserveRoom = true;
   StationMarks->Marks.Angle = 90;
   StationMarks->Marks.Transparent = true;
 }

@@ -116,8 +116,9 @@ void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
   MouseX = PixelToX(x);
   MouseDepth = PixelToDepth(y);
   const ChartAxis& left = LeftAxis();
-  StatusText = QString::fromStdString(FloatToStrFixed(MouseX, 0, true) + " " +
-                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true));
+  StatusText = QString::fromStdString("x " + FloatToStrFixed(MouseX, 0, true) + " m, z " +
+                                      FloatToStrFixed((MouseDepth + left.LabelOffset) * left.LabelFactor, 0, true) +
+                                      " m");
   UpdateMouseZone(x, y);
   ShowLayerHint(x, y);
   if (!Ready || MouseBusy) return;
@@ -132,13 +133,16 @@ void TModelSection::SectionMouseMove(Qt::KeyboardModifiers, int x, int y) {
   if (DragMode == 0) {
     int s = HoverStation, k = HoverLayer;
     if (CellAt(s, k, MouseX, MouseDepth) && k >= 0) {
+      HoverBoundary = BoundaryAt(s, k, MouseDepth);
+      // On a boundary the layer above it is meant (the one a drag stretches),
+      // whichever side of the line the pointer's pixel falls on.
+      if (HoverBoundary >= 1 && HoverBoundary == k) --k;
       HoverStation = s;
       HoverLayer = k;
       const arofdoubleM& v = Stations()[s].Params[ParamIndex];
       StatusText += QString::fromStdString(std::string(Caption(19)) + std::to_string(s + 1) + std::string(Caption(20)) +
                                            std::to_string(k + 1) + ", " +
                                            (k < static_cast<int>(v.size()) ? FloatToStrFixed(v[k], 0, true) : "*"));
-      HoverBoundary = BoundaryAt(s, k, MouseDepth);
       const Qt::CursorShape shape = HoverBoundary != -1 ? Qt::SplitVCursor : Qt::ArrowCursor;
       if (cursor().shape() != shape) setCursor(shape);
     } else {

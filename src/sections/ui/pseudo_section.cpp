@@ -126,7 +126,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   OnMouseMove = [this](Qt::KeyboardModifiers mods, int x, int y) {
     MouseX = BottomAxis().CalcPosPoint(x);
     MouseY = LeftAxis().CalcPosPoint(y);
-    MouseReadout = QString::fromStdString(FloatToStrFixed(MouseX, 3, true) + " " +
+    MouseReadout = QString::fromStdString("x " + FloatToStrFixed(MouseX, 3, true) + ", y " +
                                           FloatToStrFixed(LeftAxis().DisplayValue(MouseY), 3, true));
     MouseZoneAt(x, y);
     ShowMarksTip(x, y);

@@ -25,6 +25,9 @@ void StyleStationMarks(ChartSeries& m) {
   m.Marks.Angle = 90;
   m.Marks.Visible = true;
   m.Marks.Style = kMarksLabel;
+  // The labels stand upright over the section's top: whole on a small pane
+  // and on a printed page.
+  m.Marks.ReserveRoom = true;
 }
 
 void ApplyPixelMargins(Chart& chart, const int pixels[4]) {

@@ -25,8 +25,20 @@
 #include "editors/borehole_file.h"
 #include "editors/polygon_geometry.h"
 #include "editors/polygon_model_core.h"
+#include "corrector/raw_readers.h"
+#include "editors/borehole_list_file.h"
+#include "editors/borehole_palette.h"
+#include "editors/imported_model2d.h"
+#include "editors/lay_model_file.h"
+#include "editors/section_file.h"
 #include "import/import_test_support.h"
+#include "import/reader_fixtures.h"
 #include "inversion/boundary_start_model.h"
+#include "maps/dxf_drawing.h"
+#include "maps/xyz_background.h"
+#include "sections/grad_palette.h"
+#include "sections/level_files.h"
+#include "sections/segy.h"
 
 // ---------------------------------------------------------------- counting allocator
 
@@ -98,6 +110,12 @@ namespace {
 // plus a fixed allowance.
 size_t MemoryBound(size_t bytes) { return 128 * bytes + (size_t{48} << 20); }
 constexpr size_t kCeiling = size_t{1} << 30;
+
+// A MOD2D model of two parameters on a 4 x 3 node mesh.
+const char* const kMod2DSeed =
+    "units: m\nparamnumb 2\nparamname 1 rho\nparamname 2 eta\nislog 1 yes\nminmaxcs 1 1 100\nx_grid\n"
+    "0 10 20 30\nz_grid\n0 5 10\ntopo_grid\n0 0 0 0\ntopoc 1\ntopo_shift 0\ncutting 0 0 30 0 30 10\n"
+    "geocoord 0 0 100 100\nparamvalues 1\n10 20\n30 40\n50 60\nparamvalues 2\n0 0\n0 0\n0 0\n";
 
 // ---------------------------------------------------------------- mutations
 
@@ -205,7 +223,7 @@ std::string Mutate(std::mt19937_64& rng, const std::string& seed, bool binary) {
 
 // Count probes of a text file: a line that starts with a small count gets a
 // large one, with enough blank lines after it to pass a check of lines left.
-std::vector<std::string> TextCountProbes(std::mt19937_64& rng, const std::string& seed) {
+std::vector<std::string> TextCountProbes(std::mt19937_64& rng, const std::string& seed, int lineRepeats = 30000) {
   const arofstrM lines = Lines(seed);
   std::vector<size_t> counts;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -236,7 +254,7 @@ std::vector<std::string> TextCountProbes(std::mt19937_64& rng, const std::string
     for (size_t k = 0; k < lines.size(); ++k) {
       m.push_back(lines[k]);
       if (k == j)
-        for (int r = 0; r < 30000; ++r) m.push_back(lines[k]);
+        for (int r = 0; r < lineRepeats; ++r) m.push_back(lines[k]);
     }
     probes.push_back(Join(m));
   }
@@ -285,6 +303,7 @@ struct Subject {
   std::string seed;
   bool binary = false;
   bool reals = false;  // a binary file of 8-byte reals throughout
+  std::string ext = ".file";  // readers that tell formats by the extension get theirs
   // Reads the file; true when it was accepted.
   std::function<bool(const std::string& path)> read;
   // Bytes that stand for the state a refusal must leave alone (empty: none).
@@ -315,14 +334,14 @@ class ReaderMutation : public ImportFixture {
   // boreholes and project-wide values away from their defaults.
   void OpenBase() {
     ResetImportState();
-    InstallPrompt(&prompt);
+    InstallPrompt(&answering);
     InstallImportHooks(&hooks);
     P = base;
     Boreholes = baseBoreholes;
     BoreholeFileName = "holes.crt";
     ReferenceElevation = 150;
     DataMadePositive = true;
-    prompt.answers.clear();
+    answering.answers.clear();
   }
   std::string ProjectBytes() { return EncodeProjectImage(CaptureProjectImage(P), true, dir.Path("p.tdp")); }
 
@@ -419,7 +438,7 @@ class ReaderMutation : public ImportFixture {
         std::string text;
         const std::string target = dir.Path("target.mod1d");
         if (!ReadWholeFile(path, text) || !WriteFileAtomically(target, text)) return false;
-        prompt.answers = {true};  // add to the existing file
+        answering.answers = {true};  // add to the existing file
         return ExportMod1D(target, p);
       };
       list.push_back(w);
@@ -427,10 +446,7 @@ class ReaderMutation : public ImportFixture {
     {
       Subject s;
       s.name = "MOD2D";
-      s.seed =
-          "units: m\nparamnumb 2\nparamname 1 rho\nparamname 2 eta\nislog 1 yes\nminmaxcs 1 1 100\nx_grid\n"
-          "0 10 20 30\nz_grid\n0 5 10\ntopo_grid\n0 0 0 0\ntopoc 1\ntopo_shift 0\ncutting 0 0 30 0 30 10\n"
-          "geocoord 0 0 100 100\nparamvalues 1\n10 20\n30 40\n50 60\nparamvalues 2\n0 0\n0 0\n0 0\n";
+      s.seed = kMod2DSeed;
       s.read = [](const std::string& path) {
         Mod2DGrid g;
         return ReadMod2DGrid(path, g);
@@ -513,9 +529,254 @@ class ReaderMutation : public ImportFixture {
     return list;
   }
 
+  // A reader of a file's text alone (no project state to keep).
+  static Subject OfText(const std::string& name, std::string seed, std::function<bool(const std::string&)> read) {
+    Subject s;
+    s.name = name;
+    s.seed = std::move(seed);
+    s.read = [read = std::move(read)](const std::string& path) {
+      std::string text;
+      return ReadWholeFile(path, text) && read(text);
+    };
+    return s;
+  }
+  // A reader given the file's path.
+  static Subject OfFile(const std::string& name, std::string seed, bool binary,
+                        std::function<bool(const std::string&)> read) {
+    Subject s;
+    s.name = name;
+    s.seed = std::move(seed);
+    s.binary = binary;
+    s.read = std::move(read);
+    return s;
+  }
+
+  // An imported 2D model drawn into a small picture over its own extent, as
+  // its window does: the file's coordinates become pixels.
+  static void DrawModel(ImportedModel2D& m, bool layered) {
+    std::vector<std::uint32_t> pixels(64 * 48, 0);
+    PixelView image{pixels.data(), 64, 48, 64};
+    SectionPixels map;
+    map.Width = 64;
+    map.Height = 48;
+    map.XScale = 64 / (m.XMax - m.XMin);
+    map.XOffset = -m.XMin * map.XScale;
+    map.DepthScale = 48 / (m.BottomDepth - m.TopDepth);
+    map.DepthOffset = -m.TopDepth * map.DepthScale;
+    m.RebuildColorTable();
+    if (layered) {
+      m.RenderLayers(map, image);
+      (void)m.LayerLabels(map, m.BottomDepth);
+    } else {
+      m.RenderSmoothCells(map, image);
+    }
+  }
+
+  // The readers of the Open dialog's instrument formats, the map
+  // backgrounds, the corrector's raw readers, level and palette files and
+  // the imported 2D models.
+  std::vector<Subject> MoreSubjects() {
+    std::vector<Subject> list;
+    const struct {
+      const char* name;
+      int code;
+      std::string seed;
+      const char* ext;
+    } instruments[] = {
+        {"TEM-FAST", 3, kTemFastTwo, ".tem"},       {"SkyTEM", 333, kSkyTem, ".txt"},
+        {"ERA", 4, kEra, ".tqq"},                   {"Podbor", 5, kPodborA, ".pdb"},
+        {"Interpex", 6, kInterpex, ".tem"},         {"Emma", 18, kEmma, ".tem"},
+        {"AVG keywords", 22, kAvgKeywords, ".avg"}, {"AVG rows", 22, kAvgDollars, ".avg"},
+        {"Equator", 133, kEquator, ".txt"},         {"Geonics TEM", 19, kGeonicsTem, ".tem"},
+        {"IX1D frq", 138, kIx1dFrq, ".xyz"},        {"Nemfis", 134, kNemfis, ".nempr"},
+        {"Amira FEM", 136, kAmiraFem, ".fem"},      {"USF two soundings", 17, kUsfTwo, ".usf"},
+    };
+    for (const auto& i : instruments) {
+      list.push_back(ThroughDispatcher(i.name, i.code, i.seed));
+      list.back().ext = i.ext;
+    }
+
+    {
+      // The table names decay files beside it.
+      dir.File("st1.prn", kOrgDecay);
+      dir.File("st2.prn", kOrgDecay);
+      Subject s = ThroughDispatcher(
+          "ORG", 137, Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str(), OrgRow("st2.dat", 110).c_str()}));
+      list.push_back(s);
+    }
+    BemFile bem;
+    bem.samples = BemDecay(0.5);
+    list.push_back(ThroughDispatcher("BEM", 131, bem.Bytes(), true));
+    list.back().ext = ".bem";
+
+    // Map backgrounds.
+    list.push_back(OfText("DXF drawing",
+                          "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n100\n21\n50\n0\nLWPOLYLINE\n"
+                          "70\n1\n10\n10\n20\n10\n10\n20\n20\n10\n0\nARC\n10\n5\n20\n5\n40\n2\n50\n10\n51\n80\n"
+                          "0\nCIRCLE\n10\n200\n20\n0\n40\n10\n0\nPOINT\n10\n1\n20\n2\n0\nENDSEC\n0\nEOF\n",
+                          [](const std::string& text) {
+                            DxfDrawing d;
+                            std::string error;
+                            return ReadDxfDrawing(text, d, error);
+                          }));
+    list.push_back(OfText("XYZ background", "X Y Z\n0 0 1\n10 0 2\n20 0 3\n0 10 4\n10 10 5\n20 10 6\n0 20 7\n5 5 8\n",
+                          [](const std::string& text) {
+                            XyzPointSet set;
+                            std::string error;
+                            return ReadXyzBackground(text, set, error);
+                          }));
+    {
+      PolygonModelCore m;
+      m.InitModel({{0, 100}, {500, 80}, {1000, 100}}, true, 0, 1000, 0, 100);
+      dir.File("seed.bmp", "BM");
+      EXPECT_TRUE(WriteSectionFile(dir.Path("seed.sec"), dir.Path("seed.bmp"), {0, 100, 1000, 0}, m));
+      list.push_back(OfFile("section file", Slurp(dir.Path("seed.sec")), false, [](const std::string& path) {
+        SectionHeader h;
+        return ReadSectionHeader(path, h);
+      }));
+      list.back().ext = ".sec";
+    }
+    {
+      // Three big-endian IEEE traces of four samples.
+      std::string segy(3600, '\0');
+      const auto be16 = [](std::string& b, size_t at, int v) {
+        b[at] = static_cast<char>((v >> 8) & 0xFF);
+        b[at + 1] = static_cast<char>(v & 0xFF);
+      };
+      be16(segy, 3220, 4);
+      be16(segy, 3224, 5);
+      for (int t = 0; t < 3; ++t) {
+        std::string trace(240, '\0');
+        be16(trace, 114, 4);
+        for (int k = 0; k < 4; ++k) {
+          const float f = static_cast<float>(t + k * 0.5);
+          std::uint32_t w;
+          std::memcpy(&w, &f, 4);
+          for (int b = 3; b >= 0; --b) trace.push_back(static_cast<char>((w >> (8 * b)) & 0xFF));
+        }
+        segy += trace;
+      }
+      list.push_back(OfFile("SEG-Y", segy, true, [](const std::string& path) {
+        SegyPicture p;
+        return LoadSegyPicture(path, p);
+      }));
+    }
+
+    // The corrector's raw readers.
+    list.push_back(OfFile("corrector USF", kUsfTwo, false, [](const std::string& path) {
+      corrector::arofdatarec alre;
+      int array = 0;
+      return corrector::ReadUsfFiles({path}, alre, array);
+    }));
+    list.back().ext = ".usf";
+    list.push_back(OfFile("corrector BEM", bem.Bytes(), true, [](const std::string& path) {
+      corrector::arofdatarec alre;
+      int array = 0;
+      return corrector::ReadBemFiles({path}, alre, array);
+    }));
+    list.back().ext = ".bem";
+    list.push_back(OfFile("corrector gx7", kGx7, false, [](const std::string& path) {
+      corrector::arofdatarec alre;
+      int array = 0;
+      return corrector::ReadGx7Files({path}, alre, array);
+    }));
+    list.back().ext = ".gx7";
+
+    // Level and palette files.
+    {
+      LevelSet levels;
+      levels.Levels = {1, 10, 100};
+      levels.NumLevels = 3;
+      levels.IsoColors = {0, 255, 65280};
+      levels.FillColors = {255, 65280, 16711680, 16711680};
+      levels.LevelVisible = {1, 0, 1};
+      list.push_back(OfText("levels (lvl)", LevelsToLvl2(levels), [](const std::string& text) {
+        LevelSet read;
+        return LevelsFromLvl2(text, read);
+      }));
+    }
+    list.push_back(OfText("levels (clr)", "10 255 0 0\r\n20 0 0 255\r\n30 0 255 0\r\n", [](const std::string& text) {
+      LevelSet read;
+      return LevelsFromClr(text, read);
+    }));
+    {
+      TGradPalette palette;
+      palette.SetDefaultPalette();
+      list.push_back(OfText("palette (csf)", PaletteToCsf(palette), [](const std::string& text) {
+        TGradPalette p;
+        if (!PaletteFromCsf(text, p)) return false;
+        p.NormalizePositions();
+        p.BuildEvenColorTable(255);
+        InterpolatePaletteColors(255, p.Colors, p.Positions, p.ColorTable);
+        return true;
+      }));
+      list.push_back(OfText("palette (text)", palette.ToText(), [](const std::string& text) {
+        TGradPalette p;
+        p.FromText(text);
+        p.BuildEvenColorTable(255);
+        return true;
+      }));
+    }
+    list.push_back(OfText("palette (clr)", "0 255 0 0\n50 0 255 0\n100 0 0 255\n", [](const std::string& text) {
+      TGradPalette p;
+      return PaletteFromClr(text, p);
+    }));
+
+    {
+      TPatternPalette looks{};
+      for (int i = 0; i < kPaletteCells; ++i) looks[i] = {i + 9, 0x010101 * i};
+      list.push_back(OfText("borehole looks palette", PatternPaletteText(looks), [](const std::string& text) {
+        TPatternPalette p{};
+        return ReadPatternPalette(text, p);
+      }));
+    }
+    {
+      // The older borehole list names data files beside it.
+      dir.File("curve1.txt", "0 10\r\n5 20\r\n10 40\r\n");
+      dir.File("lith.txt", "0 1 65535 2 fine_sand\n10 1\n10 1 255 0 clay\n25 1 clay\n");
+      list.push_back(OfFile("borehole list",
+                            "curve1.txt\r\nBH 1\r\n120 5 0 2 0 255 0\r\nlith.txt\nLith\n300 4 2 3 0 0 0 0 6100000\n",
+                            false, [](const std::string& path) {
+                              arcar holes;
+                              return ReadBoreholeListFile(path, holes);
+                            }));
+    }
+
+    // Imported 2D models, read and drawn.
+    list.push_back(OfFile("imported MOD2D model", kMod2DSeed, false, [](const std::string& path) {
+      Mod2DGrid g;
+      if (!ReadMod2DGrid(path, g)) return false;
+      ConvertMod2DUnits(g);
+      std::string message;
+      if (!Mod2DValueBlocksComplete(g, message)) return false;
+      for (int p = 0; p < g.ParamCount; ++p) {
+        ImportedModel2D m;
+        LoadMod2DParameter(m, g, p);
+        DrawModel(m, false);
+      }
+      return true;
+    }));
+    list.push_back(OfFile("imported layered model",
+                          "QorvLay model\ncomment\nunits m\n2\n0 0 100 5\nbound 1\n0 50 100\n0 0 0\n"
+                          "rho 100 200\nvel 1500 1600\nbound 2\n0 100\n20 40\nrho 10\nvel 2000\n",
+                          false, [](const std::string& path) {
+                            LayModel model;
+                            if (!ReadLayModel(path, model)) return false;
+                            for (int slot = 0; slot < 6; ++slot) {
+                              if (model.SlotNames[slot].empty()) continue;
+                              ImportedModel2D m;
+                              LoadLayeredParameter(m, model.Layers, model.ReferenceElevation, model.BottomDepth,
+                                                   slot);
+                              DrawModel(m, true);
+                            }
+                            return true;
+                          }));
+    return list;
+  }
+
   // One read of one damaged file, with every check.
   void Try(const Subject& s, const std::string& bytes, const std::string& what) {
-    const std::string path = dir.Path("damaged.file");
+    const std::string path = dir.Path("damaged" + s.ext);
     {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -540,36 +801,66 @@ class ReaderMutation : public ImportFixture {
     ++reads;
   }
 
+  // Runs every subject's intact file and its seeded mutations.
+  void RunMutations(const std::vector<Subject>& subjects, std::uint64_t seed, int mutations) {
+    std::mt19937_64 rng(seed);
+    for (const Subject& s : subjects) {
+      OpenBase();
+      {
+        std::ofstream(dir.Path("intact" + s.ext), std::ios::binary) << s.seed;
+      }
+      EXPECT_TRUE(s.read(dir.Path("intact" + s.ext))) << s.name;
+      for (int k = 0; k < mutations; ++k) Try(s, Mutate(rng, s.seed, s.binary), "mutation " + std::to_string(k));
+    }
+  }
+  void RunProbes(const std::vector<Subject>& subjects, std::uint64_t seed, int lineRepeats = 30000) {
+    std::mt19937_64 rng(seed);
+    for (const Subject& s : subjects) {
+      const std::vector<std::string> probes =
+          s.binary ? BinaryCountProbes(rng, s.seed, s.reals) : TextCountProbes(rng, s.seed, lineRepeats);
+      int k = 0;
+      for (const std::string& p : probes) Try(s, p, "probe " + std::to_string(k++));
+    }
+  }
+
   po base;
   arcar baseBoreholes;
   int reads = 0;
+  // Answers the questions of a read: Yes or No from a script, and two rows
+  // per window where ORG and Equator files ask for them.
+  class AnsweringPrompt : public ScriptedImportPrompt {
+   public:
+    std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
+      return "2";
+    }
+  } answering;
 };
 
 TEST_F(ReaderMutation, DamagedFilesEndCleanlyAndLeaveTheProjectAlone) {
   BuildBase();
-  std::mt19937_64 rng(20260516);
-  constexpr int kMutations = 60;
-  for (const Subject& s : Subjects()) {
-    // The intact file reads.
-    OpenBase();
-    {
-      std::ofstream(dir.Path("intact.file"), std::ios::binary) << s.seed;
-    }
-    EXPECT_TRUE(s.read(dir.Path("intact.file"))) << s.name;
-    for (int k = 0; k < kMutations; ++k) Try(s, Mutate(rng, s.seed, s.binary), "mutation " + std::to_string(k));
-  }
+  RunMutations(Subjects(), 20260516, 60);
   EXPECT_GT(reads, 0);
 }
 
 TEST_F(ReaderMutation, CountProbesAreRefusedWithBoundedMemory) {
   BuildBase();
-  std::mt19937_64 rng(977);
-  for (const Subject& s : Subjects()) {
-    const std::vector<std::string> probes =
-        s.binary ? BinaryCountProbes(rng, s.seed, s.reals) : TextCountProbes(rng, s.seed);
-    int k = 0;
-    for (const std::string& p : probes) Try(s, p, "probe " + std::to_string(k++));
-  }
+  RunProbes(Subjects(), 977);
+  EXPECT_GT(reads, 0);
+}
+
+// The other readers reachable from a menu: fewer mutations each, so that the
+// run stays short.
+TEST_F(ReaderMutation, DamagedFilesOfEveryOtherReaderEndCleanly) {
+  BuildBase();
+  RunMutations(MoreSubjects(), 20261217, 30);
+  EXPECT_GT(reads, 0);
+}
+
+TEST_F(ReaderMutation, CountProbesOfEveryOtherReaderAreBounded) {
+  BuildBase();
+  // A row repeated 3,000 times: the instrument readers make a station of
+  // every row, and 30,000 of them at one place outgrow the memory bound.
+  RunProbes(MoreSubjects(), 4243, 3000);
   EXPECT_GT(reads, 0);
 }
 

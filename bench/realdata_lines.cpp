@@ -1,0 +1,145 @@
+// The line inversions on a real survey: the two lines of the TEM-FAST48 file
+// 20221109-hb_txt.tem (19 soundings along y = 0 and 11 across it along
+// x = 90, 5-200 us; one sounding of the cross line, P08, changes sign)
+// inverted station by station ("To end"), as 1.5D (window of three
+// soundings) and as quasi-2D ("Pseudo 2D"), each from the start models the
+// program makes when it opens the file. Reports per line the median and the
+// largest misfit (percent), and per run the forward calls (responses and
+// responses with sensitivities) and the time, on all cores.
+//
+// The file is read from QORV_REALDATA_DIR (see the README); without it the
+// benchmarks skip.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "bench_support.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/sort_stats.h"
+#include "forward/forward_engine.h"
+#include "import/import_dispatcher.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/quasi2d_inversion.h"
+
+#ifndef QORV_REALDATA_DIR
+#define QORV_REALDATA_DIR "../shared/realdata"
+#endif
+
+namespace {
+
+AnswerNoPrompt gPrompt;
+
+std::string SurveyFile() { return std::string(QORV_REALDATA_DIR) + "/temfast48/20221109-hb_txt.tem"; }
+
+// The survey as the program opens it.
+const po& Survey() {
+  static const po survey = [] {
+    ResetGlobalsToDefaults();
+    ResetSettingsToDefaults();
+    InstallPrompt(&gPrompt);
+    po target;
+    ImportRequest q;
+    q.FormatCode = 3;
+    q.FileName = SurveyFile();
+    q.Files = {q.FileName};
+    q.TempFolder = BenchWorkFolder("realdata_lines").string();
+    q.Ask = &gPrompt;
+    ImportDataFile(q, target);
+    return target;
+  }();
+  return survey;
+}
+
+// One line of the survey as a project of its own: the soundings named "L..."
+// lie on y = 0 (position x), the others on x = 90 (position y); in position
+// order.
+po LineOf(bool first) {
+  po P = Survey();
+  std::vector<StationData> line;
+  for (const StationData& s : Survey().Profile.AllStations) {
+    if ((s.Title.rfind('L', 0) == 0) != first) continue;
+    StationData c = s;
+    c.Position = first ? s.X : s.Y;
+    line.push_back(c);
+  }
+  std::stable_sort(line.begin(), line.end(),
+                   [](const StationData& a, const StationData& b) { return a.Position < b.Position; });
+  P.Profile.Lines.clear();
+  P.Profile.AllStations.vec() = line;
+  P.Profile.Stations.ShareWith(P.Profile.AllStations);
+  P.CurrentStation = 0;
+  return P;
+}
+
+void RunLines(benchmark::State& state, const std::function<void(po&)>& run) {
+  if (!std::filesystem::exists(SurveyFile())) {
+    state.SkipWithError(("no survey file at " + SurveyFile()).c_str());
+    return;
+  }
+  if (Survey().Profile.AllStations.size() != 30) {
+    state.SkipWithError("the survey did not open with 30 soundings");
+    return;
+  }
+  ErrorAlarmLevel = 1e9;  // no question after a big misfit
+  StartWorkerThreads(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 10));
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::uint64_t responses = ForwardResponseCount(), sensitivities = SensitivityResponseCount();
+    for (bool first : {true, false}) {
+      state.PauseTiming();
+      po P = LineOf(first);
+      state.ResumeTiming();
+      seconds += SecondsOf([&] { run(P); });
+      arofdoubleM m;
+      for (const StationData& s : P.Profile.Stations) m.push_back(s.Misfit);
+      // QORV_BENCH_STATIONS=1 lists every sounding's misfit.
+      if (std::getenv("QORV_BENCH_STATIONS"))
+        for (const StationData& s : P.Profile.Stations)
+          std::fprintf(stderr, "%s %.2f\n", s.Title.c_str(), s.Misfit);
+      const std::string name = first ? "line1_" : "line2_";
+      state.counters[name + "stations"] = static_cast<double>(m.size());
+      state.counters[name + "median_%"] = Median(m);
+      state.counters[name + "max_%"] = *std::max_element(m.begin(), m.end());
+    }
+    state.counters["responses"] = static_cast<double>(ForwardResponseCount() - responses);
+    state.counters["sensitivities"] = static_cast<double>(SensitivityResponseCount() - sensitivities);
+  }
+  state.counters["seconds"] = seconds;
+  StopWorkerThreads();
+}
+
+void BM_StationByStation(benchmark::State& state) {
+  RunLines(state, [](po& P) {
+    Inversion15DEnabled = false;
+    InvertStationRange(0, static_cast<int>(P.Profile.Stations.size()) - 1, true, P);
+  });
+}
+
+void BM_OneAndHalfD(benchmark::State& state) {
+  RunLines(state, [](po& P) {
+    Inversion15DEnabled = true;
+    InvertStationRange(0, static_cast<int>(P.Profile.Stations.size()) - 1, true, P);
+    Inversion15DEnabled = false;
+  });
+}
+
+void BM_Quasi2D(benchmark::State& state) {
+  RunLines(state, [](po& P) { InvertPseudo2D(P); });
+}
+
+BENCHMARK(BM_StationByStation)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneAndHalfD)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Quasi2D)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
