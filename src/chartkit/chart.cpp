@@ -757,8 +757,17 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     painter.setFont(mf);
     auto& rects = markRects_[&s];
     const int every = std::max(1, s.Marks.DrawEvery);
+    // More marks than the plot has pixel columns: a mark that would stand
+    // over the one drawn before is left out, so that the labels cost what
+    // the plot's width does, not what the series holds.
+    const bool crowded = n / every > PlotRect().width();
+    QRect lastDrawn;
     for (int i = 0; i < n; i += every) {
       if (!valid[i]) continue;
+      if (crowded && !lastDrawn.isNull()) {
+        const QPoint at(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
+        if (lastDrawn.adjusted(0, 0, 0, 1).contains(at)) continue;
+      }
       // A mark shows the point's label; without a label only the value style shows the value.
       QString text = s.Label(i);
       if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
@@ -792,6 +801,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
       painter.restore();
       rects.emplace_back(i, turn.mapRect(local));
+      lastDrawn = rects.back().second;
     }
     painter.restore();
   }

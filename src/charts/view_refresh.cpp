@@ -475,10 +475,27 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
   std::vector<SectionPoint> points;
   int receiverTotal = 0;
   double lastPosition = -std::numeric_limits<double>::infinity();
+  // More stations than pixel columns: one station per column of the plot
+  // adds points (the others would be painted over by their neighbours), so
+  // that the picture costs what its pixels do, not what the line holds.
+  double minStep = 0.0;
+  {
+    const int columns = s.PlotRect().isEmpty() ? s.width() : s.PlotRect().width();
+    if (columns > 0 && static_cast<int>(stations.size()) > columns) {
+      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+      for (const StationData& st : stations)
+        if (std::isfinite(st.Position)) {
+          lo = std::min(lo, st.Position);
+          hi = std::max(hi, st.Position);
+        }
+      if (hi > lo) minStep = (hi - lo) / columns;
+    }
+  }
   for (const StationData& st : stations) {
     s.StationMarks.push_back({st.Position, times.empty() ? 1.0 : times[0]});
     // Along the line only: a station at or before the last one used adds no points.
     if (!(st.Position > lastPosition)) continue;
+    if (minStep > 0.0 && st.Position < lastPosition + minStep) continue;
     lastPosition = st.Position;
     if (fromAppRes && st.AppResData.empty()) fromAppRes = false;
     const ararofdoubleM& rows = fromAppRes ? st.AppResData : st.Data[Kind];

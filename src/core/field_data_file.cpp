@@ -182,8 +182,11 @@ void WriteStation(std::ostream& out, const StationData& st, const ProfileData& p
 
 // ---------------------------------------------------------------- reading
 
+// The keywords looked for are ASCII: only A..Z are lowered, whatever the
+// locale, without a library call per character.
 void LowerInPlace(std::string& s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
 std::string Lower(std::string s) {

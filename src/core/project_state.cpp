@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/sort_stats.h"
 
-#include <set>
+#include <map>
 #include <utility>
 
 po Project;
@@ -426,8 +426,9 @@ void LoadLineDrawing(int LineIndex, po& P) {
 double FarthestPair(const ar3& pts, size_t& a, size_t& b) {
   a = b = 0;
   if (pts.size() < 2) return 0.0;
-  // Corners of the convex hull (monotone chain, collinear points left out):
-  // the farthest pair is always a pair of corners.
+  // Corners of the convex hull (monotone chain, counter-clockwise, collinear
+  // points and duplicates left out): the farthest pair is always a pair of
+  // corners, and an antipodal one.
   std::vector<size_t> order(pts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t l, size_t r) {
@@ -446,22 +447,55 @@ double FarthestPair(const ar3& pts, size_t& a, size_t& b) {
     }
     hull.pop_back();
   }
-  // Every point standing on a corner takes part, so that duplicates and the
-  // search order give the same pair as a search over all points would.
-  std::set<std::pair<double, double>> corners;
-  for (size_t i : hull) corners.insert({pts[i].X, pts[i].Y});
-  std::vector<size_t> candidates;
-  for (size_t i = 0; i < pts.size(); ++i)
-    if (corners.count({pts[i].X, pts[i].Y})) candidates.push_back(i);
-  double farthest = 0.0;
-  for (size_t i : candidates)
-    for (size_t j : candidates) {
-      const double d = std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y);
-      if (d > farthest) {
-        farthest = d;
-        a = i;
-        b = j;
+  const auto distance = [&](size_t i, size_t j) { return std::hypot(pts[i].X - pts[j].X, pts[i].Y - pts[j].Y); };
+  const auto samePlace = [&](size_t i, size_t j) { return pts[i].X == pts[j].X && pts[i].Y == pts[j].Y; };
+  // Drop a last corner that repeats the first (all points at one place or on
+  // one line leave the chain with a repeated corner).
+  while (hull.size() > 1 && samePlace(hull.back(), hull.front())) hull.pop_back();
+  // Antipodal corner pairs by rotating calipers: for each hull edge the
+  // corner farthest from its line, with the next corner as well, so that a
+  // parallel opposite edge and a rounding in the area comparison lose no pair.
+  std::vector<std::pair<size_t, size_t>> pairs;
+  const size_t h = hull.size();
+  if (h == 2) {
+    pairs.emplace_back(hull[0], hull[1]);
+  } else if (h > 2) {
+    size_t j = 1;
+    for (size_t i = 0; i < h; ++i) {
+      const size_t ni = (i + 1) % h;
+      for (size_t steps = 0; steps < h && std::fabs(cross(hull[i], hull[ni], hull[(j + 1) % h])) >
+                                              std::fabs(cross(hull[i], hull[ni], hull[j]));
+           ++steps)
+        j = (j + 1) % h;
+      for (size_t k : {j, (j + 1) % h}) {
+        pairs.emplace_back(hull[i], hull[k]);
+        pairs.emplace_back(hull[ni], hull[k]);
       }
     }
+  }
+  double farthest = 0.0;
+  for (const auto& [i, j] : pairs) farthest = std::max(farthest, distance(i, j));
+  if (farthest == 0.0) return 0.0;
+  // The pair a search over all ordered pairs of points keeps: the first point
+  // standing on an end of a farthest pair, then the first point standing on
+  // one of its partners. Places are compared as numbers (0 and -0 alike).
+  using Place = std::pair<double, double>;
+  std::map<Place, std::vector<Place>> partners;
+  const auto place = [&](size_t i) { return Place{pts[i].X, pts[i].Y}; };
+  for (const auto& [i, j] : pairs)
+    if (distance(i, j) == farthest) {
+      partners[place(i)].push_back(place(j));
+      partners[place(j)].push_back(place(i));
+    }
+  size_t first = 0;
+  while (!partners.count(place(first))) ++first;
+  const std::vector<Place>& ends = partners[place(first)];
+  for (size_t k = 0; k < pts.size(); ++k)
+    for (const Place& e : ends)
+      if (pts[k].X == e.first && pts[k].Y == e.second) {
+        a = first;
+        b = k;
+        return farthest;
+      }
   return farthest;
 }

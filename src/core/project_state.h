@@ -62,8 +62,9 @@ using ar3 = std::vector<p3>;
 
 // The two points farthest apart (a before b in the search order over all
 // ordered pairs, the first pair found wins a tie); 0 when all coincide. Only
-// the corners of the points' convex hull are compared, so that a survey of
-// tens of thousands of stations is not searched pair by pair.
+// the antipodal corners of the points' convex hull are compared (rotating
+// calipers), so that a survey of tens of thousands of stations, all at one
+// place or not, costs a sort rather than a search pair by pair.
 double FarthestPair(const ar3& pts, size_t& a, size_t& b);
 
 // Writes the working copies of the current line's stations back into the master set.

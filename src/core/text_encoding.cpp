@@ -1,6 +1,7 @@
 #include "core/text_encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,14 @@ bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
+    // Plain ASCII, the bulk of every data file, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const auto b = static_cast<uint8_t>(bytes[i]);
     if (b < 0x80) {
       ++i;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "core/array_helpers.h"
 #include "core/missing_value.h"
@@ -17,9 +21,20 @@ std::vector<bool> StationsOnLines(const ProfileData& profile) {
   return on;
 }
 
-bool SamePlace(const arofp3& points, double x, double y) {
-  return std::any_of(points.begin(), points.end(), [&](const pp3& p) { return p.X == x && p.Y == y; });
-}
+// The places of the points collected so far, compared as numbers (0 and -0
+// alike; a place with a NaN is never the same as another).
+class PlaceSet {
+ public:
+  bool Has(double x, double y) const {
+    return !std::isnan(x) && !std::isnan(y) && places_.count({x + 0.0, y + 0.0}) > 0;
+  }
+  void Add(double x, double y) {
+    if (!std::isnan(x) && !std::isnan(y)) places_.insert({x + 0.0, y + 0.0});
+  }
+
+ private:
+  std::set<std::pair<double, double>> places_;
+};
 
 // The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
 // Depth[j+1] - Depth[0]); the half-space below the last boundary; -1 above
@@ -93,10 +108,11 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
   const ProfileData& profile = P.Profile;
   if (profile.Lines.empty()) return;
   const std::vector<bool> onLine = StationsOnLines(profile);
+  PlaceSet taken;
   for (size_t i = 0; i < profile.AllStations.size(); ++i) {
     const StationData& s = profile.AllStations[i];
     if ((kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity) && !onLine[i]) continue;
-    if (SamePlace(points, s.X, s.Y)) continue;
+    if (taken.Has(s.X, s.Y)) continue;
     double value = MissingValue;
     switch (kind) {
       case kPlanData:
@@ -118,6 +134,7 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
     }
     if (value == MissingValue || !std::isfinite(value)) continue;
     points.push_back({s.Title, s.X, s.Y, value});
+    taken.Add(s.X, s.Y);
   }
 }
 
@@ -146,12 +163,32 @@ void CollectLayerPoints(const po& P, int q, int j, arofp3& points) {
 arofp3 DropNearPoints(const arofp3& points) {
   arofp3 kept;
   kept.reserve(points.size());
+  // The kept points by cells of 0.01: a point nearer than 0.01 lies in one
+  // of the 3 x 3 cells around, looked for in 5 x 5 against the rounding of
+  // the cell numbers. A NaN coordinate is near to nothing.
+  const auto cellOf = [](double v) { return std::floor(v * 100.0) + 0.0; };
+  const auto hashOf = [](const std::pair<double, double>& c) {
+    return std::hash<double>{}(c.first) * 1000003u ^ std::hash<double>{}(c.second);
+  };
+  std::unordered_map<std::pair<double, double>, std::vector<size_t>, decltype(hashOf)> cells(16, hashOf);
   for (const pp3& p : points) {
-    const bool near = std::any_of(kept.begin(), kept.end(), [&](const pp3& k) {
-      const double dx = k.X - p.X, dy = k.Y - p.Y;
-      return dx * dx + dy * dy < 1e-4;
-    });
-    if (!near) kept.push_back(p);
+    const bool comparable = !std::isnan(p.X) && !std::isnan(p.Y);
+    bool near = false;
+    if (comparable) {
+      const double cx = cellOf(p.X), cy = cellOf(p.Y);
+      for (int i = -2; i <= 2 && !near; ++i)
+        for (int j = -2; j <= 2 && !near; ++j) {
+          const auto it = cells.find({cx + i, cy + j});
+          if (it == cells.end()) continue;
+          near = std::any_of(it->second.begin(), it->second.end(), [&](size_t k) {
+            const double dx = kept[k].X - p.X, dy = kept[k].Y - p.Y;
+            return dx * dx + dy * dy < 1e-4;
+          });
+        }
+    }
+    if (near) continue;
+    if (comparable) cells[{cellOf(p.X), cellOf(p.Y)}].push_back(kept.size());
+    kept.push_back(p);
   }
   return kept;
 }

@@ -1,6 +1,8 @@
 #include "sections/triangulation.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <unordered_map>
 
@@ -67,6 +69,58 @@ struct CircleRecord {
   double Xc = 0.0, Yc = 0.0, R2 = 0.0;
 };
 
+// A set of indices 0 .. size - 1 with the next member at or after an index
+// found in a few word scans: one bit per index, and above it a bit per word
+// of the level below that has a member.
+class IndexSet {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  explicit IndexSet(size_t size) {
+    size_t words = size;
+    do {
+      words = (words + 63) / 64;
+      levels_.emplace_back(words, 0);
+    } while (words > 1);
+  }
+  void Insert(size_t i) {
+    for (auto& level : levels_) {
+      level[i >> 6] |= std::uint64_t{1} << (i & 63);
+      i >>= 6;
+    }
+  }
+  void Erase(size_t i) {
+    for (auto& level : levels_) {
+      level[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+      if (level[i >> 6] != 0) return;
+      i >>= 6;
+    }
+  }
+  size_t Next(size_t i) const {
+    size_t depth = 0;
+    for (;;) {
+      if (depth == levels_.size()) return npos;
+      const auto& level = levels_[depth];
+      const size_t w = i >> 6;
+      if (w >= level.size()) return npos;
+      const std::uint64_t bits = level[w] & (~std::uint64_t{0} << (i & 63));
+      if (bits != 0) {
+        i = (w << 6) | static_cast<size_t>(std::countr_zero(bits));
+        break;
+      }
+      i = w + 1;
+      ++depth;
+    }
+    while (depth > 0) {
+      --depth;
+      i = (i << 6) | static_cast<size_t>(std::countr_zero(levels_[depth][i]));
+    }
+    return i;
+  }
+
+ private:
+  std::vector<std::vector<std::uint64_t>> levels_;
+};
+
 // Points in ascending X: index order or its reverse when already sorted,
 // otherwise a sort.
 std::vector<int> InsertionOrder(const adVertex3d& v, int n) {
@@ -124,6 +178,29 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
     }
   }
 
+  // Points come in ascending x and within the rows' y range, so a circle
+  // that no longer reaches the strip x >= xp between the lowest and the
+  // highest y can hold no later point: its triangle is complete. (A circle
+  // reaching past xp only above or below the points, as those through a
+  // super-triangle corner and two points of the hull do, is complete once
+  // the sweep has passed it.) The margin keeps the rounding of the inside
+  // test from ever telling otherwise.
+  double yLow = v[1].Y, yHigh = v[1].Y;
+  for (int i = 2; i <= n; ++i) {
+    yLow = std::min(yLow, v[i].Y);
+    yHigh = std::max(yHigh, v[i].Y);
+  }
+  const auto outOfReach = [&](const CircleRecord& c, double xp) {
+    if (c.Xc + std::sqrt(c.R2) < xp) return true;
+    const double dx = std::max(0.0, xp - c.Xc);
+    const double dy = c.Yc < yLow ? yLow - c.Yc : c.Yc > yHigh ? c.Yc - yHigh : 0.0;
+    return dx * dx + dy * dy > c.R2 * (1.0 + 1e-9);
+  };
+  // The triangles not yet complete, walked in index order as a walk over all
+  // triangles that skips the complete ones would.
+  IndexSet open(static_cast<size_t>(capacity) + 1);
+  open.Insert(1);
+
   std::vector<int> edgeStart, edgeEnd;
   edgeStart.reserve(capacity);
   edgeEnd.reserve(capacity);
@@ -132,10 +209,11 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
     edgeStart.clear();
     edgeEnd.clear();
     int j = 0;
-    do {
-      ++j;
+    for (;;) {
+      const size_t next = open.Next(static_cast<size_t>(j) + 1);
+      if (next == IndexSet::npos || next > static_cast<size_t>(ntri)) break;
+      j = static_cast<int>(next);
       CircleRecord& c = cache[j];
-      if (c.Complete) continue;
       const dTriangle& t = tri[j];
       bool inside;
       if (!c.PreCalc) {
@@ -146,8 +224,9 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
         inside = (xp - c.Xc) * (xp - c.Xc) + (yp - c.Yc) * (yp - c.Yc) <= c.R2;
       }
       // A degenerate triangle has no circle and is never complete.
-      if (c.PreCalc && c.Xc + std::sqrt(c.R2) < xp) {
+      if (c.PreCalc && outOfReach(c, xp)) {
         c.Complete = true;
+        open.Erase(static_cast<size_t>(j));
       } else if (inside) {
         for (int l = 0; l < 3; ++l) {
           edgeStart.push_back(t.V[l]);
@@ -156,10 +235,13 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
         tri[j] = tri[ntri];
         cache[j].Complete = cache[ntri].Complete;
         cache[j].PreCalc = false;
+        if (cache[j].Complete) open.Erase(static_cast<size_t>(j));
+        open.Erase(static_cast<size_t>(ntri));
+        if (!cache[j].Complete && j != ntri) open.Insert(static_cast<size_t>(j));
         --j;
         --ntri;
       }
-    } while (j < ntri);
+    }
 
     // Edges shared by two removed triangles appear once in each direction.
     const int ne = static_cast<int>(edgeStart.size());
@@ -184,6 +266,7 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
       tri[ntri].V[2] = p;
       cache[ntri].PreCalc = false;
       cache[ntri].Complete = false;
+      open.Insert(static_cast<size_t>(ntri));
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <set>
 
 #include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
@@ -163,6 +164,26 @@ TEST(PseudoSectionFill, ManyValuesAreThinnedKeepingEveryStationsFirst) {
   for (int i = 1; i < rig.section.PointCount; ++i)
     firsts += rig.section.Vertices[i].DisplayY == rig.P.Profile.Times[0] ? 1 : 0;
   EXPECT_EQ(firsts, 40);
+}
+
+// More stations than the plot has pixel columns: one station per column adds
+// points, at least a column's width apart along the line (the others would
+// be painted over); the marks keep every station.
+TEST(PseudoSectionFill, MoreStationsThanPixelColumnsAddOneStationPerColumn) {
+  FillRig rig(3000);
+  FillPseudoSection(rig.P, 0, 0, 0);
+  TPseudoSection& s = rig.section;
+  const int columns = s.PlotRect().isEmpty() ? s.width() : s.PlotRect().width();
+  ASSERT_GT(columns, 100);
+  ASSERT_LT(columns, 3000);
+  EXPECT_EQ(s.StationMarks.size(), 3000u);
+  std::set<double> used;
+  for (int i = 1; i < s.PointCount; ++i) used.insert(s.Vertices[i].DisplayX);
+  EXPECT_LE(static_cast<int>(used.size()), columns + 1);
+  EXPECT_GE(static_cast<int>(used.size()), columns / 2);
+  const double step = 10.0 * 2999 / columns;
+  for (auto it = std::next(used.begin()); it != used.end(); ++it) EXPECT_GE(*it - *std::prev(it), step * (1 - 1e-9));
+  EXPECT_GT(s.TriangleCount, 0);
 }
 
 TEST(PseudoSectionFill, AnotherReceiverAndAnUnboundKindLeaveTheRestAlone) {

@@ -446,10 +446,37 @@ TEST(FarthestPairTest, SameAsAllPairs) {
       Points({{150, 0}, {0, 0}, {100, 0}, {0, 0}, {150, 0}}),     // duplicated ends
       Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),               // square: two equal diagonals
       Points({{0, 0}, {0, 200}, {50, 0}, {50, 200}, {25, 100}}),  // two parallel lines
+      Points({{3, 4}, {0, 0}}),                                   // two points
+      Points({{0, 0}, {-0.0, 0}, {7, 0}, {0, -0.0}}),             // signed zeros at one place
+      Points({{0, 0}, {100, 0}, {50, 0}, {50, 0}, {100, 0}, {0, 0}}),  // collinear, duplicates inside
+      Points({{0, 0}, {40, 0}, {20, 30}, {20, 30}, {0, 0}}),      // triangle with doubled corners
+      Points({{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 20}, {0, 10}}),  // sides of a square
+      Points({{2, 1}, {0, 0}, {4, 2}, {6, 3}, {8, 4}}),           // slanted line, unsorted
   };
+  // Many stations at one place (files without coordinates) and on a circle
+  // (every corner on the hull, many diameters nearly alike).
+  cases.push_back(ar3(5000, p3{}));
+  {
+    ar3 pts;
+    for (int i = 0; i < 360; ++i) {
+      p3 p;
+      p.X = 100.0 * std::cos(i * M_PI / 180.0);
+      p.Y = 100.0 * std::sin(i * M_PI / 180.0);
+      pts.push_back(p);
+    }
+    cases.push_back(pts);
+    pts.clear();
+    for (int i = 0; i < 300; ++i) {  // three places, a hundred stations each
+      p3 p;
+      p.X = (i * 7) % 3 == 0 ? 0.0 : (i * 7) % 3 == 1 ? 30.0 : 10.0;
+      p.Y = (i * 7) % 3 == 2 ? 30.0 : 0.0;
+      pts.push_back(p);
+    }
+    cases.push_back(pts);
+  }
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1000, 1000);
-  for (int n : {3, 10, 200}) {
+  for (int n : {3, 10, 200, 1000}) {
     ar3 pts;
     for (int i = 0; i < n; ++i) {
       p3 p;

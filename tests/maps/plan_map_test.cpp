@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "core/missing_value.h"
 #include "core/settings.h"
@@ -171,6 +172,43 @@ arofstrM Titles(const std::string& prefix, int from, int to, int width) {
     t.push_back(prefix + std::string(width - n.size(), '0') + n);
   }
   return t;
+}
+
+// The search by cells keeps what a comparison with every kept point keeps:
+// points across cell edges, signed zeros, NaN and far-off coordinates, and
+// a dense random cloud.
+TEST(PlanMapPoints, NearPointsAreDroppedAsByComparingAllPairs) {
+  const auto allPairs = [](const arofp3& points) {
+    arofp3 kept;
+    for (const pp3& p : points) {
+      bool near = false;
+      for (const pp3& k : kept) {
+        const double dx = k.X - p.X, dy = k.Y - p.Y;
+        near = near || dx * dx + dy * dy < 1e-4;
+      }
+      if (!near) kept.push_back(p);
+    }
+    return kept;
+  };
+  const double nan = std::nan("");
+  std::vector<arofp3> cases = {
+      {},
+      {{"a", 0.0099, 0, 1}, {"b", 0.0101, 0, 2}, {"c", 0.0199, 0, 3}, {"d", 0.0201, 0, 4}},  // across cell edges
+      {{"a", -0.0, 0.0, 1}, {"b", 0.0, -0.0, 2}, {"c", -0.004, -0.004, 3}},                  // signed zeros
+      {{"a", nan, 0, 1}, {"b", nan, 0, 2}, {"c", 0, nan, 3}, {"d", 0, 0, 4}},                // NaN: near to nothing
+      {{"a", 1e300, 1e300, 1}, {"b", 1e300, 1e300, 2}, {"c", -1e300, 5, 3}, {"d", 1e13, 1e13, 4},
+       {"e", 1e13 + 0.004, 1e13, 5}},  // cells beyond the range of the numbers
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0.0, 0.2);
+  arofp3 cloud;
+  for (int i = 0; i < 400; ++i) cloud.push_back({"p", u(rng), u(rng), 1.0 * i});
+  cases.push_back(cloud);
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const arofp3 want = allPairs(cases[c]), got = DropNearPoints(cases[c]);
+    ASSERT_EQ(got.size(), want.size()) << c;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].Value, want[i].Value) << c << " " << i;
+  }
 }
 
 TEST(PlanMapLabels, TheCommonPartsOfTheTitlesAreLeftOut) {

@@ -158,7 +158,7 @@ QImage SectionPicture(TPseudoSection& s) {
     painter.translate(0, picture.height());
     painter.scale(static_cast<double>(picture.width()) / s.MetaWidth,
                   -static_cast<double>(picture.height()) / s.MetaHeight);
-    painter.drawPicture(0, 0, s.ContourMetafile);
+    s.ContourMetafile.Play(painter);
   }
   return picture;
 }

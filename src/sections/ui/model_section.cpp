@@ -255,8 +255,16 @@ void TModelSection::PaintAll() {
   if (DrawStyle <= 1) {
     QPainter painter(&SectionBitmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int s = 0; s < static_cast<int>(Stations().size()); ++s) {
+    const int count = static_cast<int>(Stations().size());
+    // More stations than pixel columns: a station on the same pixel column
+    // as the next one is painted over by it and is left out, so that the
+    // picture costs what its pixels do, not what the line holds.
+    const bool crowded = count > r.width();
+    for (int s = 0; s < count; ++s) {
       if (!Carries(s)) continue;
+      if (crowded && s + 1 < count && Carries(s + 1) &&
+          map.XToPixel(Stations()[s].Position) == map.XToPixel(Stations()[s + 1].Position))
+        continue;
       const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
       for (int k = 0; k < layers; ++k) PaintCell(painter, map, s, k);
     }

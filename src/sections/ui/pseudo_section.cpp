@@ -23,18 +23,9 @@ namespace {
 // Draws the shapes of the contour picture in picture units.
 class PictureSink : public ContourSink {
  public:
-  PictureSink(QPainter& painter, const TPseudoSection& section) : painter_(painter), s_(section) {}
-  void FillPolygon(const ContourPath& polygon, int color) override {
-    const QColor c = ToQColor(color);
-    painter_.setPen(QPen(c, 0));
-    painter_.setBrush(c);
-    painter_.drawPolygon(ToPoints(polygon));
-  }
-  void DrawPolyline(const ContourPath& line, int color) override {
-    painter_.setPen(QPen(ToQColor(color), 0));
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawPolyline(ToPoints(line));
-  }
+  PictureSink(ContourPicture& picture, const TPseudoSection& section) : picture_(picture), s_(section) {}
+  void FillPolygon(const ContourPath& polygon, int color) override { picture_.Fill(ToPoints(polygon), ToQColor(color)); }
+  void DrawPolyline(const ContourPath& line, int color) override { picture_.Line(ToPoints(line), ToQColor(color)); }
 
  private:
   QPolygonF ToPoints(const ContourPath& path) const {
@@ -45,11 +36,27 @@ class PictureSink : public ContourSink {
                      std::nearbyint((p.y - s_.YMin) * s_.MetaScaleY));
     return out;
   }
-  QPainter& painter_;
+  ContourPicture& picture_;
   const TPseudoSection& s_;
 };
 
 }  // namespace
+
+void ContourPicture::Play(QPainter& painter) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const Item& item : items_) {
+    painter.setPen(QPen(item.Color, 0));
+    if (item.Filled) {
+      painter.setBrush(item.Color);
+      painter.drawPolygon(item.Points);
+    } else {
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPolyline(item.Points);
+    }
+  }
+  painter.restore();
+}
 
 TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   Vertices.resize(4);
@@ -308,17 +315,16 @@ double TPseudoSection::ValueToTexCoord(double v) const { return TextureCoordinat
 // --- the pictures ---
 
 void TPseudoSection::ClearPicture() {
-  ContourMetafile = QPicture();
+  ContourMetafile = ContourPicture();
   SmoothImage = QImage();
   smoothDirty_ = true;
 }
 
 void TPseudoSection::DrawContours() {
-  ContourMetafile = QPicture();
+  ContourMetafile = ContourPicture();
   if (PointCount < 3) return;
-  QPainter painter(&ContourMetafile);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  PictureSink sink(painter, *this);
+  ContourMetafile.Begin();
+  PictureSink sink(ContourMetafile, *this);
   if (!SmoothMode)
     for (int t = 1; t <= TriangleCount; ++t)
       if (!Triangles[t].Hidden) FillTriangleBands(Vertices, Triangles, t, Levels, FillColors, sink);
@@ -334,7 +340,6 @@ void TPseudoSection::DrawContours() {
         sink.DrawPolyline(SmoothPolyline(line.points, line.closed), IsoColors[k]);
     }
   }
-  painter.end();
 }
 
 double TPseudoSection::WorkingCoordinate(const ChartAxis& axis, double s) {
@@ -447,7 +452,7 @@ void TPseudoSection::DrawImage(QPainter& painter) {
   }
   if (ContourMetafile.isNull() || XRange <= 0.0 || YRange <= 0.0) return;
   painter.setTransform(PictureTransform(r), true);
-  painter.drawPicture(0, 0, ContourMetafile);
+  ContourMetafile.Play(painter);
 }
 
 QTransform TPseudoSection::PictureTransform(const QRect& r) const {
@@ -478,7 +483,7 @@ void TPseudoSection::PlaceIsolineLabels(QPainter& painter) {
       p.setRenderHint(QPainter::Antialiasing, false);
       p.translate(-left, -top);
       p.setTransform(PictureTransform(r), true);
-      p.drawPicture(0, 0, ContourMetafile);
+      ContourMetafile.Play(p);
       p.end();
       const std::vector<LabelledLevel> selected =
           SelectLabelledLevels(Levels, IsoColors, LevelVisible, LogScale);

@@ -11,10 +11,13 @@
 // ComputeLevels, DrawContours, RenderImage or RenderWithStationMarks.
 
 #include <QImage>
-#include <QPicture>
+#include <QColor>
+#include <QPainter>
+#include <QPolygonF>
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chartkit/chart.h"
 #include "core/arrays.h"
@@ -27,6 +30,35 @@
 
 class ChartSettingsStore;
 class QMenu;
+
+// The contour picture: the bands and isolines in picture units as they were
+// drawn, a list of filled polygons and polylines replayed through a
+// painter's transform (as a QPicture would be, without writing the commands
+// into a byte stream, checksumming it and reading it back at every replay).
+class ContourPicture {
+ public:
+  // Nothing recorded since the picture was cleared.
+  bool isNull() const { return !recorded_; }
+  // Starts a new recording (an empty picture is no longer null).
+  void Begin() {
+    items_.clear();
+    recorded_ = true;
+  }
+  void Fill(QPolygonF points, const QColor& color) { items_.push_back({std::move(points), color, true}); }
+  void Line(QPolygonF points, const QColor& color) { items_.push_back({std::move(points), color, false}); }
+  // Draws the items in order with cosmetic pens of their colours, without
+  // antialiasing, leaving the painter's state as it was.
+  void Play(QPainter& painter) const;
+
+ private:
+  struct Item {
+    QPolygonF Points;
+    QColor Color;
+    bool Filled = false;
+  };
+  std::vector<Item> items_;
+  bool recorded_ = false;
+};
 class QAction;
 class TPseudoSection;
 
@@ -113,7 +145,7 @@ class TPseudoSection : public Chart {
   int LabelPlacementKey[4] = {-1, -1, -1, -1};  // width, height, left, top of the image at placement
 
   // --- the pictures ---
-  QPicture ContourMetafile;  // bands and isolines in MetaWidth x MetaHeight units
+  ContourPicture ContourMetafile;  // bands and isolines in MetaWidth x MetaHeight units
   QImage SmoothImage;        // the smooth image over the image rectangle
 
   // Mouse position: (sender, modifiers, x, y in pixels), after the read-out

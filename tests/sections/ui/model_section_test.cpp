@@ -77,6 +77,32 @@ TEST_F(ModelSectionChartTest, EveryCellShowsItsValuesColourWhereTheAxesPutIt) {
   }
 }
 
+// More stations than pixel columns: one station per column is painted, and
+// still every column of the picture shows the model of the stations there.
+TEST_F(ModelSectionChartTest, MoreStationsThanPixelColumnsLeaveNoColumnUnpainted) {
+  po crowded;
+  for (int i = 0; i < 3000; ++i)
+    crowded.Profile.Stations.push_back(
+        LayeredStation(1.0 * i, {0.0, 10.0, 40.0}, {i < 1500 ? 10.0 : 1000.0, 100.0, 100.0}));
+  section.LineProject = &crowded;
+  section.SetProfileData(crowded.Profile);
+  for (int style : {0, 1}) {
+    section.DrawStyle = style;
+    section.RedrawImage();
+    const QImage img = Shown();
+    const QColor low = ToQColor(section.ValueToColor(10.0)), high = ToQColor(section.ValueToColor(1000.0));
+    ASSERT_NE(low, high);
+    const int y = PixelAt(0.0, 5.0).y();
+    const int left = PixelAt(30.0, 5.0).x(), middle = PixelAt(1500.0, 5.0).x(), right = PixelAt(2970.0, 5.0).x();
+    ASSERT_GT(right - left, 100);
+    ASSERT_LT(right - left, 3000);
+    for (int x = left; x <= right; ++x) {
+      if (std::abs(x - middle) <= 1) continue;
+      EXPECT_EQ(img.pixelColor(x, y), x < middle ? low : high) << "style " << style << " x " << x;
+    }
+  }
+}
+
 TEST_F(ModelSectionChartTest, SmoothStylesPaintTheSectionToo) {
   for (int style : {2, 3, 4}) {
     section.DrawStyle = style;

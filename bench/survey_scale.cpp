@@ -1,0 +1,325 @@
+// Surveys of 1,000, 10,000 and 50,000 stations made by the program's own
+// example maker (the example's set-ups repeated along the lines, curves from
+// our forward model with seeded noise): opening a file headless and in the
+// main window, each redraw (model section, pseudo-section, plan map) and the
+// 3D fence's geometry. Every figure comes with the peak memory of its runs
+// ("peak_MB": the process's resident high-water mark, reset before each
+// benchmark) and, from the second size on, the growth exponent against the
+// size before ("exponent": log of the time ratio over log of the size
+// ratio; 1 is linear).
+//
+// The sections are drawn from one line of n stations (as a long line shows
+// them), opened from a file made once into the system's temporary folder and
+// kept there; the plan map and the fence from ten lines of n / 10 stations
+// made in memory.
+// Run the 50,000 cases alone with --benchmark_filter=/50000; CI runs no
+// benchmark.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "bench_support.h"
+#include "charts/view_refresh.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "fence/fence_scene.h"
+#include "import/example_survey.h"
+#include "import/import_dispatcher.h"
+#include "maps/ui/plan_map_window.h"
+#include "maps/ui/survey_lines_window.h"
+#include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AnswerNoPrompt gPrompt;
+const int kSizes[] = {1000, 10000, 50000};
+
+// The example survey of n stations on the given number of lines, made once.
+std::string SurveyFile(int n, int lines) {
+  const fs::path dir = fs::temp_directory_path() / "qorv-bench-surveys";
+  fs::create_directories(dir);
+  const fs::path path = dir / ("example_" + std::to_string(n) + "_" + std::to_string(lines) + ".tdf");
+  if (fs::exists(path)) return path.string();
+  const fs::path partial = path.string() + ".part";
+  std::string message;
+  ExampleSurveySize size;
+  size.Stations = n;
+  size.Lines = lines;
+  if (!WriteExampleSurvey(QORV_EXAMPLE_FILE, size, partial.string(), &message)) return {};
+  fs::rename(partial, path);
+  return path.string();
+}
+
+// Resident high-water mark of the process in megabytes, and its reset.
+double PeakMegabytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Mean time per run of each benchmark and size, for the growth exponent.
+std::map<std::string, std::map<int, double>>& Timings() {
+  static std::map<std::string, std::map<int, double>> t;
+  return t;
+}
+
+// Runs the body, which returns the wall-clock seconds of the work it times
+// (the benchmark's time), then reports peak memory and the growth exponent
+// against the next smaller size.
+template <typename Body>
+void Measure(benchmark::State& state, const std::string& name, int n, Body&& body) {
+  ResetPeak();
+  double total = 0.0;
+  int runs = 0;
+  for (auto _ : state) {
+    const double seconds = body();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+  auto& mine = Timings()[name];
+  if (runs > 0) mine[n] = total / runs;
+  auto it = mine.find(n);
+  if (it != mine.end() && it != mine.begin()) {
+    const auto prev = std::prev(it);
+    state.counters["exponent"] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
+  }
+}
+
+bool OpenHeadless(const std::string& file, po& target) {
+  ImportRequest q;
+  q.FormatCode = 0;
+  q.FileName = file;
+  q.Files = {file};
+  q.TempFolder = BenchWorkFolder("survey_scale").string();
+  q.Ask = &gPrompt;
+  return ImportDataFile(q, target);
+}
+
+// The main window with a file opened, as the user opens it; seconds: the
+// time of the open alone.
+std::unique_ptr<TMainForm> OpenWindow(const std::string& file, double* seconds = nullptr) {
+  Project = po{};
+  auto w = std::make_unique<TMainForm>(std::vector<std::string>{"qorvtem1d"});
+  InstallPrompt(&gPrompt);
+  w->resize(1600, 1000);
+  w->show();
+  w->Timer1Timer();
+  QApplication::processEvents();
+  const double s = SecondsOf([&] {
+    w->OpenChosenFiles({QString::fromStdString(file)}, 1);
+    QApplication::processEvents();
+  });
+  if (seconds) *seconds = s;
+  return w;
+}
+
+// The one main window of the process (the views hang on the global project)
+// and the size of the survey it shows (-1 none).
+std::unique_ptr<TMainForm> gWindow;
+int gWindowSize = -1;
+
+void CloseWindow() {
+  gWindow.reset();
+  gWindowSize = -1;
+  Project = po{};
+}
+
+void BM_OpenHeadless(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  CloseWindow();  // the peak is the open's own
+  InstallPrompt(&gPrompt);
+  Measure(state, "open_headless", n, [&] {
+    po target;
+    return SecondsOf([&] { benchmark::DoNotOptimize(OpenHeadless(file, target)); });
+  });
+}
+
+void BM_OpenInWindow(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  Measure(state, "open_window", n, [&] {
+    CloseWindow();
+    double seconds = 0.0;
+    gWindow = OpenWindow(file, &seconds);
+    gWindowSize = n;
+    return seconds;
+  });
+}
+
+// The window with the one-line survey open, kept for the section redraws.
+TMainForm& WindowWith(int n) {
+  if (gWindowSize != n) {
+    CloseWindow();
+    gWindow = OpenWindow(SurveyFile(n, 1));
+    gWindowSize = n;
+  }
+  return *gWindow;
+}
+
+void BM_ModelSectionRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  TModelSection* section = Project.ModelSection;
+  if (!section) {
+    state.SkipWithError("no model section in the layout");
+    return;
+  }
+  section->resize(1600, 500);
+  QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "model_section", n, [&] {
+    return SecondsOf([&] {
+    section->RedrawImage();
+    QPainter painter(&image);
+    section->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+    });
+  });
+}
+
+void BM_PseudoSectionRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  TPseudoSection* section = Project.PseudoSections[0];
+  if (!section) {
+    state.SkipWithError("no pseudo-section in the layout");
+    return;
+  }
+  section->resize(1600, 500);
+  QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "pseudo_section", n, [&] {
+    return SecondsOf([&] {
+    FillPseudoSection(Project, section->DataIndex, -1, section->CurveMode);
+    QPainter painter(&image);
+    section->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+    });
+  });
+}
+
+// The ten-line survey made in memory, kept for the plan map and the fence:
+// one survey line per row of stations, as the survey-lines editor makes them
+// (its automatic grouping is not what these benchmarks time).
+po& SurveyWith(int n) {
+  static po project;
+  static int made = -1;
+  if (made != n) {
+    project = po{};
+    InstallPrompt(&gPrompt);
+    ExampleSurveySize size;
+    size.Stations = n;
+    size.Lines = 10;
+    std::string message;
+    MakeExampleSurvey(QORV_EXAMPLE_FILE, size, project, &message);
+    ProfileData& profile = project.Profile;
+    std::map<double, size_t> lineOf;
+    auto& all = profile.AllStations.vec();
+    for (size_t i = 0; i < all.size(); ++i) {
+      StationData& st = all[i];
+      st.Position = st.X;
+      const auto [it, added] = lineOf.emplace(st.Y, profile.Lines.size());
+      if (added) profile.Lines.emplace_back();
+      linedata& line = profile.Lines[it->second];
+      line.StationIndices.push_back(static_cast<int>(i));
+      line.Positions.push_back(st.X);
+    }
+    for (linedata& line : profile.Lines) {
+      const StationData& a = all[static_cast<size_t>(line.StationIndices.front())];
+      const StationData& b = all[static_cast<size_t>(line.StationIndices.back())];
+      line.Trace = {{a.X, a.Y}, {b.X, b.Y}};
+    }
+    made = n;
+  }
+  return project;
+}
+
+void BM_PlanMapRedraw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po& project = SurveyWith(n);
+  Tplfrm map;
+  map.Proj = &project;
+  map.PseudoSection1->resize(1600, 1000);
+  map.FormShow();
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  Measure(state, "plan_map", n, [&] {
+    return SecondsOf([&] {
+    map.DrawPlanMap();
+    QPainter painter(&image);
+    map.PseudoSection1->Draw(painter, image.rect());
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+    });
+  });
+}
+
+void BM_FenceGeometry(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po& project = SurveyWith(n);
+  int slicePoints = 0;
+  Measure(state, "fence_geometry", n, [&] {
+    FenceScene scene;
+    // The slice 30 m below the survey's surface (212 m), through the conductor.
+    scene.SliceLevelText = "182";
+    return SecondsOf([&] {
+      scene.FillFromProject(project);
+      scene.RebuildAll();
+      slicePoints = scene.SliceCutCount();
+      benchmark::DoNotOptimize(scene.Rows.data());
+    });
+  });
+  state.counters["slice_points"] = slicePoints;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  BenchWorkFolder("survey_scale");
+  // A file of several lines opens without the survey-lines dialog waiting.
+  TFormsurv::ModalRun = [](TFormsurv& w) { return w.Finish(w.BoundLines()); };
+  // Size by size, so that each size's window and survey are made once.
+  for (int n : kSizes) {
+    const int reps = n >= 50000 ? 1 : 3;
+    benchmark::RegisterBenchmark("BM_OpenHeadless", BM_OpenHeadless)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ModelSectionRedraw", BM_ModelSectionRedraw)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PseudoSectionRedraw", BM_PseudoSectionRedraw)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlanMapRedraw", BM_PlanMapRedraw)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FenceGeometry", BM_FenceGeometry)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  CloseWindow();
+  benchmark::Shutdown();
+  return 0;
+}
