@@ -276,7 +276,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     Snapshot best;
     double bestLog = 1e40;
     for (int i = Count - 1; i >= 0; --i) {
-      ChartInputs.RunButtonImage ^= 1;
       if (Stop()) break;
       const double v = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
       const double phi = SolveDampedStep(v);
@@ -306,7 +305,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
   // turned towards the gradient; the first that lowers it is taken. When
   // none does, the model is as good as this linearisation can make it.
   for (int k = 1; k <= 4 && !Improved && !Stopped; ++k) {
-    ChartInputs.RunButtonImage ^= 1;
     if (Stop()) break;
     const double v = top + k * std::log(10.0);
     const double phi = SolveDampedStep(v, false);
@@ -323,7 +321,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     Restore(start);
     result = before;
   }
-  ChartInputs.RunButtonImage ^= 1;
   return result;
 }
 
