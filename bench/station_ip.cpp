@@ -52,7 +52,7 @@ void FreshSettings() {
   ResetGlobalsToDefaults();
   ResetSettingsToDefaults();
   MenuChecks = {};
-  ChartInputs = {};
+  WindowInputs = {};
 }
 
 // Cole-Cole free in every layer, from a neutral start (or, without IP, the

@@ -48,18 +48,18 @@ void BindInversionEngine() {
   // The split and the inversions read the windows as they are now (depth
   // axis, shown points): take that picture just before each command.
   e.ModelEditCommand = [](po& P, int Command, bool Range) {
-    CaptureChartInputs(P);
+    CaptureWindowInputs(P);
     ModelEditCommand(Command, Range, P);
   };
   e.InvertOneStation = [](po& P, int Station) {
     if (!ValidStation(P, Station)) return;
-    CaptureChartInputs(P);
+    CaptureWindowInputs(P);
     StationData& s = P.Profile.Stations[Station];
     InvertOneStation(s, s, P);
   };
   e.InvertStationRange = [](po& P, int From, int To, bool Forward) {
     if (!ValidStation(P, From) || !ValidStation(P, To)) return;
-    CaptureChartInputs(P);
+    CaptureWindowInputs(P);
     InvertStationRange(From, To, Forward, P);
   };
   e.InvertPseudo2D = [](po& P) { InvertPseudo2D(P); };
@@ -71,7 +71,7 @@ void BindInversionEngine() {
   e.HandleChartKey = [](po& P, int Key) {
     const int code = ChartKeyCode(Key);
     if (code == 0) return false;
-    CaptureChartInputs(P);
+    CaptureWindowInputs(P);
     HandleChartKey(code, P);
     return true;
   };

@@ -76,7 +76,7 @@ void TMainForm::ConnectStartModelCommands() {
   smoothHorizontally_->setCheckable(true);
   smoothHorizontally_->setChecked(true);
   on("Setboundaries1", [this] { ShowBoundariesToolWindow(); });
-  BoundaryDrawing.Lines = &ChartInputs.Boundaries;
+  BoundaryDrawing.Lines = &WindowInputs.Boundaries;
   auto tool = [this](const char* name, const char* text, const QString& hint, auto&& fn) {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
@@ -149,13 +149,13 @@ void TMainForm::AddNewBoundary() {
   addBoundary_->setChecked(BoundaryDrawing.Adding);
   BoundaryDrawing.Rubber.clear();
   if (BoundaryDrawing.Adding) {
-    ChartInputs.Boundaries.emplace_back();
-    BoundaryDrawing.Styles.resize(ChartInputs.Boundaries.size());
+    WindowInputs.Boundaries.emplace_back();
+    BoundaryDrawing.Styles.resize(WindowInputs.Boundaries.size());
   } else {
     // A boundary of fewer than two nodes bounds nothing.
-    while (!ChartInputs.Boundaries.empty() && ChartInputs.Boundaries.back().size() < 2) {
-      ChartInputs.Boundaries.pop_back();
-      BoundaryDrawing.Styles.resize(ChartInputs.Boundaries.size());
+    while (!WindowInputs.Boundaries.empty() && WindowInputs.Boundaries.back().size() < 2) {
+      WindowInputs.Boundaries.pop_back();
+      BoundaryDrawing.Styles.resize(WindowInputs.Boundaries.size());
     }
   }
   ShowBoundariesOnSection();
@@ -163,7 +163,7 @@ void TMainForm::AddNewBoundary() {
 
 void TMainForm::DeleteBoundaries() {
   if (!BoundaryEditMode) return;
-  ChartInputs.Boundaries.clear();
+  WindowInputs.Boundaries.clear();
   BoundaryDrawing.Styles.clear();
   BoundaryDrawing.Rubber.clear();
   ShowBoundariesOnSection();
@@ -174,8 +174,8 @@ bool TMainForm::SaveBoundariesTo(const QString& fileName) {
   // The looks given to the lines on the section go into the file.
   if (BoundaryDrawing.Section) BoundaryDrawing.Section->StoreBoundaryStyles();
   std::vector<BoundaryLine> lines;
-  for (size_t i = 0; i < ChartInputs.Boundaries.size(); ++i)
-    lines.push_back({ChartInputs.Boundaries[i], i < BoundaryDrawing.Styles.size() ? BoundaryDrawing.Styles[i] : ""});
+  for (size_t i = 0; i < WindowInputs.Boundaries.size(); ++i)
+    lines.push_back({WindowInputs.Boundaries[i], i < BoundaryDrawing.Styles.size() ? BoundaryDrawing.Styles[i] : ""});
   std::string message;
   const std::string name = WithExtension(fileName.toStdString(), ".bnd");
   if (SaveBoundaryFile(name, lines, &message)) return true;
@@ -193,7 +193,7 @@ bool TMainForm::LoadBoundariesFrom(const QString& fileName) {
   }
   DeleteBoundaries();
   for (const BoundaryLine& b : lines) {
-    ChartInputs.Boundaries.push_back(b.Nodes);
+    WindowInputs.Boundaries.push_back(b.Nodes);
     BoundaryDrawing.Styles.push_back(b.Style);
   }
   ShowBoundariesOnSection();
@@ -201,7 +201,7 @@ bool TMainForm::LoadBoundariesFrom(const QString& fileName) {
 }
 
 bool TMainForm::StartModelFromBoundaries(int Mode) {
-  return ModelFromBoundaries(Mode, smoothHorizontally_->isChecked(), ChartInputs.Boundaries, Project);
+  return ModelFromBoundaries(Mode, smoothHorizontally_->isChecked(), WindowInputs.Boundaries, Project);
 }
 
 void TMainForm::UpdateDigitalFilterMenu() {

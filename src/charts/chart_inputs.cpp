@@ -49,20 +49,20 @@ CurveSet PointVisibility(TModelChart& chart, const StationData& station) {
 
 }  // namespace
 
-void CaptureChartInputs(po& P) {
+void CaptureWindowInputs(po& P) {
   TModelChart* chart = ActiveStationChart(P);
   const auto& stations = P.Profile.Stations;
   if (chart && chart->Station >= 0 && chart->Station < static_cast<int>(stations.size())) {
     ChartAxis& depth = chart->BottomAxis();
     depth.AdjustRange();
-    ChartInputs.DepthAxisMin = depth.Minimum;
-    ChartInputs.DepthAxisMax = depth.Maximum;
-    ChartInputs.PointVisible = PointVisibility(*chart, stations[chart->Station]);
+    WindowInputs.DepthAxisMin = depth.Minimum;
+    WindowInputs.DepthAxisMax = depth.Maximum;
+    WindowInputs.PointVisible = PointVisibility(*chart, stations[chart->Station]);
   } else {
-    ChartInputs.DepthAxisMin = 1.0;
-    ChartInputs.DepthAxisMax = 1000.0;
-    ChartInputs.PointVisible = {};
+    WindowInputs.DepthAxisMin = 1.0;
+    WindowInputs.DepthAxisMax = 1000.0;
+    WindowInputs.PointVisible = {};
   }
   for (int i = 0; i < 3; ++i)
-    ChartInputs.MtSeriesVisible[i] = !MtPlotChart || i >= MtPlotChart->SeriesCount() || MtPlotChart->Series(i)->Active();
+    WindowInputs.MtSeriesVisible[i] = !MtPlotChart || i >= MtPlotChart->SeriesCount() || MtPlotChart->Series(i)->Active();
 }

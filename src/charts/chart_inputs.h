@@ -7,7 +7,7 @@
 
 #include "core/project_state.h"
 
-// Fills ChartInputs from the active station chart of P (and the MT plot).
+// Fills WindowInputs from the active station chart of P (and the MT plot).
 // Without an active chart the point visibility is emptied and the depth axis
 // falls back to 1 .. 1000.
-void CaptureChartInputs(po& P);
+void CaptureWindowInputs(po& P);

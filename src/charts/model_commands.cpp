@@ -429,8 +429,8 @@ class Tsupinvfrm : public QDialog {
     thick->setChecked(Inversion15DThicknesses);
     shift->setChecked(Inversion15DShiftReduce);
     power->setText(QString::fromStdString(FloatToStrFixed(Inversion15DWeightPower, 0, true)));
-    criteria->setChecked(ChartInputs.CorrelationCriteria);
-    factor->setText(QString::fromStdString(ChartInputs.CorrelationFactorText));
+    criteria->setChecked(WindowInputs.CorrelationCriteria);
+    factor->setText(QString::fromStdString(WindowInputs.CorrelationFactorText));
     ShowFactor();
   }
   void ShowFactor() {
@@ -447,8 +447,8 @@ class Tsupinvfrm : public QDialog {
     // would otherwise reach the 1.5D weights as a power).
     const double p = StrToFloatOrMissing(power->text().toStdString(), false, 0, 0);
     if (p != MissingValue) Inversion15DWeightPower = p;
-    ChartInputs.CorrelationCriteria = criteria->isChecked();
-    ChartInputs.CorrelationFactorText = factor->text().toStdString();
+    WindowInputs.CorrelationCriteria = criteria->isChecked();
+    WindowInputs.CorrelationFactorText = factor->text().toStdString();
   }
   QSpinBox* window;
   QSpinBox* layers;

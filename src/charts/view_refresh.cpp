@@ -278,7 +278,7 @@ void ShowStation(po& P, int N, bool Force) {
   UndoPush(P);
   // A line inversion moves on through here: the next station's inversion
   // reads the charts as they now show that station.
-  CaptureChartInputs(P);
+  CaptureWindowInputs(P);
   ShowMisfitTexts(P, N);
   std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
   CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +

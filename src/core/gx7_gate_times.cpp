@@ -30,3 +30,15 @@ void Gx7GateTimesUs(ararofdoubleM& Table20, ararofdoubleM& Table30) {
     Table30.push_back(row);
   }
 }
+
+const Gx7TimeBase* FindGx7TimeBase(char Letter) {
+  static constexpr Gx7TimeBase kTimeBases[] = {
+      {"u", 0, -1, 237.5, 285}, {"v", 1, -1, 62.5, 75},   {"Hx", 2, 0, 25, 30},      {"Mw", 3, 1, 6.25, 7.5},
+      {"Ll", 4, 2, 2.5, 3},     {"Kk", 5, 3, 0.625, 0.75}, {"Jj", 6, 4, 0.25, 0.3},
+  };
+  if (Letter == '\0') return nullptr;
+  for (const Gx7TimeBase& b : kTimeBases)
+    for (const char* c = b.Letters; *c; ++c)
+      if (*c == Letter) return &b;
+  return nullptr;
+}

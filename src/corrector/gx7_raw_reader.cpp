@@ -45,25 +45,6 @@ double ValueWord(std::string w) {
   return ParseNumber(w, v) ? v : MissingValue;
 }
 
-struct TimeBase {
-  double f60, f50;
-  int table20;  // index into the 20-gate tables outside 30-gate mode
-  int table30;  // index into the 20-gate (-1 - i) or 30-gate (i) tables in 30-gate mode
-};
-
-bool LookupTimeBase(char letter, TimeBase& tb) {
-  switch (letter) {
-    case 'u': tb = {237.5, 285, 0, -1}; return true;
-    case 'v': tb = {62.5, 75, 1, -2}; return true;
-    case 'H': case 'x': tb = {25, 30, 2, 0}; return true;
-    case 'M': case 'w': tb = {6.25, 7.5, 3, 1}; return true;
-    case 'L': case 'l': tb = {2.5, 3, 4, 2}; return true;
-    case 'K': case 'k': tb = {0.625, 0.75, 5, 3}; return true;
-    case 'J': case 'j': tb = {0.25, 0.3, 6, 4}; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 void BuildGx7GateTables(ararofdoubleM& Gx7GateTables20, ararofdoubleM& Gx7GateTables30) {
@@ -73,7 +54,7 @@ void BuildGx7GateTables(ararofdoubleM& Gx7GateTables20, ararofdoubleM& Gx7GateTa
       for (double& t : row) t *= 1e-6;
 }
 
-bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records, std::string* message) {
+bool ReadGx7File(const std::string& path, bool Hz50, arofdatarec& records, std::string* message) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     if (message) *message = "Cannot read the file\n" + path;
@@ -86,7 +67,7 @@ bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records,
   double sx = 1, sy = 1, rxArea = 1;
   bool mode30 = true;
   std::string comment;
-  TimeBase tb{};
+  const Gx7TimeBase* tb = nullptr;
   char letter = '\0';
   auto fail = [&](size_t line, const std::string& why) {
     if (message) *message = "Error in data file\n" + path + "\nline " + std::to_string(line + 1) + ": " + why;
@@ -137,7 +118,10 @@ bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records,
     // A time-base letter that is none of the instrument's keeps the previous
     // record's time base.
     const char read = word(w, 5).empty() ? '\0' : word(w, 5)[0];
-    if (LookupTimeBase(read, tb)) letter = read;
+    if (const Gx7TimeBase* b = FindGx7TimeBase(read)) {
+      tb = b;
+      letter = read;
+    }
     const bool known = letter != '\0';
     // The data line, and in 30-gate mode the two lines after it.
     if (i + 1 >= lines.size()) return fail(oprLine, "the data line is missing");
@@ -150,12 +134,12 @@ bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records,
     }
     // Before any known time base a record has no gate times: it is left out.
     if (!known) continue;
-    r.Pulse = 1.0 / (family60Hz ? tb.f60 : tb.f50) / 4;
+    r.Pulse = 1.0 / (Hz50 ? tb->Rate50 : tb->Rate60) / 4;
     const arofdoubleM* table = nullptr;
     if (!mode30)
-      table = &tables20[tb.table20];
+      table = &tables20[static_cast<size_t>(tb->Row20)];
     else
-      table = tb.table30 < 0 ? &tables20[-1 - tb.table30] : &tables30[tb.table30];
+      table = tb->Row30 < 0 ? &tables20[static_cast<size_t>(tb->Row20)] : &tables30[static_cast<size_t>(tb->Row30)];
     const bool wide = mode30 && d.size() < 24;
     if (d.size() < (mode30 ? 14u : 24u)) return fail(oprLine + 1, "too few values");
     const double current = ValueWord(word(d, wide ? 13 : 23));

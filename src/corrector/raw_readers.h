@@ -25,10 +25,11 @@ bool ReadBemFile(const std::string& path, datarec& record, std::string* message 
 // Every path with ReadBemFile, in list order; ImportArrayType := 0.
 bool ReadBemFiles(const arofstrM& paths, arofdatarec& alre, int& ImportArrayType, std::string* message = nullptr);
 
-// Geonics GX7 text: appends the records of one file (time bases of the 60 Hz
-// or the 50 Hz family).
-bool ReadGx7File(const std::string& path, bool family60Hz, arofdatarec& records, std::string* message = nullptr);
-// Every path with the 60 Hz time bases; ImportArrayType := 2.
+// Geonics GX7 text: appends the records of one file (repetition rates where
+// the mains are 50 Hz, or 60 Hz).
+bool ReadGx7File(const std::string& path, bool Hz50, arofdatarec& records, std::string* message = nullptr);
+// Every path with the rates of 50 Hz mains (as the import's default);
+// ImportArrayType := 2.
 bool ReadGx7Files(const arofstrM& paths, arofdatarec& alre, int& ImportArrayType, std::string* message = nullptr);
 
 // The GX7 gate times (s): seven 20-gate tables A0..A6 and five 30-gate

@@ -22,22 +22,9 @@ GeonicsSurveyAsker* gAsker = nullptr;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The time base of a letter: table rows in both layouts and the rates.
-struct TimeBase {
-  const char* letters;
-  int row20, row30;  // row30 < 0: the 20-gate row row20 in both layouts
-  double rate50, rate60;
-};
-constexpr TimeBase kTimeBases[] = {
-    {"u", 0, -1, 237.5, 285}, {"v", 1, -1, 62.5, 75},   {"Hx", 2, 0, 25, 30},      {"Mw", 3, 1, 6.25, 7.5},
-    {"Ll", 4, 2, 2.5, 3},     {"Kk", 5, 3, 0.625, 0.75}, {"Jj", 6, 4, 0.25, 0.3},
-};
-
-const TimeBase* FindTimeBase(const std::string& letter) {
-  if (letter.size() != 1) return nullptr;
-  for (const TimeBase& b : kTimeBases)
-    if (std::string(b.letters).find(letter[0]) != std::string::npos) return &b;
-  return nullptr;
+// The time base of a record: its letter word must be one letter.
+const Gx7TimeBase* FindTimeBase(const std::string& letter) {
+  return letter.size() == 1 ? FindGx7TimeBase(letter[0]) : nullptr;
 }
 
 // A coordinate word: trailing characters that are no digits blanked (Tail
@@ -189,9 +176,9 @@ void ReadGx7File(const std::string& FileName, ardatagx7& Soundings, bool Hz50, b
     const char last = static_cast<char>(std::tolower(static_cast<unsigned char>(w[2].back())));
     r.Component = last == 'x' ? 0 : last == 'y' ? 1 : 2;
     const std::string letter = w[5];
-    if (const TimeBase* b = FindTimeBase(letter)) {
-      table = layout30 && b->row30 >= 0 ? &table30[static_cast<size_t>(b->row30)] : &table20[static_cast<size_t>(b->row20)];
-      rate = Hz50 ? b->rate50 : b->rate60;
+    if (const Gx7TimeBase* b = FindTimeBase(letter)) {
+      table = layout30 && b->Row30 >= 0 ? &table30[static_cast<size_t>(b->Row30)] : &table20[static_cast<size_t>(b->Row20)];
+      rate = Hz50 ? b->Rate50 : b->Rate60;
     }
     // A record before any known time base, or without a gain digit, is no
     // record the reader can scale.

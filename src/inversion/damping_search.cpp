@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/progress_observer.h"
@@ -107,29 +108,46 @@ double StationInversion::TrialObjective(double Step) {
 
 arofdoubleM StationInversion::DampingScales() const {
   const size_t M = Params.size();
-  // Kinds 0..4 and the geometry (5) each form their own group. Static shifts
-  // keep the plain damping: their step already has its own scale.
-  std::array<double, 6> sum{}, count{};
-  for (size_t j = 0; j < M && j < H.size(); ++j) {
-    const int k = Params[j].Kind;
-    if (k < 0 || k > 5) continue;
-    if (std::isfinite(H[j][j]) && H[j][j] > 0) sum[k] += H[j][j];
-    count[k] += 1;
-  }
-  double largest = 0;
-  for (int k = 0; k < 6; ++k)
-    if (count[k] > 0) largest = std::max(largest, sum[k] / count[k]);
+  // Each variable is damped in units of the range its kind may take (on the
+  // scale of its map: decades for the logarithmic kinds, percent for the
+  // chargeability, the plain value for the exponent), relative to the range
+  // of the log-resistivity. A step of a tenth of the permitted range then
+  // costs the same for every kind. A damping scaled to the normal matrix
+  // instead weakens the damping of a kind with the sensitivity the data give
+  // it at the current model: the time constant and the exponent, which the
+  // data see only through the chargeability, lose their damping wherever the
+  // chargeability is small, jump to their limits and stay there. The kind's
+  // widest range is taken, so that a narrow limit set on one value does not
+  // hold that value still.
+  std::array<double, 6> span{};
+  for (const auto& e : Params)
+    if (e.Kind >= 0 && e.Kind <= 5) span[e.Kind] = std::max(span[e.Kind], e.Map.Upper - e.Map.Lower);
+  double reference = span[0];
+  if (!(reference > 0))
+    for (double v : span) reference = std::max(reference, v);
   arofdoubleM scale(M, 1.0);
-  if (!(largest > 0)) return scale;
+  if (!(reference > 0)) return scale;
   for (size_t j = 0; j < M; ++j) {
     const int k = Params[j].Kind;
-    if (k < 0 || k > 5) continue;
-    // A kind the data do not see keeps a little damping, so that its step
-    // stays bounded.
-    scale[j] = std::max(sum[k] / count[k] / largest, 1e-6);
+    // Static shifts keep the plain damping: their step has its own scale.
+    if (k < 0 || k > 5 || !(span[k] > 0)) continue;
+    scale[j] = std::clamp(reference * reference / (span[k] * span[k]), 1e-6, 1e6);
   }
   return scale;
 }
+
+namespace {
+
+// -1 or +1 when the entry sits at its lower or upper limit and a step of
+// `Step` would take it further out; 0 otherwise.
+int OutwardAtLimit(const InversionParameter& e, double Step) {
+  if (e.Kind == 6 || !(e.Max > e.Min)) return 0;
+  if (e.Value <= e.Min && Step < 0) return -1;
+  if (e.Value >= e.Max && Step > 0) return 1;
+  return 0;
+}
+
+}  // namespace
 
 double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference) {
   x = xs;
@@ -139,12 +157,12 @@ double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference)
   Alpha = std::exp(LogAlpha);
   const size_t M = Params.size();
   // The damping (and, in the smooth styles, the roughness) of each variable
-  // is scaled by how strongly the data see its kind: a polarizability in
-  // percent has a normal-matrix diagonal some thousand times smaller than a
-  // log-resistivity, and an unscaled damping that suits the resistivities
-  // would hold it still. The pull towards the reference model, which grows
-  // with the damping, is scaled alike, so that a strong damping shortens the
-  // step of every kind in the same measure.
+  // is scaled to the range its kind may take: a chargeability in percent
+  // spans some five times the log-resistivity's range, and an unscaled
+  // damping that suits the resistivities would hold it still. The pull
+  // towards the reference model, which grows with the damping, is scaled
+  // alike, so that a strong damping shortens the step of every kind in the
+  // same measure.
   const arofdoubleM D = DampingScales();
   arofdoubleM root(M);
   for (size_t j = 0; j < M; ++j) root[j] = std::sqrt(D[j]);
@@ -160,7 +178,35 @@ double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference)
   ararofdoubleM A = H;
   for (size_t j = 0; j < M; ++j)
     for (size_t k = 0; k < M; ++k) A[j][k] += Alpha * root[j] * root[k] * Wp[j][k];
-  SolvePseudoInverse(A, s, d, 1e-6);
+  // A value at its limit whose step points out of the permitted range is
+  // held there and the step solved again for the others: clamping it after
+  // the solve would keep the share of the fit the solve gave it, and the
+  // other values would move as if it had moved. Each pass can only add held
+  // values.
+  std::vector<bool> held(M, false);
+  for (size_t pass = 0; pass <= M; ++pass) {
+    ararofdoubleM Ah = A;
+    arofdoubleM sh = s;
+    for (size_t j = 0; j < M; ++j) {
+      if (!held[j]) continue;
+      for (size_t k = 0; k < M; ++k) Ah[j][k] = Ah[k][j] = 0.0;
+      Ah[j][j] = 1.0;
+      sh[j] = 0.0;
+    }
+    SolvePseudoInverse(Ah, sh, d, 1e-6);
+    bool more = false;
+    for (size_t j = 0; j < M; ++j) {
+      const int side = held[j] ? 0 : OutwardAtLimit(Params[j], d[j]);
+      if (side == 0) continue;
+      held[j] = true;
+      more = true;
+    }
+    if (!more) break;
+  }
+  // A held value keeps its limit exactly: a step just outwards, which the
+  // clamp takes back, rather than the round trip through its map.
+  for (size_t j = 0; j < M; ++j)
+    if (held[j]) d[j] = Params[j].Value <= Params[j].Min ? -1e-9 : 1e-9;
   if (Stop()) return 0.0;
   return TrialObjective(1.0);
 }
@@ -230,7 +276,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     Snapshot best;
     double bestLog = 1e40;
     for (int i = Count - 1; i >= 0; --i) {
-      ChartInputs.RunButtonImage ^= 1;
       if (Stop()) break;
       const double v = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
       const double phi = SolveDampedStep(v);
@@ -260,7 +305,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
   // turned towards the gradient; the first that lowers it is taken. When
   // none does, the model is as good as this linearisation can make it.
   for (int k = 1; k <= 4 && !Improved && !Stopped; ++k) {
-    ChartInputs.RunButtonImage ^= 1;
     if (Stop()) break;
     const double v = top + k * std::log(10.0);
     const double phi = SolveDampedStep(v, false);
@@ -277,7 +321,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     Restore(start);
     result = before;
   }
-  ChartInputs.RunButtonImage ^= 1;
   return result;
 }
 

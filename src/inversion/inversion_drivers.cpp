@@ -291,7 +291,6 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   if (installed < count && !report.Cancelled) report.Stopped = true;
   ProfileInversionStyle = keptPolicy;
   InvertReIm = false;
-  ChartInputs.RunButtonImage = 0;
   report.Done = installed;
   report.MedianMisfit = misfits.empty() ? 0.0 : Median(misfits);
   SetLastLineRun(report);

@@ -55,8 +55,7 @@ void StationInversion::Iterate() {
       for (auto& e : Params) e.LinearisationValue = e.Value;
       BuildJacobian();
     }
-    // 19.
-    ChartInputs.RunButtonImage ^= 1;
+    // 19. (The window flashes its run button by its own timer.)
     // 20.
     W = BuildSmoothingOperator();
     Wp = InversionStyle == 0 ? W : BuildSmoothingHessian();
@@ -113,7 +112,6 @@ void StationInversion::Iterate() {
     DampHi = 3 * Alpha;
     // 23.
     if (Stop()) break;
-    ChartInputs.RunButtonImage ^= 1;
     StationMisfit(st);
     // 24.
     if (InvertThicknesses)

@@ -94,7 +94,7 @@ const StationData& StationInversion::Cur() const { return P.Profile.Stations[Cur
 
 bool StationInversion::IsPointVisible(int Component, int Receiver, int Channel) const {
   if (P.ActiveModelChart == -1) return false;
-  const CurveSet& v = ChartInputs.PointVisible;
+  const CurveSet& v = WindowInputs.PointVisible;
   if (Component < 0 || Component > 1) return false;
   const double f = At(v, Component, Receiver, Channel);
   return f != MissingValue && f != 0.0;
@@ -169,9 +169,9 @@ bool StationInversion::SetUp() {
     if (s != Current) Window.push_back(s);
   Window.push_back(Current);
   // 8. correlation criteria
-  Criteria = Inversion15DEnabled && Window.size() >= 2 && ChartInputs.CorrelationCriteria;
+  Criteria = Inversion15DEnabled && Window.size() >= 2 && WindowInputs.CorrelationCriteria;
   if (Criteria) {
-    const double f = StrToFloatOrMissing(ChartInputs.CorrelationFactorText, true, 0.0, 0.0);
+    const double f = StrToFloatOrMissing(WindowInputs.CorrelationFactorText, true, 0.0, 0.0);
     // An unreadable factor would weigh the criteria by 123456789; keep the last one.
     if (f != MissingValue) Inversion15DCorrelationFactor = f;
   }
@@ -340,7 +340,7 @@ bool StationInversion::SetUp() {
         dt.Kind = 6;
         dt.Channel = static_cast<int>(r);
         dt.BaseWeight = rec.Weight / D;
-        if (MenuChecks.InvertVisibleData && !ChartInputs.MtSeriesVisible[0]) dt.BaseWeight = 0;
+        if (MenuChecks.InvertVisibleData && !WindowInputs.MtSeriesVisible[0]) dt.BaseWeight = 0;
         dt.RawObserved = rec.RhoObserved;
         dt.Observed = std::log(rec.RhoObserved);
         dt.ShiftParameter = shift;
@@ -353,7 +353,7 @@ bool StationInversion::SetUp() {
         dt.Kind = 7;
         dt.Channel = static_cast<int>(r);
         dt.BaseWeight = 5.0 * rec.Weight / D;
-        if (MenuChecks.InvertVisibleData && !ChartInputs.MtSeriesVisible[2]) dt.BaseWeight = 0;
+        if (MenuChecks.InvertVisibleData && !WindowInputs.MtSeriesVisible[2]) dt.BaseWeight = 0;
         dt.Scale = -1;
         dt.RawObserved = rec.PhaseObserved;
         dt.Observed = DataTransform(-1, rec.PhaseObserved);
@@ -376,7 +376,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   StationData& st = Cur();
   BoundaryDepth.clear();
   if (BoundaryEditMode)
-    for (const auto& line : ChartInputs.Boundaries) {
+    for (const auto& line : WindowInputs.Boundaries) {
       double f = MissingValue;
       if (line.size() >= 2 && st.Position >= line.front().Re && st.Position <= line.back().Re)
         f = InterpolatePoints(line, st.Position) - st.TopDepth;
@@ -411,7 +411,6 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // 27.
   StationMisfit(Cur());
   if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, true, true);
-  ChartInputs.RunButtonImage = 0;
   // A value held at its limit means the data asked for more than the limits
   // allow (or do not see it at all): the user is told, not left to find it.
   LimitNote = ParameterLimitNote(ValuesAtLimits());

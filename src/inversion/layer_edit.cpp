@@ -189,7 +189,7 @@ void ModelEditCommand(int Command, bool Range, po& P) {
     case EditDelete:
     case EditMerge:
       if (Command == EditSplit)
-        SplitLayer(stations[S], L, ChartInputs.DepthAxisMin, ChartInputs.DepthAxisMax);
+        SplitLayer(stations[S], L, WindowInputs.DepthAxisMin, WindowInputs.DepthAxisMax);
       else if (Command == EditDelete)
         DeleteLayer(stations[S], L);
       else

@@ -57,7 +57,7 @@ class LineThreadPool {
       affine_ = Affine;
       cancel_ = false;
       smoothing_ = SmoothingFactor;
-      inputs_ = ChartInputs;
+      inputs_ = WindowInputs;
       ++generation_;
     }
     wake_.notify_all();
@@ -114,7 +114,7 @@ class LineThreadPool {
         if (quit_) return;
         seen = generation_;
         smoothing = smoothing_;
-        ChartInputs = inputs_;
+        WindowInputs = inputs_;
       }
       if (ForwardCacheGeneration() != engineGeneration) {
         engine.ClearForwardModelCache();
@@ -148,7 +148,7 @@ class LineThreadPool {
   int count_ = 0, next_ = 0, done_ = 0;
   bool affine_ = false, cancel_ = false;
   double smoothing_ = 0;
-  ChartViewInputs inputs_;
+  WindowInputRecord inputs_;
 };
 
 std::unique_ptr<LineThreadPool> pool;

@@ -8,7 +8,7 @@
 // serves one computation at a time), views that do nothing (a station
 // computed on a thread is installed and shown by the window thread), and a
 // progress observer that only reads StopRequested. It starts every job with
-// the calling thread's SmoothingFactor and ChartInputs.
+// the calling thread's SmoothingFactor and WindowInputs.
 //
 // A station's result does not depend on the thread that computed it: the
 // modeller gives the same bits on any thread and with any pool size, so a

@@ -152,7 +152,6 @@ class Q2dRun {
       statusText = "Iteration " + std::to_string(i);
       // 1.
       if (!BuildQ2dJacobian(P_)) break;
-      ChartInputs.RunButtonImage ^= 1;
       PumpMessages();
       // 2., 3.
       if (ReferenceModelKind == 0)
@@ -507,7 +506,7 @@ void PrepareQ2d(po& P) {
   Q2dColumns = SparseMatrix{};
   Q2dColumnScale.assign(Q2dParams.size(), 1.0);
   BuildQ2dSmoothness(P);
-  RelaxQ2dSmoothnessAtBoundaries(ChartInputs.Boundaries, P);
+  RelaxQ2dSmoothnessAtBoundaries(WindowInputs.Boundaries, P);
 }
 
 void UpdateQ2dMedianReference() {
@@ -602,7 +601,6 @@ bool BuildQ2dJacobian(po& P) {
         done.fetch_add(1);
       },
       [&] {
-        ChartInputs.RunButtonImage ^= 1;
         ShowStationCount(done.load(), S);
         return !StopNow();
       },
@@ -722,7 +720,6 @@ void InvertPseudo2D(po& P) {
   if (Q2dStations.size() >= 2 && !Q2dData.empty() && !Q2dParams.empty()) run.Iterate();
   // 5.
   run.RefreshViews(true);
-  ChartInputs.RunButtonImage = 0;
   PumpMessages();
   DefaultInvert[5] = keptThickness;
   LineRunReport report;

@@ -98,8 +98,8 @@ class StationInversion {
   void NormalMatrix();
   void NormalGradient();
   // Damping weight of every free variable relative to the identity: the
-  // mean diagonal of the normal matrix over the entries of its kind, divided
-  // by the largest such mean (Marquardt's scaling taken kind by kind).
+  // square of the log-resistivity's permitted range over that of its kind,
+  // so that each kind is damped in units of the range it may take.
   arofdoubleM DampingScales() const;
   // TowardsReference false leaves out the pull of the step towards the
   // reference model (a plain damped step).

@@ -1,3 +1,3 @@
 #include "inversion/view_inputs.h"
 
-thread_local ChartViewInputs ChartInputs;
+thread_local WindowInputRecord WindowInputs;

@@ -9,9 +9,10 @@
 // What the model edits and the station inversion read of the windows: the
 // depth axis of the active model chart, which curve points its series show,
 // the series of the "MT plot" chart, and the "1.5D inversion options" dialog
-// fields that are kept only in its controls. The windows keep this record up
-// to date; pure code and tests fill it themselves.
-struct ChartViewInputs {
+// fields that are kept only in its controls, and the a-priori boundaries
+// drawn on the model section. The windows keep this record up to date; pure
+// code and tests fill it themselves.
+struct WindowInputRecord {
   // Bottom (depth) axis of the active model chart (SplitLayer of the first
   // and the last layer).
   double DepthAxisMin = 1.0;
@@ -29,10 +30,7 @@ struct ChartViewInputs {
   // Boundary polylines drawn on the model section: points (position along
   // the line, depth with the reference of StationData.TopDepth).
   std::vector<arofcomplexM> Boundaries;
-  // Picture index of the "Run inversion" toolbar button (flashes while an
-  // inversion runs: toggled with XOR 1, reset to 0 at the end).
-  int RunButtonImage = 0;
 };
 // Per thread: a line-run thread works on a copy of the window thread's
-// record (its busy-icon toggles stay its own).
-extern thread_local ChartViewInputs ChartInputs;
+// record.
+extern thread_local WindowInputRecord WindowInputs;

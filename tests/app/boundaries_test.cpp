@@ -35,7 +35,7 @@ class BoundariesTest : public ExampleLineTest {
  protected:
   void TearDown() override {
     BoundaryEditMode = false;
-    ChartInputs.Boundaries.clear();
+    WindowInputs.Boundaries.clear();
     BoundaryDrawing = BoundaryDrawingState{};
     ExampleLineTest::TearDown();
   }
@@ -97,8 +97,8 @@ TEST_F(BoundariesTest, DrawnBoundariesMakeTheStartModelsAndGuideTheLineInversion
   const double d1 = top + 30.0, d2 = top + 80.0;
   DrawBoundary(w, *s, d1);
   DrawBoundary(w, *s, d2);
-  ASSERT_EQ(ChartInputs.Boundaries.size(), 2u);
-  EXPECT_EQ(ChartInputs.Boundaries[0].size(), 3u);
+  ASSERT_EQ(WindowInputs.Boundaries.size(), 2u);
+  EXPECT_EQ(WindowInputs.Boundaries[0].size(), 3u);
   EXPECT_EQ(BoundaryDrawing.Section, s);
   // The boundaries show on the section as black lines.
   QImage img = s->ToImage(s->size());
@@ -109,24 +109,24 @@ TEST_F(BoundariesTest, DrawnBoundariesMakeTheStartModelsAndGuideTheLineInversion
   Shot(w, "model-section-boundaries-drawn.png");
 
   // Saved and loaded as a boundary file: the same polylines.
-  const std::vector<arofcomplexM> drawn = ChartInputs.Boundaries;
+  const std::vector<arofcomplexM> drawn = WindowInputs.Boundaries;
   ASSERT_TRUE(w.SaveBoundariesTo(QString::fromStdString(dir_.File("two"))));
   Button(w, "abcToolbarButton12")->trigger();
-  EXPECT_TRUE(ChartInputs.Boundaries.empty());
+  EXPECT_TRUE(WindowInputs.Boundaries.empty());
   ASSERT_TRUE(w.LoadBoundariesFrom(QString::fromStdString(dir_.File("two.bnd"))));
-  ASSERT_EQ(ChartInputs.Boundaries.size(), 2u);
+  ASSERT_EQ(WindowInputs.Boundaries.size(), 2u);
   for (size_t i = 0; i < 2; ++i)
     for (size_t k = 0; k < drawn[i].size(); ++k) {
-      EXPECT_NEAR(ChartInputs.Boundaries[i][k].Re, drawn[i][k].Re, 1e-9);
-      EXPECT_NEAR(ChartInputs.Boundaries[i][k].Im, drawn[i][k].Im, 1e-9);
+      EXPECT_NEAR(WindowInputs.Boundaries[i][k].Re, drawn[i][k].Re, 1e-9);
+      EXPECT_NEAR(WindowInputs.Boundaries[i][k].Im, drawn[i][k].Im, 1e-9);
     }
 
   // The start models of the boundaries' geometry put layer boundaries on them.
   ASSERT_TRUE(w.StartModelFromBoundaries(0));
   RefreshSections(Project);
   for (const StationData& st : Project.Profile.Stations) {
-    const double at1 = InterpolatePoints(ChartInputs.Boundaries[0], st.Position);
-    const double at2 = InterpolatePoints(ChartInputs.Boundaries[1], st.Position);
+    const double at1 = InterpolatePoints(WindowInputs.Boundaries[0], st.Position);
+    const double at2 = InterpolatePoints(WindowInputs.Boundaries[1], st.Position);
     EXPECT_NEAR(NearestBoundary(st, at1), at1, 0.5) << st.Title;
     EXPECT_NEAR(NearestBoundary(st, at2), at2, 0.5) << st.Title;
   }
@@ -186,15 +186,15 @@ TEST_F(BoundariesTest, BoundaryLooksGoIntoTheFileAndSurviveANewLayout) {
   EXPECT_EQ(s->BoundarySeries(0)->SeriesColor, kColorBlack);
 
   // A new window layout: the lines stay and the new section shows them in their looks.
-  const std::vector<arofcomplexM> before = ChartInputs.Boundaries;
+  const std::vector<arofcomplexM> before = WindowInputs.Boundaries;
   BuildWindowLayout(Project, ProgramStyle);
   TModelSection* next = Project.ModelSection;
   ASSERT_NE(next, nullptr);
-  ASSERT_EQ(ChartInputs.Boundaries.size(), before.size());
+  ASSERT_EQ(WindowInputs.Boundaries.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
-    ASSERT_EQ(ChartInputs.Boundaries[i].size(), before[i].size());
-    EXPECT_EQ(ChartInputs.Boundaries[i].back().Re, before[i].back().Re);
-    EXPECT_EQ(ChartInputs.Boundaries[i].back().Im, before[i].back().Im);
+    ASSERT_EQ(WindowInputs.Boundaries[i].size(), before[i].size());
+    EXPECT_EQ(WindowInputs.Boundaries[i].back().Re, before[i].back().Re);
+    EXPECT_EQ(WindowInputs.Boundaries[i].back().Im, before[i].back().Im);
   }
   EXPECT_EQ(BoundaryDrawing.Section, next);
   ASSERT_EQ(next->BoundarySeriesCount(), 2);

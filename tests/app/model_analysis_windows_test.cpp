@@ -428,9 +428,9 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
       if (checked) factor->setText("25");
       d.accept();
     });
-    EXPECT_EQ(ChartInputs.CorrelationCriteria, checked);
+    EXPECT_EQ(WindowInputs.CorrelationCriteria, checked);
   }
-  EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
+  EXPECT_EQ(WindowInputs.CorrelationFactorText, "25");
   // "Cancel" leaves every setting as it was.
   const int window = Inversion15DWindowSize, layers = Inversion15DLayers;
   const bool enabled = Inversion15DEnabled, thick = Inversion15DThicknesses, shift = Inversion15DShiftReduce;
@@ -447,9 +447,9 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
   EXPECT_EQ(Inversion15DThicknesses, thick);
   EXPECT_EQ(Inversion15DShiftReduce, shift);
   EXPECT_EQ(Inversion15DWeightPower, power);
-  EXPECT_TRUE(ChartInputs.CorrelationCriteria);
-  EXPECT_EQ(ChartInputs.CorrelationFactorText, "25");
-  ChartInputs = {};
+  EXPECT_TRUE(WindowInputs.CorrelationCriteria);
+  EXPECT_EQ(WindowInputs.CorrelationFactorText, "25");
+  WindowInputs = {};
 }
 
 }  // namespace

@@ -379,10 +379,10 @@ TEST_F(StartModelCommandsTest, BoundaryGeometryMenuBuildsModelsOnTheDrawnBoundar
   ASSERT_EQ(menu->actions().size(), 5);
   EXPECT_TRUE(menu->actions()[4]->isChecked());  // "Smooth horizontally" starts on
   const arofdoubleM before = Project.Profile.Stations[1].Depth;
-  ChartInputs.Boundaries.clear();
+  WindowInputs.Boundaries.clear();
   menu->actions()[0]->trigger();
   EXPECT_EQ(Project.Profile.Stations[1].Depth, before);
-  ChartInputs.Boundaries = {{{-50, 15}, {150, 15}}};
+  WindowInputs.Boundaries = {{{-50, 15}, {150, 15}}};
   menu->actions()[0]->trigger();  // "Boundaries geometry"
   // The boundary lies at 15 in section depth; station 1's top is at 5.
   const double thickness[] = {15.0, 10.0};
@@ -392,7 +392,7 @@ TEST_F(StartModelCommandsTest, BoundaryGeometryMenuBuildsModelsOnTheDrawnBoundar
     EXPECT_DOUBLE_EQ(s.Thickness[0], thickness[i]) << i;
     EXPECT_FALSE(s.ResponseValid) << i;
   }
-  ChartInputs.Boundaries.clear();
+  WindowInputs.Boundaries.clear();
 }
 }  // namespace
 

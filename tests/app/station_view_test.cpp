@@ -323,10 +323,10 @@ TEST_F(StationViewTest, TheInversionAndTheSplitReadTheStationChart) {
   const StationData& after = Project.Profile.Stations[station];
   ASSERT_EQ(after.Depth.size(), before.Depth.size() + 1);
   EXPECT_NEAR(after.Depth[1] - after.Depth[0], std::sqrt((before.Depth[1] - before.Depth[0]) * shallowest), 1e-9);
-  EXPECT_EQ(ChartInputs.PointVisible[kind][receiver][channel], 0.0);
+  EXPECT_EQ(WindowInputs.PointVisible[kind][receiver][channel], 0.0);
   int shown = 0;
   for (int k = 0; k < 2; ++k)
-    for (const auto& row : ChartInputs.PointVisible[k])
+    for (const auto& row : WindowInputs.PointVisible[k])
       for (double v : row) shown += v == 1.0;
   EXPECT_GT(shown, 10);
 
@@ -335,7 +335,7 @@ TEST_F(StationViewTest, TheInversionAndTheSplitReadTheStationChart) {
   ASSERT_GE(MtPlotChart->SeriesCount(), 3);
   MtPlotChart->Series(0)->SetActive(false);
   w.Action("abcToolbarButton1")->trigger();  // copy the model: any model command reads the windows
-  EXPECT_EQ(ChartInputs.MtSeriesVisible, (std::array<bool, 3>{false, true, true}));
+  EXPECT_EQ(WindowInputs.MtSeriesVisible, (std::array<bool, 3>{false, true, true}));
   MtPlotChart->Series(0)->SetActive(true);
 }
 

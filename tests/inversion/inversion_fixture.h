@@ -139,7 +139,7 @@ class InversionTest : public ::testing::Test {
     ResetSettingsToDefaults();
     FilterLength = 100;
     MenuChecks = {};
-    ChartInputs = {};
+    WindowInputs = {};
     Project = po{};
     InstallStationModeller(&EngineModeller);
   }
@@ -150,7 +150,7 @@ class InversionTest : public ::testing::Test {
     ResetGlobalsToDefaults();
     ResetSettingsToDefaults();
     MenuChecks = {};
-    ChartInputs = {};
+    WindowInputs = {};
     Project = po{};
   }
   // Installs `count` copies of the sounding as the line and makes station 0 current.

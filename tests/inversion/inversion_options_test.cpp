@@ -28,8 +28,8 @@ TEST_F(InversionOptionsTest, OptionsFinishAndLowerTheMisfit) {
       {"1.5D with correlation criteria", true, 3,
        [] {
          Inversion15DEnabled = true;
-         ChartInputs.CorrelationCriteria = true;
-         ChartInputs.CorrelationFactorText = "10";
+         WindowInputs.CorrelationCriteria = true;
+         WindowInputs.CorrelationFactorText = "10";
        }},
       {"averaged Jacobian", true, 1, [] { LinearizationActive = true; }},
       {"robust weights and model norm, median reference", true, 1,
@@ -50,7 +50,7 @@ TEST_F(InversionOptionsTest, OptionsFinishAndLowerTheMisfit) {
        [] {
          BoundaryEditMode = true;
          InversionStyle = 1;
-         ChartInputs.Boundaries = {{{-10, 22}, {10, 22}}};
+         WindowInputs.Boundaries = {{{-10, 22}, {10, 22}}};
        }},
       {"re/im parts", false, 1,
        [] {

@@ -55,8 +55,8 @@ TEST_F(InversionSetUpTest, VisibleDataOnlyZeroesHiddenPoints) {
   Install(s);
   MenuChecks.InvertVisibleData = true;
   Project.ActiveModelChart = 0;
-  ChartInputs.PointVisible[1] = {arofdoubleM(25, 1.0)};
-  ChartInputs.PointVisible[1][0][5] = 0;
+  WindowInputs.PointVisible[1] = {arofdoubleM(25, 1.0)};
+  WindowInputs.PointVisible[1][0][5] = 0;
   std::mt19937_64 rng(1);
   StationInversion inv(Project, rng);
   inv.Components = {false, true};

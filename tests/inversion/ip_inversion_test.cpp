@@ -117,6 +117,27 @@ TEST_F(IpInversionTest, LateGatesOfTheWrongSignDoNotDriveTheModelToItsLimits) {
   EXPECT_LT(st.Params[0][0], 1000.0);
 }
 
+TEST_F(IpInversionTest, ColeColeFreeEverywhereOnAnUnchargeableEarthFitsWithoutDriftingToItsLimits) {
+  // The data do not see a time constant or an exponent where the
+  // chargeability is small; free in every layer, they must not be thrown to
+  // their limits and stuck there while the resistivities still have to fit.
+  TimeDomain = true;
+  MakeGrid(true);
+  const IpModel truth{{100, 10, 1000}, {0, 0, 0}, {1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {20, 40}};
+  StationData s = MakeIpSounding(truth);
+  AddNoise(s);
+  SetIpModel(s, {{50, 50, 50}, {10, 10, 10}, {1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {10, 20}});
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  DefaultInvert[5] = true;
+  StationData& st = Install(s);
+  StationForwardResponse(st, false, true, false);
+  std::mt19937_64 rng(1);
+  StationInversion inv(Project, rng);
+  inv.Run({false, true});
+  for (const auto& h : inv.ValuesAtLimits()) EXPECT_TRUE(h.Kind != 2 && h.Kind != 3) << inv.LimitNote;
+  EXPECT_LT(st.Misfit, 3.0);
+}
+
 TEST_F(IpInversionTest, ChargeabilityMovesToTheTruthFromHalfItsValue) {
   struct Case {
     const char* name;

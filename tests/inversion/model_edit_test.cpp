@@ -278,7 +278,7 @@ TEST_F(ModelEditTest, CommandsNeedAStationAndAModelChart) {
   EXPECT_NEAR(Project.Profile.Stations[0].Depth[2], std::sqrt(10.0 * 30.0), 1e-9);
   // Splitting the half-space puts the boundary at the geometric mean of the last depth and the axis end.
   Project.CurrentLayer = 9;
-  ChartInputs.DepthAxisMax = 3000;
+  WindowInputs.DepthAxisMax = 3000;
   ModelEditCommand(EditSplit, false);
   EXPECT_NEAR(Project.Profile.Stations[0].Depth.back(), std::sqrt(30.0 * 3000.0), 1e-9);
   Project.CurrentStation = -1;

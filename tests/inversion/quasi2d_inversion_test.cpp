@@ -79,7 +79,6 @@ TEST_F(Quasi2DTest, IdenticalStationsReachTheTargetWithIdenticalModels) {
       }
       EXPECT_EQ(st[s].Thickness, c.truth.h) << c.name;
     }
-    EXPECT_EQ(ChartInputs.RunButtonImage, 0);
     EXPECT_TRUE(DefaultInvert[5]);
   }
 }
@@ -97,7 +96,7 @@ TEST_F(Quasi2DTest, LateralStepIsSmoothedUnlessABoundaryCutsTheLink) {
     const StationData other = MakeSounding(right, true);
     for (int s = 2; s < 4; ++s) Project.Profile.Stations[s].Data = other.Data;
     MaxIterations = 6;
-    if (withBoundary) ChartInputs.Boundaries = {{{150, -10}, {150, 1000}}};
+    if (withBoundary) WindowInputs.Boundaries = {{{150, -10}, {150, 1000}}};
     InvertPseudo2D();
     const auto& st = Project.Profile.Stations;
     contrast[withBoundary] = st[2].Params[0][0] / st[1].Params[0][0];
@@ -121,7 +120,6 @@ TEST_F(Quasi2DTest, StopAfterFirstIterationLeavesValidModelsAndUndoRestoresTheSt
     EXPECT_NE(s.Params[0], Uniform.rho);
     EXPECT_EQ(s.Thickness, Uniform.h);
   }
-  EXPECT_EQ(ChartInputs.RunButtonImage, 0);
   EXPECT_TRUE(DefaultInvert[5]);
   UndoStep(Project, -1);
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], Uniform.rho);
