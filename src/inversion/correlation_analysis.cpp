@@ -186,8 +186,12 @@ bool CorrelationMisfitMap(int Kind1, int Layer1, int Kind2, int Layer2, Correlat
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return false;
   StationData& s = P.Profile.Stations[P.CurrentStation];
   if (Kind1 < 0 || Kind1 > 5 || Kind2 < 0 || Kind2 > 5) return false;
-  const double v1 = ModelValue(s, Kind1, Layer1), v2 = ModelValue(s, Kind2, Layer2);
-  if (Layer1 < 0 || Layer2 < 0 || v1 == MissingValue || v2 == MissingValue) return false;
+  if (Layer1 < 0 || Layer2 < 0 || ModelValue(s, Kind1, Layer1) == MissingValue ||
+      ModelValue(s, Kind2, Layer2) == MissingValue)
+    return false;
+  // Read and written through the same accessors, so the map's centre is the
+  // value it puts back.
+  const double v1 = GetLayerParameter(Kind1, Layer1, P), v2 = GetLayerParameter(Kind2, Layer2, P);
   if (!s.ResponseValid) StationForwardResponse(s, false, true, false, P);
   const CurveSet observed = s.Data;
   s.Data = s.Calc;
