@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/text_encoding.h"
 #include "core/text_lines.h"
+#include "core/usf_header.h"
 #include "corrector/raw_readers.h"
 #include "maps/utm.h"
 
@@ -45,109 +46,49 @@ struct UsfHeader {
   double frequency = MissingValue, points = MissingValue, ramp = MissingValue;
   double timeDelay = MissingValue, current = MissingValue, fieldShift = MissingValue;
   int array = ArrayFixed;
-  int epsg = 0;  // 4326: "location" holds longitude and latitude
+  double epsg = MissingValue;  // 4326: "location" holds longitude and latitude
   std::string name;
   bool haveName = false;
+  // Units of the values, from "voltage_units"; they stay until the next unit line.
+  UsfVoltageUnit units;
 };
 
-// Units of the values, from "voltage_units"; they stay until the next unit line.
-struct UsfUnits {
-  double factor = 1e6;
-  bool perArea = false;
-  bool perAmpere = false;
-};
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-void ParseVoltageUnits(const std::string& unit, UsfUnits& u) {
-  if (unit == "mv/m2" || unit == "mv/am2" || unit == "mv/a")
-    u.factor = 1000;
-  else if (unit == "uv/m2" || unit == "uv/am2" || unit == "uv/a")
-    u.factor = 1;
-  else if (unit == "nv/m2" || unit == "nv/am2" || unit == "nv/a")
-    u.factor = 0.001;
-  else
-    u.factor = 1e6;  // volts, and any unit not listed
-  // Each unit line decides both flags: a later file in other units must not
-  // keep dividing by the current or the area of an earlier one.
-  u.perArea = EndsWith(unit, "/m2") && !EndsWith(unit, "/am2");
-  u.perAmpere = EndsWith(unit, "/a") || EndsWith(unit, "/amp");
-}
-
-void ParseUsfHeaderLine(const std::string& raw, double& dummy, UsfHeader& h, UsfUnits& units) {
-  const std::string line = Blanked(LowerText(raw), ":,()");
-  const LineWords w = SplitWords(line);
-  const arofdoubleM& n = w.numbers;
-  auto ok = [&](size_t i) { return i < n.size() && n[i] != dummy; };
-  auto take = [&](double& target, size_t i) {
-    if (ok(i)) target = n[i];
+void ApplyUsfHeaderLine(const std::string& raw, double& dummy, UsfHeader& h) {
+  const UsfHeaderLine u = ParseUsfHeaderLine(raw, dummy);
+  const auto set = [](double& target, double v) {
+    if (v != MissingValue) target = v;
   };
-  if (Has(line, "dummy") && !n.empty()) dummy = n[0];
-  if (Has(line, "loop_size") || Has(line, "tx_electrode")) {
-    take(h.loopX, 0);
-    take(h.loopY, 1);
-  }
-  if (Has(line, "coil_size")) take(h.coilSize, 0);
-  if (Has(line, "location") && n.size() >= 2) {
-    if (!Has(line, "coil")) {
-      take(h.x, 0);
-      take(h.y, 1);
-      take(h.z, 2);
-    } else {
-      take(h.coilX, 0);
-      take(h.coilY, 1);
-      if (h.z == MissingValue) take(h.z, 2);
-    }
-  }
-  if (Has(line, "frequency")) take(h.frequency, 0);
-  if (Has(line, "tx_ramp")) {
-    const size_t pairs = n.size() / 2;
-    if (pairs > 11) {
-      // Walk back from the end of the waveform to the start of the last
-      // turn-on: that stretch is the pulse.
-      size_t collected = 0;
-      double lastTime = 0;
-      for (size_t p = pairs; p-- > 0;) {
-        ++collected;
-        lastTime = n[2 * p];
-        if (n[2 * p + 1] == 0.0 && collected > 2) break;
-      }
-      if (collected > 4 && lastTime != 0) h.frequency = 1.0 / (4 * std::fabs(lastTime));
-    }
-  }
-  if (Has(line, "points")) take(h.points, 0);
-  if (Has(line, "voltage_units")) {
-    for (size_t i = 0; i + 1 < w.words.size(); ++i)
-      if (Has(w.words[i], "voltage_units")) {
-        ParseVoltageUnits(w.words[i + 1], units);
-        break;
-      }
-  }
-  if (Has(line, "ramp_time") && !Has(line, "ramp_time_on")) take(h.ramp, 0);
-  if (Has(line, "time_delay")) take(h.timeDelay, 0);
-  if (Has(line, "current")) take(h.current, 0);
-  if (Has(line, "field_shift_factor")) take(h.fieldShift, 0);
-  if (Has(line, "sounding_name")) {
-    std::string name;
-    bool after = false;
-    for (const std::string& word : w.words) {
-      if (after) name += word + " ";
-      if (Has(word, "sounding_name")) after = true;
-    }
-    h.name = name;
+  if (u.HasDummy) dummy = u.Dummy;
+  set(h.loopX, u.LoopX);
+  set(h.loopY, u.LoopY);
+  set(h.coilSize, u.CoilArea);
+  set(h.x, u.X);
+  set(h.y, u.Y);
+  set(h.z, u.Z);
+  set(h.coilX, u.CoilX);
+  set(h.coilY, u.CoilY);
+  // The coil's height stands in for the station's only when none is known.
+  if (h.z == MissingValue) set(h.z, u.CoilZ);
+  set(h.frequency, u.Frequency);
+  // The pulse of the transmitter's waveform decides over a stated frequency.
+  set(h.frequency, u.RampFrequency);
+  set(h.points, u.Points);
+  // Each unit line decides both divisions: a later file in other units must
+  // not keep dividing by the current or the area of an earlier one.
+  if (u.HasUnits) h.units = u.Units;
+  set(h.ramp, u.RampTime);
+  set(h.timeDelay, u.TimeDelay);
+  set(h.current, u.Current);
+  set(h.fieldShift, u.FieldShift);
+  if (u.SoundingName) {
+    h.name.clear();
+    for (const std::string& word : u.NameWords) h.name += word + " ";
     h.haveName = true;
   }
-  if (Has(line, "epsg") && !n.empty()) h.epsg = RoundClampedToInt32(n[0]);
-  if (Has(line, "array")) {
-    if (Has(line, "fixed"))
-      h.array = ArrayFixed;
-    else if (Has(line, "central"))
-      h.array = ArrayCentral;
-    else if (Has(line, "coincident"))
-      h.array = ArrayCoincident;
-  }
+  set(h.epsg, u.Epsg);
+  if (u.ArrayKind == UsfFixedLoop) h.array = ArrayFixed;
+  if (u.ArrayKind == UsfCentralLoop) h.array = ArrayCentral;
+  if (u.ArrayKind == UsfCoincidentLoop) h.array = ArrayCoincident;
 }
 
 bool IsTitleLine(const std::string& low) {
@@ -165,7 +106,6 @@ bool ReadOneUsf(const std::string& path, const arofstrM& lines, double& dummy, i
     }
   if (!isUsf) return false;
   UsfHeader h;
-  UsfUnits units;
   const std::string fileName = BareFileName(path);
   int recordInFile = 0;
   double previousPulse = 0;
@@ -174,7 +114,7 @@ bool ReadOneUsf(const std::string& path, const arofstrM& lines, double& dummy, i
     const std::string low = LowerText(lines[i]);
     ++i;
     if (Has(low, "/")) {
-      ParseUsfHeaderLine(lines[i - 1], dummy, h, units);
+      ApplyUsfHeaderLine(lines[i - 1], dummy, h);
       continue;
     }
     if (!IsTitleLine(low)) continue;
@@ -243,12 +183,12 @@ bool ReadOneUsf(const std::string& path, const arofstrM& lines, double& dummy, i
             nums[valueCol] != dummy) {
           double t = nums[timeCol];
           if (h.timeDelay != MissingValue) t += h.timeDelay;
-          double v = nums[valueCol] * units.factor;
+          double v = nums[valueCol] * h.units.ToMicrovolts;
           if (h.fieldShift != MissingValue) v *= h.fieldShift;
           // Values per square metre are made per ampere, values per ampere per
           // square metre of the receiver; a current that is not known divides nothing.
-          if (units.perArea && !units.perAmpere && h.current != MissingValue) v /= h.current;
-          if (units.perAmpere && !units.perArea && h.array != ArrayCoincident) v /= r.RxArea;
+          if (h.units.DivideByCurrent && h.current != MissingValue) v /= h.current;
+          if (h.units.DivideByCoilArea && h.array != ArrayCoincident) v /= r.RxArea;
           if (t != MissingValue && v != MissingValue && std::isfinite(v) && t >= 0) r.Samples.push_back({t, v});
         }
       }

@@ -20,6 +20,7 @@
 #include "import/reader_kit.h"
 #include "maps/utm.h"
 #include "core/text_lines.h"
+#include "core/usf_header.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ UsfProcessingAsker gDefaultAsker;
 UsfProcessingAsker* gAsker = nullptr;
 
 constexpr size_t kSlots = 30;
-// Slots of the header record (see ParseHeader).
+// Slots of the header record (see ApplyHeader).
 enum Slot : size_t {
   kAzimuth = 0,
   kLoopX = 1,
@@ -59,7 +60,13 @@ Header EmptyHeader() {
   return h;
 }
 
-enum Kind { kFixed = 0, kCentral = 1, kCoincident = 2, kGroundedWire = 3, kSegmented = 4 };
+enum Kind {
+  kFixed = UsfFixedLoop,
+  kCentral = UsfCentralLoop,
+  kCoincident = UsfCoincidentLoop,
+  kGroundedWire = UsfGroundedWire,
+  kSegmented = UsfSegmentedLoop
+};
 
 // What one import keeps from file to file and sounding to sounding.
 struct CallState {
@@ -85,136 +92,60 @@ struct SoundingState {
   arofcomplexM corners;
 };
 
-// Lower-cases Line, blanks out ':', ',', '(' and ')' and applies the header
-// keys to H; true when a key that marks a header line matched.
-bool ParseHeader(std::string& Line, Header& H, CallState& c, SoundingState& s) {
-  Line = BlankOut(LowerText(Line), ":,()");
-  const std::string& l = Line;
-  const arofstrM words = StrToStrArray(l, 0);
-  const arofdoubleM a = StrToFloatArray(l, 0);
-  const size_t n = a.size();
-  bool counts = false;
-  if (Has(l, "walktemimporter") || Has(l, "temcompany")) c.instrument = true;
-  if (Has(l, "dummy") && n >= 1) {
-    c.dummy = a[0];
-    counts = true;
+// Applies one header line to H (and to the import's and the sounding's state);
+// true when it is a header line.
+bool ApplyHeader(const UsfHeaderLine& u, Header& H, CallState& c, SoundingState& s) {
+  if (u.Instrument) c.instrument = true;
+  if (u.HasDummy) c.dummy = u.Dummy;
+  const auto set = [&H](size_t slot, double v) {
+    if (Given(v)) H[slot] = v;
+  };
+  set(kAzimuth, u.Azimuth);
+  set(kLoopX, u.LoopX);
+  set(kLoopY, u.LoopY);
+  if (u.Electrodes.size() == 4)
+    for (size_t k = 0; k < 4; ++k) H[kElectrodes + k] = u.Electrodes[k];
+  set(kCoilArea, u.CoilArea);
+  set(kCoilX, u.CoilX);
+  set(kCoilY, u.CoilY);
+  set(kFrequency, u.Frequency);
+  set(kX, u.X);
+  set(kY, u.Y);
+  // The first elevation of a header is the sounding's.
+  if (!Given(H[kElevation])) set(kElevation, u.Z);
+  if (u.HasUnits) {
+    H[kUnits] = u.Units.ToMicrovolts;
+    // The unit in force decides both divisions: a sweep in volts per ampere
+    // and square metre after one in volts per square metre is not divided by
+    // its current again.
+    s.perCurrent = u.Units.DivideByCurrent;
+    s.perArea = u.Units.DivideByCoilArea;
   }
-  const auto valid = [&](size_t need) { return n >= need && a[0] != c.dummy; };
-  if (Has(l, "azimuth") && valid(1)) {
-    H[kAzimuth] = a[0];
-    counts = true;
-  }
-  if ((Has(l, "loop_size") || Has(l, "tx_electrode")) && n >= 2) {
-    H[kLoopX] = a[0];
-    H[kLoopY] = a[1];
-    counts = true;
-  }
-  if (Has(l, "tx_electrode") && n >= 4)
-    for (size_t k = 0; k < 4; ++k) H[kElectrodes + k] = a[k];
-  if (Has(l, "coil_size") && n >= 1) {
-    H[kCoilArea] = a[0];
-    counts = true;
-  }
-  if (Has(l, "coil_location") && n >= 2) {
-    H[kCoilX] = a[0];
-    H[kCoilY] = a[1];
-    counts = true;
-  }
-  if (Has(l, "frequency") && valid(1) && a[0] != 0) {
-    H[kFrequency] = a[0];
-    counts = true;
-  }
-  if (Has(l, "location") && !Has(l, "coil") && n >= 2) {
-    H[kX] = a[0];
-    H[kY] = a[1];
-    if (n >= 3 && !Given(H[kElevation])) H[kElevation] = a[2];
-    counts = true;
-  }
-  if (Has(l, "voltage_units")) {
-    H[kUnits] = 1e6;
-    const std::string unit = words.size() > 1 ? words[1] : std::string();
-    struct Unit {
-      const char* text;
-      double factor;
-      int flag;  // 0 none, 1 per current, 2 per area
-    };
-    static constexpr Unit kUnitTable[] = {
-        {"v/m2", 1e6, 1},     {"v/am2", 1e6, 0},   {"nv/m2", 0.001, 1}, {"nv/am2", 0.001, 0},
-        {"uv/m2", 1.0, 1},    {"uv/am2", 1.0, 0},  {"mv/m2", 1000.0, 1}, {"mv/am2", 1000.0, 0},
-        {"mv/a", 1000.0, 2},  {"uv/a", 1.0, 2},    {"v/a", 1e6, 2},      {"v/amp", 1e6, 2},
-        {"nv/a", 0.001, 2},
-    };
-    for (const Unit& u : kUnitTable)
-      if (unit == u.text) {
-        H[kUnits] = u.factor;
-        if (u.flag == 1) s.perCurrent = true;
-        if (u.flag == 2) s.perArea = true;
-      }
-    counts = true;
-  }
-  if (Has(l, "tx_ramp")) {
-    // Pairs from the last one backwards up to the first zero amplitude
-    // after it: the turn-off half of the waveform.
-    const arofcomplexM pairs = DoublesToComplexArray(a);
-    s.ramp.clear();
-    if (pairs.size() >= 12)
-      for (size_t k = pairs.size(); k-- > 0;) {
-        s.ramp.push_back(pairs[k]);
-        if (s.ramp.size() > 1 && pairs[k].Im == 0) break;
-      }
-    if (s.ramp.size() > 4) {
+  if (u.HasRamp) {
+    s.ramp = u.Ramp;
+    if (!s.ramp.empty()) {
       c.instrument = true;
       // A frequency the file states is the one it was measured with; the
       // ramp's length stands in only when none is given.
-      const double t = std::fabs(s.ramp.back().Re);
-      if (!Given(H[kFrequency]) && t > 0) H[kFrequency] = 1.0 / (4.0 * t);
-      std::reverse(s.ramp.begin(), s.ramp.end());
+      if (!Given(H[kFrequency])) set(kFrequency, u.RampFrequency);
       ImportWaveform.UserShape = s.ramp;
       ImportWaveform.PulseType = PulseUserDefined;
     }
-    counts = true;
   }
-  if (Has(l, "ramp_time") && !Has(l, "ramp_time_on") && valid(1)) {
-    H[kRampTime] = a[0];
-    counts = true;
-  }
-  if (Has(l, "time_delay") && valid(1)) {
-    H[kTimeDelay] = a[0];
-    counts = true;
-  }
-  if (Has(l, "current") && valid(1)) {
-    H[kCurrent] = a[0];
-    counts = true;
-  }
-  if (Has(l, "field_shift_factor") && valid(1) && Given(a[0])) {
-    c.shift = a[0];
-    counts = true;
-  }
-  if (Has(l, "tx_corner") && !Has(l, "no_tx_corner") && n >= 3) {
-    const double k = std::nearbyint(a[0]);
-    if (k >= 1 && k <= static_cast<double>(s.corners.size())) s.corners[static_cast<size_t>(k) - 1] = {a[1], a[2]};
-    counts = true;
-  }
-  if (Has(l, "no_tx_corner") && n >= 1) {
-    const double k = std::nearbyint(a[0]);
-    if (k >= 0 && k <= kMaxCorners) s.corners.resize(static_cast<size_t>(k), Complex{0, 0});
-    counts = true;
-  }
-  if (Has(l, "points") || Has(l, "length_units")) counts = true;
-  return counts;
+  set(kRampTime, u.RampTime);
+  set(kTimeDelay, u.TimeDelay);
+  set(kCurrent, u.Current);
+  if (Given(u.FieldShift)) c.shift = u.FieldShift;
+  if (Given(u.CornerIndex) && u.CornerIndex >= 1 && u.CornerIndex <= static_cast<double>(s.corners.size()))
+    s.corners[static_cast<size_t>(u.CornerIndex) - 1] = u.Corner;
+  if (Given(u.CornerCount) && u.CornerCount >= 0 && u.CornerCount <= kMaxCorners)
+    s.corners.resize(static_cast<size_t>(u.CornerCount), Complex{0, 0});
+  return u.Header;
 }
 
-bool IsArrayLine(const std::string& low) {
-  return Has(low, "array") && (Has(low, "loop") || (Has(low, "grounded") && Has(low, "wire")));
-}
-
-int KindOf(const std::string& low, int kind) {
-  if (Has(low, "fixed")) kind = kFixed;
-  if (Has(low, "central")) kind = kCentral;
-  if (Has(low, "coincident")) kind = kCoincident;
-  if (Has(low, "grounded") && Has(low, "wire")) kind = kGroundedWire;
-  if (Has(low, "segmented")) kind = kSegmented;
-  return kind;
+// A line naming the geographic positions of EPSG 4326 (longitude, latitude).
+bool IsGeographic(const std::string& line, const std::string& low, double dummy) {
+  return Has(low, "epsg") && ParseUsfHeaderLine(line, dummy).Epsg == 4326;
 }
 
 struct Columns {
@@ -408,7 +339,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
   for (; i < lines.size(); ++i) {
     const std::string low = LowerText(lines[i]);
     if (Has(low, "walktemimporter") || Has(low, "temcompany")) c.instrument = true;
-    if (Has(low, "epsg") && StrToFloatArray(BlankOut(low, ":,"), 0) == arofdoubleM{4326}) c.geographic = true;
+    if (IsGeographic(lines[i], low, c.dummy)) c.geographic = true;
     if (Has(low, "soundings")) {
       preamble = true;
       ++i;
@@ -423,12 +354,16 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     // The array header, up to and including the array line.
     bool found = false;
     for (; i < lines.size(); ++i) {
-      std::string line = lines[i];
+      const std::string& line = lines[i];
       const std::string low = LowerText(line);
-      if (Has(low, "epsg") && StrToFloatArray(BlankOut(low, ":,"), 0) == arofdoubleM{4326}) c.geographic = true;
-      if (Has(line, "/")) ParseHeader(line, s.head, c, s);
-      if (IsArrayLine(low)) {
-        s.kind = KindOf(low, s.kind);
+      if (IsGeographic(line, low, c.dummy)) c.geographic = true;
+      const bool header = Has(line, "/");
+      if (!header && !Has(low, "array")) continue;
+      const UsfHeaderLine u = ParseUsfHeaderLine(line, c.dummy);
+      if (header) ApplyHeader(u, s.head, c, s);
+      if (u.ArrayLine) {
+        // A line that names no layout keeps the one the sounding starts with.
+        if (u.ArrayKind >= 0) s.kind = u.ArrayKind;
         found = true;
         ++i;
         break;
@@ -442,7 +377,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     Columns cols;
     bool columns = false;
     for (; i < lines.size(); ++i) {
-      std::string line = lines[i];
+      const std::string& line = lines[i];
       const std::string low = LowerText(line);
       if (Has(low, "time") && Has(low, "voltage")) {
         cols = ColumnsOf(line);
@@ -450,11 +385,9 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
         ++i;
         break;
       }
-      if (Has(line, "/")) ParseHeader(line, s.head, c, s);
-      if (Has(low, "sounding_name") || Has(low, "sounding_group_name")) {
-        const arofstrM words = StrToStrArray(BlankOut(low, ":,()"), 0);
-        if (words.size() >= 2) st.Title = words.back();
-      }
+      const UsfHeaderLine u = ParseUsfHeaderLine(line, c.dummy);
+      if (Has(line, "/")) ApplyHeader(u, s.head, c, s);
+      if ((u.SoundingName || u.GroupName) && !u.NameWords.empty()) st.Title = u.NameWords.back();
     }
     // A sounding cut off before its rows has no readings and makes no station.
     if (!columns) return;
@@ -493,14 +426,17 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     Readings r;
     ABCDMNOPrecords& rx = st.Setup.Receivers[0];
     for (; i < lines.size(); ++i) {
-      std::string line = lines[i];
+      const std::string& line = lines[i];
       {
         const std::string low = LowerText(line);
         if (Has(low, "array") || Has(low, "sounding_number")) break;
       }
-      const bool header = ParseHeader(line, s.section, c, s);
+      // Commas and brackets are blanks here too, so comma-separated rows read
+      // like blank-separated ones.
+      const UsfHeaderLine u = ParseUsfHeaderLine(line, c.dummy);
+      const bool header = ApplyHeader(u, s.section, c, s);
       if (header || Has(line, "/")) continue;
-      const arofdoubleM a = StrToFloatArray(line, 0);
+      const arofdoubleM& a = u.Numbers;
       if (a.size() < 3 || !built) continue;
       const auto column = [&a](int k) { return k >= 0 && static_cast<size_t>(k) < a.size() ? a[k] : MissingValue; };
       if (cols.mask >= 0 && column(cols.mask) == 0) continue;

@@ -153,6 +153,12 @@ TEST_F(UsfTest, HeaderKeysAndUnits) {
       {"a row ending in CR LF", FixedLoop("", "1e-4 5 1\r\n"), 1e-4, 5},
       {"gate centre, not its edges",
        FixedLoop("", "1e-4, 5, 1, 0.9e-4, 1.1e-4\n", "TIME, VOLTAGE, QUALITY, TIMEOPEN, TIMECLOSE"), 1e-4, 5},
+      // A later unit line decides both divisions: readings already per
+      // ampere are not divided by the current again.
+      {"units per ampere after units per square metre",
+       FixedLoop("/VOLTAGE_UNITS: UV/M2\n/CURRENT: 4\n", "1e-4 8 1\n/VOLTAGE_UNITS: UV/AM2\n2e-4 8 1\n"), 2e-4, 8},
+      {"a dummy coil area divides nothing",
+       FixedLoop("/DUMMY: 9999\n/VOLTAGE_UNITS: V/A\n/COIL_SIZE: 9999\n", "1e-4 2e-6 1\n"), 1e-4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
