@@ -118,13 +118,12 @@ TEST_F(LineRunTest, ParallelRunsGiveTheSerialBits) {
   }
 }
 
-// Stops the run once the status line counts past the first station (that
-// is, once a station has been installed).
-class StopAfterFirstStation : public ProgressObserver {
+// Stops the run as the first station is installed. The stop comes from the
+// install itself, not from the status line: a busy machine may finish every
+// station before the window thread first shows a count.
+class StopAtFirstInstall : public ViewServices {
  public:
-  void Progress(int Panel, const std::string& Text) override {
-    if (Panel == 5 && Text.rfind("Station ", 0) == 0 && Text.rfind("Station 1 of", 0) != 0) StopRequested = true;
-  }
+  void RecalcStation(po&, int, bool, bool, bool, bool) override { StopRequested = true; }
 };
 
 // A stop keeps what was installed (each station whole, in line order) and
@@ -139,10 +138,10 @@ TEST_F(LineRunTest, AStoppedRunKeepsTheStationsItInstalled) {
     ErrorAlarmLevel = 1e9;
     SetLineRunThreads(threads);
     const po start = Project;
-    StopAfterFirstStation stop;
-    InstallProgress(&stop);
+    StopAtFirstInstall stop;
+    InstallViews(&stop);
     const LineRunReport r = InvertStationRange(0, 7, true);
-    InstallProgress(nullptr);
+    InstallViews(nullptr);
     EXPECT_TRUE(r.Stopped);
     EXPECT_FALSE(r.Cancelled);
     EXPECT_EQ(r.Count, 8);
