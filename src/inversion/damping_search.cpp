@@ -244,7 +244,8 @@ StationInversion::Snapshot StationInversion::Keep() const {
 }
 
 void StationInversion::Restore(const Snapshot& S) {
-  for (size_t i = 0; i < Window.size() && i < S.Stations.size(); ++i) P.Profile.Stations[Window[i]] = S.Stations[i];
+  for (size_t i = 0; i < Window.size() && i < S.Stations.size(); ++i)
+    P.Profile.Stations[Window[i]] = S.Stations[i];
   Params = S.Params;
   Data = S.Data;
   x = GetFreeVector();
@@ -393,6 +394,39 @@ void StationInversion::RobustReweightData() {
       if (Data[k].Weight > b) Data[k].Weight = b;
     }
     start = end;
+  }
+}
+
+void StationInversion::CapOutlierNeighbours() {
+  if (Window.size() < 2) return;
+  const size_t W = Window.size();
+  arofdoubleM sum(W, 0.0);
+  arofintM count(W, 0);
+  auto slot = [&](int station) {
+    for (size_t i = 0; i < W; ++i)
+      if (Window[i] == station) return static_cast<int>(i);
+    return -1;
+  };
+  for (size_t k = 0; k < Data.size(); ++k) {
+    const int i = slot(Data[k].Station);
+    if (i < 0) continue;
+    const double r = DataResidual(static_cast<int>(k)) * Data[k].Weight;
+    sum[i] += r * r;
+    ++count[i];
+  }
+  const int own = slot(Current);
+  if (own < 0 || count[own] == 0) return;
+  const double bound = OutlierSoundingRatio * OutlierSoundingRatio * sum[own] / count[own];
+  if (!(bound > 0) || !std::isfinite(bound)) return;
+  arofdoubleM factor(W, 1.0);
+  for (size_t i = 0; i < W; ++i) {
+    if (static_cast<int>(i) == own || count[i] == 0) continue;
+    const double share = sum[i] / count[i];
+    if (share > bound && std::isfinite(share)) factor[i] = std::sqrt(bound / share);
+  }
+  for (auto& dt : Data) {
+    const int i = slot(dt.Station);
+    if (i >= 0) dt.Weight *= factor[i];
   }
 }
 

@@ -25,11 +25,11 @@ void StationInversion::Iterate() {
   ComputeWindowResponses(true);
   if (RobustWeights) RobustReweightData();
   UpdateDataScales();
+  CapOutlierNeighbours();
   Iteration = 0;
   Alpha0 = SmoothingFactor;
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
-  int smallGains = 0;
   StationData& st = Cur();
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
@@ -97,15 +97,10 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    const double before = StartObjective();
-    const double after = DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
     // No damping lowered the objective: the model of the start of this
     // iteration is as good as this linearisation can make it.
     if (!Improved) break;
-    // Two gains in a row below SettledGain of the objective: the fit has
-    // settled (at the noise, or in a flat valley of equivalent models).
-    smallGains = after > before * (1.0 - SettledGain) ? smallGains + 1 : 0;
-    const bool settled = smallGains >= 2;
     Alpha = std::exp(logAlpha);
     if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
     DampLo = 0.2 * Alpha;
@@ -124,7 +119,7 @@ void StationInversion::Iterate() {
     xPrev = xs;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
-    if (settled) break;
+    CapOutlierNeighbours();
     // 25.
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
   // Data scales and weights may have changed since the start (robust

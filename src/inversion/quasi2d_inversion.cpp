@@ -23,6 +23,7 @@
 #include "inversion/inversion_drivers.h"
 #include "inversion/line_threads.h"
 #include "inversion/quasi2d_smoothness.h"
+#include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
 arofintM Q2dStations;
@@ -35,6 +36,7 @@ SparseMatrix Q2dColumns;
 arofdoubleM Q2dColumnScale;
 double Q2dDataScale = 1.0;
 arofdoubleM Q2dStationScale;
+arofdoubleM Q2dSoundingFactor;
 double Q2dEps = 0.01;
 bool Q2dUseColumnScaling = true;
 double Q2dLambda = 0.0;
@@ -48,8 +50,8 @@ void PumpMessages() { CurrentProgress().Progress(5, statusText); }
 // The status text with the count of stations computed in the current pass
 // ("Iteration 3, station 40 of 100").
 void ShowStationCount(int Done, int Count) {
-  CurrentProgress().Progress(5, statusText + ", station " + std::to_string(std::min(Done + 1, Count)) + " of " +
-                                    std::to_string(Count));
+  CurrentProgress().Progress(5, statusText + ", station " + std::to_string(std::min(Done + 1, Count)) +
+                                    " of " + std::to_string(Count));
 }
 
 // Used data components: the signal only in the time domain, both in the
@@ -63,7 +65,8 @@ double ValueAt(const CurveSet& c, int l, int m, int k) {
 
 // A transform that takes the logarithm of the value (no room for a zero).
 double ScaleOf(int Station) {
-  return Station >= 0 && Station < static_cast<int>(Q2dStationScale.size()) ? Q2dStationScale[Station] : Q2dDataScale;
+  return Station >= 0 && Station < static_cast<int>(Q2dStationScale.size()) ? Q2dStationScale[Station]
+                                                                            : Q2dDataScale;
 }
 bool LogarithmicTransform(int Component, int Station) {
   return Component == 0 || (TimeDomain && ScaleOf(Station) == 0.0);
@@ -147,6 +150,9 @@ class Q2dRun {
   void Iterate() {
     WriteQ2dModels(P_);
     Q2dForward(P_);
+    // Each sounding's pull is bounded from the start, so that the first (and
+    // largest) step is not chosen for an odd sounding.
+    Q2dCapOutlierSoundings(true);
     double mu = SmoothingFactor;
     for (int i = 1;; ++i) {
       statusText = "Iteration " + std::to_string(i);
@@ -187,6 +193,16 @@ class Q2dRun {
           lo = std::max(lo, 1e-6 * hi);
           hi = 2 * hi;
         }
+        // From the third iteration on the search stays near the damping the
+        // last one chose (a fifth of it to three times it), as the station
+        // inversion does: five candidates over the whole range of the
+        // diagonal lie some forty times apart, so that the best of them was
+        // often far from the best damping and the run crept along with
+        // over-damped steps until the iteration limit.
+        if (i > 2 && lastLambda_ > 0) {
+          lo = 0.2 * lastLambda_;
+          hi = 3.0 * lastLambda_;
+        }
         // The objective of the iteration's start model, under this
         // iteration's weights and reference: a step is taken only when it
         // lowers it.
@@ -208,6 +224,7 @@ class Q2dRun {
         Q2dReweightRobust();
       else
         Q2dReweight();
+      Q2dCapOutlierSoundings(!RobustWeights);
       // 11. Only the models changed: the sections and curves of the models
       // are redrawn; the pseudo-sections, which show the observed data, are
       // refilled once at the end (refilling them here gave the same picture
@@ -303,6 +320,7 @@ class Q2dRun {
       if (lastIsBest) {
         best = phi;
         bestObjective = objective;
+        lastLambda_ = std::exp(logLambda);
         bestFree.resize(Q2dParams.size());
         for (size_t j = 0; j < Q2dParams.size(); ++j) bestFree[j] = Q2dParams[j].Free;
       }
@@ -324,6 +342,7 @@ class Q2dRun {
   static constexpr auto kRedrawInterval = std::chrono::milliseconds(400);
   po& P_;
   arofdoubleM gData_, gReg_;
+  double lastLambda_ = 0.0;  // the damping of the last search's best candidate
   std::chrono::steady_clock::time_point lastRedraw_ = std::chrono::steady_clock::now();
 };
 
@@ -340,7 +359,9 @@ double Q2dTransform(int Component, double v, double Scale) {
   return NegatePhase ? std::fabs(v) : v;
 }
 
-double Q2dTransformDerivative(int Component, double v) { return Q2dTransformDerivative(Component, v, Q2dDataScale); }
+double Q2dTransformDerivative(int Component, double v) {
+  return Q2dTransformDerivative(Component, v, Q2dDataScale);
+}
 
 double Q2dTransformDerivative(int Component, double v, double Scale) {
   const double sign = v < 0 ? -1.0 : 1.0;
@@ -497,7 +518,8 @@ void PrepareQ2d(po& P) {
   Q2dStationScale.assign(Q2dStations.size(), 0.0);
   if (TimeDomain)
     for (size_t s = 0; s < Q2dStations.size(); ++s) {
-      Q2dStationScale[s] = MinLogDecade > 0 ? MinLogDecade : ChooseQ2dDataScale(0.9, {static_cast<int>(s)}, P);
+      Q2dStationScale[s] =
+          MinLogDecade > 0 ? MinLogDecade : ChooseQ2dDataScale(0.9, {static_cast<int>(s)}, P);
       Q2dDataScale = std::max(Q2dDataScale, Q2dStationScale[s]);
     }
   // 5.
@@ -702,6 +724,38 @@ void Q2dReweightRobust() {
       const double b = std::sqrt(w) / e[d] * (S1 / S2);
       if (w > b) w *= b;
     }
+  }
+}
+
+void Q2dCapOutlierSoundings(bool WeightsRebuilt) {
+  const size_t S = Q2dStations.size();
+  if (WeightsRebuilt || Q2dSoundingFactor.size() != S) Q2dSoundingFactor.assign(S, 1.0);
+  arofdoubleM sum(S, 0.0);
+  arofintM count(S, 0);
+  for (const auto& d : Q2dData) {
+    if (d.Station < 0 || static_cast<size_t>(d.Station) >= S) continue;
+    const double r = (d.ObservedT - d.CalculatedT) * d.Weight;
+    sum[d.Station] += r * r;
+    ++count[d.Station];
+  }
+  arofdoubleM share(S, 0.0), shares;
+  for (size_t s = 0; s < S; ++s)
+    if (count[s] > 0) {
+      share[s] = sum[s] / count[s];
+      shares.push_back(share[s]);
+    }
+  if (shares.size() < 3) return;
+  const double bound = OutlierSoundingRatio * OutlierSoundingRatio * Median(shares);
+  if (!(bound > 0) || !std::isfinite(bound)) return;
+  for (size_t s = 0; s < S; ++s) {
+    // The share without the factor the weights carry from last time.
+    const double own = share[s] / (Q2dSoundingFactor[s] * Q2dSoundingFactor[s]);
+    const double wanted = own > bound && std::isfinite(own) ? std::sqrt(bound / own) : 1.0;
+    const double change = wanted / Q2dSoundingFactor[s];
+    Q2dSoundingFactor[s] = wanted;
+    if (change == 1.0) continue;
+    for (auto& d : Q2dData)
+      if (d.Station == static_cast<int>(s)) d.Weight *= change;
   }
 }
 

@@ -48,7 +48,7 @@ extern std::array<BoundedMap, 4> Q2dMaps;    // kinds 0..3
 // The sparse Jacobian, one row per parameter holding its (data index, value) entries.
 extern SparseMatrix Q2dColumns;
 extern arofdoubleM Q2dColumnScale;
-extern double Q2dDataScale;       // the largest of the stations' scales
+extern double Q2dDataScale;  // the largest of the stations' scales
 // Per station position: the SignedLog scale of its time-domain transform; 0 = plain logarithm.
 extern arofdoubleM Q2dStationScale;
 extern double Q2dEps;             // 0.01: identity term of the smoothness operator
@@ -80,6 +80,16 @@ double Q2dDataMisfit();
 double Q2dObjective(po& P = Project);
 void Q2dReweight();
 void Q2dReweightRobust();
+// Lowers the weights of every sounding whose mean squared weighted residual
+// exceeds OutlierSoundingRatio squared times the line's median sounding, so
+// that its share comes down to that bound: one sounding the layered model
+// cannot fit no longer steers the step and the damping of the whole line.
+// The factor of each sounding is kept in Q2dSoundingFactor (a sounding's
+// share is judged without it); WeightsRebuilt says that the weights were
+// just made anew from the base weights, without the last factors.
+void Q2dCapOutlierSoundings(bool WeightsRebuilt);
+// The factor each sounding's weights carry from Q2dCapOutlierSoundings.
+extern arofdoubleM Q2dSoundingFactor;
 
 // The quasi-2D data transform T and its derivative dT/dv for a component,
 // with a station's scale (without: Q2dDataScale).

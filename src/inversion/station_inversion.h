@@ -117,6 +117,11 @@ class StationInversion {
   double DataObjective() const;
   void AveragedJacobian();
   void RobustReweightData();
+  // 1.5D: lowers the weights of a neighbour whose weighted residual stays
+  // more than OutlierSoundingRatio times the current station's, down to that
+  // bound, so that a neighbour the shared model cannot fit does not pull the
+  // current station's model.
+  void CapOutlierNeighbours();
   void UpdateDataScales();
 
   // --- iterations (steps 13 to 25); false when stopped ---
@@ -172,9 +177,9 @@ class StationInversion {
   double DampLo = 0, DampHi = 0;
   double Vicinity = 0.5;
   bool Stopped = false;
-  bool Improved = false;  // the last damping search lowered the objective
-  int ForwardRuns = 0;    // window response computations of this call
-  std::string LimitNote;  // the status text about values at a limit (empty: none)
+  bool Improved = false;           // the last damping search lowered the objective
+  int ForwardRuns = 0;             // window response computations of this call
+  std::string LimitNote;           // the status text about values at a limit (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
 
  private:
@@ -187,9 +192,12 @@ class StationInversion {
   bool Stop();
 };
 
-// An iteration that lowers the objective by less than this fraction counts
-// as a small gain; two in a row end the run.
-constexpr double SettledGain = 0.01;
+// A sounding of a line run whose residual (root mean square of its weighted
+// residuals) stays more than this many times that of the typical sounding
+// (the line's median; in a 1.5D window, the station being inverted) counts
+// as one the model cannot fit: its weights are lowered until it stands at
+// this bound, so that it cannot pull the models of its neighbours.
+constexpr double OutlierSoundingRatio = 3.0;
 
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;

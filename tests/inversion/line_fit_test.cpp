@@ -1,0 +1,112 @@
+// Line inversions against station by station on lines made by the program's
+// own forward: on a clean line the 1.5D and quasi-2D runs fit about as well
+// as the stations alone, and one sounding no layered model can fit does not
+// spoil the fit of its neighbours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/transform_weights.h"
+#include "forward/forward_engine.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/quasi2d_inversion.h"
+#include "inversion_fixture.h"
+
+namespace {
+
+constexpr int kStations = 6;
+constexpr int kOdd = 3;  // the corrupted sounding of the second line
+
+class LineFitTest : public InversionTest {
+ protected:
+  void SetUp() override {
+    InversionTest::SetUp();
+    ClearForwardModelCache();
+    ClearHankelBasisCache();
+    MakeGrid(true);
+    TimeDomain = true;
+    ErrorAlarmLevel = 1e9;
+  }
+  // A conductor whose resistivity grows smoothly along the line, with 2 %
+  // seeded noise; every station starts from the same uniform model on the
+  // true layer grid (the quasi-2D run keeps the thicknesses). With
+  // `odd` the late half of one sounding's gates swing from one sign to the
+  // other, which no layered earth gives.
+  void MakeLine(bool odd) {
+    MakeGrid(true);
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (int i = 0; i < kStations; ++i) {
+      const LayeredModel truth{{200, 10 + 4.0 * i, 300}, {20, 40}};
+      StationData s = MakeSounding(truth, true);
+      for (auto& row : s.Data[1])
+        for (double& v : row) v *= 1.0 + noise(rng);
+      if (odd && i == kOdd) {
+        auto& row = s.Data[1][0];
+        for (size_t k = row.size() / 2; k < row.size(); ++k)
+          if (k % 2) row[k] = -row[k];
+      }
+      SetModel(s, {{100, 100, 100}, {20, 40}});
+      s.Position = 50.0 * i;
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+  }
+  enum class Run { StationByStation, OneAndHalfD, Quasi2D };
+  // Each station's misfit (percent) after a run of the whole line.
+  std::vector<double> Misfits(bool odd, Run run) {
+    Project = po{};
+    ClearForwardModelCache();
+    MakeLine(odd);
+    Inversion15DEnabled = run == Run::OneAndHalfD;
+    if (run == Run::Quasi2D)
+      InvertPseudo2D();
+    else
+      InvertStationRange(0, kStations - 1, true);
+    Inversion15DEnabled = false;
+    std::vector<double> m;
+    for (const StationData& s : Project.Profile.Stations) m.push_back(s.Misfit);
+    return m;
+  }
+};
+
+std::string Text(const std::vector<double>& v) {
+  std::string t;
+  for (double x : v) t += std::to_string(x) + " ";
+  return t;
+}
+
+// Each station of a line run fits within a factor 2 of its fit alone (the
+// lateral ties trade a little fit for consistency, most at the ends of the
+// line, where a station has one neighbour), also next to a sounding the
+// model cannot fit; the odd sounding itself is left out of the comparison.
+TEST_F(LineFitTest, LineRunsFitEachStationAboutAsWellAsItsOwnInversion) {
+  struct Case {
+    const char* name;
+    bool odd;
+    Run run;
+  } cases[] = {
+      {"clean line, 1.5D", false, Run::OneAndHalfD},
+      {"clean line, quasi-2D", false, Run::Quasi2D},
+      {"one odd sounding, 1.5D", true, Run::OneAndHalfD},
+      {"one odd sounding, quasi-2D", true, Run::Quasi2D},
+  };
+  const std::vector<double> alone = Misfits(false, Run::StationByStation);
+  // The stations alone reach the noise (2 % Gaussian noise is about 1.6 %
+  // mean relative deviation).
+  for (double m : alone) EXPECT_LT(m, 2.5) << Text(alone);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> line = Misfits(c.odd, c.run);
+    for (int s = 0; s < kStations; ++s) {
+      if (c.odd && s == kOdd) continue;
+      EXPECT_LT(line[s], 2.0 * alone[s])
+          << "station " << s << ": " << Text(line) << " alone: " << Text(alone);
+    }
+  }
+}
+
+}  // namespace
