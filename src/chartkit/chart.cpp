@@ -740,9 +740,41 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       }
     }
   }
-  if (s.Pointer.Visible) {
+  if (s.Pointer.Visible && s.Pointer.Style != psNothing) {
+    // More points than the plot has pixel columns: of the points that fall
+    // on one pixel of the plot only the last is drawn (points are placed on
+    // whole pixels, so its marker covers theirs exactly), and a marker
+    // wholly outside the clip is not drawn, so that the markers cost what
+    // the plot's pixels do, not what the series holds.
+    const QRect plot = PlotRect();
+    const bool crowded = n > plot.width() && plot.width() > 0 && plot.height() > 0;
+    std::vector<int> lastOn;
+    QRectF reach;
+    if (crowded) {
+      const double m = std::max(s.Pointer.HorizSize, s.Pointer.VertSize) + s.Pointer.Pen.Width + 2.0;
+      const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(plot);
+      reach = clip.adjusted(-m, -m, m, m);
+      lastOn.assign(static_cast<size_t>(plot.width()) * static_cast<size_t>(plot.height()), -1);
+    }
+    // The plot pixel a point falls on, or -1 outside the plot.
+    const auto pixelOf = [&](int i) -> long {
+      const double x = std::floor(px[i].x()) - plot.left(), y = std::floor(px[i].y()) - plot.top();
+      if (!(x >= 0 && x < plot.width() && y >= 0 && y < plot.height())) return -1;
+      return static_cast<long>(y) * plot.width() + static_cast<long>(x);
+    };
+    if (crowded)
+      for (int i = 0; i < n; ++i)
+        if (valid[i]) {
+          const long at = pixelOf(i);
+          if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
+        }
     for (int i = 0; i < n; ++i) {
       if (!valid[i]) continue;
+      if (crowded) {
+        if (!reach.contains(px[i])) continue;
+        const long at = pixelOf(i);
+        if (at >= 0 && lastOn[static_cast<size_t>(at)] != i) continue;
+      }
       const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
       DrawPointer(painter, s, px[i], c);
     }

@@ -233,6 +233,67 @@ bool TryJoin(const Pts& s, const arofintM& g, const GroupFit& fit, const arofint
   return rs < 0.01 * w && ri < 0.001 * w;
 }
 
+// Count, means and centred second moments of a set of points: what the
+// least-squares line of two sets together is follows from the two sets'
+// moments in constant time, without a pass over their points.
+struct Moments {
+  double N = 0, Mx = 0, My = 0, Cxx = 0, Cyy = 0, Cxy = 0;
+
+  static Moments Of(Complex c) {
+    Moments m;
+    m.N = 1;
+    m.Mx = c.Re;
+    m.My = c.Im;
+    return m;
+  }
+  void Add(const Moments& o) {
+    if (o.N == 0) return;
+    if (N == 0) {
+      *this = o;
+      return;
+    }
+    const double n = N + o.N, dx = o.Mx - Mx, dy = o.My - My, f = N * o.N / n;
+    Cxx += o.Cxx + f * dx * dx;
+    Cyy += o.Cyy + f * dy * dy;
+    Cxy += o.Cxy + f * dx * dy;
+    Mx += dx * o.N / n;
+    My += dy * o.N / n;
+    N = n;
+  }
+};
+
+Moments MomentsOf(const Pts& s, const arofintM& g) {
+  Moments m;
+  for (int i : g) m.Add(Moments::Of(s[i]));
+  return m;
+}
+
+// False only when TryJoin(g, fit, extra, w) is sure to refuse: the line of
+// both sets, from their moments, misses the group's own line by more than
+// the tolerances even after allowing for the rounding of TryJoin's sums and
+// its solve of the uncentred equations (a thousand times what their
+// condition can lose). Sets too ill-conditioned to judge so, and anything
+// that is not a number, are left to TryJoin.
+bool MayJoin(const GroupFit& fit, const Moments& g, const Moments& extra, double w) {
+  if (fit.Orientation < 0) return false;
+  Moments m = g;
+  m.Add(extra);
+  const bool alongX = fit.Orientation == 0;
+  const double mu = alongX ? m.Mx : m.My, mv = alongX ? m.My : m.Mx;
+  const double cuu = alongX ? m.Cxx : m.Cyy, cvv = alongX ? m.Cyy : m.Cxx;
+  if (!(cuu > 1e-4 * m.N * mu * mu) || !(cuu > 0.0)) return true;
+  const double su = std::sqrt(cuu / m.N), sv = std::sqrt(cvv / m.N);
+  const double slope = m.Cxy / cuu, intercept = mv - slope * mu;
+  // TryJoin sets slopes under 1e-10 to zero.
+  const double errS = 1e-5 * ((sv + std::abs(mv)) / su + std::abs(slope)) + 1e-10;
+  const double errI = errS * (std::abs(mu) + su) + 1e-5 * (std::abs(mv) + sv);
+  const double rs = (std::abs(fit.Slope - slope) - errS) /
+                    (std::max(std::abs(slope), std::abs(fit.Slope)) + errS + 1e-14);
+  const double ri = (std::abs(fit.Intercept - intercept) - errI) /
+                    (std::max(std::abs(intercept), std::abs(fit.Intercept)) + errI + 1e-14);
+  return !(rs >= 0.01 * w || ri >= 0.001 * w);
+}
+
 double DistanceToLine(const LineFit& f, Complex p) {
   const double u = f.Orientation == 0 ? p.Re : p.Im;
   const double v = f.Orientation == 0 ? p.Im : p.Re;
@@ -257,7 +318,20 @@ void Output(const Pts& p, const std::vector<arofintM>& groups, AutoGrouping& out
     if (g.size() < 3) continue;
     double far = -1;
     int a = g[0], b = g[0];
-    for (size_t i = 0; i < g.size(); ++i)
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int i : g) {
+      x0 = std::min(x0, p[i].Re);
+      x1 = std::max(x1, p[i].Re);
+      y0 = std::min(y0, p[i].Im);
+      y1 = std::max(y1, p[i].Im);
+    }
+    for (size_t i = 0; i < g.size(); ++i) {
+      // No point lies farther from this one than the far corner of the
+      // group's box (rounding keeps that order): when that is no farther
+      // than the pair found, this point starts no farther pair.
+      const Complex q = p[g[i]];
+      const double reach = Sq(std::max(q.Re - x0, x1 - q.Re)) + Sq(std::max(q.Im - y0, y1 - q.Im));
+      if (reach <= far) continue;
       for (size_t j = i + 1; j < g.size(); ++j) {
         const double d = Sq(p[g[i]].Re - p[g[j]].Re) + Sq(p[g[i]].Im - p[g[j]].Im);
         if (d > far) {
@@ -266,6 +340,7 @@ void Output(const Pts& p, const std::vector<arofintM>& groups, AutoGrouping& out
           b = g[j];
         }
       }
+    }
     if (Sq(p[b].Re) + Sq(p[b].Im) < Sq(p[a].Re) + Sq(p[a].Im)) std::swap(a, b);
     out.Groups.push_back(g);
     out.Traces.push_back({p[a], p[b]});
@@ -310,7 +385,9 @@ LineFit FitLineMeanDistance(const Pts& p, const arofintM& idx) {
   return f;
 }
 
-AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
+namespace {
+
+AutoGrouping NeighbourChains(const Pts& points, int mode, bool everyPair) {
   AutoGrouping out;
   const int n = static_cast<int>(points.size());
   if (n == 0) return out;
@@ -359,7 +436,11 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
   }
 
   std::vector<GroupFit> fits;
-  for (const arofintM& g : groups) fits.push_back(FitGroupLine(s, g, mode));
+  std::vector<Moments> moments;  // of each group, to pass over pairs that cannot join
+  for (const arofintM& g : groups) {
+    fits.push_back(FitGroupLine(s, g, mode));
+    moments.push_back(MomentsOf(s, g));
+  }
 
   // Merge groups that continue each other's line: each time, the first group
   // (in order) with a partner that fits takes its best partner. A group found
@@ -376,6 +457,7 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
     for (size_t k = j + 1; k < groups.size(); ++k) {
       double score = 0;
       const double w = std::sqrt((groups[k].size() + 1.0) / (groups[j].size() + 1.0));
+      if (!everyPair && !MayJoin(fits[j], moments[j], moments[k], w)) continue;
       if (!TryJoin(s, groups[j], fits[j], groups[k], w, score)) continue;
       if (score < bestScore) {
         bestScore = score;
@@ -389,15 +471,17 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
       continue;
     }
     groups[j].insert(groups[j].end(), groups[best].begin(), groups[best].end());
+    moments[j].Add(moments[best]);
     groups.erase(groups.begin() + best);
     fits.erase(fits.begin() + best);
+    moments.erase(moments.begin() + best);
     settled.erase(settled.begin() + best);
     fits[j] = FitGroupLine(s, groups[j], mode);
     size_t next = j;
     for (size_t e = 0; e < j; ++e) {
       double score = 0;
       const double w = std::sqrt((groups[j].size() + 1.0) / (groups[e].size() + 1.0));
-      if (TryJoin(s, groups[e], fits[e], groups[j], w, score)) {
+      if ((everyPair || MayJoin(fits[e], moments[e], moments[j], w)) && TryJoin(s, groups[e], fits[e], groups[j], w, score)) {
         settled[e] = 0;
         next = e;
         break;
@@ -417,10 +501,12 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
     if (groups[groupOf[pt]].size() >= 3) continue;
     int best = -1;
     double bestScore = 1e300;
+    const Moments point = Moments::Of(s[pt]);
     for (size_t j = 0; j < groups.size(); ++j) {
       if (groups[j].size() < 3) continue;
       double score = 0;
       const double w = std::sqrt(1.0 / (groups[j].size() + 1.0));
+      if (!everyPair && !MayJoin(fits[j], moments[j], point, w)) continue;
       if (TryJoin(s, groups[j], fits[j], {pt}, w, score) && score < bestScore) {
         bestScore = score;
         best = static_cast<int>(j);
@@ -429,6 +515,7 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
     if (best < 0) continue;
     groups[best].push_back(pt);
     fits[best] = FitGroupLine(s, groups[best], mode);
+    moments[best].Add(point);
   }
 
   // Order: lines of y = f(x) first, then by the mean of the dependent
@@ -449,6 +536,14 @@ AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) {
   out.Score = ScoreOf(p, groups);
   Output(points, groups, out);
   return out;
+}
+
+}  // namespace
+
+AutoGrouping GroupByNeighbourChains(const Pts& points, int mode) { return NeighbourChains(points, mode, false); }
+
+AutoGrouping GroupByNeighbourChainsAllPairs(const Pts& points, int mode) {
+  return NeighbourChains(points, mode, true);
 }
 
 AutoGrouping GroupByLineCorridors(const Pts& points) {

@@ -46,8 +46,12 @@ Nn3 NearestThreeAllPairs(const std::vector<Complex>& Points);
 std::vector<int> DuplicateTwins(const std::vector<Complex>& Points);
 std::vector<int> DuplicateTwinsAllPairs(const std::vector<Complex>& Points);
 
-// Grouping A (Mode 0: rows along x favoured) or B (Mode 1: along y).
+// Grouping A (Mode 0: rows along x favoured) or B (Mode 1: along y). When
+// groups are joined, GroupByNeighbourChains passes over pairs that its
+// constant-time test from the groups' moments shows cannot join;
+// GroupByNeighbourChainsAllPairs fits every pair and is the plain reference.
 AutoGrouping GroupByNeighbourChains(const std::vector<Complex>& Points, int Mode);
+AutoGrouping GroupByNeighbourChainsAllPairs(const std::vector<Complex>& Points, int Mode);
 // Grouping C.
 AutoGrouping GroupByLineCorridors(const std::vector<Complex>& Points);
 

@@ -1,10 +1,13 @@
 #include "maps/plan_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/array_helpers.h"
@@ -33,7 +36,19 @@ class PlaceSet {
   }
 
  private:
-  std::set<std::pair<double, double>> places_;
+  // The coordinates' bits through a mixer (the places of a line share most of theirs).
+  struct Hash {
+    static std::uint64_t Mix(std::uint64_t z) {
+      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+      return z ^ (z >> 31);
+    }
+    size_t operator()(const std::pair<double, double>& p) const {
+      return static_cast<size_t>(Mix(std::bit_cast<std::uint64_t>(p.first) ^
+                                     Mix(std::bit_cast<std::uint64_t>(p.second) + 0x9e3779b97f4a7c15ull)));
+    }
+  };
+  std::unordered_set<std::pair<double, double>, Hash> places_;
 };
 
 // The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
@@ -165,13 +180,52 @@ arofp3 DropNearPoints(const arofp3& points) {
   kept.reserve(points.size());
   // The kept points by cells of 0.01: a point nearer than 0.01 lies in one
   // of the 3 x 3 cells around, looked for in 5 x 5 against the rounding of
-  // the cell numbers. A NaN coordinate is near to nothing.
+  // the cell numbers. A NaN coordinate is near to nothing. Each cell holds
+  // the last kept point in it, and each kept point the one before it in its
+  // cell; the cells' numbers are hashed bit by bit through a mixer, as
+  // survey coordinates on a line share most of their bits.
   const auto cellOf = [](double v) { return std::floor(v * 100.0) + 0.0; };
-  const auto hashOf = [](const std::pair<double, double>& c) {
-    return std::hash<double>{}(c.first) * 1000003u ^ std::hash<double>{}(c.second);
+  const auto mix = [](std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
   };
-  std::unordered_map<std::pair<double, double>, std::vector<size_t>, decltype(hashOf)> cells(16, hashOf);
-  for (const pp3& p : points) {
+  const auto hashOf = [mix](const std::pair<double, double>& c) {
+    return static_cast<size_t>(mix(std::bit_cast<std::uint64_t>(c.first) ^
+                                   mix(std::bit_cast<std::uint64_t>(c.second) + 0x9e3779b97f4a7c15ull)));
+  };
+  // A point with no other point nearer than 0.01 is never near a kept one
+  // and never makes a later one near: it is kept without a look-up. Which
+  // points have another one that near follows from a sweep along x.
+  std::vector<char> crowded(points.size(), 0);
+  {
+    std::vector<size_t> order;
+    order.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      if (!std::isnan(points[i].X) && !std::isnan(points[i].Y)) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return points[a].X < points[b].X; });
+    for (size_t a = 0; a < order.size(); ++a) {
+      const pp3& p = points[order[a]];
+      // Twice the reach, and never past a coordinate that is not finite.
+      for (size_t b = a + 1; b < order.size() && !(points[order[b]].X - p.X >= 0.02); ++b) {
+        const double dx = points[order[b]].X - p.X, dy = points[order[b]].Y - p.Y;
+        if (dx * dx + dy * dy < 1e-4 || !std::isfinite(dx) || !std::isfinite(dy))
+          crowded[order[a]] = crowded[order[b]] = 1;
+      }
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y)) crowded[order[a]] = 1;
+    }
+  }
+  std::unordered_map<std::pair<double, double>, size_t, decltype(hashOf)> cells(16, hashOf);
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> before;  // per kept point: the kept point before it in its cell
+  before.reserve(points.size());
+  for (size_t at = 0; at < points.size(); ++at) {
+    const pp3& p = points[at];
+    if (!crowded[at]) {
+      before.push_back(kNone);
+      kept.push_back(p);
+      continue;
+    }
     const bool comparable = !std::isnan(p.X) && !std::isnan(p.Y);
     bool near = false;
     if (comparable) {
@@ -180,14 +234,21 @@ arofp3 DropNearPoints(const arofp3& points) {
         for (int j = -2; j <= 2 && !near; ++j) {
           const auto it = cells.find({cx + i, cy + j});
           if (it == cells.end()) continue;
-          near = std::any_of(it->second.begin(), it->second.end(), [&](size_t k) {
+          for (size_t k = it->second; k != kNone && !near; k = before[k]) {
             const double dx = kept[k].X - p.X, dy = kept[k].Y - p.Y;
-            return dx * dx + dy * dy < 1e-4;
-          });
+            near = dx * dx + dy * dy < 1e-4;
+          }
         }
     }
     if (near) continue;
-    if (comparable) cells[{cellOf(p.X), cellOf(p.Y)}].push_back(kept.size());
+    before.push_back(kNone);
+    if (comparable) {
+      const auto [it, added] = cells.try_emplace({cellOf(p.X), cellOf(p.Y)}, kept.size());
+      if (!added) {
+        before.back() = it->second;
+        it->second = kept.size();
+      }
+    }
     kept.push_back(p);
   }
   return kept;

@@ -242,3 +242,61 @@ TEST(ChartMarks, ATurnedLabelStandsAboveItsPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point series of more points than the plot has pixel columns, with its
+// axes fixed so that the layout is the same in every picture.
+struct CrowdedMarkers {
+  Chart chart;
+  ChartSeries* points = nullptr;
+  CrowdedMarkers() {
+    chart.Legend.Visible = false;
+    chart.LeftAxis().Grid.Visible = false;
+    chart.BottomAxis().Grid.Visible = false;
+    chart.BottomAxis().SetMinMax(0.0, 100.0);
+    chart.LeftAxis().SetMinMax(0.0, 100.0);
+    points = chart.AddSeries(SeriesKind::Point);
+    points->Pointer.HorizSize = points->Pointer.VertSize = 2;
+    points->ColorEachPoint = true;
+    points->AddXY(-50.0, -50.0);     // off the plot's area, never drawn
+    chart.ToImage(QSize(400, 300));  // the layout the values are placed by
+  }
+  // The value whose pixel lies `fraction` of the way across pixel column or row p.
+  double X(int p, double fraction) { return chart.BottomAxis().CalcPosPoint(p) + fraction * Step(chart.BottomAxis(), p); }
+  double Y(int p, double fraction) { return chart.LeftAxis().CalcPosPoint(p) + fraction * Step(chart.LeftAxis(), p); }
+  static double Step(const ChartAxis& a, int p) { return a.CalcPosPoint(p + 1) - a.CalcPosPoint(p); }
+};
+
+// Of the markers on one pixel only the last is drawn, and every pixel with
+// a point shows a marker: the picture is exactly that of the last point of
+// each pixel alone.
+TEST(ChartMarkers, CrowdedPointsOnOnePixelDrawTheLastMarkerOnly) {
+  CrowdedMarkers crowded, last;
+  const ChartColor colours[] = {ChartRgb(255, 0, 0), ChartRgb(0, 160, 0), ChartRgb(0, 0, 255)};
+  const QRect plot = crowded.chart.PlotRect();
+  int placed = 0;
+  for (int i = 0; i < 120; ++i) {
+    const int px = plot.left() + 5 + (i * 7) % (plot.width() - 10), py = plot.top() + 5 + (i * 13) % (plot.height() - 10);
+    // Three points on the pixel, at different places within it.
+    for (int k = 0; k < 3; ++k) {
+      const double fx = 0.05 + 0.15 * k, fy = 0.4 - 0.15 * k;
+      crowded.points->AddXY(crowded.X(px, fx), crowded.Y(py, fy), QString(), colours[(i + k) % 3]);
+      ++placed;
+      if (k == 2) last.points->AddXY(last.X(px, fx), last.Y(py, fy), QString(), colours[(i + k) % 3]);
+    }
+  }
+  // Filled up past the plot's width with points off the plot's area (never drawn).
+  while (placed <= 4 * plot.width()) {
+    crowded.points->AddXY(-50.0, -50.0, QString(), colours[0]);
+    ++placed;
+  }
+  ASSERT_GT(crowded.points->Count(), plot.width());
+  ASSERT_LT(last.points->Count(), plot.width());
+  const QImage a = crowded.chart.ToImage(QSize(400, 300)), b = last.chart.ToImage(QSize(400, 300));
+  ASSERT_EQ(crowded.chart.PlotRect(), plot);
+  ASSERT_EQ(last.chart.PlotRect(), plot);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace

@@ -205,4 +205,51 @@ TEST(AutoLines, GridSearchesMatchTheAllPairsSearches) {
   }
 }
 
+// Layouts whose chains break into many short groups that the join phase
+// must put together again (or keep apart) exactly as a trial of every pair.
+std::vector<SearchCase> JoinCases() {
+  std::vector<SearchCase> cases = SearchCases();
+  std::mt19937_64 rng(11);
+  {
+    // Rows of evenly spaced stations: across the rows in one scaling.
+    Pts p;
+    for (int row = 0; row < 6; ++row)
+      for (int i = 0; i < 80; ++i) p.push_back({50.0 * i, 200.0 * row});
+    cases.push_back({"regular rows", p});
+  }
+  {
+    Pts p;
+    for (int row = 0; row < 5; ++row) AddRun(p, {0.0, 150.0 * row}, {3000.0, 150.0 * row + 40.0}, 70, 4.0, rng);
+    cases.push_back({"noisy slanted rows", p});
+  }
+  {
+    // Far from the origin, with gaps that break the chains.
+    Pts p;
+    for (int row = 0; row < 4; ++row)
+      for (int i = 0; i < 90; ++i)
+        if (i % 13 != 5) p.push_back({456000.0 + 25.0 * i, 7100000.0 + 300.0 * row + 0.5 * (i % 2)});
+    cases.push_back({"far rows with gaps", p});
+  }
+  {
+    Pts p;
+    AddRun(p, {0.0, 0.0}, {0.0, 2000.0}, 60, 2.0, rng);
+    AddRun(p, {100.0, 0.0}, {100.0, 2000.0}, 60, 2.0, rng);
+    AddRun(p, {-500.0, 1000.0}, {600.0, 1000.0}, 40, 2.0, rng);
+    cases.push_back({"columns and a cross line", p});
+  }
+  return cases;
+}
+
+TEST(AutoLines, JoiningFromMomentsMatchesTheTrialOfEveryPair) {
+  for (const SearchCase& c : JoinCases()) {
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(std::string(c.Name) + ", mode " + std::to_string(mode));
+      const AutoGrouping fast = GroupByNeighbourChains(c.Points, mode);
+      const AutoGrouping plain = GroupByNeighbourChainsAllPairs(c.Points, mode);
+      EXPECT_EQ(fast.Groups, plain.Groups);
+      EXPECT_EQ(fast.Score, plain.Score);
+    }
+  }
+}
+
 }  // namespace

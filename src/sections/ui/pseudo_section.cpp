@@ -45,7 +45,20 @@ class PictureSink : public ContourSink {
 void ContourPicture::Play(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
+  // A zoomed picture: the items wholly outside the clip (and two pixels
+  // around it, for the outlines) are passed over.
+  const QTransform toDevice = painter.combinedTransform();
+  QRectF reach;
+  if (painter.hasClipping() && toDevice.type() <= QTransform::TxScale && toDevice.m11() != 0.0 &&
+      toDevice.m22() != 0.0) {
+    const double mx = 2.0 / std::abs(toDevice.m11()), my = 2.0 / std::abs(toDevice.m22());
+    reach = painter.clipBoundingRect().adjusted(-mx, -my, mx, my);
+  }
   for (const Item& item : items_) {
+    if (!reach.isEmpty()) {
+      const QRectF b = item.Points.boundingRect();
+      if (!b.isEmpty() && !reach.intersects(b)) continue;
+    }
     painter.setPen(QPen(item.Color, 0));
     if (item.Filled) {
       painter.setBrush(item.Color);
