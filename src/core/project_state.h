@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,19 @@ struct po {
   StationData ModelTemplate;  // the model kept by "Copy model"
   TCorrForm* CorrForm = nullptr;
   undo Undo;
+  // Moves on with every change a user could want saved: an edit recorded as
+  // an undo step, an undo or redo, and the commands that change the project
+  // outside the undo steps (NoteProjectChange). Whether the project needs
+  // saving is a comparison of this number, not of the project's contents.
+  std::uint64_t Revision = 0;
 };
 
 extern po Project;
+
+// Marks a change of the project that a user could want saved. The number
+// comes from one counter of the process, so that a project put in place of
+// another never takes up a number the other had.
+void NoteProjectChange(po& P = Project);
 
 // The data being loaded replace the project (true) or are added to it.
 extern bool ReplaceProject;
