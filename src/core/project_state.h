@@ -37,10 +37,10 @@ struct po {
   StationData ModelTemplate;  // the model kept by "Copy model"
   TCorrForm* CorrForm = nullptr;
   undo Undo;
-  // Moves on with every change a user could want saved: an edit recorded as
-  // an undo step, an undo or redo, and the commands that change the project
-  // outside the undo steps (NoteProjectChange). Whether the project needs
-  // saving is a comparison of this number, not of the project's contents.
+  // Moves on with every change a user could want saved that passes the undo
+  // store (an edit recorded as a step, an undo or redo) and with the commands
+  // that mark one themselves (NoteProjectChange). A moved number means unsaved
+  // changes; an unmoved one leaves the project's contents to be compared.
   std::uint64_t Revision = 0;
 };
 
