@@ -1,8 +1,8 @@
 // Surveys of 1,000, 10,000 and 50,000 stations made by the program's own
 // example maker (the example's set-ups repeated along the lines, curves from
 // our forward model with seeded noise): opening a file headless and in the
-// main window, each redraw (model section, pseudo-section, plan map) and the
-// 3D fence's geometry. Every figure comes with the peak memory of its runs
+// main window, telling a changed project from the one opened, each redraw
+// (model section, pseudo-section, plan map) and the 3D fence's geometry. Every figure comes with the peak memory of its runs
 // ("peak_MB": the process's resident high-water mark, reset before each
 // benchmark) and, from the second size on, the growth exponent against the
 // size before ("exponent": log of the time ratio over log of the size
@@ -31,6 +31,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/project_changes.h"
 #include "bench_support.h"
 #include "charts/view_refresh.h"
 #include "core/globals.h"
@@ -178,6 +179,24 @@ TMainForm& WindowWith(int n) {
   return *gWindow;
 }
 
+// What telling a changed project from the one opened costs: the reference
+// fingerprint (the project copied and encoded as a save writes it) and the
+// digest the window takes on opening and saving (the stations hashed in
+// place).
+void BM_ChangeFingerprint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  Measure(state, "change_fingerprint", n,
+          [&] { return SecondsOf([&] { benchmark::DoNotOptimize(ProjectContentFingerprint(Project)); }); });
+}
+
+void BM_ChangeDigest(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  Measure(state, "change_digest", n,
+          [&] { return SecondsOf([&] { benchmark::DoNotOptimize(ProjectContentDigest(Project)); }); });
+}
+
 void BM_ModelSectionRedraw(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   WindowWith(n);
@@ -307,6 +326,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_OpenHeadless", BM_OpenHeadless)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenInWindow", BM_OpenInWindow)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ChangeFingerprint", BM_ChangeFingerprint)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ChangeDigest", BM_ChangeDigest)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ModelSectionRedraw", BM_ModelSectionRedraw)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -133,7 +133,10 @@ class AppImportHooks : public ImportHooks {
     for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
     DropUnavailableViewKinds(Project.Profile);
     // Data added to the open project are a change of it, not a file opened.
-    if (!ReplaceProject) form_->NoteDataAdded();
+    if (!ReplaceProject) {
+      form_->NoteDataAdded();
+      NoteProjectChange(Project);
+    }
   }
   void ResetProjectUi() override { CloseImportedModelWindows(); }
 
@@ -863,15 +866,23 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
 
 // ---- unsaved changes ----
 
-void TMainForm::MarkProjectSaved() { savedFingerprint_ = ProjectContentFingerprint(Project); }
+void TMainForm::MarkProjectSaved() {
+  savedRevision_ = Project.Revision;
+  savedFingerprint_ = ProjectContentDigest(Project);
+}
 
 void TMainForm::MarkProjectOpened() {
   if (!dataAdded_) MarkProjectSaved();
 }
 
+// A moved revision is a change without looking further, even when undo has
+// walked back to the saved state: the question then costs the user one
+// answer, while a change missed costs the work. Only an unmoved revision
+// needs the contents compared.
 bool TMainForm::ProjectChanged() const {
   if (Project.Profile.AllStations.empty()) return false;
-  return !savedFingerprint_ || *savedFingerprint_ != ProjectContentFingerprint(Project);
+  if (!savedRevision_ || *savedRevision_ != Project.Revision) return true;
+  return savedFingerprint_ != ProjectContentDigest(Project);
 }
 
 bool TMainForm::MaySetProjectAside() {

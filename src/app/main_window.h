@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -303,7 +304,9 @@ class TMainForm : public QMainWindow {
   std::string openedDataFile_;
   QString saveDialogFile_;
   int saveDialogFilter_ = 1;
-  // Fingerprint of the project as last opened or saved as a project.
-  std::optional<std::size_t> savedFingerprint_;
+  // The project as last opened or saved as a project: its revision, and the
+  // fingerprint of its contents that catches a change no revision marked.
+  std::optional<std::uint64_t> savedRevision_;
+  std::size_t savedFingerprint_ = 0;
   bool dataAdded_ = false;
 };

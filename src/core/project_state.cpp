@@ -14,6 +14,12 @@
 #include <utility>
 
 po Project;
+
+void NoteProjectChange(po& P) {
+  static std::uint64_t last = 0;
+  P.Revision = ++last;
+}
+
 bool ReplaceProject = false;
 int LabelFirstChar = 1;
 int LabelTrimChars = 0;
@@ -179,6 +185,9 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
 
   prof.CurrentLine = LineIndex;
   prof.Stations = arStationData{};  // the working set is now separate from the master set
+  // The undo store holds steps of the stations left: against the new working
+  // set they would be taken for edits (and undo would apply them there).
+  UndoInit(P.Undo);
   for (int k = 0; k < 3; ++k) views.SetChartStation(P, k, k);
 
   bool useStored = false;

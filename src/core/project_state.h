@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,19 @@ struct po {
   StationData ModelTemplate;  // the model kept by "Copy model"
   TCorrForm* CorrForm = nullptr;
   undo Undo;
+  // Moves on with every change a user could want saved that passes the undo
+  // store (an edit recorded as a step, an undo or redo) and with the commands
+  // that mark one themselves (NoteProjectChange). A moved number means unsaved
+  // changes; an unmoved one leaves the project's contents to be compared.
+  std::uint64_t Revision = 0;
 };
 
 extern po Project;
+
+// Marks a change of the project that a user could want saved. The number
+// comes from one counter of the process, so that a project put in place of
+// another never takes up a number the other had.
+void NoteProjectChange(po& P = Project);
 
 // The data being loaded replace the project (true) or are added to it.
 extern bool ReplaceProject;

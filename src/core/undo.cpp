@@ -183,6 +183,7 @@ void UndoPush(po& P) {
   u.Position += 1;
   u.Serial[slot] = u.Position;
   u.Slots[slot] = std::move(step);
+  NoteProjectChange(P);
 }
 
 bool UndoAvailable(const po& P, int Direction) {
@@ -199,6 +200,9 @@ void UndoStep(po& P, int Direction) {
   UndoPush(P);
   const int slot = SlotOf(u, Direction < 0 ? u.Position : u.Position + 1);
   if (slot < 0) return;
+  // Undo and redo change the project as an edit does, also when they lead
+  // back to the state last saved.
+  NoteProjectChange(P);
   if (Direction < 0) {
     Apply(P, u.Slots[slot].Before);
     u.Position -= 1;

@@ -290,12 +290,22 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   DataKindScale[1] = TimeDomain ? 2 : 1;
 
   ViewServices& views = CurrentViews();
-  if (ReplaceProject) {
-    views.BuildWindowLayout(P, ProgramStyle);
-  } else {
-    const bool two = P.Profile.Stations.size() == 2;
-    SelectLine(P.Profile.CurrentLine, !two, P);
-    if (two) views.BuildWindowLayout(P, ProgramStyle);
+  {
+    // The views record the stations they show as the undo store's starting
+    // state while they are built; the store is started afresh below, so a
+    // copy of every station made now would only be thrown away.
+    struct HoldUndo {
+      undo& u;
+      explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
+      ~HoldUndo() { --u.Held; }
+    } hold(P.Undo);
+    if (ReplaceProject) {
+      views.BuildWindowLayout(P, ProgramStyle);
+    } else {
+      const bool two = P.Profile.Stations.size() == 2;
+      SelectLine(P.Profile.CurrentLine, !two, P);
+      if (two) views.BuildWindowLayout(P, ProgramStyle);
+    }
   }
   ReplaceProject = true;
   SelectedFiles = saved.selectedFiles;

@@ -10,9 +10,13 @@
 #include <optional>
 
 #include "app/file_formats.h"
+#include "app/project_changes.h"
 #include "app_fixture.h"
+#include "charts/model_commands.h"
+#include "core/globals.h"
 #include "core/prompt.h"
 #include "core/services.h"
+#include "core/undo.h"
 
 namespace fs = std::filesystem;
 
@@ -170,5 +174,129 @@ TEST_F(UnsavedChangesTest, DataAddedToTheProjectAreAChange) {
   ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("other.tdf"))}, 1));
   ASSERT_EQ(Project.Profile.AllStations.size(), 2 * stations);
   EXPECT_TRUE(w.ProjectChanged());
+}
+
+// Each kind of change leaves the project changed, whether it went through
+// the undo store (and so moved the project's revision) or not (and so is
+// found by the contents). Saving it as a project makes it unchanged again.
+TEST_F(UnsavedChangesTest, EachKindOfChangeAsksUntilSaved) {
+  const struct {
+    const char* Name;
+    std::function<void(TMainForm&)> Change;
+  } cases[] = {
+      {"a model edit recorded for undo",
+       [](TMainForm&) {
+         EditTheModel();
+         UndoPush(Project);
+       }},
+      // Undo moves the revision on, also back to the state opened: the
+      // question is then one too many, never one missing.
+      {"an edit undone back to the state opened",
+       [](TMainForm& w) {
+         EditTheModel();
+         UndoPush(Project);
+         ASSERT_TRUE(w.Commands()->Undo->isEnabled());
+         w.Commands()->Undo->trigger();
+         const ProfileData& pd = Project.Profile;
+         const int master = pd.Lines[pd.CurrentLine].StationIndices[1];
+         ASSERT_EQ(pd.Stations[1].Params[0], pd.AllStations[master].Params[0]);
+       }},
+      {"an inversion of the station", [](TMainForm& w) { w.Action("abcToolbarButton4")->trigger(); }},
+      {"a model pasted to the end of the line",
+       [](TMainForm& w) {
+         w.Commands()->CopyModel->trigger();
+         for (double& v : Project.ModelTemplate.Params[0]) v *= 3;
+         w.Commands()->Paste(1);
+       }},
+      {"a station's set-up", [](TMainForm&) { Project.Profile.Stations[2].Setup.TxElevation += 1; }},
+      {"a station of the other line",
+       [](TMainForm&) {
+         const auto& other = Project.Profile.Lines[1 - Project.Profile.CurrentLine].StationIndices;
+         Project.Profile.AllStations[other.back()].Params[0][0] *= 2;
+       }},
+      {"a stored alternative model", [](TMainForm&) { Project.Profile.Stations[0].Models[1].Name = "kept"; }},
+      {"a setting the project file keeps", [](TMainForm&) { SmoothingFactor *= 2; }},
+      {"a line's name", [](TMainForm&) { Project.Profile.Lines[0].Name = "North"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetAll();
+    prompt_ = SaveQuestionPrompt{};
+    TMainForm& w = OpenExample();
+    ASSERT_EQ(Project.Profile.Lines.size(), 2u);
+    EXPECT_FALSE(w.ProjectChanged());
+    c.Change(w);
+    EXPECT_TRUE(w.ProjectChanged());
+    ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("saved")), 1));
+    EXPECT_FALSE(w.ProjectChanged());
+    window_.reset();
+  }
+}
+
+// The window compares the contents through the digest that hashes the
+// stations in place; the reference encodes the whole project as a save
+// writes it. Every item a save stores must move both, and what the program
+// derives again, or what browsing changes, neither.
+TEST_F(UnsavedChangesTest, TheDigestSeesWhatTheSavedFileHolds) {
+  OpenExample();
+  ASSERT_EQ(Project.Profile.Lines.size(), 2u);
+  ASSERT_FALSE(Project.Profile.Stations.SharesWith(Project.Profile.AllStations));
+  const ProfileData kept = Project.Profile;
+  const std::size_t reference = ProjectContentFingerprint(Project);
+  const std::size_t digest = ProjectContentDigest(Project);
+  auto working = []() -> StationData& { return Project.Profile.Stations[1]; };
+  auto receiver = [&]() -> ABCDMNOPrecords& { return working().Setup.Receivers[0]; };
+  const struct {
+    const char* Name;
+    bool Stored;
+    std::function<void()> Change;
+  } cases[] = {
+      {"title", true, [&] { working().Title += "b"; }},
+      {"coordinates", true, [&] { working().Y += 1; }},
+      {"elevation", true, [&] { working().Z += 1; }},
+      {"header values", true, [&] { working().HeaderValues.push_back(1); }},
+      {"resistivity", true, [&] { working().Params[0][0] *= 2; }},
+      {"thickness", true, [&] { working().Thickness[0] *= 2; }},
+      {"parameter limits", true, [&] { working().ParamLimits[0].push_back({1, 2}); }},
+      {"thickness fixed", true, [&] { working().ThicknessFixed.push_back(1); }},
+      {"parameter active", true, [&] { working().ParamActive[3] = !working().ParamActive[3]; }},
+      {"observed data", true, [&] { working().Data[1][0][2] *= 2; }},
+      {"original data", true, [&] { working().DataOrig[1][0][2] *= 2; }},
+      {"weights", true, [&] { working().Weights[1][0][2] += 1; }},
+      {"original weights", true, [&] { working().WeightsOrig[1][0][2] += 1; }},
+      {"component used", true, [&] { working().ComponentUsed[1] = !working().ComponentUsed[1]; }},
+      {"known top layer", true, [&] { working().TopLayer = {5, 100}; }},
+      {"transmitter loop", true, [&] { working().Setup.TxGeometry[0].Re += 1; }},
+      {"set-up mode", true, [&] { working().Setup.Mode += 1; }},
+      {"receiver factor", true, [&] { receiver().Factor *= 2; }},
+      {"receiver geometry", true, [&] { receiver().RxGeometry.push_back({1, 1}); }},
+      {"sweep pause", true, [&] { receiver().Sweeps[0].Pause += 1; }},
+      {"gate window", true, [&] { receiver().Gates[0].Window += 1e-6; }},
+      {"stored model", true, [&] { working().Models[2].Params[0] = {1, 2}; }},
+      {"stored model place", true, [&] { working().Models[2].X += 1; }},
+      {"VES records", true, [&] { working().Ves.push_back(VesRecord{}); }},
+      {"MT records", true, [&] { working().Mt.push_back(MtRecord{}); }},
+      {"resistivity filter", true, [&] { working().AppResFilter += 1; }},
+      {"master station of the other line", true,
+       [&] {
+         const auto& other = Project.Profile.Lines[1 - Project.Profile.CurrentLine].StationIndices;
+         Project.Profile.AllStations[other.front()].X += 1;
+       }},
+      {"a station fewer", true, [&] { Project.Profile.AllStations.vec().pop_back(); }},
+      {"line trace", true, [&] { Project.Profile.Lines[1].Trace.push_back({3, 4}); }},
+      {"calculated curves", false, [&] { working().Calc[1][0][2] *= 2; }},
+      {"misfit", false, [&] { working().Misfit = 12; }},
+      {"pseudo-depths", false, [&] { working().PseudoDepth.push_back(3); }},
+      {"depths", false, [&] { working().Depth.push_back(3); }},
+      {"place along the line", false, [&] { working().Position += 5; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    EXPECT_EQ(ProjectContentFingerprint(Project) != reference, c.Stored);
+    EXPECT_EQ(ProjectContentDigest(Project) != digest, c.Stored);
+    Project.Profile = kept;
+    ASSERT_EQ(ProjectContentDigest(Project), digest);
+  }
 }
 }  // namespace
