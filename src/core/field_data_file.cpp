@@ -499,6 +499,20 @@ void ReadDataLines(LineSource& src, ReadState& rs, StationData& st, size_t i, si
   const auto cutOff = [&] {
     return src.AtEnd() && announced != MissingValue && static_cast<double>(taken) < announced;
   };
+  // The stations of a survey share their channels: once the grid is known,
+  // the rows and the gates take its length in one allocation each instead of
+  // growing gate by gate (the rows end at the grid's length in any case).
+  const size_t grid = rs.prof.Times.size();
+  if (grid > 0) {
+    rx.Gates.reserve(grid);
+    for (int c = 0; c < 2 && i < rows; ++c) {
+      for (size_t r = 0; r < rows; ++r) {
+        st.Data[c][r].reserve(grid);
+        st.Calc[c][r].reserve(grid);
+        st.Weights[c][r].reserve(grid);
+      }
+    }
+  }
   // One line, its lower-case copy, its words and values, reused line after line.
   std::string line, low;
   std::vector<std::string_view> words;

@@ -108,3 +108,8 @@ void ReserveStations(arStationData& stations, size_t n) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
 }
+
+const ModelSlots::Block& ModelSlots::Empty() {
+  static const Block empty{};
+  return empty;
+}

@@ -59,6 +59,53 @@ struct modrec : LayerModel {
 
 inline bool ModelSlotEmpty(const modrec& m) { return m.Depth.empty(); }
 
+// The six stored-model slots of a station, used like an array of six modrec.
+// Nearly every station of a survey has all six empty, and a station record
+// exists two or three times over (master set, working set, copies), so the
+// slots live in one block made on the first writable access: an empty set
+// costs a pointer instead of some 4 KB per copy. Reading through a const
+// holder never makes the block (it sees empty slots).
+class ModelSlots {
+ public:
+  static constexpr size_t kCount = 6;
+  using Block = std::array<modrec, kCount>;
+
+  ModelSlots() = default;
+  ModelSlots(const ModelSlots& o) : p_(o.p_ ? std::make_unique<Block>(*o.p_) : nullptr) {}
+  ModelSlots(ModelSlots&&) noexcept = default;
+  ModelSlots& operator=(const ModelSlots& o) {
+    if (this == &o) return *this;
+    if (!o.p_) {
+      // References into the slots stay valid, as they would in an array.
+      if (p_) p_->fill(modrec{});
+    } else if (p_) {
+      *p_ = *o.p_;
+    } else {
+      p_ = std::make_unique<Block>(*o.p_);
+    }
+    return *this;
+  }
+  ModelSlots& operator=(ModelSlots&&) noexcept = default;
+
+  static constexpr size_t size() { return kCount; }
+  modrec& operator[](size_t i) { return Slots()[i]; }
+  const modrec& operator[](size_t i) const { return View()[i]; }
+  modrec* begin() { return Slots().data(); }
+  modrec* end() { return Slots().data() + kCount; }
+  const modrec* begin() const { return View().data(); }
+  const modrec* end() const { return View().data() + kCount; }
+
+ private:
+  Block& Slots() {
+    if (!p_) p_ = std::make_unique<Block>();
+    return *p_;
+  }
+  const Block& View() const { return p_ ? *p_ : Empty(); }
+  static const Block& Empty();
+
+  std::unique_ptr<Block> p_;
+};
+
 // One sounding station.
 struct StationData : LayerModel {
   int AppResFilter = 0;        // >= 1000: digital filter AppResFilter-1000; else late-time formula
@@ -74,7 +121,7 @@ struct StationData : LayerModel {
   double X = 0.0;
   double Y = 0.0;
   // (the model fields Params .. DepthRange come from LayerModel)
-  std::array<modrec, 6> Models;
+  ModelSlots Models;
   int GlobalIndex = 0;  // index in ProfileData.AllStations of a working copy
   double Misfit = MissingValue;
   arofintM ReceiverNumbers;  // per receiver: index into ReceiverAbscissas; -1 none

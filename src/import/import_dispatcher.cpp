@@ -171,6 +171,25 @@ std::string ProgressText(size_t i, size_t n) {
   return std::to_string(static_cast<long long>(percent)) + " % processed";
 }
 
+// Room in the model arrays for the start model's layers (one more for a
+// known top layer). The start model first cuts a station to one layer and
+// then grows it to the default count; with the room made here that costs one
+// allocation per array instead of two, and leaves no small holes behind.
+// Only capacity: sizes and values stay as they are.
+void ReserveLayers(StationData& s, int layers) {
+  if (layers <= 0) return;
+  const size_t n = static_cast<size_t>(layers) + (s.TopLayer.size() >= 2 ? 1 : 0);
+  for (int k = 0; k < ParamKindCount; ++k) {
+    s.Params[k].reserve(n);
+    s.ParamLimits[k].reserve(n);
+    s.ParamFixed[k].reserve(n);
+    s.ParamRange[k].reserve(n);
+  }
+  for (auto* v : {&s.Thickness, &s.Depth}) v->reserve(n);
+  for (auto* v : {&s.ThicknessLimits, &s.DepthLimits, &s.ThicknessRange, &s.DepthRange}) v->reserve(n);
+  for (auto* v : {&s.ThicknessFixed, &s.DepthFixed}) v->reserve(n);
+}
+
 bool IsMultiFileCode(int code) {
   const ImportFormat* f = FindImportFormat(code);
   return f && f->MultiFile && code != 0;
@@ -271,7 +290,10 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     const size_t n = prof.Stations.size();
     for (size_t i = 0; i < n; ++i) {
       StationData& s = prof.Stations[i];
-      if (ReplaceProject || s.Params[0].empty()) hooks.AutoStartModel(s);
+      if (ReplaceProject || s.Params[0].empty()) {
+        ReserveLayers(s, ForwardModelDefaultLayerNumb);
+        hooks.AutoStartModel(s);
+      }
       if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, next);
       CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
     }

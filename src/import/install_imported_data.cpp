@@ -60,13 +60,23 @@ arofdoubleM Permuted(const arofdoubleM& row, const arofintM& order, double fill)
   return out;
 }
 
+bool IsIdentity(const arofintM& order) {
+  for (size_t m = 0; m < order.size(); ++m)
+    if (order[m] != static_cast<int>(m)) return false;
+  return true;
+}
+
 }  // namespace
 
 void ReorderStationChannels(StationData& Station, const arofintM& Order, bool TimeDomainData) {
   const size_t n = Order.size();
+  // Channels already in order (every file this program writes): rows of the
+  // full length stay as they are instead of being copied value by value.
+  const bool identity = IsIdentity(Order);
   if (TimeDomainData) {
     for (ABCDMNOPrecords& rx : Station.Setup.Receivers) {
       if (rx.Gates.size() == n) {
+        if (identity) continue;
         const tttk old = rx.Gates;
         for (size_t m = 0; m < n; ++m) rx.Gates[m] = old[Order[m]];
       } else {
@@ -85,12 +95,13 @@ void ReorderStationChannels(StationData& Station, const arofintM& Order, bool Ti
     if (weights.size() < data.size()) weights.resize(data.size());
     calc.resize(data.size());
     for (size_t e = 0; e < data.size(); ++e) {
-      if (!data[e].empty()) data[e] = Permuted(data[e], Order, MissingValue);
+      if (!data[e].empty() && !(identity && data[e].size() == n)) data[e] = Permuted(data[e], Order, MissingValue);
       calc[e].assign(data[e].size(), MissingValue);
-      if (!weights[e].empty())
-        weights[e] = Permuted(weights[e], Order, 1.0);
-      else if (!data[e].empty())
+      if (!weights[e].empty()) {
+        if (!(identity && weights[e].size() == n)) weights[e] = Permuted(weights[e], Order, 1.0);
+      } else if (!data[e].empty()) {
         weights[e].assign(n, 1.0);
+      }
     }
   }
 }

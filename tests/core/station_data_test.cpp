@@ -40,3 +40,46 @@ TEST(ModelSlot, EmptyDepthMeansEmpty) {
   s.Models[0].Depth = {0.0};
   EXPECT_FALSE(ModelSlotEmpty(s.Models[0]));
 }
+
+// The stored models of a station behave as six values of the station: a copy
+// owns its own slots, and an assignment (of a station without stored models
+// as well) leaves exactly the source's slots.
+TEST(ModelSlot, CopiesAndAssignmentsCarryTheSlotsByValue) {
+  StationData with;
+  with.Models[2].Name = "kept";
+  with.Models[2].Depth = {0.0, 10.0};
+  const StationData without;
+
+  struct Case {
+    const char* what;
+    const StationData& from;
+    bool targetHadModels;
+  };
+  const Case cases[] = {
+      {"copy of stored models into a station without", with, false},
+      {"copy of stored models over others", with, true},
+      {"no models over stored ones", without, true},
+      {"no models into a station without", without, false},
+  };
+  for (const Case& c : cases) {
+    StationData target;
+    if (c.targetHadModels) {
+      target.Models[0].Depth = {0.0};
+      target.Models[2].Name = "old";
+    }
+    target = c.from;
+    for (size_t k = 0; k < ModelSlots::size(); ++k) {
+      const StationData& t = target;
+      EXPECT_EQ(t.Models[k].Name, c.from.Models[k].Name) << c.what << " slot " << k;
+      EXPECT_EQ(t.Models[k].Depth, c.from.Models[k].Depth) << c.what << " slot " << k;
+    }
+    // The copy is independent of its source.
+    target.Models[2].Name = "changed";
+    EXPECT_NE(c.from.Models[2].Name, "changed") << c.what;
+  }
+  StationData copied(with);
+  copied.Models[2].Depth.push_back(20.0);
+  EXPECT_EQ(with.Models[2].Depth.size(), 2u);
+  const StationData& readOnly = without;
+  for (const modrec& m : readOnly.Models) EXPECT_TRUE(ModelSlotEmpty(m));
+}

@@ -77,6 +77,40 @@ TEST_F(InstallTest, ShortRowsAndMissingWeightRowsDoNotBreakTheReindexing) {
   EXPECT_EQ(r.Weights[1][1], (arofdoubleM{1.0, 1.0}));
 }
 
+// Channels already ascending (as this program writes them) leave full rows
+// as they were; rows of another length are still brought to the grid's.
+TEST_F(InstallTest, ChannelsAlreadyInOrderKeepFullRowsAndFitTheOthers) {
+  struct Case {
+    const char* what;
+    arofdoubleM data, weights;
+    arofdoubleM wantData, wantWeights;
+  } cases[] = {
+      {"full rows", {10, 20, 30}, {0.1, 0.2, 0.3}, {10, 20, 30}, {0.1, 0.2, 0.3}},
+      {"short data row", {10}, {0.1, 0.2, 0.3}, {10, MissingValue, MissingValue}, {0.1, 0.2, 0.3}},
+      {"long rows are cut", {10, 20, 30, 40}, {0.1, 0.2, 0.3, 0.4}, {10, 20, 30}, {0.1, 0.2, 0.3}},
+      {"no weight row", {10, 20, 30}, {}, {10, 20, 30}, {1.0, 1.0, 1.0}},
+  };
+  for (const Case& c : cases) {
+    P = po{};
+    ProfileData& prof = P.Profile;
+    prof.Times = {1e-3, 2e-3, 3e-3};
+    StationData s = MakeStation("a", 0, 3);
+    s.Data[1][0] = c.data;
+    s.Weights[1][0] = c.weights;
+    for (double t : prof.Times) s.Setup.Receivers[0].Gates.push_back({t, 0.01, 0, 0});
+    prof.Stations.push_back(s);
+    InstallImportedData(P);
+    const StationData& r = prof.Stations[0];
+    EXPECT_EQ(prof.Times, (arofdoubleM{1e-3, 2e-3, 3e-3})) << c.what;
+    EXPECT_EQ(r.Data[1][0], c.wantData) << c.what;
+    EXPECT_EQ(r.Weights[1][0], c.wantWeights) << c.what;
+    EXPECT_EQ(r.Calc[1][0], arofdoubleM(r.Data[1][0].size(), MissingValue)) << c.what;
+    ASSERT_EQ(r.Setup.Receivers[0].Gates.size(), 3u) << c.what;
+    EXPECT_EQ(r.Setup.Receivers[0].Gates[1].Time, 2e-3) << c.what;
+    EXPECT_EQ(r.DataOrig[1], r.Data[1]) << c.what;
+  }
+}
+
 TEST_F(InstallTest, HzReceiversMoveAheadWithTheirRows) {
   struct Case {
     std::vector<int> in, out;
