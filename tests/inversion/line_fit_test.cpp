@@ -109,4 +109,37 @@ TEST_F(LineFitTest, LineRunsFitEachStationAboutAsWellAsItsOwnInversion) {
   }
 }
 
+// A sounding whose conductive cover is much thinner than its neighbours'
+// (noise-free data): its 1.5D run moves its own cover thickness far in one
+// step, so that the neighbours' cover thicknesses, which must stay within a
+// factor 3 of it, fall outside their new range. The run must go on from the
+// model put back into range rather than end with the misfit of an early
+// iteration.
+TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
+  struct Case {
+    const char* name;
+    double ratio;  // neighbours' cover thickness over the middle sounding's
+  } cases[] = {{"cover 10 times thinner", 10.0}, {"cover 30 times thinner", 30.0}};
+  constexpr int kLine = 5, kMiddle = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project = po{};
+    ClearForwardModelCache();
+    MakeGrid(true);
+    for (int i = 0; i < kLine; ++i) {
+      const double cover = i == kMiddle ? 30.0 / c.ratio : 30.0;
+      StationData s = MakeSounding({{50, 5, 300}, {cover, 40}}, true);
+      SetModel(s, {{100, 100, 100}, {10, 40}});
+      s.Position = 50.0 * i;
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+    Inversion15DEnabled = true;
+    InvertStationRange(0, kLine - 1, true);
+    Inversion15DEnabled = false;
+    // Alone the middle sounding fits to below 0.1 %.
+    EXPECT_LT(Project.Profile.Stations[kMiddle].Misfit, 0.5);
+  }
+}
+
 }  // namespace
