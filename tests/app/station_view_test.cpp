@@ -568,26 +568,40 @@ TEST_F(StationViewTest, StopOnTheToolbarEndsALineRunAndSaysSo) {
     Project.CurrentStation = 0;
     const int count = static_cast<int>(Project.Profile.Stations.size());
     const po before = Project;
-    // Stop is pressed once the status bar counts past the first station.
-    class PressStop : public ProgressObserver {
+    // Stop is pressed as the first station is installed. Pressing it on the
+    // status count instead raced: on a busy machine every station may finish
+    // before the window thread first shows a count. The window's own views
+    // still do their work behind this one.
+    class PressStop : public ViewServices {
      public:
-      explicit PressStop(QAction* stop) : stop_(stop), outer_(CurrentProgress()) { InstallProgress(this); }
-      ~PressStop() override { InstallProgress(&outer_); }
-      void Progress(int Panel, const std::string& Text) override {
-        outer_.Progress(Panel, Text);
-        if (Panel == 5 && Text.rfind("Station ", 0) == 0 && Text.rfind("Station 1 of", 0) != 0 && !pressed) {
-          EnabledWhileRunning = stop_->isEnabled();
+      explicit PressStop(QAction* stop) : stop_(stop), outer_(CurrentViews()) { InstallViews(this); }
+      ~PressStop() override { InstallViews(&outer_); }
+      void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute,
+                         bool RescaleAxes) override {
+        outer_.RecalcStation(P, Station, Redraw, StairsFlag, Recompute, RescaleAxes);
+        if (!pressed && stop_->isEnabled()) {
+          EnabledWhileRunning = true;
           stop_->trigger();
           pressed = true;
         }
       }
-      bool StopPolled() override { return outer_.StopPolled(); }
+      void ShowStation(po& P, int Station, bool Force) override { outer_.ShowStation(P, Station, Force); }
+      void RefreshSections(po& P) override { outer_.RefreshSections(P); }
+      void RefreshCurves(po& P) override { outer_.RefreshCurves(P); }
+      void RedrawCalculatedCurves(po& P, int Station) override { outer_.RedrawCalculatedCurves(P, Station); }
+      void RedrawAllDataWindows(po& P, int Kind, bool Flag) override { outer_.RedrawAllDataWindows(P, Kind, Flag); }
+      void BuildWindowLayout(po& P, int Style) override { outer_.BuildWindowLayout(P, Style); }
+      void SetupViewsForLine(po& P) override { outer_.SetupViewsForLine(P); }
+      void SetChartStation(po& P, int Slot, int Station) override { outer_.SetChartStation(P, Slot, Station); }
+      void CaptureViewSettings(po& P) override { outer_.CaptureViewSettings(P); }
+      void SaveLineViewState(po& P, int LineIndex) override { outer_.SaveLineViewState(P, LineIndex); }
+      void GrowLineViewStates(po& P) override { outer_.GrowLineViewStates(P); }
       bool pressed = false;
       bool EnabledWhileRunning = false;
 
      private:
       QAction* stop_;
-      ProgressObserver& outer_;
+      ViewServices& outer_;
     };
     bool enabled = false;
     std::string status;
