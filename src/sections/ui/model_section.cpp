@@ -4,6 +4,9 @@
 #include <QPaintEngine>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +32,30 @@ QPolygon ToPolygon(const std::vector<Complex>& points) {
 }
 
 int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Runs a painting of many small cells on a thread of the global pool and
+// waits for it. Qt's raster engine hands every fill of more than about a
+// hundred scan lines to that pool in slices, unless it is painting on one of
+// the pool's own threads; for thousands of tall, narrow cells the hand-offs
+// cost many times the filling. The pixels are the same either way. With no
+// free thread the painting runs here.
+template <typename Paint>
+void PaintOffGuiThread(Paint& paint) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (pool->contains(QThread::currentThread())) {
+    paint();
+    return;
+  }
+  QSemaphore done;
+  if (!pool->tryStart([&] {
+        paint();
+        done.release();
+      })) {
+    paint();
+    return;
+  }
+  done.acquire();
+}
 
 }  // namespace
 
@@ -253,21 +280,24 @@ void TModelSection::PaintAll() {
   ClearImage();
   const SectionPixels map = PixelMap();
   if (DrawStyle <= 1) {
-    QPainter painter(&SectionBitmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const int count = static_cast<int>(Stations().size());
-    // More stations than pixel columns: a station on the same pixel column
-    // as the next one is painted over by it and is left out, so that the
-    // picture costs what its pixels do, not what the line holds.
-    const bool crowded = count > r.width();
-    for (int s = 0; s < count; ++s) {
-      if (!Carries(s)) continue;
-      if (crowded && s + 1 < count && Carries(s + 1) &&
-          map.XToPixel(Stations()[s].Position) == map.XToPixel(Stations()[s + 1].Position))
-        continue;
-      const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
-      for (int k = 0; k < layers; ++k) PaintCell(painter, map, s, k);
-    }
+    auto paintCells = [&] {
+      QPainter painter(&SectionBitmap);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      const int count = static_cast<int>(Stations().size());
+      // More stations than pixel columns: a station on the same pixel column
+      // as the next one is painted over by it and is left out, so that the
+      // picture costs what its pixels do, not what the line holds.
+      const bool crowded = count > r.width();
+      for (int s = 0; s < count; ++s) {
+        if (!Carries(s)) continue;
+        if (crowded && s + 1 < count && Carries(s + 1) &&
+            map.XToPixel(Stations()[s].Position) == map.XToPixel(Stations()[s + 1].Position))
+          continue;
+        const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
+        for (int k = 0; k < layers; ++k) PaintCell(painter, map, s, k);
+      }
+    };
+    PaintOffGuiThread(paintCells);
     return;
   }
   PixelView view{reinterpret_cast<std::uint32_t*>(SectionBitmap.bits()), SectionBitmap.width(),
