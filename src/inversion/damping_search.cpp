@@ -87,14 +87,10 @@ double StationInversion::ObjectiveValue() const {
   return phi;
 }
 
-double StationInversion::TrialObjective(double Step) {
-  const arofdoubleM kept = m0;
-  x = xs;
-  SetFreeVector(x);
-  for (size_t j = 0; j < x.size(); ++j) x[j] += Params[j].Kind == 6 ? Step * d[j] / 10.0 : Step * d[j];
-  SetFreeVector(x);
-  ComputeWindowResponses(false);
-  x = GetFreeVector();
+// The objective of the model in x with its boundaries matched and the
+// reference model and smoothing made for it; the reference model m0 is put
+// back to `kept` afterwards.
+double StationInversion::ObjectiveKeepingReference(const arofdoubleM& kept) {
   MatchBoundaries();
   if (ReferenceModelKind == 2)
     m0 = xs;
@@ -104,6 +100,17 @@ double StationInversion::TrialObjective(double Step) {
   const double result = ObjectiveValue();
   m0 = kept;
   return result;
+}
+
+double StationInversion::TrialObjective(double Step) {
+  const arofdoubleM kept = m0;
+  x = xs;
+  SetFreeVector(x);
+  for (size_t j = 0; j < x.size(); ++j) x[j] += Params[j].Kind == 6 ? Step * d[j] / 10.0 : Step * d[j];
+  SetFreeVector(x);
+  ComputeWindowResponses(false);
+  x = GetFreeVector();
+  return ObjectiveKeepingReference(kept);
 }
 
 arofdoubleM StationInversion::DampingScales() const {
@@ -214,15 +221,7 @@ double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference)
 double StationInversion::StartObjective() {
   const arofdoubleM kept = m0;
   x = xs;
-  MatchBoundaries();
-  if (ReferenceModelKind == 2)
-    m0 = xs;
-  else
-    UpdateReferenceModel();
-  if (InversionStyle != 0 || RobustModelNorm) W = BuildSmoothingOperator();
-  const double result = ObjectiveValue();
-  m0 = kept;
-  return result;
+  return ObjectiveKeepingReference(kept);
 }
 
 double StationInversion::DataObjective() const {

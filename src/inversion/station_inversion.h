@@ -105,6 +105,7 @@ class StationInversion {
   // reference model (a plain damped step).
   double SolveDampedStep(double LogAlpha, bool TowardsReference = true);
   double TrialObjective(double Step);
+  double ObjectiveKeepingReference(const arofdoubleM& kept);
   // Leaves the station with the trial of the best damping when it lowers the
   // objective of the start of the iteration (Improved set), else with the
   // start-of-iteration model and response (Improved cleared).
