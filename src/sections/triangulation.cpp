@@ -1,6 +1,7 @@
 #include "sections/triangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -138,6 +139,34 @@ std::vector<int> InsertionOrder(const adVertex3d& v, int n) {
 
 }  // namespace
 
+namespace {
+
+// The circle of a triangle as the insertion tests it. State 1: cached;
+// otherwise (no circle, or a radius that reads as the missing value) the
+// circle is worked out afresh at every test, as a triangle without a cached
+// circle always was, and the triangle never counts as complete.
+struct TriangleCircle {
+  double Xc = 0.0, Yc = 0.0, R2 = 0.0;
+  signed char State = 0;  // 0 not yet worked out, 1 cached, -1 worked out at every test
+};
+
+}  // namespace
+
+// The mesh is built by inserting the points in ascending x. A point removes
+// every triangle whose circle holds it (on the circle counts as inside) and
+// that is not complete: complete is a triangle whose circle can no longer
+// reach a later point, a test that only grows truer as x grows, so whether a
+// triangle goes is a matter of the triangle and the point alone. Those
+// triangles are found by a walk through the neighbour links to the triangle
+// under the point and a search from there across edges into every triangle
+// whose circle holds the point or nearly does (so that rounding at a circle
+// through several points does not cut the search short). The triangles
+// live in a numbered list whose order is part of the result: a removed
+// triangle's place is taken by the list's last one, and new triangles go to
+// its end, each in the order a scan of the list from its start would have
+// met them. Should the mesh ever stop being a proper fan around a new point
+// (rounding with nearly coincident points, say), the rest of the points are
+// inserted by scanning the list itself, which needs no links.
 int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriangle& tri) {
   const double xRange = ext.XRange(), yRange = ext.YRange();
   // Without an extent in x or y there is no plane to triangulate (a single
@@ -149,7 +178,6 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
   if (static_cast<int>(v.size()) < n + 4) v.resize(n + 4);
   const int capacity = 4 * n;
   tri.assign(capacity, dTriangle{});
-  std::vector<CircleRecord> cache(capacity);
 
   const double xm = (ext.XMin + ext.XMax) / 2.0, ym = (ext.YMin + ext.YMax) / 2.0;
   v[n + 1].X = xm - 2.0 * xRange;
@@ -190,83 +218,350 @@ int DelaunayTriangulate(adVertex3d& v, int n, const SectionExtent& ext, adTriang
     yLow = std::min(yLow, v[i].Y);
     yHigh = std::max(yHigh, v[i].Y);
   }
-  const auto outOfReach = [&](const CircleRecord& c, double xp) {
-    if (c.Xc + std::sqrt(c.R2) < xp) return true;
-    const double dx = std::max(0.0, xp - c.Xc);
-    const double dy = c.Yc < yLow ? yLow - c.Yc : c.Yc > yHigh ? c.Yc - yHigh : 0.0;
-    return dx * dx + dy * dy > c.R2 * (1.0 + 1e-9);
+  const auto outOfReach = [&](double xc, double yc, double r2, double xp) {
+    if (xc + std::sqrt(r2) < xp) return true;
+    const double dx = std::max(0.0, xp - xc);
+    const double dy = yc < yLow ? yLow - yc : yc > yHigh ? yc - yHigh : 0.0;
+    return dx * dx + dy * dy > r2 * (1.0 + 1e-9);
   };
-  // The triangles not yet complete, walked in index order as a walk over all
-  // triangles that skips the complete ones would.
-  IndexSet open(static_cast<size_t>(capacity) + 1);
-  open.Insert(1);
 
-  std::vector<int> edgeStart, edgeEnd;
-  edgeStart.reserve(capacity);
-  edgeEnd.reserve(capacity);
-  for (int p : order) {
-    const double xp = v[p].X, yp = v[p].Y;
-    edgeStart.clear();
-    edgeEnd.clear();
-    int j = 0;
-    for (;;) {
-      const size_t next = open.Next(static_cast<size_t>(j) + 1);
-      if (next == IndexSet::npos || next > static_cast<size_t>(ntri)) break;
-      j = static_cast<int>(next);
-      CircleRecord& c = cache[j];
-      const dTriangle& t = tri[j];
-      bool inside;
-      if (!c.PreCalc) {
-        inside = CircumCircle(xp, yp, v[t.V[0]].X, v[t.V[0]].Y, v[t.V[1]].X, v[t.V[1]].Y, v[t.V[2]].X,
-                              v[t.V[2]].Y, c.Xc, c.Yc, c.R2);
-        c.PreCalc = c.R2 != MissingValue;
-      } else {
-        inside = (xp - c.Xc) * (xp - c.Xc) + (yp - c.Yc) * (yp - c.Yc) <= c.R2;
-      }
-      // A degenerate triangle has no circle and is never complete.
-      if (c.PreCalc && outOfReach(c, xp)) {
-        c.Complete = true;
-        open.Erase(static_cast<size_t>(j));
-      } else if (inside) {
-        for (int l = 0; l < 3; ++l) {
-          edgeStart.push_back(t.V[l]);
-          edgeEnd.push_back(t.V[(l + 1) % 3]);
-        }
-        tri[j] = tri[ntri];
-        cache[j].Complete = cache[ntri].Complete;
-        cache[j].PreCalc = false;
-        if (cache[j].Complete) open.Erase(static_cast<size_t>(j));
-        open.Erase(static_cast<size_t>(ntri));
-        if (!cache[j].Complete && j != ntri) open.Insert(static_cast<size_t>(j));
-        --j;
-        --ntri;
-      }
+  // Triangles by a number of their own (their place in the list changes as
+  // triangles are removed): vertices, the triangle across each edge (-1
+  // none), the circle, the place, the marks of the search and the life of
+  // the number (bumped when it is freed). Numbers are handed out as needed,
+  // so that no more memory is touched than the mesh takes.
+  struct Node {
+    std::array<int, 3> V{}, N{-1, -1, -1};
+    TriangleCircle C;
+    int Pos = 0;
+    unsigned Seen = 0, InCavity = 0, Life = 0;
+  };
+  std::vector<Node> nodes;
+  nodes.reserve(2 * static_cast<size_t>(n) + 16);
+  std::vector<int> idAt;  // place -> number
+  idAt.reserve(2 * static_cast<size_t>(n) + 16);
+  std::vector<int> freeIds;
+  nodes.emplace_back();
+  nodes[0].V = {n + 1, n + 2, n + 3};
+  nodes[0].Pos = 1;
+  idAt.assign(2, 0);
+
+  const auto circleOf = [&](int id) -> TriangleCircle& {
+    TriangleCircle& c = nodes[id].C;
+    if (c.State == 0) {
+      const std::array<int, 3>& t = nodes[id].V;
+      double xc = 0.0, yc = 0.0, r2 = 0.0;
+      CircumCircle(0.0, 0.0, v[t[0]].X, v[t[0]].Y, v[t[1]].X, v[t[1]].Y, v[t[2]].X, v[t[2]].Y, xc, yc, r2);
+      c.Xc = xc;
+      c.Yc = yc;
+      c.R2 = r2;
+      c.State = r2 != MissingValue ? 1 : -1;
     }
+    return c;
+  };
+  // Whether point (xp, yp) removes the triangle.
+  const auto removes = [&](int id, double xp, double yp) {
+    const TriangleCircle& c = circleOf(id);
+    if (c.State != 1) {
+      const std::array<int, 3>& t = nodes[id].V;
+      double xc = 0.0, yc = 0.0, r2 = 0.0;
+      return CircumCircle(xp, yp, v[t[0]].X, v[t[0]].Y, v[t[1]].X, v[t[1]].Y, v[t[2]].X, v[t[2]].Y, xc, yc, r2);
+    }
+    if (outOfReach(c.Xc, c.Yc, c.R2, xp)) return false;
+    return (xp - c.Xc) * (xp - c.Xc) + (yp - c.Yc) * (yp - c.Yc) <= c.R2;
+  };
+  // Whether the search goes on across the triangle's edges: the point lies
+  // in the circle or within a hair of it, far more than the rounding of
+  // the circle's centre and of the test, measured against the size of the
+  // circle and of the coordinates (not only the circle: those through a
+  // corner of a wide enclosing triangle are huge, and a share of their
+  // radius would reach far along the hull).
+  const auto reaches = [&](int id, double xp, double yp) {
+    const TriangleCircle& c = circleOf(id);
+    if (c.State != 1) return true;
+    const double r = std::sqrt(c.R2);
+    const double hair = 1e-12 * r + 1e-9 * (std::fabs(xp) + std::fabs(yp));
+    return (xp - c.Xc) * (xp - c.Xc) + (yp - c.Yc) * (yp - c.Yc) <= c.R2 + hair * (2.0 * r + hair);
+  };
 
-    // Edges shared by two removed triangles appear once in each direction.
-    const int ne = static_cast<int>(edgeStart.size());
-    for (int a = 0; a < ne - 1; ++a) {
-      if (edgeStart[a] == 0) continue;
-      for (int b = a + 1; b < ne; ++b) {
-        if (edgeStart[b] == 0) continue;
-        if (edgeStart[a] == edgeEnd[b] && edgeEnd[a] == edgeStart[b]) {
-          edgeStart[a] = edgeEnd[a] = 0;
-          edgeStart[b] = edgeEnd[b] = 0;
+  // Where to start the walk: a triangle made for an earlier point in the
+  // same band of y (points come in ascending x, so it lies close), kept
+  // with the life of its number to see that it still stands.
+  const int bands = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 4096);
+  const double bandScale = yHigh > yLow ? bands / (yHigh - yLow) : 0.0;
+  const auto bandOf = [&](double y) {
+    return std::clamp(static_cast<int>((y - yLow) * bandScale), 0, bands - 1);
+  };
+  std::vector<std::pair<int, unsigned>> startIn(static_cast<size_t>(bands), {-1, 0});
+  int lastMade = 0;
+  std::uint32_t walkSeed = 2463534242u;
+
+  std::vector<int> cavity, places, removed, fanStart(static_cast<size_t>(n) + 4, -1), fanEnd(static_cast<size_t>(n) + 4, -1);
+  std::vector<unsigned> fanMark(static_cast<size_t>(n) + 4, 0);
+  std::vector<int> stack;
+  struct OpenEdge {
+    int a, b, outer;
+  };
+  std::vector<OpenEdge> rim;
+  std::vector<int> made;
+  unsigned stamp = 0;
+  bool linked = true;
+  size_t next = 0;
+
+  for (; linked && next < order.size(); ++next) {
+    const int p = order[next];
+    const double xp = v[p].X, yp = v[p].Y;
+    ++stamp;
+
+    // The walk: across an edge that has the point on its outer side, until
+    // no edge has (the triangles are clockwise: inside is to the right).
+    int at = lastMade;
+    {
+      const auto& hint = startIn[static_cast<size_t>(bandOf(yp))];
+      if (hint.first >= 0 && nodes[hint.first].Life == hint.second) at = hint.first;
+    }
+    int from = -1;
+    bool found = false;
+    for (int steps = 0; steps <= ntri + 3; ++steps) {
+      walkSeed ^= walkSeed << 13;
+      walkSeed ^= walkSeed >> 17;
+      walkSeed ^= walkSeed << 5;
+      const int first = static_cast<int>(walkSeed % 3);
+      int to = -2;
+      for (int k = 0; k < 3; ++k) {
+        const int l = (first + k) % 3;
+        const int nb = nodes[at].N[l];
+        if (nb == from && nb >= 0) continue;
+        const dVertex3d& a = v[nodes[at].V[l]];
+        const dVertex3d& b = v[nodes[at].V[(l + 1) % 3]];
+        if ((b.X - a.X) * (yp - a.Y) - (b.Y - a.Y) * (xp - a.X) > 0.0) {
+          to = nb;
           break;
         }
       }
+      if (to == -2) {
+        found = true;
+        break;
+      }
+      if (to < 0) break;
+      from = at;
+      at = to;
     }
-    for (int a = 0; a < ne; ++a) {
-      if (edgeStart[a] == 0) continue;
-      if (ntri >= capacity - 1) break;
+
+    // The triangles the point removes, from the one it lies in.
+    cavity.clear();
+    if (found && reaches(at, xp, yp)) {
+      stack.assign(1, at);
+      nodes[at].Seen = stamp;
+      while (!stack.empty()) {
+        const int t = stack.back();
+        stack.pop_back();
+        if (removes(t, xp, yp)) cavity.push_back(t);
+        if (!reaches(t, xp, yp)) continue;
+        for (int nb : nodes[t].N)
+          if (nb >= 0 && nodes[nb].Seen != stamp) {
+            nodes[nb].Seen = stamp;
+            stack.push_back(nb);
+          }
+      }
+    }
+    if (cavity.empty()) {
+      // Not found by walking (which should not happen): every triangle is looked at.
+      for (int j = 1; j <= ntri; ++j)
+        if (removes(idAt[j], xp, yp)) cavity.push_back(idAt[j]);
+    }
+
+    // Removal in the order of a scan from the start of the list: the
+    // lowest place first, its place taken by the last triangle, which is
+    // looked at next.
+    places.clear();
+    for (int t : cavity) {
+      places.push_back(nodes[t].Pos);
+      nodes[t].InCavity = stamp;
+    }
+    std::sort(places.begin(), places.end());
+    removed.clear();
+    for (size_t lo = 0, hi = places.size(); lo < hi;) {
+      const int j = places[lo];
+      const int last = ntri;
+      removed.push_back(idAt[j]);
+      const int moved = idAt[last];
+      idAt[j] = moved;
+      nodes[moved].Pos = j;
+      for (int l = 0; l < 3; ++l) tri[j].V[l] = tri[last].V[l];
+      if (places[hi - 1] == last && hi - 1 != lo)
+        --hi;
+      else
+        ++lo;
+      --ntri;
+    }
+
+    // The cavity's rim: edges whose far side stays, in the order the
+    // removed triangles list them.
+    rim.clear();
+    for (int t : removed) {
+      for (int l = 0; l < 3; ++l) {
+        const int outer = nodes[t].N[l];
+        if (outer >= 0 && nodes[outer].InCavity == stamp) continue;
+        rim.push_back({nodes[t].V[l], nodes[t].V[(l + 1) % 3], outer});
+      }
+    }
+    for (int t : removed) {
+      ++nodes[t].Life;
+      nodes[t].C.State = 0;
+      freeIds.push_back(t);
+    }
+
+    made.clear();
+    for (const OpenEdge& e : rim) {
+      if (ntri >= capacity - 1) {
+        linked = false;
+        break;
+      }
+      int id;
+      if (!freeIds.empty()) {
+        id = freeIds.back();
+        freeIds.pop_back();
+      } else {
+        id = static_cast<int>(nodes.size());
+        nodes.emplace_back();
+      }
       ++ntri;
+      if (static_cast<size_t>(ntri) >= idAt.size()) idAt.resize(static_cast<size_t>(ntri) + 1);
       tri[ntri] = dTriangle{};
-      tri[ntri].V[0] = edgeStart[a];
-      tri[ntri].V[1] = edgeEnd[a];
+      tri[ntri].V[0] = e.a;
+      tri[ntri].V[1] = e.b;
       tri[ntri].V[2] = p;
-      cache[ntri].PreCalc = false;
-      cache[ntri].Complete = false;
-      open.Insert(static_cast<size_t>(ntri));
+      idAt[ntri] = id;
+      nodes[id].Pos = ntri;
+      nodes[id].V = {e.a, e.b, p};
+      nodes[id].N = {e.outer, -1, -1};
+      made.push_back(id);
+      if (e.outer >= 0) {
+        int m = 0;
+        while (m < 3 && !(nodes[e.outer].V[m] == e.b && nodes[e.outer].V[(m + 1) % 3] == e.a)) ++m;
+        if (m < 3)
+          nodes[e.outer].N[m] = id;
+        else
+          linked = false;
+      }
+      // A proper fan: clockwise triangles, each rim vertex starting and
+      // ending one edge.
+      if (!(SignedArea(v[e.a].X, v[e.a].Y, v[e.b].X, v[e.b].Y, xp, yp) < 0.0)) linked = false;
+    }
+    if (made.empty()) linked = false;
+    if (linked) {
+      // Each rim vertex must start exactly one edge and end exactly one.
+      for (int id : made) {
+        const int a = nodes[id].V[0];
+        if (fanMark[a] == stamp) linked = false;
+        fanMark[a] = stamp;
+        fanStart[a] = id;
+        fanEnd[a] = -1;
+      }
+      for (int id : made) {
+        const int b = nodes[id].V[1];
+        if (fanMark[b] != stamp || fanEnd[b] >= 0) {
+          linked = false;
+          break;
+        }
+        fanEnd[b] = id;
+      }
+    }
+    if (linked) {
+      for (int id : made) {
+        nodes[id].N[1] = fanStart[nodes[id].V[1]];
+        nodes[id].N[2] = fanEnd[nodes[id].V[0]];
+      }
+      // One ring around the point, not several.
+      size_t steps = 0;
+      int id = made.front();
+      do {
+        id = fanStart[nodes[id].V[1]];
+        ++steps;
+      } while (id != made.front() && steps <= made.size());
+      if (steps != made.size()) linked = false;
+    }
+    if (!made.empty()) {
+      lastMade = made.front();
+      startIn[static_cast<size_t>(bandOf(yp))] = {made.front(), nodes[made.front()].Life};
+    }
+  }
+
+  if (next < order.size()) {
+    // The rest by scanning the list: the triangles not yet complete, walked
+    // in place order, each removed one's place taken by the last.
+    std::vector<CircleRecord> cache(capacity);
+    IndexSet open(static_cast<size_t>(capacity) + 1);
+    for (int j = 1; j <= ntri; ++j) open.Insert(static_cast<size_t>(j));
+    std::vector<int> edgeStart, edgeEnd;
+    edgeStart.reserve(capacity);
+    edgeEnd.reserve(capacity);
+    for (; next < order.size(); ++next) {
+      const int p = order[next];
+      const double xp = v[p].X, yp = v[p].Y;
+      edgeStart.clear();
+      edgeEnd.clear();
+      int j = 0;
+      for (;;) {
+        const size_t at = open.Next(static_cast<size_t>(j) + 1);
+        if (at == IndexSet::npos || at > static_cast<size_t>(ntri)) break;
+        j = static_cast<int>(at);
+        CircleRecord& c = cache[j];
+        const dTriangle& t = tri[j];
+        bool inside;
+        if (!c.PreCalc) {
+          inside = CircumCircle(xp, yp, v[t.V[0]].X, v[t.V[0]].Y, v[t.V[1]].X, v[t.V[1]].Y, v[t.V[2]].X,
+                                v[t.V[2]].Y, c.Xc, c.Yc, c.R2);
+          c.PreCalc = c.R2 != MissingValue;
+        } else {
+          inside = (xp - c.Xc) * (xp - c.Xc) + (yp - c.Yc) * (yp - c.Yc) <= c.R2;
+        }
+        // A triangle without a circle is never complete.
+        if (c.PreCalc && outOfReach(c.Xc, c.Yc, c.R2, xp)) {
+          c.Complete = true;
+          open.Erase(static_cast<size_t>(j));
+        } else if (inside) {
+          for (int l = 0; l < 3; ++l) {
+            edgeStart.push_back(t.V[l]);
+            edgeEnd.push_back(t.V[(l + 1) % 3]);
+          }
+          tri[j] = tri[ntri];
+          cache[j].Complete = cache[ntri].Complete;
+          cache[j].PreCalc = false;
+          if (cache[j].Complete) open.Erase(static_cast<size_t>(j));
+          open.Erase(static_cast<size_t>(ntri));
+          if (!cache[j].Complete && j != ntri) open.Insert(static_cast<size_t>(j));
+          --j;
+          --ntri;
+        }
+      }
+
+      // Edges shared by two removed triangles appear once in each direction.
+      const int ne = static_cast<int>(edgeStart.size());
+      for (int a = 0; a < ne - 1; ++a) {
+        if (edgeStart[a] == 0) continue;
+        for (int b = a + 1; b < ne; ++b) {
+          if (edgeStart[b] == 0) continue;
+          if (edgeStart[a] == edgeEnd[b] && edgeEnd[a] == edgeStart[b]) {
+            edgeStart[a] = edgeEnd[a] = 0;
+            edgeStart[b] = edgeEnd[b] = 0;
+            break;
+          }
+        }
+      }
+      for (int a = 0; a < ne; ++a) {
+        if (edgeStart[a] == 0) continue;
+        if (ntri >= capacity - 1) break;
+        ++ntri;
+        tri[ntri] = dTriangle{};
+        tri[ntri].V[0] = edgeStart[a];
+        tri[ntri].V[1] = edgeEnd[a];
+        tri[ntri].V[2] = p;
+        cache[ntri].PreCalc = false;
+        cache[ntri].Complete = false;
+        open.Insert(static_cast<size_t>(ntri));
+      }
     }
   }
 
