@@ -196,6 +196,16 @@ void FenceScene::BuildColumnRibbons(fdata& row) {
       for (double& v : values) v = std::log(v);
     return BuildStepProfile(c.Depths, values);
   };
+  // Room for the most the ribbons can take (every depth and middle of both
+  // columns distinct), so that the arrays never move while they fill; what
+  // is reserved but not filled is never touched.
+  {
+    size_t most = 0;
+    for (int w = 0; w + 1 < columns; ++w)
+      most += 2 * (row.Columns[w].Depths.size() + row.Columns[w + 1].Depths.size());
+    row.Cells.reserve(most);
+    row.Points.reserve(4 * most);
+  }
   int firstPair = -1, firstIntervals = 0, lastPair = -1, lastIntervals = 0;
   for (int w = 0; w + 1 < columns; ++w) {
     const soundrec& a = row.Columns[w];
