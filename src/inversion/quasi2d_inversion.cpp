@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "core/globals.h"
 #include "core/interpolation.h"
@@ -72,6 +74,20 @@ bool LogarithmicTransform(int Component, int Station) {
   return Component == 0 || (TimeDomain && ScaleOf(Station) == 0.0);
 }
 
+// The signed-log scale of one reading of a decay that changes sign: the
+// sounding's scale, but never below a hundredth of the reading itself, the
+// scale the station inversion gives it. Below its scale the signed logarithm
+// is a plain logarithm with a sign, so that with a scale far below the
+// readings (one sounding of a survey got 1e-24) every gate of the wrong sign
+// is a residual of tens of decades, which no layered model closes: a
+// least-squares fit then drives the late response of the sounding towards
+// zero and its misfit far beyond what its own inversion leaves.
+double PointScale(int Component, int Station, double Observed) {
+  const double scale = ScaleOf(Station);
+  if (!TimeDomain || Component != 1 || scale == 0.0 || MinLogDecade > 0) return scale;
+  return std::max(scale, 0.01 * std::fabs(Observed));
+}
+
 // Calls Body(component, receiver, channel, value, weight) for every used point
 // of the station, in data order.
 template <class F>
@@ -92,9 +108,29 @@ bool Bounded(const Q2dParameter& p) { return p.FreeMin != 0.0 || p.FreeMax != 0.
 
 double ModelValueOf(const Q2dParameter& p, double Free) {
   double v = BoundedMapInverse(Q2dMaps[p.Kind], Free);
-  const double lo = ParametersDefaultMin[p.Kind], hi = ParametersDefaultMax[p.Kind];
-  if ((lo != 0.0 || hi != 0.0) && lo <= hi) v = std::clamp(v, lo, hi);
+  if ((p.ValueMin != 0.0 || p.ValueMax != 0.0) && p.ValueMin <= p.ValueMax)
+    v = std::clamp(v, p.ValueMin, p.ValueMax);
   return v;
+}
+
+bool LogScaleKind(int Kind) { return Kind == 0 || Kind == 2; }
+
+// The bounds a layer value may take: the cell's own limits when it has any,
+// else the kind's hard limits - the bounds the station inversion gives the
+// same value, so that a line run can reach every model the stations reach
+// alone (a run held to the narrower default range left a conductor below
+// 1 ohm-m, which the stations fit alone, pinned at the bound and misfit by
+// several times). A logarithmic kind keeps a positive lower bound.
+std::pair<double, double> ValueBoundsOf(const StationData& st, int Kind, int Layer) {
+  const arofcomplexM& limits = st.ParamLimits[Kind];
+  const Complex lim = Layer < static_cast<int>(limits.size()) ? limits[Layer] : Complex{};
+  double lo = ParamMinLimits[Kind], hi = ParamMaxLimits[Kind];
+  if (lim.Re != 0.0 || lim.Im != 0.0) {
+    lo = lim.Re;
+    hi = lim.Im;
+  }
+  if (LogScaleKind(Kind) && !(lo > 0)) lo = std::max(ParamMinLimits[Kind], 1e-4 * std::fabs(hi));
+  return {lo, std::max(lo, hi)};
 }
 
 bool StopNow() { return StopRequested || CurrentProgress().StopPolled(); }
@@ -220,11 +256,13 @@ class Q2dRun {
       if (StopNow()) break;
       // 9., 10.
       for (auto& p : Q2dParams) p.Previous = p.IterationStart;
-      if (RobustWeights)
-        Q2dReweightRobust();
-      else
-        Q2dReweight();
-      Q2dCapOutlierSoundings(!RobustWeights);
+      // With robust weights off the points keep their own weights, as in
+      // the station inversion. (Reweighting every point against the current
+      // residuals took the gates a model still far from the fit had not yet
+      // reached for outliers and lowered their pull, so that a sounding
+      // that fits alone stayed at twice its misfit on the line.)
+      if (RobustWeights) Q2dReweightRobust();
+      Q2dCapOutlierSoundings(false);
       // 11. Only the models changed: the sections and curves of the models
       // are redrawn; the pseudo-sections, which show the observed data, are
       // refilled once at the end (refilling them here gave the same picture
@@ -444,7 +482,8 @@ void BuildQ2dData(const po& P) {
       // ln 0 has no value: a zero is not used where the transform is a logarithm.
       if (v == 0.0 && LogarithmicTransform(c, s)) return;
       Q2dDataPoint d;
-      d.ObservedT = Q2dTransform(c, v, ScaleOf(s));
+      d.Scale = PointScale(c, s, v);
+      d.ObservedT = Q2dTransform(c, v, d.Scale);
       d.BaseWeight = d.Weight = w;
       d.CalculatedT = d.ObservedT;
       d.Calculated = MissingValue;
@@ -469,13 +508,10 @@ void BuildQ2dParams(const po& P) {
         p.Station = s;
         const double value = st.Params[kind][k];
         p.Free = BoundedMapForward(Q2dMaps[kind], value);
-        p.FreeMin = ParametersDefaultMin[kind];
-        p.FreeMax = ParametersDefaultMax[kind];
-        if (Bounded(p)) {
-          p.FreeMin = BoundedMapForward(Q2dMaps[kind], p.FreeMin);
-          p.FreeMax = BoundedMapForward(Q2dMaps[kind], p.FreeMax);
-          p.Free = std::clamp(p.Free, p.FreeMin, std::max(p.FreeMin, p.FreeMax));
-        }
+        std::tie(p.ValueMin, p.ValueMax) = ValueBoundsOf(st, kind, k);
+        p.FreeMin = BoundedMapForward(Q2dMaps[kind], p.ValueMin);
+        p.FreeMax = BoundedMapForward(Q2dMaps[kind], p.ValueMax);
+        p.Free = std::clamp(p.Free, p.FreeMin, std::max(p.FreeMin, p.FreeMax));
         p.Fixed = k < static_cast<int>(st.ParamFixed[kind].size()) && st.ParamFixed[kind][k];
         p.Value = p.Fixed ? value : ModelValueOf(p, p.Free);
         p.Reference = p.Previous = p.IterationStart = p.Free;
@@ -499,13 +535,23 @@ void PrepareQ2d(po& P) {
   for (int s = 1; s < n && Q2dLayerCount > 0; ++s)
     if (!SameLayerGrid(stations[0], stations[s], Q2dLayerCount))
       TakeFirstStationGrid(stations[0], stations[s]);
-  // 3. Permeability has no map: it is not inverted here.
+  // 3. Permeability has no map: it is not inverted here. The smoothness
+  // term compares free values across cells, so each kind has one map, over
+  // all bounds its cells have; each value is then held within its own.
   Q2dKinds.clear();
   for (int kind = 0; kind < 4; ++kind) {
     if (DefaultInvert[kind]) Q2dKinds.push_back(kind);
-    const bool logScale = kind == 0 || kind == 2;
-    const double lo = logScale ? std::max(1e-4, ParametersDefaultMin[kind]) : ParametersDefaultMin[kind];
-    BoundedMapSetup(Q2dMaps[kind], logScale, lo, ParametersDefaultMax[kind], 0.9);
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (int s = 0; s < n && Q2dLayerCount > 0; ++s)
+      for (int k = 0; k < Q2dLayerCount; ++k) {
+        const auto [a, b] = ValueBoundsOf(stations[s], kind, k);
+        lo = any ? std::min(lo, a) : a;
+        hi = any ? std::max(hi, b) : b;
+        any = true;
+      }
+    if (!any) std::tie(lo, hi) = std::pair{ParamMinLimits[kind], ParamMaxLimits[kind]};
+    BoundedMapSetup(Q2dMaps[kind], LogScaleKind(kind), lo, hi, 0.9);
   }
   // 4.
   // Each sounding's decay chooses its own transform: a sounding whose
@@ -570,7 +616,7 @@ void Q2dForward(po& P) {
   for (auto& d : Q2dData) {
     const StationData& st = StationAt(P, d.Station);
     const double calc = ValueAt(st.Calc, d.Component, d.Receiver, d.Channel);
-    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc, ScaleOf(d.Station));
+    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc, d.Scale);
     d.Calculated = ValueAt(st.CalcReIm, d.Component, d.Receiver, d.Channel);
   }
 }
@@ -606,7 +652,7 @@ bool BuildQ2dJacobian(po& P) {
             const size_t index = TimeDomain ? n * pt.Receiver + pt.Channel
                                             : 2 * n * pt.Receiver + n * pt.Component + pt.Channel;
             const double common =
-                Q2dTransformDerivative(pt.Component, pt.Calculated, ScaleOf(s)) * pt.Weight * unit;
+                Q2dTransformDerivative(pt.Component, pt.Calculated, pt.Scale) * pt.Weight * unit;
             for (size_t r = 0; r < Q2dKinds.size(); ++r) {
               const int kind = Q2dKinds[r];
               const size_t j = r * Q2dCellCount + static_cast<size_t>(s) * N + k;
@@ -670,40 +716,6 @@ double Q2dDataMisfit() {
 double Q2dObjective(po& P) {
   Q2dForward(P);
   return ObjectiveOfCurrentData();
-}
-
-void Q2dReweight() {
-  const size_t n = Q2dData.size();
-  arofdoubleM e(n);
-  for (size_t d = 0; d < n; ++d) {
-    e[d] = std::fabs(Q2dData[d].CalculatedT - Q2dData[d].ObservedT) * Q2dData[d].BaseWeight;
-    Q2dData[d].Weight = 1.0;
-  }
-  for (int c = FirstComponent(); c <= 1; ++c) {
-    double so = 0;
-    int count = 0;
-    for (size_t d = 0; d < n; ++d)
-      if (Q2dData[d].Component == c) {
-        so += 1.0 / std::sqrt(e[d] + 0.01);
-        ++count;
-      }
-    if (count == 0) continue;
-    double T1 = 0, T2 = 0;
-    for (size_t d = 0; d < n; ++d) {
-      if (Q2dData[d].Component != c) continue;
-      double& w = Q2dData[d].Weight;
-      w = 1.0 / std::sqrt(e[d] + 0.01) * count / so;
-      T1 += std::sqrt(w) * e[d];
-      T2 += std::pow(w, 0.25) * std::sqrt(e[d]);
-    }
-    for (size_t d = 0; d < n; ++d) {
-      if (Q2dData[d].Component != c || e[d] == 0) continue;
-      double& w = Q2dData[d].Weight;
-      const double l = std::sqrt(w) / e[d] * (T1 / T2);
-      if (w > l) w = l;
-    }
-  }
-  for (auto& d : Q2dData) d.Weight *= d.BaseWeight;
 }
 
 void Q2dReweightRobust() {

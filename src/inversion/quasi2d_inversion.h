@@ -22,13 +22,17 @@ struct Q2dDataPoint {
   double CalculatedT = 0;  // T(calculated value)
   double Calculated = 0;   // the calculated value of StationData.CalcReIm, at which dT is taken
   double Weight = 0;       // effective weight: BaseWeight changed by the reweighting
+  double Scale = 0;        // the time-domain signed-log scale of the point; 0 = plain logarithm
   int Component = 0, Receiver = 0, Channel = 0, Station = 0;
 };
 
 struct Q2dParameter {
   int Kind = 0, Layer = 0, Station = 0;  // Station: position in Q2dStations
   double Free = 0;                       // the free variable u
-  double FreeMin = 0, FreeMax = 0;       // mapped default bounds; both 0: none
+  double FreeMin = 0, FreeMax = 0;       // mapped bounds; both 0: none
+  // The bounds of the model value: the cell's limits, or without them the
+  // kind's hard limits, as in the station inversion.
+  double ValueMin = 0, ValueMax = 0;
   double Reference = 0;                  // reference r of the smoothness term
   double Value = 0;                      // the model value
   double Previous = 0;                   // free variable at the start of the previous iteration
@@ -78,7 +82,6 @@ arofdoubleM Q2dJtJDiagonal();
 void ApplyQ2dNormalOperator(const arofdoubleM& v, double Lambda, arofdoubleM& y);
 double Q2dDataMisfit();
 double Q2dObjective(po& P = Project);
-void Q2dReweight();
 void Q2dReweightRobust();
 // Lowers the weights of every sounding whose mean squared weighted residual
 // exceeds OutlierSoundingRatio squared times the line's median sounding, so

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class LineFitTest : public InversionTest {
     Project.CurrentStation = 0;
   }
   enum class Run { StationByStation, OneAndHalfD, Quasi2D };
+  using LayeredModel = ::LayeredModel;
   // Each station's misfit (percent) after a run of the whole line.
   std::vector<double> Misfits(bool odd, Run run) {
     Project = po{};
@@ -67,6 +69,41 @@ class LineFitTest : public InversionTest {
     else
       InvertStationRange(0, kStations - 1, true);
     Inversion15DEnabled = false;
+    std::vector<double> m;
+    for (const StationData& s : Project.Profile.Stations) m.push_back(s.Misfit);
+    return m;
+  }
+};
+
+// Lines of given layered earths (2 % seeded noise, every station from the
+// same uniform start on the true layer grid), optionally with the late gates
+// of one sounding swinging from one sign to the other.
+class LineOfModelsTest : public LineFitTest {
+ protected:
+  std::vector<double> Misfits(const std::vector<LayeredModel>& truths, int swinging, Run run) {
+    Project = po{};
+    ClearForwardModelCache();
+    MakeGrid(true);
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (size_t i = 0; i < truths.size(); ++i) {
+      StationData s = MakeSounding(truths[i], true);
+      for (auto& row : s.Data[1])
+        for (double& v : row) v *= 1.0 + noise(rng);
+      if (static_cast<int>(i) == swinging) {
+        auto& row = s.Data[1][0];
+        for (size_t k = row.size() / 2; k < row.size(); ++k)
+          if (k % 2) row[k] = -row[k];
+      }
+      SetModel(s, {arofdoubleM(truths[i].rho.size(), 100.0), truths[i].h});
+      s.Position = 50.0 * static_cast<double>(i);
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+    if (run == Run::Quasi2D)
+      InvertPseudo2D();
+    else
+      InvertStationRange(0, static_cast<int>(truths.size()) - 1, true);
     std::vector<double> m;
     for (const StationData& s : Project.Profile.Stations) m.push_back(s.Misfit);
     return m;
@@ -139,6 +176,43 @@ TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
     Inversion15DEnabled = false;
     // Alone the middle sounding fits to below 0.1 %.
     EXPECT_LT(Project.Profile.Stations[kMiddle].Misfit, 0.5);
+  }
+}
+
+// Each station of a quasi-2D run fits about as well as in its own inversion
+// (within a factor 2, or to the noise), also where that takes a value outside
+// the default inversion range, and for a sounding whose late gates swing in
+// sign (fitted as far as its own inversion fits it). One sounding thirty
+// times more conductive than its neighbours is fitted too, though the
+// lateral ties smooth its contrast a little (factor 3): it is neither held to
+// its start model nor taken for an outlier because it is far from its fit
+// when the run begins.
+TEST_F(LineOfModelsTest, QuasiTwoDRunFitsEachStationAboutAsWellAsItsOwnInversion) {
+  const auto line = [](const std::function<LayeredModel(int)>& Model) {
+    std::vector<LayeredModel> t;
+    for (int i = 0; i < 5; ++i) t.push_back(Model(i));
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<LayeredModel> truths;
+    int swinging;
+    double factor;
+  } cases[] = {
+      {"conductor below 1 ohm-m under the line",
+       line([](int i) { return LayeredModel{{100, 30, 0.2 + 0.05 * i}, {15, 30}}; }), -1, 2.0},
+      {"one sounding far more conductive than its neighbours",
+       line([](int i) { return LayeredModel{{200, i == 2 ? 2.0 : 60.0, 300}, {20, 40}}; }), -1, 3.0},
+      {"late gates of one sounding swing in sign",
+       line([](int i) { return LayeredModel{{200, 10 + 4.0 * i, 300}, {20, 40}}; }), 2, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> alone = Misfits(c.truths, c.swinging, Run::StationByStation);
+    const std::vector<double> q2d = Misfits(c.truths, c.swinging, Run::Quasi2D);
+    for (size_t s = 0; s < q2d.size(); ++s)
+      EXPECT_LT(q2d[s], std::max(c.factor * alone[s], 3.0))
+          << "station " << s << ": " << Text(q2d) << " alone: " << Text(alone);
   }
 }
 

@@ -358,6 +358,23 @@ TEST_F(Quasi2DTest, DataScaleFollowsTheSignsOfTheDecays) {
   }
 }
 
+// A decay with a single gate of the other sign: the signed logarithm keeps
+// that gate within a few decades of its neighbours (a scale far below the
+// readings would make it a jump of tens of decades, which a least-squares
+// fit closes only by driving the late response towards zero).
+TEST_F(Quasi2DTest, OneGateOfTheOtherSignStaysWithinAFewDecades) {
+  MakeLine(Smooth, Uniform, 2);
+  auto& row = Project.Profile.Stations[0].Data[1][0];
+  row[row.size() - 3] = -row[row.size() - 3];
+  PrepareQ2d();
+  ASSERT_GT(Q2dStationScale[0], 0.0);
+  double largest = 0;
+  for (size_t d = 0; d + 1 < Q2dData.size(); ++d)
+    if (Q2dData[d].Station == 0 && Q2dData[d + 1].Station == 0)
+      largest = std::max(largest, std::fabs(Q2dData[d + 1].ObservedT - Q2dData[d].ObservedT));
+  EXPECT_LT(largest, 6.0);
+}
+
 // One sounding whose late gates swing from one sign to the other (noise
 // about zero, which no layered model follows) does not spoil its
 // neighbours: they fit about as well as on a line where that sounding is
