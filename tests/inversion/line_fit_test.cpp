@@ -111,10 +111,8 @@ TEST_F(LineFitTest, LineRunsFitEachStationAboutAsWellAsItsOwnInversion) {
 
 // A sounding whose conductive cover is much thinner than its neighbours'
 // (noise-free data): its 1.5D run moves its own cover thickness far in one
-// step, so that the neighbours' cover thicknesses, which must stay within a
-// factor 3 of it, fall outside their new range. The run must go on from the
-// model put back into range rather than end with the misfit of an early
-// iteration.
+// step, away from the neighbours' cover thicknesses. The run must go on
+// rather than end with the misfit of an early iteration.
 TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
   struct Case {
     const char* name;
@@ -139,6 +137,57 @@ TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
     Inversion15DEnabled = false;
     // Alone the middle sounding fits to below 0.1 %.
     EXPECT_LT(Project.Profile.Stations[kMiddle].Misfit, 0.5);
+  }
+}
+
+// A line whose middle sounding's cover differs several times from its
+// neighbours' (noise-free data), every sounding starting from the kind of
+// start model the program makes: ten layers of one resistivity on a grid of
+// thin layers thickening with depth. The 1.5D run gives each sounding the two
+// upper layers of its own and shares the layers below: the neighbours' own
+// layers must be free to take up their different cover, or their residuals
+// bend the shared model and the sounding next to them loses its fit.
+TEST_F(LineFitTest, WindowRunFitsNextToALateralChangeOfCover) {
+  struct Case {
+    const char* name;
+    double middle;  // the middle sounding's cover thickness, m (the others: 30 m)
+  } cases[] = {{"cover 10 times thinner", 3.0}, {"cover 3.3 times thicker", 100.0}};
+  constexpr int kLine = 5;
+  auto misfits = [](double middle, bool window) {
+    Project = po{};
+    ClearForwardModelCache();
+    MakeGrid(true);
+    for (int i = 0; i < kLine; ++i) {
+      StationData s = MakeSounding({{50, 5, 300}, {i == kLine / 2 ? middle : 30.0, 40}}, true);
+      LayeredModel start;
+      double h = 2.54;
+      for (int k = 0; k < 10; ++k) {
+        start.rho.push_back(20);
+        if (k < 9) start.h.push_back(h);
+        h *= 1.19;
+      }
+      SetModel(s, start);
+      s.Position = 50.0 * i;
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+    Inversion15DEnabled = window;
+    InvertStationRange(0, kLine - 1, true);
+    Inversion15DEnabled = false;
+    std::vector<double> m;
+    for (const StationData& s : Project.Profile.Stations) m.push_back(s.Misfit);
+    return m;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> alone = misfits(c.middle, false);
+    const std::vector<double> line = misfits(c.middle, true);
+    // Alone the soundings fit to about a tenth of a percent (a thick cover
+    // from this start may stall far worse); the floor keeps the comparison
+    // clear of the last digits of such fits.
+    for (int s = 0; s < kLine; ++s)
+      EXPECT_LT(line[s], std::max(2.0 * alone[s], 0.5))
+          << "station " << s << ": " << Text(line) << " alone: " << Text(alone);
   }
 }
 
