@@ -32,16 +32,27 @@ void StationInversion::Iterate() {
   const Snapshot start = Keep();
   StationData& st = Cur();
   do {
-    // A neighbour's layer thicknesses keep the bounds they were set up with;
-    // they are not tied to within a fixed factor of the current station's.
-    // Such a tie, centred on the current station's thickness, moves with it
-    // from one iteration to the next: where the current station's cover is
-    // much thinner (or thicker) than its neighbours', the neighbours are held
-    // (or dragged) to covers their data do not have, cannot fit them, and
-    // their residuals bend the shared lower model, and through it the
-    // current station, away from its own fit. The neighbours' own layers are
-    // there to take up such a lateral change; the shared lower model is what
-    // ties the window together.
+    // 15. a neighbour's thickness stays within a factor 3 of the current station's
+    bool outside = false;
+    for (auto& e : Params)
+      if (e.IsGeometry && e.Link >= 0) {
+        e.Min = Params[e.Link].Value / 3.0;
+        e.Max = Params[e.Link].Value * 3.0;
+        if (e.Value < e.Min || e.Value > e.Max) outside = true;
+      }
+    // The current station's thickness moved in the last step, and a
+    // neighbour's may now lie outside its new range. Every trial of the
+    // damping search would clamp it back, a jump the step knows nothing of:
+    // when that jump raises the objective more than the step lowers it, no
+    // damping is taken and the run ends at once. The model is put into its
+    // ranges first, so that the linearisation, the objective of the start
+    // and the trials all begin from the same model.
+    if (outside) {
+      for (auto& e : Params)
+        if (e.IsGeometry && e.Link >= 0) e.Value = std::clamp(e.Value, e.Min, std::max(e.Min, e.Max));
+      SetFreeVector(GetFreeVector());
+      ComputeWindowResponses(false);
+    }
     // 16.
     ++Iteration;
     if (Stop()) break;

@@ -140,8 +140,10 @@ TEST_F(LineFitTest, LineRunsFitEachStationAboutAsWellAsItsOwnInversion) {
 
 // A sounding whose conductive cover is much thinner than its neighbours'
 // (noise-free data): its 1.5D run moves its own cover thickness far in one
-// step, away from the neighbours' cover thicknesses. The run must go on
-// rather than end with the misfit of an early iteration.
+// step, so that the neighbours' cover thicknesses, which must stay within a
+// factor 3 of it, fall outside their new range. The run must go on from the
+// model put back into range rather than end with the misfit of an early
+// iteration.
 TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
   struct Case {
     const char* name;
@@ -170,10 +172,11 @@ TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
 }
 
 // A line whose middle sounding's cover differs several times from its
-// neighbours' (noise-free data, the ten-layer start grid). The 1.5D run gives each sounding the two
-// upper layers of its own and shares the layers below: the neighbours' own
-// layers must be free to take up their different cover, or their residuals
-// bend the shared model and the sounding next to them loses its fit.
+// neighbours' (noise-free data, the ten-layer start grid). The 1.5D run gives
+// each sounding the two upper layers of its own, held within a factor 3 of
+// the inverted sounding's thicknesses, and shares the layers below: the
+// neighbours, which cannot then fit their data, must not pull the shared
+// model, and with it the sounding next to them, away from its own fit.
 TEST_F(LineFitTest, WindowRunFitsNextToALateralChangeOfCover) {
   struct Case {
     const char* name;
