@@ -162,7 +162,7 @@ bool StationInversion::SetUp() {
     Params[i].NoNext = i + 1 == Params.size() || !linked(i, i + 1);
   }
   // 7. window
-  const int w = Inversion15DEnabled ? Inversion15DWindowSize : 0;
+  const int w = Inversion15DEnabled && !OwnDataOnly ? Inversion15DWindowSize : 0;
   const int last = static_cast<int>(P.Profile.Stations.size()) - 1;
   Window.clear();
   for (int s = std::max(0, Current - w); s <= std::min(last, Current + w); ++s)
@@ -388,6 +388,24 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     if (!st.ComponentUsed[l]) Comp[l] = false;
   Components = Comp;
   for (;;) {
+    // A 1.5D window starts from the station's fit to its own data. The
+    // window's guard against a neighbour the shared model cannot fit judges
+    // each neighbour's residual against the station's: begun from a start
+    // model, the station's residual is still large, so a neighbour whose
+    // lower layers differ is not held back, pulls the shared model towards
+    // a compromise, and the station's residual stays large with it; from the
+    // station's own fit such a neighbour is recognised at once. A single
+    // iteration asked for stays a single update.
+    if (Inversion15DEnabled && Inversion15DWindowSize > 0 && P.Profile.Stations.size() > 1 &&
+        MaxIterations > 1) {
+      StartDepths = Cur().Depth;
+      OwnDataOnly = true;
+      const bool any = SetUp();
+      OwnDataOnly = false;
+      if (any) Iterate();
+      SmoothingFactor = RememberedSmoothing;
+      if (Stopped) break;
+    }
     StartDepths = Cur().Depth;
     if (!SetUp()) {
       SmoothingFactor = RememberedSmoothing;

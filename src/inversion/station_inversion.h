@@ -158,6 +158,7 @@ class StationInversion {
   std::array<BoundedMap, 5> KindMaps;
   std::array<bool, 5> KindMapSet{};
   bool Criteria = false;
+  bool OwnDataOnly = false;  // set up without the 1.5D window (the station alone)
   // a-priori boundaries: depth below the top, matched boundary, crossing weight
   arofdoubleM BoundaryDepth;
   arofintM BoundaryMatch;

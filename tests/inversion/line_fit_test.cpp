@@ -56,6 +56,35 @@ class LineFitTest : public InversionTest {
     }
     Project.CurrentStation = 0;
   }
+  // Each station's misfit after a run of a line of the given models (noise
+  // free, 50 m apart), station by station or with the 1.5D window, every
+  // station starting from the kind of start model the program makes: ten
+  // layers of one resistivity on a grid of thin layers thickening with depth.
+  std::vector<double> TenLayerStartMisfits(const std::vector<LayeredModel>& truths, bool window) {
+    Project = po{};
+    ClearForwardModelCache();
+    MakeGrid(true);
+    for (size_t i = 0; i < truths.size(); ++i) {
+      StationData s = MakeSounding(truths[i], true);
+      LayeredModel start;
+      double h = 2.54;
+      for (int k = 0; k < 10; ++k) {
+        start.rho.push_back(20);
+        if (k < 9) start.h.push_back(h);
+        h *= 1.19;
+      }
+      SetModel(s, start);
+      s.Position = 50.0 * i;
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+    Inversion15DEnabled = window;
+    InvertStationRange(0, static_cast<int>(truths.size()) - 1, true);
+    Inversion15DEnabled = false;
+    std::vector<double> m;
+    for (const StationData& s : Project.Profile.Stations) m.push_back(s.Misfit);
+    return m;
+  }
   enum class Run { StationByStation, OneAndHalfD, Quasi2D };
   using LayeredModel = ::LayeredModel;
   // Each station's misfit (percent) after a run of the whole line.
@@ -213,6 +242,62 @@ TEST_F(LineOfModelsTest, QuasiTwoDRunFitsEachStationAboutAsWellAsItsOwnInversion
     for (size_t s = 0; s < q2d.size(); ++s)
       EXPECT_LT(q2d[s], std::max(c.factor * alone[s], 3.0))
           << "station " << s << ": " << Text(q2d) << " alone: " << Text(alone);
+  }
+}
+
+// A line whose middle sounding's cover differs several times from its
+// neighbours' (noise-free data, the ten-layer start grid). The 1.5D run gives
+// each sounding the two upper layers of its own, held within a factor 3 of
+// the inverted sounding's thicknesses, and shares the layers below: the
+// neighbours, which cannot then fit their data, must not pull the shared
+// model, and with it the sounding next to them, away from its own fit.
+TEST_F(LineFitTest, WindowRunFitsNextToALateralChangeOfCover) {
+  struct Case {
+    const char* name;
+    double middle;  // the middle sounding's cover thickness, m (the others: 30 m)
+  } cases[] = {{"cover 10 times thinner", 3.0}, {"cover 3.3 times thicker", 100.0}};
+  constexpr int kLine = 5;
+  auto truths = [](double middle) {
+    std::vector<LayeredModel> t(kLine, LayeredModel{{50, 5, 300}, {30, 40}});
+    t[kLine / 2].h[0] = middle;
+    return t;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> alone = TenLayerStartMisfits(truths(c.middle), false);
+    const std::vector<double> line = TenLayerStartMisfits(truths(c.middle), true);
+    // Alone the soundings fit to about a tenth of a percent (a thick cover
+    // from this start may stall far worse); the floor keeps the comparison
+    // clear of the last digits of such fits.
+    for (int s = 0; s < kLine; ++s)
+      EXPECT_LT(line[s], std::max(2.0 * alone[s], 0.5))
+          << "station " << s << ": " << Text(line) << " alone: " << Text(alone);
+  }
+}
+
+// A line whose middle sounding lies over a lower section very different from
+// its neighbours' (noise-free data, the ten-layer start grid): the shared
+// lower model of a window cannot fit both, and the neighbours, which the
+// middle sounding's window cannot fit, must not pull its model away from its
+// own fit, nor the middle sounding theirs.
+TEST_F(LineFitTest, WindowRunFitsNextToADifferentLowerSection) {
+  struct Case {
+    const char* name;
+    double basement;  // the middle sounding's basement resistivity, Ohm m (the others: 300)
+  } cases[] = {{"conductive basement", 1.0}, {"resistive basement", 30000.0}};
+  constexpr int kLine = 5;
+  auto truths = [](double basement) {
+    std::vector<LayeredModel> t(kLine, LayeredModel{{50, 5, 300}, {30, 40}});
+    t[kLine / 2].rho[2] = basement;
+    return t;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> alone = TenLayerStartMisfits(truths(c.basement), false);
+    const std::vector<double> line = TenLayerStartMisfits(truths(c.basement), true);
+    for (int s = 0; s < kLine; ++s)
+      EXPECT_LT(line[s], std::max(2.0 * alone[s], 0.5))
+          << "station " << s << ": " << Text(line) << " alone: " << Text(alone);
   }
 }
 

@@ -5,7 +5,13 @@
 // reach the noise and give back the model the data resolve. (From a start
 // with both upper layers a few metres thin, a plain Levenberg-Marquardt in
 // the logarithms ends in the same valley as this run, a thin conductive
-// sheet over a resistor: that start is not in this table.)
+// sheet over a resistor: that start is not in this table. Nor is a start
+// whose upper layers are 200 and 300 m thick: the whole conductor then lies
+// in the first layer, and the run, like a plain Levenberg-Marquardt in the
+// logarithms, ends on a 17 Ohm m layer 200 m thick over an insulator, about
+// 40 % off the data, where no step lowers the misfit; with a thickness
+// bound of 5000 m, or a damping not scaled to the parameter ranges, the run
+// ends there as well.)
 #include <gtest/gtest.h>
 
 #include <cmath>
