@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "chartkit/tagged_text.h"
 
@@ -46,6 +47,7 @@ void Chart::RemoveSeries(ChartSeries* series) {
   if (nearestSeries_ == series) nearestSeries_ = nullptr;
   if (NearestPoint.Series == series) NearestPoint.Series = nullptr;
   markRects_.erase(series);
+  markExtents_.erase(series);
   series_.erase(series_.begin() + i);
   Repaint();
 }
@@ -138,13 +140,24 @@ int Chart::MarkRoomAbove() const {
   for (const auto& s : series_) {
     if (!s->Active() || !s->Marks.Visible || !s->Marks.ReserveRoom) continue;
     const QFont mf = s->Marks.Font.ToQFont();
-    const bool upright = s->Marks.Angle % 180 != 0;
-    for (int i = 0; i < s->Count(); ++i) {
-      const QString text = s->Label(i);
-      if (text.isEmpty()) continue;
-      const QSize ts = HtmlTextExtent(mf, text);
-      room = std::max(room, (upright ? ts.width() + 4 : ts.height() + 2) + s->Marks.ArrowLength + 1);
+    MarkExtents& e = markExtents_[s.get()];
+    if (!(e.Font == mf) || e.Labels != s->Labels()) {
+      e.Font = mf;
+      e.Labels = s->Labels();
+      e.Width = e.Height = -1;
+      // Many stations share a label (titles cut to a few characters): each
+      // text is measured once.
+      std::unordered_set<QString> seen;
+      for (const QString& text : e.Labels) {
+        if (text.isEmpty() || !seen.insert(text).second) continue;
+        const QSize ts = HtmlTextExtent(mf, text);
+        e.Width = std::max(e.Width, ts.width());
+        e.Height = std::max(e.Height, ts.height());
+      }
     }
+    if (e.Width < 0) continue;
+    const bool upright = s->Marks.Angle % 180 != 0;
+    room = std::max(room, (upright ? e.Width + 4 : e.Height + 2) + s->Marks.ArrowLength + 1);
   }
   return room;
 }

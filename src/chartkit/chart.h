@@ -6,6 +6,7 @@
 // and offers the settings gesture (Shift + right button) with axis and series
 // menus.
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -263,6 +264,15 @@ class Chart : public QWidget {
   QRect plot_, lastRect_, legendRect_, titleRect_;
   QRect axisRects_[4];
   std::map<const ChartSeries*, std::vector<std::pair<int, QRect>>> markRects_;
+  // The widest and the tallest mark of a reserving series, kept with the
+  // labels and the font they were measured in: a layout measures the labels
+  // again only when one of them or the font changed.
+  struct MarkExtents {
+    QFont Font;
+    std::vector<QString> Labels;
+    int Width = 0, Height = 0;
+  };
+  mutable std::map<const ChartSeries*, MarkExtents> markExtents_;
   std::vector<LegendRow> legendRows_;
   QRect scrollTrack_, scrollThumb_;
   int legendItems_ = 0;

@@ -169,6 +169,7 @@ class ChartSeries {
   ChartColor ValueColor(int i) const { return colors_[i]; }
   void SetValueColor(int i, ChartColor c);
   const QString& Label(int i) const { return labels_[i]; }
+  const std::vector<QString>& Labels() const { return labels_; }
   void SetLabel(int i, const QString& text);
   const std::vector<double>& XValues() const { return x_; }
   const std::vector<double>& YValues() const { return y_; }

@@ -555,7 +555,9 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
   const bool rebuild = s.PointCount != oldCount || moved || s.TriangleCount == 0;
   s.Triangulate(rebuild);
   s.ComputeLevels();
-  s.DrawContours();
+  // The contours are drawn by the layout that follows, over the points
+  // mapped onto the axes (drawn here first, they would be drawn over the
+  // unmapped points and replaced at once).
   s.RenderWithStationMarks();
   s.ImageVisible = true;
   s.ResetImage();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "chartkit/chart.h"
@@ -297,6 +298,50 @@ TEST(ChartMarkers, CrowdedPointsOnOnePixelDrawTheLastMarkerOnly) {
   ASSERT_EQ(crowded.chart.PlotRect(), plot);
   ASSERT_EQ(last.chart.PlotRect(), plot);
   EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// The room a series' upright or turned labels reserve above the plot must
+// follow the labels and the font after the room was measured once.
+struct RoomCase {
+  const char* name;
+  std::function<void(ChartSeries&)> change;
+};
+
+TEST(ChartMarks, ReservedRoomFollowsTheLabelsAndTheFont) {
+  const RoomCase cases[] = {
+      {"a longer label", [](ChartSeries& s) { s.SetLabel(1, "WWWWWWWWWW"); }},
+      {"a label added", [](ChartSeries& s) { s.AddXY(3.0, 1.0, "WWWWWWWWWW"); }},
+      {"the widest label deleted", [](ChartSeries& s) { s.Delete(0); }},
+      {"the labels cleared", [](ChartSeries& s) { s.Clear(); }},
+      {"a larger font", [](ChartSeries& s) { s.Marks.Font.Size = 20; }},
+      {"the labels turned upright", [](ChartSeries& s) { s.Marks.Angle = 90; }},
+  };
+  // The room as a chart that never measured these labels gives it.
+  auto build = [](Chart& chart) {
+    ChartSeries* s = chart.AddSeries(SeriesKind::Point);
+    s->Marks.Visible = true;
+    s->Marks.ReserveRoom = true;
+    s->Marks.Font.Size = 8;
+    s->AddXY(0.0, 1.0, "WWWWW");
+    s->AddXY(1.0, 1.0, "i");
+    s->AddXY(2.0, 1.0, "i");
+    return s;
+  };
+  for (const RoomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart measured;
+    ChartSeries* s = build(measured);
+    const int before = measured.MarkRoomAbove();
+    EXPECT_GT(before, 0);
+    c.change(*s);
+    Chart fresh;
+    c.change(*build(fresh));
+    EXPECT_EQ(measured.MarkRoomAbove(), fresh.MarkRoomAbove());
+  }
 }
 
 }  // namespace

@@ -496,12 +496,18 @@ void Tplfrm::DrawPlanMap() {
   }
   S.LogScale = PlanSliceLogarithmic(SpeedButton3->isChecked(), ModelSlice(), SliceMode, item, dataKind);
 
+  const int oldCount = S.PointCount;
   S.PointCount = 1;
-  for (const pp3& p : DropNearPoints(Points)) S.AddPoint(p.X, p.Y, p.Value, false);
+  bool moved = false;
+  for (const pp3& p : DropNearPoints(Points)) moved = S.AddPoint(p.X, p.Y, p.Value, false) || moved;
+  // The same places as before keep their triangles (a redraw, other values
+  // at the stations); the mesh of a plan depends on nothing else while it
+  // is not trimmed.
+  const bool rebuild = moved || S.PointCount != oldCount || S.TriangleCount == 0 || S.TrimMode >= 0;
   // A plan keeps its true geometry while it is triangulated.
   const bool kept = KeepSectionCoordinates;
   KeepSectionCoordinates = true;
-  S.Triangulate(true);
+  S.Triangulate(rebuild);
   KeepSectionCoordinates = kept;
   if (S.PointCount < 4) {
     S.TriangleCount = 0;

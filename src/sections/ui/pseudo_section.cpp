@@ -1,10 +1,13 @@
 #include "sections/ui/pseudo_section.h"
 
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "chartkit/chart_settings_store.h"
 #include "chartkit/tagged_text.h"
@@ -42,6 +45,11 @@ class PictureSink : public ContourSink {
 
 }  // namespace
 
+void ContourPicture::Touch() {
+  static std::atomic<quint64> counter{0};
+  serial_ = ++counter;
+}
+
 void ContourPicture::Play(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -54,17 +62,29 @@ void ContourPicture::Play(QPainter& painter) const {
     const double mx = 2.0 / std::abs(toDevice.m11()), my = 2.0 / std::abs(toDevice.m22());
     reach = painter.clipBoundingRect().adjusted(-mx, -my, mx, my);
   }
+  QColor penColor;
+  bool havePen = false, brushSet = false, brushFilled = false;
   for (const Item& item : items_) {
     if (!reach.isEmpty()) {
       const QRectF b = item.Points.boundingRect();
       if (!b.isEmpty() && !reach.intersects(b)) continue;
     }
-    painter.setPen(QPen(item.Color, 0));
+    // Neighbouring items mostly share a colour: the pen and the brush are
+    // set only when it changes.
+    if (!havePen || item.Color != penColor) {
+      painter.setPen(QPen(item.Color, 0));
+      penColor = item.Color;
+      havePen = true;
+      brushSet = false;
+    }
     if (item.Filled) {
-      painter.setBrush(item.Color);
+      if (!brushSet || !brushFilled) painter.setBrush(item.Color);
+      brushSet = brushFilled = true;
       painter.drawPolygon(item.Points);
     } else {
-      painter.setBrush(Qt::NoBrush);
+      if (!brushSet || brushFilled) painter.setBrush(Qt::NoBrush);
+      brushSet = true;
+      brushFilled = false;
       painter.drawPolyline(item.Points);
     }
   }
@@ -217,7 +237,14 @@ bool TPseudoSection::AddPoint(double x, double y, double value, bool columnEnd) 
   v.ColumnEnd = columnEnd;
   v.DisplayX = x;
   v.DisplayY = y;
-  v.Label = FloatToStrFixed(value, 0, true);
+  // The label is the value as given (the levels may move the value a
+  // little afterwards); the same value in the slot again keeps its text.
+  if (labelValues_.size() <= static_cast<size_t>(k)) labelValues_.resize(static_cast<size_t>(k) + 1, std::nan(""));
+  double& made = labelValues_[static_cast<size_t>(k)];
+  if (std::memcmp(&made, &value, sizeof value) != 0) {
+    v.Label = FloatToStrFixed(value, 0, true);
+    made = value;
+  }
   ++PointCount;
   return changed;
 }
@@ -333,7 +360,59 @@ void TPseudoSection::ClearPicture() {
   smoothDirty_ = true;
 }
 
+void TPseudoSection::TakeContourInputs(ContourInputs& in) const {
+  const int n = std::max(0, PointCount - 1);
+  in.Vertices.resize(static_cast<size_t>(n) * 3);
+  for (int i = 0; i < n; ++i) {
+    const dVertex3d& v = Vertices[i + 1];
+    in.Vertices[3 * i] = v.X;
+    in.Vertices[3 * i + 1] = v.Y;
+    in.Vertices[3 * i + 2] = v.Value;
+  }
+  const int t = std::max(0, TriangleCount);
+  in.Triangles.resize(static_cast<size_t>(t) * 13);
+  for (int k = 0; k < t; ++k) {
+    const dTriangle& T = Triangles[k + 1];
+    int* o = &in.Triangles[static_cast<size_t>(k) * 13];
+    for (int l = 0; l < 3; ++l) {
+      o[l] = T.V[l];
+      o[3 + l] = T.N[l];
+      o[6 + l] = T.E[l];
+      o[9 + l] = T.B[l];
+    }
+    o[12] = T.Hidden;
+  }
+  in.Levels = Levels;
+  in.FillColors = FillColors;
+  in.IsoColors = IsoColors;
+  in.LevelVisible = LevelVisible;
+  in.Frame[0] = XMin;
+  in.Frame[1] = YMin;
+  in.Frame[2] = MetaScaleX;
+  in.Frame[3] = MetaScaleY;
+  in.Switches = (SmoothMode ? 1 : 0) | (LinesVisible ? 2 : 0) | (IsolineLabelsVisible ? 4 : 0) | (PointsOnly ? 8 : 0);
+}
+
 void TPseudoSection::DrawContours() {
+  // A section refilled with the same points, levels and colours (a redraw,
+  // another station picked) keeps its picture: making it again costs what
+  // the triangles do.
+  ContourInputs now;
+  if (PointCount >= 3) {
+    TakeContourInputs(now);
+    if (!ContourMetafile.isNull() && ContourMetafile.Serial() == contourInputs_.Serial &&
+        now.Switches == contourInputs_.Switches && std::equal(now.Frame, now.Frame + 4, contourInputs_.Frame) &&
+        now.Vertices == contourInputs_.Vertices && now.Triangles == contourInputs_.Triangles &&
+        now.Levels == contourInputs_.Levels && now.FillColors == contourInputs_.FillColors &&
+        now.IsoColors == contourInputs_.IsoColors && now.LevelVisible == contourInputs_.LevelVisible) {
+      // The isoline colours were made distinct when the picture was drawn;
+      // the labels are placed again as after every drawing.
+      if (LinesVisible && IsolineLabelsVisible && !PointsOnly)
+        std::fill(LabelPlacementKey, LabelPlacementKey + 4, -1);
+      return;
+    }
+  }
+  contourInputs_ = ContourInputs();
   ContourMetafile = ContourPicture();
   if (PointCount < 3) return;
   ContourMetafile.Begin();
@@ -353,6 +432,9 @@ void TPseudoSection::DrawContours() {
         sink.DrawPolyline(SmoothPolyline(line.points, line.closed), IsoColors[k]);
     }
   }
+  now.IsoColors = IsoColors;
+  now.Serial = ContourMetafile.Serial();
+  contourInputs_ = std::move(now);
 }
 
 double TPseudoSection::WorkingCoordinate(const ChartAxis& axis, double s) {
@@ -464,8 +546,45 @@ void TPseudoSection::DrawImage(QPainter& painter) {
     if (!SmoothImage.isNull()) painter.drawImage(r.normalized().topLeft(), SmoothImage);
   }
   if (ContourMetafile.isNull() || XRange <= 0.0 || YRange <= 0.0) return;
-  painter.setTransform(PictureTransform(r), true);
-  ContourMetafile.Play(painter);
+  PlayContours(painter, r);
+}
+
+void TPseudoSection::PlayContours(QPainter& painter, const QRect& r) {
+  const QTransform placement = PictureTransform(r);
+  const QRect clip = PlotRect();
+  // The image holds the picture's pixels exactly as the painter would set
+  // them: opaque colours without smoothing, on whole-pixel places of a
+  // raster device, blended over the plot without opacity.
+  const QTransform device = painter.deviceTransform();
+  const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+                           device.dy() == std::floor(device.dy());
+  const bool cacheable = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                         painter.device() && painter.device()->devicePixelRatio() == 1.0 &&
+                         painter.worldTransform().isIdentity() && wholePixels && painter.opacity() == 1.0 &&
+                         painter.compositionMode() == QPainter::CompositionMode_SourceOver && !clip.isEmpty() &&
+                         clip.width() <= 20000 && clip.height() <= 20000;
+  if (!cacheable) {
+    contourRaster_ = ContourRaster();
+    painter.setTransform(placement, true);
+    ContourMetafile.Play(painter);
+    return;
+  }
+  ContourRaster& c = contourRaster_;
+  if (c.Image.isNull() || c.Serial != ContourMetafile.Serial() || c.Placement != placement || c.Clip != clip) {
+    if (c.Image.size() != clip.size()) c.Image = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    c.Image.fill(Qt::transparent);
+    QPainter p(&c.Image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipRect(QRect(QPoint(0, 0), clip.size()));
+    p.translate(-clip.left(), -clip.top());
+    p.setTransform(placement, true);
+    ContourMetafile.Play(p);
+    p.end();
+    c.Serial = ContourMetafile.Serial();
+    c.Placement = placement;
+    c.Clip = clip;
+  }
+  painter.drawImage(clip.topLeft(), c.Image);
 }
 
 QTransform TPseudoSection::PictureTransform(const QRect& r) const {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
+#include <QTransform>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,9 +44,20 @@ class ContourPicture {
   void Begin() {
     items_.clear();
     recorded_ = true;
+    Touch();
   }
-  void Fill(QPolygonF points, const QColor& color) { items_.push_back({std::move(points), color, true}); }
-  void Line(QPolygonF points, const QColor& color) { items_.push_back({std::move(points), color, false}); }
+  void Fill(QPolygonF points, const QColor& color) {
+    items_.push_back({std::move(points), color, true});
+    Touch();
+  }
+  void Line(QPolygonF points, const QColor& color) {
+    items_.push_back({std::move(points), color, false});
+    Touch();
+  }
+  // Differs between any two states of any pictures of the process (0: a
+  // picture never recorded), so that an image of a picture can tell whether
+  // it still shows it.
+  quint64 Serial() const { return serial_; }
   // Draws the items in order with cosmetic pens of their colours, without
   // antialiasing, leaving the painter's state as it was.
   void Play(QPainter& painter) const;
@@ -56,8 +68,10 @@ class ContourPicture {
     QColor Color;
     bool Filled = false;
   };
+  void Touch();
   std::vector<Item> items_;
   bool recorded_ = false;
+  quint64 serial_ = 0;
 };
 class QAction;
 class TPseudoSection;
@@ -277,6 +291,33 @@ class TPseudoSection : public Chart {
   void DrawIsolineLabels(QPainter& painter, int left, int top);
   // Picture units onto the image rectangle r, flipped as the axes are.
   QTransform PictureTransform(const QRect& r) const;
+  // Draws the contour picture over the image rectangle r inside the plot
+  // (the painter clipped to it), from an image of the picture kept while
+  // the picture, its placement and the plot stay the same.
+  void PlayContours(QPainter& painter, const QRect& r);
+  // What the contour picture was last drawn from; the same inputs again
+  // leave the picture as it is.
+  struct ContourInputs {
+    std::vector<double> Vertices;  // X, Y and Value of each point
+    std::vector<int> Triangles;    // corners, neighbours, shared edges, boundary flags, hidden
+    arofdoubleM Levels;
+    arofintM FillColors, IsoColors;  // isoline colours as drawn
+    arofboolM LevelVisible;
+    double Frame[4] = {0.0, 0.0, 0.0, 0.0};  // XMin, YMin, MetaScaleX, MetaScaleY
+    int Switches = -1;                      // the display switches that enter the picture
+    quint64 Serial = 0;                     // the picture made from them
+  };
+  ContourInputs contourInputs_;
+  void TakeContourInputs(ContourInputs& in) const;
+  struct ContourRaster {
+    quint64 Serial = 0;
+    QTransform Placement;
+    QRect Clip;
+    QImage Image;
+  };
+  ContourRaster contourRaster_;
+  // The value the label of each vertex slot was written from (NaN: none).
+  std::vector<double> labelValues_;
   const ChartAxis& AxisOf(AxisSide side) const { return const_cast<TPseudoSection*>(this)->Axis(side); }
   int marginPixels_[4] = {35, 70, 20, 20};  // left, right, top, bottom
   bool smoothDirty_ = true;

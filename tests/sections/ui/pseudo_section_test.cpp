@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 
 #include "chartkit/chart_settings_store.h"
 #include "core/atomic_file.h"
@@ -248,6 +250,130 @@ TEST_F(SectionTest, IsolineLabelsArePlacedOnceForAnUnchangedImage) {
   // A new picture places them again.
   s.DrawContours();
   EXPECT_EQ(s.LabelPlacementKey[0], -1);
+}
+
+namespace {
+
+// The 3 x 3 grid of FillGrid with other values: value = x * y / 10.
+void FillGridOtherValues(TPseudoSection& s) {
+  s.PointCount = 1;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) s.AddPoint(i, 10.0 + 10 * j, i * (10.0 + 10 * j) / 10.0, false);
+}
+
+void DrawGrid(TPseudoSection& s) {
+  s.TriangulateGrid(3, 3);
+  s.ComputeLevels();
+  s.DrawContours();
+  s.RenderImage();
+}
+
+struct RedrawCase {
+  const char* name;
+  std::function<void(TPseudoSection&)> change;
+};
+
+}  // namespace
+
+// A section drawn once and then changed shows what a section that was never
+// drawn before shows in the changed state: nothing of the first picture is
+// kept where the points, values, levels, colours, switches, size or axes
+// differ.
+TEST(SectionRedraw, AChangedSectionShowsWhatAFreshOneShows) {
+  const RedrawCase cases[] = {
+      {"other values at the same points",
+       [](TPseudoSection& s) {
+         FillGridOtherValues(s);
+         DrawGrid(s);
+       }},
+      {"fewer levels",
+       [](TPseudoSection& s) {
+         s.NumLevels = 3;
+         s.ComputeLevels();
+         s.DrawContours();
+         s.RenderImage();
+       }},
+      {"edited band colours",
+       [](TPseudoSection& s) {
+         s.LevelsFixed = true;
+         std::reverse(s.FillColors.begin(), s.FillColors.end());
+         s.DrawContours();
+         s.RenderImage();
+       }},
+      {"an isoline hidden",
+       [](TPseudoSection& s) {
+         s.LevelsFixed = true;
+         s.LevelVisible[4] = false;
+         s.DrawContours();
+         s.RenderImage();
+       }},
+      {"isolines switched off",
+       [](TPseudoSection& s) {
+         s.LinesVisible = false;
+         s.DrawContours();
+         s.RenderImage();
+       }},
+      {"a smaller chart", [](TPseudoSection& s) { s.resize(300, 200); }},
+      {"the bottom axis zoomed",
+       [](TPseudoSection& s) {
+         s.BottomAxis().Automatic = false;
+         s.BottomAxis().SetMinMax(0.5, 1.5);
+       }},
+  };
+  for (const RedrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Points, triangles and levels, nothing drawn yet.
+    auto prepare = [](TPseudoSection& s) {
+      s.resize(400, 300);
+      s.LeftAxis().SetLogarithmic(false);
+      FillGrid(s);
+      s.TriangulateGrid(3, 3);
+      s.ComputeLevels();
+    };
+    TPseudoSection drawn;
+    prepare(drawn);
+    drawn.DrawContours();
+    drawn.RenderImage();
+    const QImage first = drawn.ToImage(drawn.size());
+    c.change(drawn);
+    drawn.DrawContours();
+    drawn.RenderImage();
+    const QImage redrawn = drawn.ToImage(drawn.size());
+    TPseudoSection fresh;
+    prepare(fresh);
+    c.change(fresh);
+    fresh.DrawContours();
+    fresh.RenderImage();
+    const QImage expected = fresh.ToImage(fresh.size());
+    EXPECT_NE(redrawn, first);
+    EXPECT_EQ(redrawn, expected);
+  }
+}
+
+// Drawn from its kept image, the contour picture sets the pixels that
+// drawing it onto the chart sets.
+TEST_F(SectionTest, KeptContourImageSetsThePixelsOfThePicture) {
+  FillGrid(s);
+  s.NumLevels = 7;
+  DrawGrid(s);
+  s.ToImage(s.size());
+  const QImage kept = s.ToImage(s.size());
+  s.ImageVisible = false;
+  QImage direct = s.ToImage(s.size());
+  s.ImageVisible = true;
+  const QRect plot = s.PlotRect();
+  const QRect r = s.ImageRect();
+  QPainter painter(&direct);
+  painter.setClipRect(plot);
+  painter.translate(r.left(), r.top());
+  painter.scale(static_cast<double>(r.right() - r.left()) / s.MetaWidth,
+                static_cast<double>(r.bottom() - r.top()) / s.MetaHeight);
+  s.ContourMetafile.Play(painter);
+  painter.end();
+  // The axes and their ticks stand on the plot's edges and are drawn after
+  // the picture.
+  const QRect inner = plot.adjusted(8, 8, -8, -8);
+  EXPECT_EQ(kept.copy(inner), direct.copy(inner));
 }
 
 TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
