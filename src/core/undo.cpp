@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/heap_pages.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -65,7 +66,10 @@ void SaveAll(po& P) {
   auto& stations = P.Profile.Stations;
   P.Undo.Shown.clear();
   P.Undo.Shown.reserve(stations.size());
-  for (size_t i = 0; i < stations.size(); ++i) P.Undo.Shown.push_back(Save(stations[i], static_cast<int>(i)));
+  for (size_t i = 0; i < stations.size(); ++i) {
+    P.Undo.Shown.push_back(Save(stations[i], static_cast<int>(i)));
+    OfferHeapForHugePages();
+  }
 }
 
 // Observed data go back in place over the station's current shape; places
