@@ -12,10 +12,14 @@ void OfferHeapForHugePages() {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   // The heap grows this far ahead of use. Setting it stops the allocator
-  // from moving its large-block threshold by itself, so the threshold is set
-  // to the highest value the allocator would move it to.
+  // from moving its large-block and give-back thresholds by itself, so both
+  // are set where the allocator would move them in a long session: blocks
+  // under 32 MB come from the heap, and a free top is kept up to twice that
+  // (beyond the room kept ahead), so that a large work buffer made and freed
+  // again and again is not given back and faulted in each time.
   static const bool tuned = [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
     return true;
   }();
