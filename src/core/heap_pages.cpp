@@ -40,3 +40,16 @@ void OfferHeapForHugePages() {
   offered = end;
 #endif
 }
+
+void OfferBlockForHugePages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto first = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t from = (first + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (first + bytes) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
