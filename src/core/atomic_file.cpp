@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/heap_pages.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,6 +136,11 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
   // to what came.
   struct stat st {};
   const size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  // The text of a large survey file is a block of a hundred megabytes and
+  // more: offered for huge pages before it is filled, it costs a few page
+  // faults instead of one per 4 KB.
+  bytes.reserve(want);
+  OfferBlockForHugePages(bytes.data(), bytes.capacity());
   size_t have = 0;
   for (;;) {
     if (have == bytes.size()) bytes.resize(std::max(want, 2 * have));

@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/globals.h"
+#include "core/heap_pages.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/services.h"
@@ -710,7 +711,11 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
     } catch (const std::bad_alloc&) {
     }
   }
-  for (long k = 0; k < stations && !src.AtEnd(); ++k) ReadStation(src, rs);
+  OfferHeapForHugePages();
+  for (long k = 0; k < stations && !src.AtEnd(); ++k) {
+    ReadStation(src, rs);
+    OfferHeapForHugePages();
+  }
   budget = rs.budget;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/heap_pages.h"
 #include "core/layer_primitives.h"
 #include "core/number_text.h"
 #include "core/services.h"
@@ -213,6 +214,7 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
     StationData& s = st.emplace_back(prof.AllStations[idx]);
     s.Position = positions[order[k]];
     s.GlobalIndex = idx;
+    OfferHeapForHugePages();
   }
   const auto permute = [&order](auto& v) {
     auto sorted = v;

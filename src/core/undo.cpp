@@ -1,9 +1,11 @@
 #include "core/undo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "core/heap_pages.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -34,19 +36,49 @@ bool Same(const std::array<T, N>& a, const std::array<T, N>& b) {
   return true;
 }
 
-bool SameModel(const LayerModel& a, const LayerModel& b) {
-  return Same(a.Params, b.Params) && Same(a.Thickness, b.Thickness) && Same(a.Depth, b.Depth) &&
-         Same(a.ParamLimits, b.ParamLimits) && Same(a.ThicknessLimits, b.ThicknessLimits) &&
-         Same(a.DepthLimits, b.DepthLimits) && Same(a.ParamFixed, b.ParamFixed) &&
-         Same(a.ThicknessFixed, b.ThicknessFixed) && Same(a.DepthFixed, b.DepthFixed) &&
-         Same(a.ParamRange, b.ParamRange) && Same(a.ThicknessRange, b.ThicknessRange) &&
-         Same(a.DepthRange, b.DepthRange);
+// Every array of a model, in one fixed order.
+static_assert(sizeof(LayerModel) == 28 * sizeof(std::vector<double>), "a new model array must be packed as well");
+template <typename Model, typename F>
+void ForEachArray(Model& m, F&& f) {
+  for (auto& v : m.Params) f(v);
+  f(m.Thickness);
+  f(m.Depth);
+  for (auto& v : m.ParamLimits) f(v);
+  f(m.ThicknessLimits);
+  f(m.DepthLimits);
+  for (auto& v : m.ParamFixed) f(v);
+  f(m.ThicknessFixed);
+  f(m.DepthFixed);
+  for (auto& v : m.ParamRange) f(v);
+  f(m.ThicknessRange);
+  f(m.DepthRange);
+}
+
+template <typename T>
+void AppendArray(std::vector<unsigned char>& out, const std::vector<T>& v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const auto n = static_cast<std::uint32_t>(v.size());
+  const auto* first = reinterpret_cast<const unsigned char*>(v.data());
+  const auto* last = first + v.size() * sizeof(T);
+  const bool zero = std::all_of(first, last, [](unsigned char c) { return c == 0; });
+  const auto* count = reinterpret_cast<const unsigned char*>(&n);
+  out.insert(out.end(), count, count + sizeof n);
+  out.push_back(zero ? 0 : 1);
+  if (!zero) out.insert(out.end(), first, last);
+}
+
+// The packed form of a model, in a buffer reused from call to call.
+const std::vector<unsigned char>& PackedBytes(const LayerModel& m) {
+  thread_local std::vector<unsigned char> bytes;
+  bytes.clear();
+  ForEachArray(m, [&](const auto& v) { AppendArray(bytes, v); });
+  return bytes;
 }
 
 // What an edit can change: the model, the observed data and the weights. The
 // calculated curves follow the model and are only carried along.
-bool SameEdit(const undounit& u, const StationData& s) {
-  return SameModel(u, s) && Same(u.Data, s.Data) && Same(u.Weights, s.Weights);
+bool SameEdit(const undoshown& u, const StationData& s) {
+  return u.Model.Holds(s) && Same(u.Data, s.Data) && Same(u.Weights, s.Weights);
 }
 
 undounit Save(const StationData& s, int Index) {
@@ -61,11 +93,38 @@ undounit Save(const StationData& s, int Index) {
   return u;
 }
 
+undoshown Keep(const StationData& s, int Index) {
+  undoshown u;
+  u.StationIndex = Index;
+  u.Calc = s.Calc;
+  u.Data = s.Data;
+  u.Weights = s.Weights;
+  u.Misfit = s.Misfit;
+  u.ResponseValid = s.ResponseValid;
+  u.Model.Pack(s);
+  return u;
+}
+
+undounit Unkept(undoshown&& k) {
+  undounit u;
+  k.Model.Unpack(u);
+  u.StationIndex = k.StationIndex;
+  u.Calc = std::move(k.Calc);
+  u.Data = std::move(k.Data);
+  u.Weights = std::move(k.Weights);
+  u.Misfit = k.Misfit;
+  u.ResponseValid = k.ResponseValid;
+  return u;
+}
+
 void SaveAll(po& P) {
   auto& stations = P.Profile.Stations;
   P.Undo.Shown.clear();
   P.Undo.Shown.reserve(stations.size());
-  for (size_t i = 0; i < stations.size(); ++i) P.Undo.Shown.push_back(Save(stations[i], static_cast<int>(i)));
+  for (size_t i = 0; i < stations.size(); ++i) {
+    P.Undo.Shown.push_back(Keep(stations[i], static_cast<int>(i)));
+    OfferHeapForHugePages();
+  }
 }
 
 // Observed data go back in place over the station's current shape; places
@@ -121,7 +180,7 @@ void Apply(po& P, const std::vector<undounit>& States) {
   for (const undounit& u : States)
     if (u.StationIndex >= 0 && u.StationIndex < static_cast<int>(P.Undo.Shown.size()) &&
         u.StationIndex < static_cast<int>(stations.size()))
-      P.Undo.Shown[u.StationIndex] = Save(stations[u.StationIndex], u.StationIndex);
+      P.Undo.Shown[u.StationIndex] = Keep(stations[u.StationIndex], u.StationIndex);
 }
 
 int SlotOf(const undo& u, int Serial) {
@@ -131,6 +190,39 @@ int SlotOf(const undo& u, int Serial) {
 }
 
 }  // namespace
+
+void PackedModel::Pack(const LayerModel& m) {
+  const std::vector<unsigned char>& packed = PackedBytes(m);
+  bytes_.assign(packed.begin(), packed.end());
+}
+
+bool PackedModel::Holds(const LayerModel& m) const {
+  const std::vector<unsigned char>& packed = PackedBytes(m);
+  return packed.size() == bytes_.size() && std::memcmp(packed.data(), bytes_.data(), packed.size()) == 0;
+}
+
+void PackedModel::Unpack(LayerModel& m) const {
+  size_t pos = 0;
+  ForEachArray(m, [&](auto& v) {
+    using T = typename std::remove_reference_t<decltype(v)>::value_type;
+    if (pos + sizeof(std::uint32_t) + 1 > bytes_.size()) {
+      v.clear();  // nothing packed
+      return;
+    }
+    std::uint32_t n = 0;
+    std::memcpy(&n, bytes_.data() + pos, sizeof n);
+    pos += sizeof n;
+    const bool zero = bytes_[pos++] == 0;
+    v.resize(n);
+    if (n == 0) return;
+    if (zero) {
+      std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
+    } else {
+      std::memcpy(static_cast<void*>(v.data()), bytes_.data() + pos, n * sizeof(T));
+      pos += n * sizeof(T);
+    }
+  });
+}
 
 void UndoInit(undo& Undo) {
   Undo.Serial.fill(-1);
@@ -157,7 +249,7 @@ void UndoPush(po& P) {
   undostep step;
   for (size_t i = 0; i < stations.size(); ++i) {
     const StationData& s = stations[i];
-    undounit& shown = u.Shown[i];
+    undoshown& shown = u.Shown[i];
     if (SameEdit(shown, s)) {
       // Recomputed curves of an unedited station: nothing to undo, but an
       // undo of a later edit should bring these back, not older ones.
@@ -166,9 +258,9 @@ void UndoPush(po& P) {
       shown.ResponseValid = s.ResponseValid;
       continue;
     }
-    step.Before.push_back(std::move(shown));
-    shown = Save(s, static_cast<int>(i));
-    step.After.push_back(shown);
+    step.Before.push_back(Unkept(std::move(shown)));
+    shown = Keep(s, static_cast<int>(i));
+    step.After.push_back(Save(s, static_cast<int>(i)));
   }
   if (step.After.empty()) return;
 

@@ -27,6 +27,35 @@ struct undostep {
   std::vector<undounit> After;
 };
 
+// A layer model kept in one block: every array of the model in turn, each as
+// its length and its bytes, an array of zero bytes only (most limits, ranges
+// and fixed flags) as its length alone. Unpacking gives the arrays back bit
+// for bit. The undo store keeps one of these for every station of the working
+// set, where the model's two dozen separate arrays would cost several times
+// the memory and an allocation each.
+class PackedModel {
+ public:
+  void Pack(const LayerModel& m);
+  void Unpack(LayerModel& m) const;
+  // Whether the model's arrays are, bit for bit, the ones packed.
+  bool Holds(const LayerModel& m) const;
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+// The state of one station as the undo store keeps it for the working set:
+// its curves, and its model packed.
+struct undoshown {
+  int StationIndex = -1;
+  CurveSet Calc;
+  CurveSet Data;
+  CurveSet Weights;
+  double Misfit = 0.0;
+  bool ResponseValid = false;
+  PackedModel Model;
+};
+
 constexpr int UndoSlotCount = 30;
 
 // A ring of the last 30 steps of the working set. States are numbered: the
@@ -40,7 +69,7 @@ struct undo {
   int Position = -1;  // number of the state on screen; -1 nothing recorded yet
   // Every station of the working set as state Position has it: a push
   // compares the stations with this to find what the edit changed.
-  std::vector<undounit> Shown;
+  std::vector<undoshown> Shown;
   // While above zero a command that must be one step is running: pushes wait
   // for its end, and undo and redo do nothing.
   int Held = 0;

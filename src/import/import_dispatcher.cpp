@@ -8,6 +8,7 @@
 #include "core/borehole_records.h"
 #include "core/field_data_file.h"
 #include "core/globals.h"
+#include "core/heap_pages.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
 #include "core/r2_conversion.h"
@@ -293,6 +294,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       if (ReplaceProject || s.Params[0].empty()) {
         ReserveLayers(s, ForwardModelDefaultLayerNumb);
         hooks.AutoStartModel(s);
+        OfferHeapForHugePages();
       }
       if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, next);
       CurrentMainWindow().SetStatusText(5, ProgressText(i, n));

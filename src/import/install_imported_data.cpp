@@ -7,6 +7,7 @@
 #include "core/acquisition.h"
 #include "core/borehole_records.h"
 #include "core/globals.h"
+#include "core/heap_pages.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -246,6 +247,7 @@ void InstallImportedData(po& P) {
   for (StationData& s : st) {
     s.DataOrig = s.Data;
     s.WeightsOrig = s.Weights;
+    OfferHeapForHugePages();
   }
   SetLabelTrimming(st);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,4 +219,99 @@ TEST(UndoRing, InitEmptiesTheStore) {
   EXPECT_FALSE(f.p.Undo.Changed);
   UndoStep(f.p, -1);
   EXPECT_EQ(f.Rho(0, 1), 5);
+}
+
+namespace {
+
+template <typename T>
+bool Bitwise(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+template <typename T, size_t N>
+bool Bitwise(const std::array<std::vector<T>, N>& a, const std::array<std::vector<T>, N>& b) {
+  for (size_t i = 0; i < N; ++i)
+    if (!Bitwise(a[i], b[i])) return false;
+  return true;
+}
+bool BitwiseSameModel(const LayerModel& a, const LayerModel& b) {
+  return Bitwise(a.Params, b.Params) && Bitwise(a.Thickness, b.Thickness) && Bitwise(a.Depth, b.Depth) &&
+         Bitwise(a.ParamLimits, b.ParamLimits) && Bitwise(a.ThicknessLimits, b.ThicknessLimits) &&
+         Bitwise(a.DepthLimits, b.DepthLimits) && Bitwise(a.ParamFixed, b.ParamFixed) &&
+         Bitwise(a.ThicknessFixed, b.ThicknessFixed) && Bitwise(a.DepthFixed, b.DepthFixed) &&
+         Bitwise(a.ParamRange, b.ParamRange) && Bitwise(a.ThicknessRange, b.ThicknessRange) &&
+         Bitwise(a.DepthRange, b.DepthRange);
+}
+
+// A model with something in every kind of array: values, arrays of zeros
+// only, a minus zero, a value that is not a number, and empty arrays.
+LayerModel RichModel() {
+  LayerModel m;
+  for (int k = 0; k < ParamKindCount; ++k) {
+    m.Params[k] = {1.0 + k, 2.0, 3.0};
+    m.ParamLimits[k].assign(3, Complex{});
+    m.ParamFixed[k].assign(3, 0);
+    m.ParamRange[k].assign(3, Complex{});
+  }
+  m.Params[2][1] = -0.0;
+  m.Params[3][2] = std::numeric_limits<double>::quiet_NaN();
+  m.ParamLimits[0] = {{0.5, 5.0}, {0.0, 0.0}, {1.0, 10.0}};
+  m.ParamFixed[1] = {0, 1, 0};
+  m.Thickness = {10.0, 20.0};
+  m.Depth = {0.0, 10.0, 30.0};
+  m.ThicknessLimits.assign(2, Complex{});
+  m.ThicknessFixed = {1, 0};
+  m.DepthFixed.assign(3, 0);
+  m.ThicknessRange = {{1.0, 50.0}, {0.0, 0.0}};
+  m.DepthRange.assign(3, Complex{});
+  return m;  // DepthLimits stays empty
+}
+
+}  // namespace
+
+// The undo store keeps the starting state of every station in a compact
+// form; an edit of any model array must be seen as an edit, and an undo must
+// give every array back exactly as it was (a redo the edited one).
+TEST(UndoRing, EveryModelArrayComesBackBitForBit) {
+  struct EditCase {
+    const char* name;
+    void (*edit)(LayerModel&);
+  };
+  const EditCase cases[] = {
+      {"a value", [](LayerModel& m) { m.Params[0][2] = 5.0; }},
+      {"a value that was not a number", [](LayerModel& m) { m.Params[3][2] = 1.0; }},
+      {"zero to minus zero", [](LayerModel& m) { m.ParamRange[3][0].Re = -0.0; }},
+      {"minus zero to zero", [](LayerModel& m) { m.Params[2][1] = 0.0; }},
+      {"limits where there were none", [](LayerModel& m) { m.ParamLimits[1][0] = {1.0, 2.0}; }},
+      {"limits taken away", [](LayerModel& m) { m.ParamLimits[0] = {{}, {}, {}}; }},
+      {"a fixed flag set", [](LayerModel& m) { m.ParamFixed[4][2] = 1; }},
+      {"a fixed flag cleared", [](LayerModel& m) { m.ThicknessFixed[0] = 0; }},
+      {"a thickness range", [](LayerModel& m) { m.ThicknessRange[1] = {2.0, 3.0}; }},
+      {"a depth range", [](LayerModel& m) { m.DepthRange[2] = {3.0, 4.0}; }},
+      {"an empty array filled", [](LayerModel& m) { m.DepthLimits = {{}, {}, {}}; }},
+      {"an array emptied", [](LayerModel& m) { m.ThicknessLimits.clear(); }},
+      {"a zero array grown by a zero", [](LayerModel& m) { m.DepthFixed.push_back(0); }},
+      {"a layer more",
+       [](LayerModel& m) {
+         m.Thickness.push_back(40.0);
+         m.Depth.push_back(70.0);
+       }},
+  };
+  for (const EditCase& c : cases) {
+    UndoFixture f;
+    StationData& s = f.p.Profile.Stations[1];
+    static_cast<LayerModel&>(s) = RichModel();
+    UndoInit(f.p.Undo);
+    UndoPush(f.p);
+    const LayerModel before = s;
+    c.edit(s);
+    const LayerModel edited = s;
+    UndoPush(f.p);
+    EXPECT_EQ(f.p.Undo.Position, 1) << c.name << ": the edit was not seen";
+    UndoStep(f.p, -1);
+    EXPECT_TRUE(BitwiseSameModel(s, before)) << c.name << ": undo";
+    UndoStep(f.p, +1);
+    EXPECT_TRUE(BitwiseSameModel(s, edited)) << c.name << ": redo";
+    UndoStep(f.p, -1);
+    EXPECT_TRUE(BitwiseSameModel(s, before)) << c.name << ": undo after redo";
+  }
 }
