@@ -719,23 +719,50 @@ double Q2dObjective(po& P) {
 }
 
 void Q2dReweightRobust() {
+  // Each point is judged against the residuals of its own sounding and
+  // component, as the station inversion judges it, and against the current
+  // residuals only: the robust weights are made anew from the base weights
+  // each time. (Judged against the whole line, and lowered for good, every
+  // gate of a sounding the run had not yet fitted, such as one far more
+  // conductive than its neighbours, looked like an outlier: its weights fell
+  // in every iteration, and the sounding stayed far from its fit.) The
+  // factor of a sounding's outlier cap is kept; the cap judges the sounding
+  // again afterwards.
   const size_t n = Q2dData.size();
-  arofdoubleM e(n);
-  for (size_t d = 0; d < n; ++d)
-    e[d] = std::fabs(Q2dData[d].CalculatedT - Q2dData[d].ObservedT) * Q2dData[d].Weight;
-  for (int c = FirstComponent(); c <= 1; ++c) {
+  const size_t S = Q2dStations.size();
+  const auto factor = [&](int station) {
+    return Q2dSoundingFactor.size() == S && station >= 0 && static_cast<size_t>(station) < S &&
+                   Q2dSoundingFactor[station] > 0
+               ? Q2dSoundingFactor[station]
+               : 1.0;
+  };
+  // The points come in the order station, component, receiver, channel:
+  // each sounding's component is one run of them.
+  size_t first = 0;
+  while (first < n) {
+    size_t last = first + 1;
+    while (last < n && Q2dData[last].Station == Q2dData[first].Station &&
+           Q2dData[last].Component == Q2dData[first].Component)
+      ++last;
     double S1 = 0, S2 = 0;
-    for (size_t d = 0; d < n; ++d)
-      if (Q2dData[d].Component == c) {
-        S1 += std::sqrt(Q2dData[d].Weight) * e[d];
-        S2 += std::pow(Q2dData[d].Weight, 0.25) * std::sqrt(e[d]);
-      }
-    for (size_t d = 0; d < n; ++d) {
-      if (Q2dData[d].Component != c || e[d] == 0) continue;
-      double& w = Q2dData[d].Weight;
-      const double b = std::sqrt(w) / e[d] * (S1 / S2);
-      if (w > b) w *= b;
+    for (size_t d = first; d < last; ++d) {
+      const Q2dDataPoint& p = Q2dData[d];
+      const double e = std::fabs(p.CalculatedT - p.ObservedT) * p.BaseWeight;
+      S1 += std::sqrt(p.BaseWeight) * e;
+      S2 += std::pow(p.BaseWeight, 0.25) * std::sqrt(e);
     }
+    const double f = factor(Q2dData[first].Station);
+    for (size_t d = first; d < last; ++d) {
+      Q2dDataPoint& p = Q2dData[d];
+      double w = p.BaseWeight;
+      const double e = std::fabs(p.CalculatedT - p.ObservedT) * p.BaseWeight;
+      if (e != 0 && S2 != 0) {
+        const double b = std::sqrt(w) / e * (S1 / S2);
+        if (w > b) w = b;
+      }
+      p.Weight = w * f;
+    }
+    first = last;
   }
 }
 

@@ -215,7 +215,8 @@ TEST_F(LineFitTest, WindowRunGoesOnWhenNeighbourThicknessLeavesItsRange) {
 // times more conductive than its neighbours is fitted too, though the
 // lateral ties smooth its contrast a little (factor 3): it is neither held to
 // its start model nor taken for an outlier because it is far from its fit
-// when the run begins.
+// when the run begins, also when robust weights judge each point against the
+// residuals.
 TEST_F(LineOfModelsTest, QuasiTwoDRunFitsEachStationAboutAsWellAsItsOwnInversion) {
   const auto line = [](const std::function<LayeredModel(int)>& Model) {
     std::vector<LayeredModel> t;
@@ -227,6 +228,7 @@ TEST_F(LineOfModelsTest, QuasiTwoDRunFitsEachStationAboutAsWellAsItsOwnInversion
     std::vector<LayeredModel> truths;
     int swinging;
     double factor;
+    bool robust = false;  // robust weights, for the station runs as well
   } cases[] = {
       {"conductor below 1 ohm-m under the line",
        line([](int i) { return LayeredModel{{100, 30, 0.2 + 0.05 * i}, {15, 30}}; }), -1, 2.0},
@@ -234,9 +236,12 @@ TEST_F(LineOfModelsTest, QuasiTwoDRunFitsEachStationAboutAsWellAsItsOwnInversion
        line([](int i) { return LayeredModel{{200, i == 2 ? 2.0 : 60.0, 300}, {20, 40}}; }), -1, 3.0},
       {"late gates of one sounding swing in sign",
        line([](int i) { return LayeredModel{{200, 10 + 4.0 * i, 300}, {20, 40}}; }), 2, 2.0},
+      {"one sounding far more conductive than its neighbours, robust weights",
+       line([](int i) { return LayeredModel{{200, i == 2 ? 2.0 : 60.0, 300}, {20, 40}}; }), -1, 3.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    RobustWeights = c.robust;
     const std::vector<double> alone = Misfits(c.truths, c.swinging, Run::StationByStation);
     const std::vector<double> q2d = Misfits(c.truths, c.swinging, Run::Quasi2D);
     for (size_t s = 0; s < q2d.size(); ++s)
