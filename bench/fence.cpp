@@ -6,6 +6,9 @@
 // threads of its own: "CPU" of the plain runs counts the program's main
 // thread only, that of the /process_time runs every thread. Also the
 // geometry work after a change: the ribbons of every row and the slice.
+// And a frame of the example survey's fence at 1,000, 10,000 and 50,000
+// stations on ten lines (run those alone with
+// --benchmark_filter=BM_FenceSurvey).
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +16,17 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
+#include "bench_support.h"
+#include "core/project_state.h"
 #include "fence/fence_scene.h"
 #include "fence/ui/fence_view.h"
+#include "import/example_survey.h"
 
 namespace {
 
@@ -129,6 +138,92 @@ void BM_FenceGrab(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FenceGrab)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The example survey of n stations on ten lines 200 m apart, made in memory
+// by the program's example maker, one survey line per row of stations.
+bool MakeSurvey(int n, po& project) {
+  static AnswerNoPrompt prompt;
+  InstallPrompt(&prompt);
+  ExampleSurveySize size;
+  size.Stations = n;
+  size.Lines = 10;
+  std::string message;
+  if (!MakeExampleSurvey(QORV_EXAMPLE_FILE, size, project, &message)) return false;
+  ProfileData& profile = project.Profile;
+  std::map<double, size_t> lineOf;
+  auto& all = profile.AllStations.vec();
+  for (size_t i = 0; i < all.size(); ++i) {
+    StationData& st = all[i];
+    st.Position = st.X;
+    const auto [it, added] = lineOf.emplace(st.Y, profile.Lines.size());
+    if (added) profile.Lines.emplace_back();
+    linedata& line = profile.Lines[it->second];
+    line.StationIndices.push_back(static_cast<int>(i));
+    line.Positions.push_back(st.X);
+  }
+  for (linedata& line : profile.Lines) {
+    const StationData& a = all[static_cast<size_t>(line.StationIndices.front())];
+    const StationData& b = all[static_cast<size_t>(line.StationIndices.back())];
+    line.Trace = {{a.X, a.Y}, {b.X, b.Y}};
+  }
+  return true;
+}
+
+// The survey's fence as the window opens it, with the slice 30 m below the
+// surface, in a view of 1200 x 800 pixels.
+struct SurveyFrame {
+  explicit SurveyFrame(int n) : view(scene) {
+    po project;
+    if (!MakeSurvey(n, project)) return;
+    scene.SliceLevelText = "182";
+    scene.FillFromProject(project);
+    scene.ComputeBounds();
+    scene.UpdateColorLimits(0);
+    scene.BuildSlice();
+    for (size_t r = 0; r < scene.Rows.size(); ++r) cells += static_cast<double>(scene.Rows[r].Cells.size());
+    view.resize(1200, 800);
+    view.XMin = scene.XMin;
+    view.XMax = scene.XMax;
+    view.YMin = scene.YMin;
+    view.YMax = scene.YMax;
+    view.ZMin = scene.ZMin;
+    view.ZMax = scene.ZMax;
+    view.show();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    view.DrawFrame();
+    firstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  FenceScene scene;
+  BenchView view;
+  double cells = 0.0;
+  double firstFrame = 0.0;  // seconds; it builds what later turns reuse
+};
+
+// A turn of the view of the survey's fence: the draw call alone, as
+// BM_FenceDraw times it ("first_frame_ms": the frame after opening, which
+// also lays out the surfaces).
+void BM_FenceSurveyDraw(benchmark::State& state) {
+  SurveyFrame setup(static_cast<int>(state.range(0)));
+  if (setup.cells == 0.0) {
+    state.SkipWithError("the example survey could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    setup.view.Rotation += 4.0;
+    setup.view.DrawFrame();
+  }
+  state.counters["cells"] = setup.cells;
+  state.counters["first_frame_ms"] = setup.firstFrame * 1e3;
+}
+BENCHMARK(BM_FenceSurveyDraw)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FenceSurveyDraw)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

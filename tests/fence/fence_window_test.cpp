@@ -485,6 +485,53 @@ TEST(FenceSurfaces, VerticesAreSharedOnlyWhenEverythingAgrees) {
   }
 }
 
+TEST(FenceSurfaces, OnlyTrianglesBetweenPixelCentresAreLeftOut) {
+  // A viewport of 10 x 10 pixels, positions given in window pixels (pixel
+  // centres at 0.5, 1.5, ...). Each triangle (x, y of its three corners)
+  // alone, and whether it is drawn.
+  struct Case {
+    const char* what;
+    std::array<float, 6> xy;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a sliver between two columns of centres", {2.55f, 1.0f, 2.95f, 1.0f, 2.7f, 8.0f}, false},
+      {"a sliver over a column of centres", {2.45f, 1.0f, 2.6f, 1.0f, 2.55f, 8.0f}, true},
+      {"a sliver ending a hair short of the centres", {2.51f, 1.0f, 2.9f, 1.0f, 2.7f, 8.0f}, true},
+      {"a sliver between two rows of centres", {0.0f, 3.6f, 9.0f, 3.6f, 9.0f, 3.9f}, false},
+      {"a large triangle", {0.0f, 0.0f, 9.0f, 0.0f, 0.0f, 9.0f}, true},
+      {"beside the viewport", {9.6f, 1.0f, 12.0f, 1.0f, 12.0f, 8.0f}, false},
+      {"below the viewport", {1.0f, -3.0f, 8.0f, -3.0f, 8.0f, 0.4f}, false},
+      {"a triangle reaching into the viewport's last column", {9.4f, 1.0f, 12.0f, 1.0f, 12.0f, 8.0f}, true},
+  };
+  QMatrix4x4 window;
+  window.ortho(0, 10, 0, 10, -1, 1);
+  for (const Case& c : cases) {
+    const std::vector<float> V = {c.xy[0], c.xy[1], 0, c.xy[2], c.xy[3], 0, c.xy[4], c.xy[5], 0};
+    std::vector<float> xy;
+    WindowPositions(V, window, 10, 10, xy);
+    ASSERT_EQ(xy.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(xy[k], c.xy[k], 1e-4) << c.what;
+    std::vector<std::uint32_t> kept = {7, 7, 7};  // appended to, not replaced
+    TrianglesOnPixelCentres(xy, {0, 1, 2}, 0, 3, 10, 10, kept);
+    EXPECT_EQ(kept.size(), c.kept ? 6u : 3u) << c.what;
+  }
+  // A corner at or behind the eye has no window position: its triangle is
+  // drawn whatever the others' positions.
+  QMatrix4x4 eye;
+  eye.perspective(60.0f, 1.0f, 0.1f, 100.0f);
+  std::vector<float> xy;
+  WindowPositions({0.0f, 0.0f, -5.0f, 0.001f, 0.0f, -5.0f, 0.0f, 0.0f, 1.0f}, eye, 10, 10, xy);
+  EXPECT_TRUE(std::isnan(xy[4]));
+  std::vector<std::uint32_t> kept;
+  TrianglesOnPixelCentres(xy, {0, 1, 2}, 0, 3, 10, 10, kept);
+  EXPECT_EQ(kept.size(), 3u);
+  // Only the range asked for is looked at.
+  kept.clear();
+  TrianglesOnPixelCentres(xy, {0, 1, 2, 0, 1, 2}, 3, 3, 10, 10, kept);
+  EXPECT_EQ(kept, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
   TFenceView* view = window_->View();
   FenceScene& scene = window_->Scene;

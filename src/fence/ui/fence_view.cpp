@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "chartkit/axis_math.h"
@@ -100,6 +101,44 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
     for (size_t k : {q, q + 1, q + 2, q, q + 2, q + 3}) vertex(quadV, quadN, quadT, k);
   for (size_t i = 0; i < triT.size(); ++i) vertex(triV, triN, triT, i);
   return m;
+}
+
+void WindowPositions(const std::vector<float>& V, const QMatrix4x4& matrix, int w, int h, std::vector<float>& xy) {
+  const size_t n = V.size() / 3;
+  xy.resize(2 * n);
+  const float* m = matrix.constData();  // column-major
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (size_t i = 0; i < n; ++i) {
+    const double x = V[3 * i], y = V[3 * i + 1], z = V[3 * i + 2];
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    const bool placed = cw > 1e-9 && std::isfinite(cx) && std::isfinite(cy);
+    xy[2 * i] = placed ? static_cast<float>((cx / cw + 1.0) * 0.5 * w) : nan;
+    xy[2 * i + 1] = placed ? static_cast<float>((cy / cw + 1.0) * 0.5 * h) : nan;
+  }
+}
+
+void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::uint32_t>& index, size_t first,
+                             size_t count, int w, int h, std::vector<std::uint32_t>& kept) {
+  constexpr float kMargin = 1.0f / 32.0f;
+  // Does [lo, hi] hold a pixel centre c + 0.5 with 0 <= c < size?
+  auto holdsCentre = [](float lo, float hi, int size) {
+    const float c0 = std::max(std::ceil(lo - kMargin - 0.5f), 0.0f);
+    const float c1 = std::min(std::floor(hi + kMargin - 0.5f), static_cast<float>(size - 1));
+    return c0 <= c1;
+  };
+  const size_t end = std::min(first + count, index.size());
+  for (size_t t = first; t + 3 <= end; t += 3) {
+    const std::uint32_t a = index[t], b = index[t + 1], c = index[t + 2];
+    const float xa = xy[2 * a], xb = xy[2 * b], xc = xy[2 * c];
+    const float ya = xy[2 * a + 1], yb = xy[2 * b + 1], yc = xy[2 * c + 1];
+    const bool unplaced = std::isnan(xa) || std::isnan(xb) || std::isnan(xc) || std::isnan(ya) || std::isnan(yb) ||
+                          std::isnan(yc);
+    if (unplaced || (holdsCentre(std::min({xa, xb, xc}), std::max({xa, xb, xc}), w) &&
+                     holdsCentre(std::min({ya, yb, yc}), std::max({ya, yb, yc}), h)))
+      kept.insert(kept.end(), {a, b, c});
+  }
 }
 
 void TakeLinesAndFormat(FenceAxisStyle& style, const ChartAxis& axis) {
@@ -540,7 +579,6 @@ void TFenceView::DrawSurfaces() {
       upload(GL_ARRAY_BUFFER, buffers_[0], m.V, GL_STATIC_DRAW);
       upload(GL_ARRAY_BUFFER, buffers_[1], m.T, GL_STATIC_DRAW);
       upload(GL_ARRAY_BUFFER, buffers_[2], m.C, GL_DYNAMIC_DRAW);
-      upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], m.Index, GL_STATIC_DRAW);
       cacheUploaded_ = true;
     } else {
       // The shades overwrite the buffer in place (no new buffer each turn).
@@ -556,7 +594,25 @@ void TFenceView::DrawSurfaces() {
     gl_->glTexCoordPointer(1, GL_FLOAT, 0, nullptr);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[2]);
     gl_->glColorPointer(3, GL_FLOAT, 0, nullptr);
-    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[3]);
+    // Only the triangles that can colour a pixel of this view go to the
+    // renderer: a large survey has many cells narrower than a pixel, which
+    // the renderer would set up one by one to colour nothing. The picture
+    // is the same as with every triangle drawn. A multisampled picture
+    // takes its colours elsewhere than at the pixel centres: all are drawn.
+    std::uint32_t sliceFirst = cache_.SliceFirst;
+    const GLsizei fbWidth = static_cast<GLsizei>(width() * devicePixelRatioF());
+    const GLsizei fbHeight = static_cast<GLsizei>(height() * devicePixelRatioF());
+    if (format().samples() <= 1) {
+      WindowPositions(m.V, projection_ * modelView_, fbWidth, fbHeight, windowScratch_);
+      drawnIndex_.clear();
+      TrianglesOnPixelCentres(windowScratch_, m.Index, 0, cache_.SliceFirst, fbWidth, fbHeight, drawnIndex_);
+      sliceFirst = static_cast<std::uint32_t>(drawnIndex_.size());
+      TrianglesOnPixelCentres(windowScratch_, m.Index, cache_.SliceFirst, m.Index.size() - cache_.SliceFirst,
+                              fbWidth, fbHeight, drawnIndex_);
+    } else {
+      drawnIndex_ = m.Index;
+    }
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], drawnIndex_, GL_STREAM_DRAW);
     auto drawRange = [&](std::uint32_t first, std::uint32_t count) {
       if (count == 0) return;
       gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
@@ -565,9 +621,9 @@ void TFenceView::DrawSurfaces() {
     // A cell has one shade at all its corners: flat shading spares the
     // renderer interpolating it. The slice is shaded smoothly.
     gl_->glShadeModel(GL_FLAT);
-    drawRange(0, cache_.SliceFirst);
+    drawRange(0, sliceFirst);
     gl_->glShadeModel(GL_SMOOTH);
-    drawRange(cache_.SliceFirst, static_cast<std::uint32_t>(m.Index.size()) - cache_.SliceFirst);
+    drawRange(sliceFirst, static_cast<std::uint32_t>(drawnIndex_.size()) - sliceFirst);
     gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->glDisableClientState(GL_VERTEX_ARRAY);

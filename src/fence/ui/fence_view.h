@@ -44,6 +44,21 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
                           const std::vector<float>& quadT, const std::vector<float>& triV,
                           const std::vector<float>& triN, const std::vector<float>& triT);
 
+// Window x and y (pixels, OpenGL's y upward) of the vertices V (x, y, z
+// each) taken through the matrix (projection x model-view) onto a viewport
+// w x h pixels; NaN for a vertex the projection cannot place (at or behind
+// the eye).
+void WindowPositions(const std::vector<float>& V, const QMatrix4x4& matrix, int w, int h, std::vector<float>& xy);
+// Appends to kept the triangles (three indices each) of index[first, first +
+// count) that may hold the centre of a pixel of a viewport w x h pixels,
+// their vertices at the window positions xy. A triangle between the pixel
+// centres colours no pixel, drawn or not: it is left out. Kept are also
+// those with a vertex that has no window position. The test allows a
+// thirty-second of a pixel for the renderer's rounding, so no triangle that
+// could colour a pixel is dropped.
+void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::uint32_t>& index, size_t first,
+                             size_t count, int w, int h, std::vector<std::uint32_t>& kept);
+
 // How one axis of the box is labelled: a title replacing the axis's letter
 // when not empty, the step between labels (0 chooses one), the fonts, the
 // value format of the labels, what is shown, the scale (logarithmic with its
@@ -208,6 +223,10 @@ class TFenceView : public QOpenGLWidget {
   unsigned dashTexture_ = 0;
   unsigned short dashPattern_ = 0;  // the pattern in dashTexture_
   unsigned buffers_[4] = {0, 0, 0, 0};  // positions, texture coordinates, shades, triangles
+  // The triangles drawn in the current frame and the window positions of
+  // the vertices they were chosen by.
+  std::vector<std::uint32_t> drawnIndex_;
+  std::vector<float> windowScratch_;
   bool cacheUploaded_ = false;
   arofintM uploadedTable_;
   QMatrix4x4 projection_, modelView_;
