@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "core/project_image.h"
@@ -25,11 +27,35 @@ int SurveyLinesEditor::SelectedCount() const {
 void SurveyLinesEditor::EditStationLocations(bool Always) {
   if (!Always)
     for (p3& p : Points) p.Selected = true;
-  bool duplicates = false;
-  for (size_t i = 1; i < Points.size() && !duplicates; ++i)
-    for (size_t j = 0; j < i && !duplicates; ++j)
-      duplicates = std::abs(Points[i].X - Points[j].X) < 1e-7 && std::abs(Points[i].Y - Points[j].Y) < 1e-7;
-  if ((Always || duplicates) && Points.size() >= 2) ShowCoordinatesTable();
+  if ((Always || HasNearDuplicatePoints(Points)) && Points.size() >= 2) ShowCoordinatesTable();
+}
+
+bool HasNearDuplicatePoints(const ar3& Points) {
+  // A sweep in ascending x keeps the points less than the tolerance behind
+  // the current one, ordered by y, so each point is compared only with those
+  // near it: a survey of tens of thousands of stations is checked at every
+  // open, and testing every pair took seconds there. Rounded differences grow
+  // with the distance, so the window and the y range are exact for the
+  // comparison below; a point with a coordinate that is not finite never
+  // compares as near.
+  constexpr double kTolerance = 1e-7;
+  std::vector<int> order;
+  order.reserve(Points.size());
+  for (size_t i = 0; i < Points.size(); ++i)
+    if (std::isfinite(Points[i].X) && std::isfinite(Points[i].Y)) order.push_back(static_cast<int>(i));
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return Points[a].X < Points[b].X; });
+  std::multiset<std::pair<double, int>> window;
+  size_t front = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const p3& p = Points[order[k]];
+    for (; front < k && !(p.X - Points[order[front]].X < kTolerance); ++front)
+      window.erase(window.find({Points[order[front]].Y, order[front]}));
+    for (auto it = window.lower_bound({p.Y - 2.0 * kTolerance, -1});
+         it != window.end() && it->first <= p.Y + 2.0 * kTolerance; ++it)
+      if (std::abs(p.Y - it->first) < kTolerance) return true;
+    window.insert({p.Y, order[k]});
+  }
+  return false;
 }
 
 void SurveyLinesEditor::ProjectStationsOnLine(int LineIndex) {

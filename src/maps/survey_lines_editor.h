@@ -86,3 +86,8 @@ class SurveyLinesEditor : public SurveyLinesWindow {
   Complex sweepStart_{MissingValue, MissingValue};
   std::vector<int> pending_;
 };
+
+// True when two of the points lie within 1e-7 of each other in both x and y
+// (the test that makes the editor show the coordinates table at an open).
+// Points with a coordinate that is not finite are near no other point.
+bool HasNearDuplicatePoints(const ar3& Points);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "core/project_image.h"
 #include "core/project_state.h"
 #include "maps/utm.h"
@@ -150,6 +156,73 @@ TEST(SurveyLinesInstall, ImportedStationsOfTwoLinesBecomeTwoLines) {
   SelectLine(1, false, P);
   EXPECT_EQ(P.Profile.Stations[0].Title, "s1");
   EXPECT_DOUBLE_EQ(P.Profile.Stations[0].Y, 200.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every pair, as the editor once tested them.
+bool NearDuplicatesByPairs(const ar3& pts) {
+  for (size_t i = 1; i < pts.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (std::abs(pts[i].X - pts[j].X) < 1e-7 && std::abs(pts[i].Y - pts[j].Y) < 1e-7) return true;
+  return false;
+}
+
+ar3 PointsAt(const std::vector<std::pair<double, double>>& xy) {
+  ar3 pts;
+  for (const auto& [x, y] : xy) {
+    p3 p;
+    p.X = x;
+    p.Y = y;
+    pts.push_back(p);
+  }
+  return pts;
+}
+
+TEST(NearDuplicatePoints, AgreesWithEveryPairTest) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  // A north-south line at one easting (every x equal), in UTM-sized numbers.
+  ar3 northSouth;
+  for (int i = 0; i < 400; ++i) northSouth.push_back(PointsAt({{512345.25, 6.1e6 + 5.0 * i}})[0]);
+  ar3 northSouthTwin = northSouth;
+  northSouthTwin.push_back(PointsAt({{512345.25, 6.1e6 + 5.0 * 217 + 0.5e-7}})[0]);
+  struct Case {
+    const char* name;
+    ar3 points;
+    bool expected;
+  } cases[] = {
+      {"two lines, no repeats", TwoLinePoints(), false},
+      {"a repeated station", PointsAt({{0, 0}, {50, 0}, {100, 0}, {50, 0}}), true},
+      {"closer than the tolerance in both", PointsAt({{10, 20}, {30, 40}, {10 + 0.9e-7, 20 - 0.9e-7}}), true},
+      {"near in x only", PointsAt({{10, 20}, {10 + 0.5e-7, 20 + 1e-6}}), false},
+      {"near in y only", PointsAt({{10, 20}, {10 + 1e-6, 20}}), false},
+      {"just beyond the tolerance", PointsAt({{1, 1}, {1 + 1.5e-7, 1}}), false},
+      {"one easting, no repeats", northSouth, false},
+      {"one easting, a near repeat", northSouthTwin, true},
+      {"not-a-number twice", PointsAt({{nan, 0}, {nan, 0}, {0, nan}, {0, nan}}), false},
+      {"infinity twice", PointsAt({{inf, 5}, {inf, 5}, {1, -inf}, {1, -inf}}), false},
+      {"a repeat next to bad points", PointsAt({{nan, 1}, {3, 4}, {inf, 1}, {3, 4}}), true},
+      {"one point", PointsAt({{1, 1}}), false},
+      {"no points", ar3{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NearDuplicatesByPairs(c.points), c.expected);
+    EXPECT_EQ(HasNearDuplicatePoints(c.points), c.expected);
+  }
+  // Scattered points on a coarse grid, so that many coincide or nearly do.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> cell(0, 30);
+  std::uniform_real_distribution<double> jitter(-1.2e-7, 1.2e-7);
+  for (int round = 0; round < 200; ++round) {
+    ar3 pts;
+    const int n = 2 + round % 40;
+    for (int i = 0; i < n; ++i)
+      pts.push_back(PointsAt({{1000.0 + cell(rng) + jitter(rng), 2000.0 + cell(rng) * 0.5 + jitter(rng)}})[0]);
+    EXPECT_EQ(HasNearDuplicatePoints(pts), NearDuplicatesByPairs(pts)) << "round " << round;
+  }
 }
 
 }  // namespace
