@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include <QCoreApplication>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 
 #include <QAction>
@@ -92,6 +93,65 @@ TEST_F(PlanMapWindowTest, ADepthSliceIsContouredWithLabelledStationMarks) {
   // The colour bar stands right of the plot.
   const QRect plot = Section().PlotRect();
   EXPECT_NE(img.pixel(plot.right() + 12, plot.center().y()), qRgb(255, 255, 255));
+}
+
+// A redraw keeps the station marks it made when nothing they show changed;
+// whatever changes after a drawn map must reach the marks as a window opened
+// afresh on the changed survey shows them.
+TEST(PlanMapWindow, StationMarksFollowChangesAfterADraw) {
+  struct Case {
+    const char* name;
+    std::function<void(po&, Tplfrm&)> change;
+  };
+  const Case cases[] = {
+      {"a station renamed", [](po& p, Tplfrm&) { p.Profile.AllStations[3].Title = "PR1-099"; }},
+      {"a station moved", [](po& p, Tplfrm&) { p.Profile.AllStations[5].X += 7.0; }},
+      {"another current station", [](po& p, Tplfrm&) { p.CurrentStation = 6; }},
+      {"another label window", [](po&, Tplfrm& w) { w.Labels = {2, 1}; }},
+      {"a station added",
+       [](po& p, Tplfrm&) {
+         StationData s = p.Profile.AllStations.back();
+         s.Title = "PR1-017";
+         s.X += 50.0;
+         p.Profile.Lines[1].StationIndices.push_back(static_cast<int>(p.Profile.AllStations.size()));
+         p.Profile.AllStations.push_back(s);
+       }},
+      {"back from the points map",
+       [](po&, Tplfrm& w) {
+         w.Switchtopointsmap1Click();
+         w.PlanPointsMode = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    po project = TwoLines();
+    Tplfrm w;
+    w.Proj = &project;
+    w.resize(900, 700);
+    w.FormShow();
+    w.DrawPlanMap();
+    c.change(project, w);
+    w.DrawPlanMap();
+
+    po again = project;
+    Tplfrm fresh;
+    fresh.Proj = &again;
+    fresh.resize(900, 700);
+    fresh.FormShow();
+    fresh.Labels = w.Labels;
+    fresh.DrawPlanMap();
+
+    const ChartSeries& got = *w.PseudoSection1->GridPointSeries;
+    const ChartSeries& want = *fresh.PseudoSection1->GridPointSeries;
+    ASSERT_EQ(got.Count(), want.Count());
+    for (int i = 0; i < want.Count(); ++i) {
+      EXPECT_EQ(got.XValue(i), want.XValue(i)) << i;
+      EXPECT_EQ(got.YValue(i), want.YValue(i)) << i;
+      EXPECT_EQ(got.ValueColor(i), want.ValueColor(i)) << i;
+      EXPECT_EQ(got.Label(i).toStdString(), want.Label(i).toStdString()) << i;
+    }
+    EXPECT_TRUE(got.Marks.Visible);
+  }
 }
 
 TEST_F(PlanMapWindowTest, SliceControlsFollowTheSliceKindModeAndItem) {

@@ -536,7 +536,6 @@ void Tplfrm::DrawPlanMap() {
 void Tplfrm::FillStationMarks() {
   TPseudoSection& S = *PseudoSection1;
   ChartSeries& marks = *S.GridPointSeries;
-  marks.Clear();
   marks.SetActive(S.DrawGrid);
   marks.Marks.Visible = true;
   marks.ColorEachPoint = true;
@@ -552,10 +551,38 @@ void Tplfrm::FillStationMarks() {
   if (lines && profile.CurrentLine >= 0 && static_cast<size_t>(profile.CurrentLine) < profile.Lines.size())
     for (int i : profile.Lines[profile.CurrentLine].StationIndices)
       if (i >= 0 && static_cast<size_t>(i) < onLine.size()) onLine[i] = true;
-  for (size_t i = 0; i < profile.AllStations.size(); ++i) {
+  // A redraw mostly shows the same stations again: their label texts are kept
+  // with the titles and label window they were made from, and the marks are
+  // left as they are when every place, colour and label is what it was.
+  const size_t n = profile.AllStations.size();
+  if (markLabelWindow_.Start != Labels.Start || markLabelWindow_.Suffix != Labels.Suffix) {
+    markTitles_.clear();
+    markLabelTexts_.clear();
+    markLabelWindow_ = Labels;
+  }
+  markTitles_.resize(n);
+  markLabelTexts_.resize(n);
+  bool same = static_cast<size_t>(marks.Count()) == n;
+  for (size_t i = 0; i < n; ++i) {
+    const StationData& s = profile.AllStations[i];
+    if (markLabelTexts_[i].isNull() || markTitles_[i] != s.Title) {
+      markTitles_[i] = s.Title;
+      markLabelTexts_[i] = QString::fromStdString(PlanLabel(s.Title, Labels));
+      // A null text marks an entry not made yet; an empty label is kept as empty.
+      if (markLabelTexts_[i].isNull()) markLabelTexts_[i] = QString("");
+    }
+    if (!same) continue;
+    const int k = static_cast<int>(i);
+    const ChartColor color = k == current ? kRed : onLine[i] ? kBlue : kColorBlack;
+    same = marks.XValue(k) == s.X && marks.YValue(k) == s.Y && marks.ValueColor(k) == color &&
+           marks.Label(k) == markLabelTexts_[i];
+  }
+  if (same) return;
+  marks.Clear();
+  for (size_t i = 0; i < n; ++i) {
     const StationData& s = profile.AllStations[i];
     const ChartColor color = static_cast<int>(i) == current ? kRed : onLine[i] ? kBlue : kColorBlack;
-    marks.AddXY(s.X, s.Y, QString::fromStdString(PlanLabel(s.Title, Labels)), color);
+    marks.AddXY(s.X, s.Y, markLabelTexts_[i], color);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/project_state.h"
 #include "maps/plan_map.h"
@@ -116,6 +118,11 @@ class Tplfrm : public QDialog {
   void ShowBoreholes();
   bool ModelSlice() const;
   bool firstDraw_ = true;
+  // The station labels of the last marks, with the titles and label window
+  // they were made from.
+  std::vector<std::string> markTitles_;
+  std::vector<QString> markLabelTexts_;
+  PlanLabelWindow markLabelWindow_;
   double imageOpacity_ = 1.0;
   QAction* windowSizeItem_ = nullptr;
   QAction* cutItem_ = nullptr;

@@ -738,17 +738,40 @@ void TPseudoSection::DrawColorBar(QPainter& painter, int x, int top, int height,
 
 void TPseudoSection::DrawStationMarks(int highlight) {
   if (PointCount < 3) return;
-  StationMarkSeries->Clear();
-  if (!LineProject) return;
-  const StationArray& stations = LineProject->Profile.Stations;
-  if (StationMarks.size() != stations.size()) return;
-  for (size_t i = 0; i < StationMarks.size(); ++i)
-    StationMarkSeries->AddXY(StationMarks[i].Re, StationMarks[i].Im,
-                             QString::fromStdString(StationLabel(stations[i].Title)), kColorBlack);
-  if (highlight >= 0 && highlight < StationMarkSeries->Count()) {
-    StationMarkSeries->SetValueColor(highlight, ChartRgb(255, 0, 0));
-    HighlightedStation = highlight;
+  ChartSeries& marks = *StationMarkSeries;
+  if (!LineProject || StationMarks.size() != LineProject->Profile.Stations.size()) {
+    marks.Clear();
+    return;
   }
+  const StationArray& stations = LineProject->Profile.Stations;
+  // A refill mostly shows the same stations again: their label texts are
+  // kept with the titles they were made from, and the marks are left as they
+  // are when every place, colour and label is what it was.
+  const size_t n = StationMarks.size();
+  const bool lit = highlight >= 0 && static_cast<size_t>(highlight) < n;
+  stationTitles_.resize(n);
+  stationLabelTexts_.resize(n);
+  bool same = static_cast<size_t>(marks.Count()) == n;
+  for (size_t i = 0; i < n; ++i) {
+    if (stationLabelTexts_[i].isNull() || stationTitles_[i] != stations[i].Title) {
+      stationTitles_[i] = stations[i].Title;
+      stationLabelTexts_[i] = QString::fromStdString(StationLabel(stations[i].Title));
+      // A null text marks an entry not made yet; an empty label is kept as empty.
+      if (stationLabelTexts_[i].isNull()) stationLabelTexts_[i] = QString("");
+    }
+    if (!same) continue;
+    const int k = static_cast<int>(i);
+    const ChartColor color = lit && k == highlight ? ChartRgb(255, 0, 0) : kColorBlack;
+    same = marks.XValue(k) == StationMarks[i].Re && marks.YValue(k) == StationMarks[i].Im &&
+           marks.ValueColor(k) == color && marks.Label(k) == stationLabelTexts_[i];
+  }
+  if (!same) {
+    marks.Clear();
+    for (size_t i = 0; i < n; ++i)
+      marks.AddXY(StationMarks[i].Re, StationMarks[i].Im, stationLabelTexts_[i], kColorBlack);
+    if (lit) marks.SetValueColor(highlight, ChartRgb(255, 0, 0));
+  }
+  if (lit) HighlightedStation = highlight;
   Repaint();
 }
 

@@ -316,6 +316,9 @@ class TPseudoSection : public Chart {
     QImage Image;
   };
   ContourRaster contourRaster_;
+  // The station label texts of the last marks, with the titles they were made from.
+  std::vector<std::string> stationTitles_;
+  std::vector<QString> stationLabelTexts_;
   // The value the label of each vertex slot was written from (NaN: none).
   std::vector<double> labelValues_;
   const ChartAxis& AxisOf(AxisSide side) const { return const_cast<TPseudoSection*>(this)->Axis(side); }

@@ -404,6 +404,55 @@ TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
   Project.Profile = saved;
 }
 
+// Marks drawn once are kept while nothing they show changes; whatever
+// changes after a draw must reach them as a first draw shows it.
+TEST_F(SectionTest, StationMarksFollowChangesAfterADraw) {
+  struct Case {
+    const char* name;
+    std::function<void(arStationData&, arofcomplexM&, int&)> change;
+  };
+  const Case cases[] = {
+      {"a station renamed", [](arStationData& st, arofcomplexM&, int&) { st[0].Title = "XYZ"; }},
+      {"a station moved", [](arStationData&, arofcomplexM& at, int&) { at[2] = {2.5, 9}; }},
+      {"another station lit", [](arStationData&, arofcomplexM&, int& lit) { lit = 2; }},
+      {"no station lit", [](arStationData&, arofcomplexM&, int& lit) { lit = -1; }},
+      {"a station added",
+       [](arStationData& st, arofcomplexM& at, int&) {
+         st.push_back(st.back());
+         st.back().Title = "S4";
+         at.push_back({3, 10});
+       }},
+  };
+  const ProfileData saved = Project.Profile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arStationData stations(3);
+    stations[0].Title = "ABCDEFG";
+    stations[1].Title = "ABC";
+    stations[2].Title = "S3";
+    arofcomplexM places = {{0, 10}, {1, 10}, {2, 10}};
+    int lit = 1;
+    Project.Profile.Stations = stations;
+    FillGrid(s);
+    s.StationMarks = places;
+    s.DrawStationMarks(lit);
+    c.change(stations, places, lit);
+    Project.Profile.Stations = stations;
+    s.StationMarks = places;
+    s.DrawStationMarks(lit);
+
+    const ChartSeries& marks = *s.StationMarkSeries;
+    ASSERT_EQ(marks.Count(), static_cast<int>(stations.size()));
+    for (int i = 0; i < marks.Count(); ++i) {
+      EXPECT_EQ(marks.XValue(i), places[i].Re) << i;
+      EXPECT_EQ(marks.YValue(i), places[i].Im) << i;
+      EXPECT_EQ(marks.ValueColor(i), i == lit ? ChartRgb(255, 0, 0) : kColorBlack) << i;
+      EXPECT_EQ(marks.Label(i).toStdString(), StationLabel(stations[i].Title)) << i;
+    }
+  }
+  Project.Profile = saved;
+}
+
 TEST_F(SectionTest, SettingsRoundTripUnderTheBoundSection) {
   MemorySettingsStore store;
   s.SettingsStore = &store;
