@@ -1,6 +1,7 @@
 #include "core/heap_pages.h"
 
 #include <cstdint>
+#include <mutex>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -24,6 +25,10 @@ void OfferHeapForHugePages() {
     return true;
   }();
   (void)tuned;
+  // Readers on other threads may grow the heap too: the record of what was
+  // offered is kept under a lock (uncontended, once per station).
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
   static uintptr_t offered = 0;  // end of the heap part offered so far
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
   if (end == offered || end == ~uintptr_t{0}) return;

@@ -786,16 +786,20 @@ void Q2dCapOutlierSoundings(bool WeightsRebuilt) {
   if (shares.size() < 3) return;
   const double bound = OutlierSoundingRatio * OutlierSoundingRatio * Median(shares);
   if (!(bound > 0) || !std::isfinite(bound)) return;
+  arofdoubleM change(S, 1.0);
+  bool any = false;
   for (size_t s = 0; s < S; ++s) {
     // The share without the factor the weights carry from last time.
     const double own = share[s] / (Q2dSoundingFactor[s] * Q2dSoundingFactor[s]);
     const double wanted = own > bound && std::isfinite(own) ? std::sqrt(bound / own) : 1.0;
-    const double change = wanted / Q2dSoundingFactor[s];
+    change[s] = wanted / Q2dSoundingFactor[s];
     Q2dSoundingFactor[s] = wanted;
-    if (change == 1.0) continue;
-    for (auto& d : Q2dData)
-      if (d.Station == static_cast<int>(s)) d.Weight *= change;
+    any = any || change[s] != 1.0;
   }
+  // One pass over the points, not one per sounding.
+  if (any)
+    for (auto& d : Q2dData)
+      if (d.Station >= 0 && static_cast<size_t>(d.Station) < S) d.Weight *= change[d.Station];
 }
 
 void InvertPseudo2D(po& P) {
