@@ -575,6 +575,7 @@ void TFenceView::DrawSurfaces() {
       gl_->glBindBuffer(target, buffer);
       gl_->glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(data[0])), data.data(), usage);
     };
+    const bool freshCache = !cacheUploaded_;
     if (!cacheUploaded_) {
       upload(GL_ARRAY_BUFFER, buffers_[0], m.V, GL_STATIC_DRAW);
       upload(GL_ARRAY_BUFFER, buffers_[1], m.T, GL_STATIC_DRAW);
@@ -600,6 +601,7 @@ void TFenceView::DrawSurfaces() {
     // is the same as with every triangle drawn. A multisampled picture
     // takes its colours elsewhere than at the pixel centres: all are drawn.
     std::uint32_t sliceFirst = cache_.SliceFirst;
+    size_t drawnCount = m.Index.size();
     const GLsizei fbWidth = static_cast<GLsizei>(width() * devicePixelRatioF());
     const GLsizei fbHeight = static_cast<GLsizei>(height() * devicePixelRatioF());
     if (format().samples() <= 1) {
@@ -609,10 +611,16 @@ void TFenceView::DrawSurfaces() {
       sliceFirst = static_cast<std::uint32_t>(drawnIndex_.size());
       TrianglesOnPixelCentres(windowScratch_, m.Index, cache_.SliceFirst, m.Index.size() - cache_.SliceFirst,
                               fbWidth, fbHeight, drawnIndex_);
+      drawnCount = drawnIndex_.size();
+      upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], drawnIndex_, GL_STREAM_DRAW);
+      wholeIndexUploaded_ = false;
+    } else if (freshCache || !wholeIndexUploaded_) {
+      // Every triangle: the index goes to the renderer once per surfaces.
+      upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], m.Index, GL_STATIC_DRAW);
+      wholeIndexUploaded_ = true;
     } else {
-      drawnIndex_ = m.Index;
+      gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[3]);
     }
-    upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], drawnIndex_, GL_STREAM_DRAW);
     auto drawRange = [&](std::uint32_t first, std::uint32_t count) {
       if (count == 0) return;
       gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
@@ -623,7 +631,7 @@ void TFenceView::DrawSurfaces() {
     gl_->glShadeModel(GL_FLAT);
     drawRange(0, sliceFirst);
     gl_->glShadeModel(GL_SMOOTH);
-    drawRange(sliceFirst, static_cast<std::uint32_t>(drawnIndex_.size()) - sliceFirst);
+    drawRange(sliceFirst, static_cast<std::uint32_t>(drawnCount) - sliceFirst);
     gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->glDisableClientState(GL_VERTEX_ARRAY);

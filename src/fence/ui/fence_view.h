@@ -228,6 +228,7 @@ class TFenceView : public QOpenGLWidget {
   std::vector<std::uint32_t> drawnIndex_;
   std::vector<float> windowScratch_;
   bool cacheUploaded_ = false;
+  bool wholeIndexUploaded_ = false;  // the triangle buffer holds every triangle of the surfaces
   arofintM uploadedTable_;
   QMatrix4x4 projection_, modelView_;
   QPoint lastMouse_;
