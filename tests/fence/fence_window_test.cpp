@@ -485,10 +485,20 @@ TEST(FenceSurfaces, VerticesAreSharedOnlyWhenEverythingAgrees) {
   }
 }
 
+// The triangles kept of one triangle (corners at window positions xy) in a
+// viewport of 10 x 10 pixels; three indices when kept, none when left out.
+static std::vector<std::uint32_t> KeptOf(const std::vector<float>& xy, bool exact) {
+  std::vector<std::int16_t> spans;
+  CentreSpans(xy, 10, 10, spans);
+  std::vector<std::uint32_t> kept;
+  TrianglesOnPixelCentres(xy, spans, {0, 1, 2}, 0, 3, exact, kept);
+  return kept;
+}
+
 TEST(FenceSurfaces, OnlyTrianglesBetweenPixelCentresAreLeftOut) {
   // A viewport of 10 x 10 pixels, positions given in window pixels (pixel
   // centres at 0.5, 1.5, ...). Each triangle (x, y of its three corners)
-  // alone, and whether it is drawn.
+  // alone, and whether its box holds a centre.
   struct Case {
     const char* what;
     std::array<float, 6> xy;
@@ -503,6 +513,8 @@ TEST(FenceSurfaces, OnlyTrianglesBetweenPixelCentresAreLeftOut) {
       {"beside the viewport", {9.6f, 1.0f, 12.0f, 1.0f, 12.0f, 8.0f}, false},
       {"below the viewport", {1.0f, -3.0f, 8.0f, -3.0f, 8.0f, 0.4f}, false},
       {"a triangle reaching into the viewport's last column", {9.4f, 1.0f, 12.0f, 1.0f, 12.0f, 8.0f}, true},
+      {"a sliver over a row of centres with corners far out on both sides",
+       {-40000.0f, 4.2f, 40000.0f, 4.2f, 0.0f, 4.8f}, true},
   };
   QMatrix4x4 window;
   window.ortho(0, 10, 0, 10, -1, 1);
@@ -511,9 +523,13 @@ TEST(FenceSurfaces, OnlyTrianglesBetweenPixelCentresAreLeftOut) {
     std::vector<float> xy;
     WindowPositions(V, window, 10, 10, xy);
     ASSERT_EQ(xy.size(), 6u);
-    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(xy[k], c.xy[k], 1e-4) << c.what;
+    // (Within a float's rounding for the corners far out.)
+    for (size_t k = 0; k < 6; ++k)
+      EXPECT_NEAR(xy[k], c.xy[k], std::fabs(c.xy[k]) > 1000.0f ? 1e-6 * std::fabs(c.xy[k]) : 1e-4) << c.what;
+    std::vector<std::int16_t> spans;
+    CentreSpans(xy, 10, 10, spans);
     std::vector<std::uint32_t> kept = {7, 7, 7};  // appended to, not replaced
-    TrianglesOnPixelCentres(xy, {0, 1, 2}, 0, 3, 10, 10, kept);
+    TrianglesOnPixelCentres(xy, spans, {0, 1, 2}, 0, 3, false, kept);
     EXPECT_EQ(kept.size(), c.kept ? 6u : 3u) << c.what;
   }
   // A corner at or behind the eye has no window position: its triangle is
@@ -523,13 +539,52 @@ TEST(FenceSurfaces, OnlyTrianglesBetweenPixelCentresAreLeftOut) {
   std::vector<float> xy;
   WindowPositions({0.0f, 0.0f, -5.0f, 0.001f, 0.0f, -5.0f, 0.0f, 0.0f, 1.0f}, eye, 10, 10, xy);
   EXPECT_TRUE(std::isnan(xy[4]));
-  std::vector<std::uint32_t> kept;
-  TrianglesOnPixelCentres(xy, {0, 1, 2}, 0, 3, 10, 10, kept);
-  EXPECT_EQ(kept.size(), 3u);
+  EXPECT_EQ(KeptOf(xy, false).size(), 3u);
+  EXPECT_EQ(KeptOf(xy, true).size(), 3u);
   // Only the range asked for is looked at.
-  kept.clear();
-  TrianglesOnPixelCentres(xy, {0, 1, 2, 0, 1, 2}, 3, 3, 10, 10, kept);
+  std::vector<std::int16_t> spans;
+  CentreSpans(xy, 10, 10, spans);
+  std::vector<std::uint32_t> kept;
+  TrianglesOnPixelCentres(xy, spans, {0, 1, 2, 0, 1, 2}, 3, 3, false, kept);
   EXPECT_EQ(kept, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(FenceSurfaces, SmallTrianglesAreKeptOnlyWithACentreInsideOrAHairOutside) {
+  // Each triangle's box holds a pixel centre; looked at one by one, the
+  // centres decide. The near misses lie off the edge x + y = 5 - d * sqrt(2)
+  // by d from the only centre in their box, (3.5, 1.5).
+  auto nearMiss = [](float d) {
+    const float k = 5.0f - d * std::sqrt(2.0f);
+    return std::vector<float>{2.6f, 1.0f, k - 1.0f, 1.0f, 2.6f, k - 2.6f};
+  };
+  auto reversed = [](std::vector<float> xy) {
+    std::swap(xy[0], xy[4]);
+    std::swap(xy[1], xy[5]);
+    return xy;
+  };
+  struct Case {
+    const char* what;
+    std::vector<float> xy;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a slanted sliver whose box holds centres it misses", {9.4f, 1.0f, 12.0f, 1.0f, 12.0f, 8.0f}, false},
+      {"a sliver over a column of centres", {2.45f, 1.0f, 2.6f, 1.0f, 2.55f, 8.0f}, true},
+      {"a centre a fiftieth of a pixel outside an edge", nearMiss(0.02f), true},
+      {"the same with its corners the other way round", reversed(nearMiss(0.02f)), true},
+      {"a centre a twentieth of a pixel outside an edge", nearMiss(0.05f), false},
+      {"the same with its corners the other way round", reversed(nearMiss(0.05f)), false},
+      {"a centre a twentieth of a pixel inside an edge", nearMiss(-0.05f), true},
+      {"corners on a line through centres", {1.0f, 1.0f, 3.0f, 3.0f, 2.0f, 2.0f}, true},
+      {"corners on a line passing the centres", {1.0f, 1.1f, 3.0f, 3.1f, 2.0f, 2.1f}, false},
+      {"all three corners at one point on a centre", {4.5f, 4.5f, 4.5f, 4.5f, 4.5f, 4.5f}, true},
+      {"a triangle with a box of many centres", {0.2f, 0.2f, 9.0f, 0.3f, 0.3f, 9.0f}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeptOf(c.xy, true).size(), c.kept ? 3u : 0u) << c.what;
+    // The box alone keeps every one of them.
+    EXPECT_EQ(KeptOf(c.xy, false).size(), 3u) << c.what;
+  }
 }
 
 TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
@@ -555,6 +610,47 @@ TEST_F(FenceWindowTest, TheViewFollowsEveryChangeAndDrawsTheSameFrameAgain) {
   EXPECT_NE(view->grabFramebuffer(), sliced);
   view->Rotation -= 90.0;
   EXPECT_EQ(view->grabFramebuffer(), sliced);
+}
+
+TEST_F(FenceWindowTest, AViewChangedAfterAFrameDrawsWhatANewViewDraws) {
+  // The view keeps the triangles it chose and the shades it gave them while
+  // its view stays. Zoomed in so that part of the fence lies beyond the
+  // picture, each change after a frame must draw what a view opened on
+  // the changed settings draws.
+  TFenceView* view = window_->View();
+  struct Case {
+    const char* what;
+    void (*change)(TFenceView&);
+  };
+  const Case cases[] = {
+      {"nothing", [](TFenceView&) {}},
+      {"a pan", [](TFenceView& v) { v.HOffset += 300; }},
+      {"a turn", [](TFenceView& v) { v.Rotation += 150; }},
+      {"a tilt", [](TFenceView& v) { v.Elevation = 80; }},
+      {"a zoom out", [](TFenceView& v) { v.Zoom = 10; }},
+      {"no perspective", [](TFenceView& v) { v.Perspective = 0; }},
+      {"a smaller view", [](TFenceView& v) { v.resize(v.width() - 200, v.height() - 100); }},
+  };
+  for (const Case& c : cases) {
+    view->Rotation = 30, view->Elevation = 25, view->Zoom = 70, view->HOffset = 0, view->Perspective = 50;
+    view->grabFramebuffer();
+    c.change(*view);
+    QApplication::processEvents();
+    const QImage changed = view->grabFramebuffer();
+    TFenceView fresh(window_->Scene);
+    fresh.Rotation = view->Rotation, fresh.Elevation = view->Elevation, fresh.Zoom = view->Zoom;
+    fresh.HOffset = view->HOffset, fresh.VOffset = view->VOffset, fresh.Perspective = view->Perspective;
+    fresh.XMin = view->XMin, fresh.XMax = view->XMax, fresh.YMin = view->YMin, fresh.YMax = view->YMax;
+    fresh.ZMin = view->ZMin, fresh.ZMax = view->ZMax;
+    fresh.AxisStyles = view->AxisStyles;
+    fresh.DrawBoreholes = view->DrawBoreholes, fresh.DrawColumns = view->DrawColumns;
+    fresh.ScaleBox = view->ScaleBox;
+    fresh.resize(view->size());
+    fresh.show();
+    QApplication::processEvents();
+    EXPECT_EQ(fresh.grabFramebuffer(), changed) << c.what;
+    if (c.what == std::string("a smaller view")) view->resize(view->width() + 200, view->height() + 100);
+  }
 }
 
 TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {

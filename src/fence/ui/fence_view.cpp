@@ -108,36 +108,110 @@ void WindowPositions(const std::vector<float>& V, const QMatrix4x4& matrix, int 
   xy.resize(2 * n);
   const float* m = matrix.constData();  // column-major
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double hw = 0.5 * w, hh = 0.5 * h;
   for (size_t i = 0; i < n; ++i) {
     const double x = V[3 * i], y = V[3 * i + 1], z = V[3 * i + 2];
     const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
     const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
     const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
     const bool placed = cw > 1e-9 && std::isfinite(cx) && std::isfinite(cy);
-    xy[2 * i] = placed ? static_cast<float>((cx / cw + 1.0) * 0.5 * w) : nan;
-    xy[2 * i + 1] = placed ? static_cast<float>((cy / cw + 1.0) * 0.5 * h) : nan;
+    const double r = 1.0 / cw;
+    xy[2 * i] = placed ? static_cast<float>((cx * r + 1.0) * hw) : nan;
+    xy[2 * i + 1] = placed ? static_cast<float>((cy * r + 1.0) * hh) : nan;
   }
 }
 
-void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::uint32_t>& index, size_t first,
-                             size_t count, int w, int h, std::vector<std::uint32_t>& kept) {
-  constexpr float kMargin = 1.0f / 32.0f;
-  // Does [lo, hi] hold a pixel centre c + 0.5 with 0 <= c < size?
-  auto holdsCentre = [](float lo, float hi, int size) {
-    const float c0 = std::max(std::ceil(lo - kMargin - 0.5f), 0.0f);
-    const float c1 = std::min(std::floor(hi + kMargin - 0.5f), static_cast<float>(size - 1));
-    return c0 <= c1;
+namespace {
+// How far beyond a triangle's edge a pixel centre may lie and still count
+// as covered: room for the renderer's own rounding of the corners.
+constexpr float kCentreMargin = 1.0f / 32.0f;
+}  // namespace
+
+void CentreSpans(const std::vector<float>& xy, int w, int h, std::vector<std::int16_t>& spans) {
+  const size_t n = xy.size() / 2;
+  spans.resize(4 * n);
+  // The first centre at or after lo and the last at or before hi, clamped
+  // to 0 .. size and -1 .. size - 1: clamped first (and the last moved up
+  // by one), the values are not negative and round toward zero as floor
+  // would. Clamped to the viewport a span keeps its answer: the least first
+  // and the greatest last of a triangle's corners are clamped alike.
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  auto firstAfter = [](float lo, float size) {
+    const float u = std::min(std::max(lo, 0.0f), size);
+    const int i = static_cast<int>(u);
+    return static_cast<std::int16_t>(i + (u > static_cast<float>(i)));
   };
+  auto lastBefore = [](float hi, float size) {
+    const float u = std::min(std::max(hi, -1.0f), size - 1.0f) + 1.0f;
+    return static_cast<std::int16_t>(static_cast<int>(u) - 1);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    float x = xy[2 * i], y = xy[2 * i + 1];
+    // A vertex without a position spans the whole viewport.
+    const bool placed = x == x && y == y;
+    x = placed ? x : 0.0f;
+    y = placed ? y : 0.0f;
+    std::int16_t* s = &spans[4 * i];
+    s[0] = placed ? firstAfter(x - kCentreMargin - 0.5f, fw) : std::int16_t{0};
+    s[1] = placed ? lastBefore(x + kCentreMargin - 0.5f, fw) : static_cast<std::int16_t>(w - 1);
+    s[2] = placed ? firstAfter(y - kCentreMargin - 0.5f, fh) : std::int16_t{0};
+    s[3] = placed ? lastBefore(y + kCentreMargin - 0.5f, fh) : static_cast<std::int16_t>(h - 1);
+  }
+}
+
+void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::int16_t>& spans,
+                             const std::vector<std::uint32_t>& index, size_t first, size_t count, bool exact,
+                             std::vector<std::uint32_t>& kept) {
+  // A triangle whose box holds more centres than this is kept without
+  // looking at them one by one: it most likely covers one.
+  constexpr int kMostCentres = 24;
   const size_t end = std::min(first + count, index.size());
+  kept.reserve(kept.size() + (end > first ? end - first : 0));
+  auto keep = [&kept](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    kept.push_back(a);
+    kept.push_back(b);
+    kept.push_back(c);
+  };
   for (size_t t = first; t + 3 <= end; t += 3) {
     const std::uint32_t a = index[t], b = index[t + 1], c = index[t + 2];
-    const float xa = xy[2 * a], xb = xy[2 * b], xc = xy[2 * c];
-    const float ya = xy[2 * a + 1], yb = xy[2 * b + 1], yc = xy[2 * c + 1];
-    const bool unplaced = std::isnan(xa) || std::isnan(xb) || std::isnan(xc) || std::isnan(ya) || std::isnan(yb) ||
-                          std::isnan(yc);
-    if (unplaced || (holdsCentre(std::min({xa, xb, xc}), std::max({xa, xb, xc}), w) &&
-                     holdsCentre(std::min({ya, yb, yc}), std::max({ya, yb, yc}), h)))
-      kept.insert(kept.end(), {a, b, c});
+    const std::int16_t* sa = &spans[4 * a];
+    const std::int16_t* sb = &spans[4 * b];
+    const std::int16_t* sc = &spans[4 * c];
+    const int cx0 = std::min({sa[0], sb[0], sc[0]}), cx1 = std::max({sa[1], sb[1], sc[1]});
+    const int cy0 = std::min({sa[2], sb[2], sc[2]}), cy1 = std::max({sa[3], sb[3], sc[3]});
+    if (cx0 > cx1 || cy0 > cy1) continue;
+    if (!exact || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMostCentres) {
+      keep(a, b, c);
+      continue;
+    }
+    const double px[3] = {xy[2 * a], xy[2 * b], xy[2 * c]}, py[3] = {xy[2 * a + 1], xy[2 * b + 1], xy[2 * c + 1]};
+    if (std::isnan(px[0]) || std::isnan(px[1]) || std::isnan(px[2]) || std::isnan(py[0]) || std::isnan(py[1]) ||
+        std::isnan(py[2])) {
+      keep(a, b, c);
+      continue;
+    }
+    // The centres in the box one by one: one inside every edge, or outside
+    // it by no more than the margin, keeps the triangle. The edges are
+    // turned to have the inside on their left whichever way the corners
+    // run; when the corners lie on one line either turn will do, as every
+    // point of the triangle lies on every edge's line then.
+    const double turn = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]) < 0 ? -1.0 : 1.0;
+    double ex[3], ey[3], slack[3];
+    for (int e = 0; e < 3; ++e) {
+      const int f = e == 2 ? 0 : e + 1;
+      ex[e] = turn * (px[f] - px[e]);
+      ey[e] = turn * (py[f] - py[e]);
+      slack[e] = -static_cast<double>(kCentreMargin) * std::sqrt(ex[e] * ex[e] + ey[e] * ey[e]);
+    }
+    bool covers = false;
+    for (int cy = cy0; cy <= cy1 && !covers; ++cy)
+      for (int cx = cx0; cx <= cx1 && !covers; ++cx) {
+        const double qx = cx + 0.5, qy = cy + 0.5;
+        covers = ex[0] * (qy - py[0]) - ey[0] * (qx - px[0]) >= slack[0] &&
+                 ex[1] * (qy - py[1]) - ey[1] * (qx - px[1]) >= slack[1] &&
+                 ex[2] * (qy - py[2]) - ey[2] * (qx - px[2]) >= slack[2];
+      }
+    if (covers) keep(a, b, c);
   }
 }
 
@@ -535,6 +609,7 @@ void TFenceView::BuildSurfaceCache() {
   c.QuadV.clear(), c.QuadN.clear(), c.QuadT.clear(), c.TriV.clear(), c.TriN.clear(), c.TriT.clear();
   cache_ = std::move(c);
   cacheUploaded_ = false;
+  ++cacheSerial_;
 }
 
 void TFenceView::DrawSurfaces() {
@@ -548,18 +623,35 @@ void TFenceView::DrawSurfaces() {
   auto shade = [&](const std::vector<float>& normals, std::vector<float>& colors) {
     colors.resize(normals.size());
     const float* m = normalMatrix.constData();  // column-major
+    // Neighbouring vertices mostly share a normal (the cells of a ribbon
+    // between two columns): their shade is taken over, the very same value.
+    float px = 0, py = 0, pz = 0, grey = 0;
     for (size_t i = 0; i + 2 < normals.size(); i += 3) {
-      const double x = normals[i], y = normals[i + 1], z = normals[i + 2];
-      const double ex = m[0] * x + m[3] * y + m[6] * z;
-      const double ey = m[1] * x + m[4] * y + m[7] * z;
-      const double ez = m[2] * x + m[5] * y + m[8] * z;
-      const double len = std::sqrt(ex * ex + ey * ey + ez * ez);
-      const double d = len > 0 ? std::fabs(ex * lx + ey * ly + ez * lz) / (len * ll) : 1.0;
-      const float grey = static_cast<float>(std::min(1.0, 0.45 + 0.6 * d));
+      const float nx = normals[i], ny = normals[i + 1], nz = normals[i + 2];
+      if (i == 0 || nx != px || ny != py || nz != pz) {
+        const double x = nx, y = ny, z = nz;
+        const double ex = m[0] * x + m[3] * y + m[6] * z;
+        const double ey = m[1] * x + m[4] * y + m[7] * z;
+        const double ez = m[2] * x + m[5] * y + m[8] * z;
+        const double len = std::sqrt(ex * ex + ey * ey + ez * ez);
+        const double d = len > 0 ? std::fabs(ex * lx + ey * ly + ez * lz) / (len * ll) : 1.0;
+        grey = static_cast<float>(std::min(1.0, 0.45 + 0.6 * d));
+        px = nx, py = ny, pz = nz;
+      }
       colors[i] = colors[i + 1] = colors[i + 2] = grey;
     }
   };
-  shade(cache_.Mesh.N, cache_.Mesh.C);
+  // The shades follow the turn of the view alone (not its pan or its size).
+  const std::vector<float> shadedView = {static_cast<float>(cacheSerial_), normalMatrix.constData()[0],
+                                         normalMatrix.constData()[1], normalMatrix.constData()[2],
+                                         normalMatrix.constData()[3], normalMatrix.constData()[4],
+                                         normalMatrix.constData()[5], normalMatrix.constData()[6],
+                                         normalMatrix.constData()[7], normalMatrix.constData()[8]};
+  const bool newShades = shadedView != shadedView_ || !cacheUploaded_;
+  if (newShades) {
+    shade(cache_.Mesh.N, cache_.Mesh.C);
+    shadedView_ = shadedView;
+  }
   gl_->glDisable(GL_LIGHTING);
   gl_->glDisable(GL_COLOR_MATERIAL);
   UploadPalette();
@@ -581,7 +673,7 @@ void TFenceView::DrawSurfaces() {
       upload(GL_ARRAY_BUFFER, buffers_[1], m.T, GL_STATIC_DRAW);
       upload(GL_ARRAY_BUFFER, buffers_[2], m.C, GL_DYNAMIC_DRAW);
       cacheUploaded_ = true;
-    } else {
+    } else if (newShades) {
       // The shades overwrite the buffer in place (no new buffer each turn).
       gl_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[2]);
       gl_->glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.C.size() * sizeof(float)), m.C.data());
@@ -604,16 +696,33 @@ void TFenceView::DrawSurfaces() {
     size_t drawnCount = m.Index.size();
     const GLsizei fbWidth = static_cast<GLsizei>(width() * devicePixelRatioF());
     const GLsizei fbHeight = static_cast<GLsizei>(height() * devicePixelRatioF());
-    if (format().samples() <= 1) {
-      WindowPositions(m.V, projection_ * modelView_, fbWidth, fbHeight, windowScratch_);
-      drawnIndex_.clear();
-      TrianglesOnPixelCentres(windowScratch_, m.Index, 0, cache_.SliceFirst, fbWidth, fbHeight, drawnIndex_);
-      sliceFirst = static_cast<std::uint32_t>(drawnIndex_.size());
-      TrianglesOnPixelCentres(windowScratch_, m.Index, cache_.SliceFirst, m.Index.size() - cache_.SliceFirst,
-                              fbWidth, fbHeight, drawnIndex_);
+    if (format().samples() <= 1 && fbWidth <= 32767 && fbHeight <= 32767) {
+      // The choice stays while the surfaces and the view stay: a frame drawn
+      // again (a repaint, a picture taken) sends nothing anew.
+      const QMatrix4x4 matrix = projection_ * modelView_;
+      std::vector<float> view = {static_cast<float>(cacheSerial_), static_cast<float>(fbWidth),
+                                 static_cast<float>(fbHeight)};
+      view.insert(view.end(), matrix.constData(), matrix.constData() + 16);
+      if (freshCache || wholeIndexUploaded_ || view != drawnView_) {
+        WindowPositions(m.V, matrix, fbWidth, fbHeight, windowScratch_);
+        CentreSpans(windowScratch_, fbWidth, fbHeight, spanScratch_);
+        drawnIndex_.clear();
+        // The ribbons' cells are slivers of many pixels' height whose box
+        // hardly ever holds a centre they do not cover: the box decides.
+        // The slice's small triangles often leave the centres of their box
+        // outside: those are looked at one by one.
+        TrianglesOnPixelCentres(windowScratch_, spanScratch_, m.Index, 0, cache_.SliceFirst, false, drawnIndex_);
+        drawnSliceFirst_ = static_cast<std::uint32_t>(drawnIndex_.size());
+        TrianglesOnPixelCentres(windowScratch_, spanScratch_, m.Index, cache_.SliceFirst,
+                                m.Index.size() - cache_.SliceFirst, true, drawnIndex_);
+        upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], drawnIndex_, GL_STREAM_DRAW);
+        drawnView_ = std::move(view);
+        wholeIndexUploaded_ = false;
+      } else {
+        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[3]);
+      }
+      sliceFirst = drawnSliceFirst_;
       drawnCount = drawnIndex_.size();
-      upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], drawnIndex_, GL_STREAM_DRAW);
-      wholeIndexUploaded_ = false;
     } else if (freshCache || !wholeIndexUploaded_) {
       // Every triangle: the index goes to the renderer once per surfaces.
       upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], m.Index, GL_STATIC_DRAW);

@@ -49,15 +49,27 @@ SurfaceMesh ShareVertices(const std::vector<float>& quadV, const std::vector<flo
 // w x h pixels; NaN for a vertex the projection cannot place (at or behind
 // the eye).
 void WindowPositions(const std::vector<float>& V, const QMatrix4x4& matrix, int w, int h, std::vector<float>& xy);
+// For each window position of xy (x, y each), the pixel centres within a
+// thirty-second of a pixel of it, four numbers per vertex: the first and the
+// last column, the first and the last row whose centre c + 0.5 lies at most
+// that far beyond it on the near side, clamped to the viewport w x h pixels
+// (first one past the last when there is none). A vertex without a position
+// gets the whole viewport. A triangle's box holds a centre exactly when the
+// least of its corners' firsts is not past the greatest of their lasts, in
+// columns and in rows. w and h at most 32767.
+void CentreSpans(const std::vector<float>& xy, int w, int h, std::vector<std::int16_t>& spans);
 // Appends to kept the triangles (three indices each) of index[first, first +
-// count) that may hold the centre of a pixel of a viewport w x h pixels,
-// their vertices at the window positions xy. A triangle between the pixel
-// centres colours no pixel, drawn or not: it is left out. Kept are also
-// those with a vertex that has no window position. The test allows a
-// thirty-second of a pixel for the renderer's rounding, so no triangle that
-// could colour a pixel is dropped.
-void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::uint32_t>& index, size_t first,
-                             size_t count, int w, int h, std::vector<std::uint32_t>& kept);
+// count) that may hold the centre of a pixel of the viewport, their vertices
+// at the window positions xy with the spans CentreSpans made of them for
+// that viewport. A triangle between the pixel centres colours no pixel, drawn or
+// not: it is left out. Kept are also those with a vertex that has no window
+// position. The test allows a thirty-second of a pixel for the renderer's
+// rounding, so no triangle that could colour a pixel is dropped. Without
+// exact, a triangle whose box holds a centre is kept; with it, a small one
+// only when a centre lies inside it (or that little outside an edge).
+void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std::int16_t>& spans,
+                             const std::vector<std::uint32_t>& index, size_t first, size_t count, bool exact,
+                             std::vector<std::uint32_t>& kept);
 
 // How one axis of the box is labelled: a title replacing the axis's letter
 // when not empty, the step between labels (0 chooses one), the fonts, the
@@ -227,6 +239,13 @@ class TFenceView : public QOpenGLWidget {
   // the vertices they were chosen by.
   std::vector<std::uint32_t> drawnIndex_;
   std::vector<float> windowScratch_;
+  std::vector<std::int16_t> spanScratch_;
+  // The view the triangle buffer's choice and the shades were made for:
+  // the surfaces (counted by cacheSerial_), the framebuffer's size and the
+  // matrix, the normal matrix. A frame in the same view sends nothing anew.
+  unsigned cacheSerial_ = 0;
+  std::vector<float> drawnView_, shadedView_;
+  std::uint32_t drawnSliceFirst_ = 0;
   bool cacheUploaded_ = false;
   bool wholeIndexUploaded_ = false;  // the triangle buffer holds every triangle of the surfaces
   arofintM uploadedTable_;
