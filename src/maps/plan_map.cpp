@@ -25,30 +25,70 @@ std::vector<bool> StationsOnLines(const ProfileData& profile) {
 }
 
 // The places of the points collected so far, compared as numbers (0 and -0
-// alike; a place with a NaN is never the same as another).
+// alike; a place with a NaN is never the same as another). An open-addressed
+// table of the places themselves: a survey's places are looked up once per
+// station at every redraw, and a node per place cost a cache miss per look-up.
 class PlaceSet {
  public:
+  explicit PlaceSet(size_t expected) {
+    size_t size = 16;
+    while (size < 2 * expected + 2) size *= 2;
+    slots_.assign(size, Slot{});
+  }
   bool Has(double x, double y) const {
-    return !std::isnan(x) && !std::isnan(y) && places_.count({x + 0.0, y + 0.0}) > 0;
+    if (std::isnan(x) || std::isnan(y)) return false;
+    x += 0.0;
+    y += 0.0;
+    for (size_t k = Index(x, y);; k = (k + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[k];
+      if (!slot.Used) return false;
+      if (slot.X == x && slot.Y == y) return true;
+    }
   }
   void Add(double x, double y) {
-    if (!std::isnan(x) && !std::isnan(y)) places_.insert({x + 0.0, y + 0.0});
+    if (std::isnan(x) || std::isnan(y)) return;
+    x += 0.0;
+    y += 0.0;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    Put(x, y);
   }
 
  private:
-  // The coordinates' bits through a mixer (the places of a line share most of theirs).
-  struct Hash {
-    static std::uint64_t Mix(std::uint64_t z) {
-      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-      return z ^ (z >> 31);
-    }
-    size_t operator()(const std::pair<double, double>& p) const {
-      return static_cast<size_t>(Mix(std::bit_cast<std::uint64_t>(p.first) ^
-                                     Mix(std::bit_cast<std::uint64_t>(p.second) + 0x9e3779b97f4a7c15ull)));
-    }
+  struct Slot {
+    double X = 0.0, Y = 0.0;
+    bool Used = false;
   };
-  std::unordered_set<std::pair<double, double>, Hash> places_;
+  // The coordinates' bits through a mixer (the places of a line share most of theirs).
+  static std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  size_t Index(double x, double y) const {
+    const std::uint64_t h =
+        Mix(std::bit_cast<std::uint64_t>(x) ^ Mix(std::bit_cast<std::uint64_t>(y) + 0x9e3779b97f4a7c15ull));
+    return static_cast<size_t>(h) & (slots_.size() - 1);
+  }
+  void Put(double x, double y) {
+    for (size_t k = Index(x, y);; k = (k + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[k];
+      if (!slot.Used) {
+        slot = {x, y, true};
+        ++count_;
+        return;
+      }
+      if (slot.X == x && slot.Y == y) return;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& slot : old)
+      if (slot.Used) Put(slot.X, slot.Y);
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
 };
 
 // The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
@@ -63,10 +103,12 @@ int LayerAtDepth(const arofdoubleM& depth, double d) {
   return -1;
 }
 
-double ModelValueAtDepth(const StationData& s, int p, double d, double windowSize) {
+// samples: a buffer the caller keeps between stations (the values at the
+// eleven depths of one station).
+double ModelValueAtDepth(const StationData& s, int p, double d, double windowSize, arofdoubleM& samples) {
   if (p < 0 || p >= ParamKindCount) return MissingValue;
   const arofdoubleM& values = s.Params[p];
-  arofdoubleM samples;
+  samples.clear();
   for (int k = 0; k <= 10; ++k) {
     const double dk = d - windowSize / 2.0 + windowSize * k / 10.0;
     const int layer = LayerAtDepth(s.Depth, dk);
@@ -74,12 +116,20 @@ double ModelValueAtDepth(const StationData& s, int p, double d, double windowSiz
     samples.push_back(values[layer]);
   }
   if (p != 0) return MeanValid(samples);
-  // Resistivity: the geometric mean.
-  double sum = 0.0;
+  // Resistivity: the geometric mean. Neighbouring depths mostly fall in one
+  // layer: the logarithm of a value repeated is taken once (the same terms
+  // are added in the same order).
+  double sum = 0.0, last = 0.0, lastLog = 0.0;
+  bool haveLast = false;
   int count = 0;
   for (double v : samples)
     if (v != MissingValue && v > 0.0) {
-      sum += std::log(v);
+      if (!haveLast || std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(last)) {
+        last = v;
+        lastLog = std::log(v);
+        haveLast = true;
+      }
+      sum += lastLog;
       ++count;
     }
   return count > 0 ? std::exp(sum / count) : MissingValue;
@@ -123,7 +173,9 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
   const ProfileData& profile = P.Profile;
   if (profile.Lines.empty()) return;
   const std::vector<bool> onLine = StationsOnLines(profile);
-  PlaceSet taken;
+  PlaceSet taken(profile.AllStations.size());
+  arofdoubleM samples;
+  samples.reserve(11);
   for (size_t i = 0; i < profile.AllStations.size(); ++i) {
     const StationData& s = profile.AllStations[i];
     if ((kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity) && !onLine[i]) continue;
@@ -139,7 +191,7 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
       case kPlanModelAtDepth:
         // A missing depth lies below every layer (mode 0) or above every
         // station (mode 1), as the arithmetic gives.
-        value = ModelValueAtDepth(s, index1, absolute ? s.Z - depth : depth, windowSize);
+        value = ModelValueAtDepth(s, index1, absolute ? s.Z - depth : depth, windowSize, samples);
         break;
       case kPlanIntegralResistivity:
         value = IntegralResistivity(s);
