@@ -26,38 +26,42 @@ std::vector<bool> StationsOnLines(const ProfileData& profile) {
 
 // The places of the points collected so far, compared as numbers (0 and -0
 // alike; a place with a NaN is never the same as another). An open-addressed
-// table of the places themselves: a survey's places are looked up once per
-// station at every redraw, and a node per place cost a cache miss per look-up.
+// table of indices into the places: a survey's places are looked up once per
+// station at every redraw, and a small table stays in the cache where a node
+// per place cost a miss per look-up.
 class PlaceSet {
  public:
   explicit PlaceSet(size_t expected) {
     size_t size = 16;
     while (size < 2 * expected + 2) size *= 2;
-    slots_.assign(size, Slot{});
+    slots_.assign(size, kEmpty);
+    places_.reserve(expected);
   }
   bool Has(double x, double y) const {
     if (std::isnan(x) || std::isnan(y)) return false;
     x += 0.0;
     y += 0.0;
     for (size_t k = Index(x, y);; k = (k + 1) & (slots_.size() - 1)) {
-      const Slot& slot = slots_[k];
-      if (!slot.Used) return false;
-      if (slot.X == x && slot.Y == y) return true;
+      const std::uint32_t at = slots_[k];
+      if (at == kEmpty) return false;
+      if (places_[at].first == x && places_[at].second == y) return true;
     }
   }
   void Add(double x, double y) {
     if (std::isnan(x) || std::isnan(y)) return;
     x += 0.0;
     y += 0.0;
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    Put(x, y);
+    places_.emplace_back(x, y);
+    if (2 * places_.size() > slots_.size()) {
+      slots_.assign(slots_.size() * 2, kEmpty);
+      for (size_t i = 0; i < places_.size(); ++i) Put(i);
+    } else {
+      Put(places_.size() - 1);
+    }
   }
 
  private:
-  struct Slot {
-    double X = 0.0, Y = 0.0;
-    bool Used = false;
-  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   // The coordinates' bits through a mixer (the places of a line share most of theirs).
   static std::uint64_t Mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -69,26 +73,13 @@ class PlaceSet {
         Mix(std::bit_cast<std::uint64_t>(x) ^ Mix(std::bit_cast<std::uint64_t>(y) + 0x9e3779b97f4a7c15ull));
     return static_cast<size_t>(h) & (slots_.size() - 1);
   }
-  void Put(double x, double y) {
-    for (size_t k = Index(x, y);; k = (k + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[k];
-      if (!slot.Used) {
-        slot = {x, y, true};
-        ++count_;
-        return;
-      }
-      if (slot.X == x && slot.Y == y) return;
-    }
+  void Put(size_t i) {
+    size_t k = Index(places_[i].first, places_[i].second);
+    while (slots_[k] != kEmpty) k = (k + 1) & (slots_.size() - 1);
+    slots_[k] = static_cast<std::uint32_t>(i);
   }
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    count_ = 0;
-    for (const Slot& slot : old)
-      if (slot.Used) Put(slot.X, slot.Y);
-  }
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::pair<double, double>> places_;
 };
 
 // The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
@@ -176,7 +167,17 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
   PlaceSet taken(profile.AllStations.size());
   arofdoubleM samples;
   samples.reserve(11);
-  for (size_t i = 0; i < profile.AllStations.size(); ++i) {
+  const size_t count = profile.AllStations.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The stations' layers lie elsewhere on the heap: those of a station a
+    // few ahead are fetched while this one is worked on.
+    if (i + 8 < count && (kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity)) {
+      const StationData& ahead = profile.AllStations[i + 8];
+      __builtin_prefetch(ahead.Depth.data());
+      __builtin_prefetch(ahead.Thickness.data());
+      if (index1 >= 0 && index1 < ParamKindCount) __builtin_prefetch(ahead.Params[index1].data());
+      __builtin_prefetch(ahead.Params[0].data());
+    }
     const StationData& s = profile.AllStations[i];
     if ((kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity) && !onLine[i]) continue;
     if (taken.Has(s.X, s.Y)) continue;
