@@ -278,8 +278,9 @@ void Tplfrm::DrawUnderSeries(QPainter& painter, const std::function<void(QPainte
                   QPointF(bottom.ValueToPosition(Background.X2), left.ValueToPosition(Background.Y2)));
   }();
   const std::vector<double> key = {
-      static_cast<double>(Background.Picture.cacheKey() >> 32), static_cast<double>(Background.Picture.cacheKey() & 0xFFFFFFFF), picture.left(), picture.top(), picture.right(),
-      picture.bottom(), static_cast<double>(S.ContourMetafile.Serial() >> 32),
+      static_cast<double>(Background.Picture.cacheKey() >> 32),
+      static_cast<double>(Background.Picture.cacheKey() & 0xFFFFFFFF), picture.left(), picture.top(),
+      picture.right(), picture.bottom(), static_cast<double>(S.ContourMetafile.Serial() >> 32),
       static_cast<double>(S.ContourMetafile.Serial() & 0xFFFFFFFF), double(S.ContourMetafile.isNull()),
       double(S.ImageVisible), double(S.PointCount >= 4), double(S.ImageSeries->Count()), S.XRange, S.YRange,
       double(S.MetaWidth), double(S.MetaHeight), double(image.left()), double(image.top()), double(image.right()),
