@@ -562,15 +562,17 @@ QPointF Chart::PointPixel(const ChartSeries& s, int i) const {
   return QPointF(h.CalcPosValue(s.XValue(i)), v.CalcPosValue(s.YValue(i)));
 }
 
-void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, ChartColor color) {
+void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, ChartColor color, bool styled) {
   const SeriesPointer& p = s.Pointer;
   if (!p.Visible || p.Style == psNothing) return;
   const ChartColor fill = p.Color == kColorDefault ? color : p.Color;
   QPen pen = p.Pen.ToQPen();
   if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
-  painter.setPen(pen);
-  painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
-                                                                  : QBrush(ToQColor(fill)));
+  if (!styled) {
+    painter.setPen(pen);
+    painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
+                                                                    : QBrush(ToQColor(fill)));
+  }
   const double hx = p.HorizSize, hy = p.VertSize;
   const double x = at.x(), y = at.y();
   switch (p.Style) {
@@ -761,14 +763,15 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     // the plot's pixels do, not what the series holds.
     const QRect plot = PlotRect();
     const bool crowded = n > plot.width() && plot.width() > 0 && plot.height() > 0;
-    std::vector<int> lastOn;
     QRectF reach;
     if (crowded) {
       const double m = std::max(s.Pointer.HorizSize, s.Pointer.VertSize) + s.Pointer.Pen.Width + 2.0;
       const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(plot);
       reach = clip.adjusted(-m, -m, m, m);
-      lastOn.assign(static_cast<size_t>(plot.width()) * static_cast<size_t>(plot.height()), -1);
+      const size_t cells = static_cast<size_t>(plot.width()) * static_cast<size_t>(plot.height());
+      if (lastOnPixel_.size() != cells) lastOnPixel_.assign(cells, -1);
     }
+    std::vector<int>& lastOn = lastOnPixel_;
     // The plot pixel a point falls on, or -1 outside the plot.
     const auto pixelOf = [&](int i) -> long {
       const double x = std::floor(px[i].x()) - plot.left(), y = std::floor(px[i].y()) - plot.top();
@@ -781,6 +784,11 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
           const long at = pixelOf(i);
           if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
         }
+    // Points of one colour in a row share the pen and brush set for the
+    // first (crosses set their own pen when the pointer has none).
+    const bool sharesStyle = s.Pointer.Style != psCross && s.Pointer.Style != psDiagCross && s.Pointer.Style != psStar;
+    bool styled = false;
+    ChartColor styledColor = kColorNone;
     for (int i = 0; i < n; ++i) {
       if (!valid[i]) continue;
       if (crowded) {
@@ -789,8 +797,16 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
         if (at >= 0 && lastOn[static_cast<size_t>(at)] != i) continue;
       }
       const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
-      DrawPointer(painter, s, px[i], c);
+      DrawPointer(painter, s, px[i], c, styled && c == styledColor);
+      styled = sharesStyle;
+      styledColor = c;
     }
+    if (crowded)
+      for (int i = 0; i < n; ++i)
+        if (valid[i]) {
+          const long at = pixelOf(i);
+          if (at >= 0) lastOn[static_cast<size_t>(at)] = -1;
+        }
   }
   if (s.Marks.Visible) {
     painter.save();
@@ -800,6 +816,8 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     const QFont mf = s.Marks.Font.ToQFont();
     const QFontMetrics fm(mf);
     painter.setFont(mf);
+    // The tagged-text reader places a fragment by the painter's own font.
+    const int paintedAscent = QFontMetrics(painter.font()).ascent();
     auto& rects = markRects_[&s];
     const int every = std::max(1, s.Marks.DrawEvery);
     // More marks than the plot has pixel columns: a mark that would stand
@@ -817,7 +835,11 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       QString text = s.Label(i);
       if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
       if (text.isEmpty()) continue;
-      const QSize ts = HtmlTextExtent(mf, text);
+      // A label without tags, entities or line breaks is one fragment of
+      // tagged text: measured and drawn here as the tagged-text reader
+      // would, without reading it.
+      const bool plain = !text.contains(u'<') && !text.contains(u'&') && !text.contains(u'\r');
+      const QSize ts = plain ? QSize(fm.horizontalAdvance(text), fm.height()) : HtmlTextExtent(mf, text);
       // The mark's box stands on the point's arrow end: upright, its bottom
       // edge centred there; turned by Angle degrees (counter-clockwise)
       // about that place, so that at 90 degrees the text reads upwards.
@@ -843,7 +865,10 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
         painter.drawRect(local);
       }
       painter.setPen(ToQColor(s.Marks.Font.Color));
-      DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
+      if (plain)
+        painter.drawText(local.left() + 2, local.top() + 1 + paintedAscent, text);
+      else
+        DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
       painter.restore();
       rects.emplace_back(i, turn.mapRect(local));
       lastDrawn = rects.back().second;

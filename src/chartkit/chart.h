@@ -245,7 +245,9 @@ class Chart : public QWidget {
                    const std::vector<char>& valid);
   void DrawErrorBars(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
                      const std::vector<char>& valid);
-  void DrawPointer(QPainter& painter, const ChartSeries& series, QPointF at, ChartColor color);
+  // styled: the painter already holds this pointer's pen and brush for this
+  // colour (the point drawn before had the same), so they are not set again.
+  void DrawPointer(QPainter& painter, const ChartSeries& series, QPointF at, ChartColor color, bool styled = false);
   void DrawLegend(QPainter& painter);
   void DrawNearestPoint(QPainter& painter);
   void FindNearestPoint(QPoint p);
@@ -264,6 +266,10 @@ class Chart : public QWidget {
   QRect plot_, lastRect_, legendRect_, titleRect_;
   QRect axisRects_[4];
   std::map<const ChartSeries*, std::vector<std::pair<int, QRect>>> markRects_;
+  // The last point drawn on each plot pixel of a crowded series, -1 on all
+  // others between paints (a paint puts back the entries it set), so that a
+  // paint touches the pixels its points fall on, not all of the plot's.
+  std::vector<int> lastOnPixel_;
   // The widest and the tallest mark of a reserving series, kept with the
   // labels and the font they were measured in: a layout measures the labels
   // again only when one of them or the font changed.

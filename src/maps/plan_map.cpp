@@ -25,30 +25,61 @@ std::vector<bool> StationsOnLines(const ProfileData& profile) {
 }
 
 // The places of the points collected so far, compared as numbers (0 and -0
-// alike; a place with a NaN is never the same as another).
+// alike; a place with a NaN is never the same as another). An open-addressed
+// table of indices into the places: a survey's places are looked up once per
+// station at every redraw, and a small table stays in the cache where a node
+// per place cost a miss per look-up.
 class PlaceSet {
  public:
+  explicit PlaceSet(size_t expected) {
+    size_t size = 16;
+    while (size < 2 * expected + 2) size *= 2;
+    slots_.assign(size, kEmpty);
+    places_.reserve(expected);
+  }
   bool Has(double x, double y) const {
-    return !std::isnan(x) && !std::isnan(y) && places_.count({x + 0.0, y + 0.0}) > 0;
+    if (std::isnan(x) || std::isnan(y)) return false;
+    x += 0.0;
+    y += 0.0;
+    for (size_t k = Index(x, y);; k = (k + 1) & (slots_.size() - 1)) {
+      const std::uint32_t at = slots_[k];
+      if (at == kEmpty) return false;
+      if (places_[at].first == x && places_[at].second == y) return true;
+    }
   }
   void Add(double x, double y) {
-    if (!std::isnan(x) && !std::isnan(y)) places_.insert({x + 0.0, y + 0.0});
+    if (std::isnan(x) || std::isnan(y)) return;
+    x += 0.0;
+    y += 0.0;
+    places_.emplace_back(x, y);
+    if (2 * places_.size() > slots_.size()) {
+      slots_.assign(slots_.size() * 2, kEmpty);
+      for (size_t i = 0; i < places_.size(); ++i) Put(i);
+    } else {
+      Put(places_.size() - 1);
+    }
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   // The coordinates' bits through a mixer (the places of a line share most of theirs).
-  struct Hash {
-    static std::uint64_t Mix(std::uint64_t z) {
-      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-      return z ^ (z >> 31);
-    }
-    size_t operator()(const std::pair<double, double>& p) const {
-      return static_cast<size_t>(Mix(std::bit_cast<std::uint64_t>(p.first) ^
-                                     Mix(std::bit_cast<std::uint64_t>(p.second) + 0x9e3779b97f4a7c15ull)));
-    }
-  };
-  std::unordered_set<std::pair<double, double>, Hash> places_;
+  static std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  size_t Index(double x, double y) const {
+    const std::uint64_t h =
+        Mix(std::bit_cast<std::uint64_t>(x) ^ Mix(std::bit_cast<std::uint64_t>(y) + 0x9e3779b97f4a7c15ull));
+    return static_cast<size_t>(h) & (slots_.size() - 1);
+  }
+  void Put(size_t i) {
+    size_t k = Index(places_[i].first, places_[i].second);
+    while (slots_[k] != kEmpty) k = (k + 1) & (slots_.size() - 1);
+    slots_[k] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::pair<double, double>> places_;
 };
 
 // The layer that holds depth d below the surface (Depth[j] - Depth[0] ..
@@ -63,10 +94,12 @@ int LayerAtDepth(const arofdoubleM& depth, double d) {
   return -1;
 }
 
-double ModelValueAtDepth(const StationData& s, int p, double d, double windowSize) {
+// samples: a buffer the caller keeps between stations (the values at the
+// eleven depths of one station).
+double ModelValueAtDepth(const StationData& s, int p, double d, double windowSize, arofdoubleM& samples) {
   if (p < 0 || p >= ParamKindCount) return MissingValue;
   const arofdoubleM& values = s.Params[p];
-  arofdoubleM samples;
+  samples.clear();
   for (int k = 0; k <= 10; ++k) {
     const double dk = d - windowSize / 2.0 + windowSize * k / 10.0;
     const int layer = LayerAtDepth(s.Depth, dk);
@@ -74,12 +107,20 @@ double ModelValueAtDepth(const StationData& s, int p, double d, double windowSiz
     samples.push_back(values[layer]);
   }
   if (p != 0) return MeanValid(samples);
-  // Resistivity: the geometric mean.
-  double sum = 0.0;
+  // Resistivity: the geometric mean. Neighbouring depths mostly fall in one
+  // layer: the logarithm of a value repeated is taken once (the same terms
+  // are added in the same order).
+  double sum = 0.0, last = 0.0, lastLog = 0.0;
+  bool haveLast = false;
   int count = 0;
   for (double v : samples)
     if (v != MissingValue && v > 0.0) {
-      sum += std::log(v);
+      if (!haveLast || std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(last)) {
+        last = v;
+        lastLog = std::log(v);
+        haveLast = true;
+      }
+      sum += lastLog;
       ++count;
     }
   return count > 0 ? std::exp(sum / count) : MissingValue;
@@ -123,8 +164,20 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
   const ProfileData& profile = P.Profile;
   if (profile.Lines.empty()) return;
   const std::vector<bool> onLine = StationsOnLines(profile);
-  PlaceSet taken;
-  for (size_t i = 0; i < profile.AllStations.size(); ++i) {
+  PlaceSet taken(profile.AllStations.size());
+  arofdoubleM samples;
+  samples.reserve(11);
+  const size_t count = profile.AllStations.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The stations' layers lie elsewhere on the heap: those of a station a
+    // few ahead are fetched while this one is worked on.
+    if (i + 8 < count && (kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity)) {
+      const StationData& ahead = profile.AllStations[i + 8];
+      __builtin_prefetch(ahead.Depth.data());
+      __builtin_prefetch(ahead.Thickness.data());
+      if (index1 >= 0 && index1 < ParamKindCount) __builtin_prefetch(ahead.Params[index1].data());
+      __builtin_prefetch(ahead.Params[0].data());
+    }
     const StationData& s = profile.AllStations[i];
     if ((kind == kPlanModelAtDepth || kind == kPlanIntegralResistivity) && !onLine[i]) continue;
     if (taken.Has(s.X, s.Y)) continue;
@@ -139,7 +192,7 @@ void CollectPlanPoints(const po& P, int kind, int index1, int index2, arofp3& po
       case kPlanModelAtDepth:
         // A missing depth lies below every layer (mode 0) or above every
         // station (mode 1), as the arithmetic gives.
-        value = ModelValueAtDepth(s, index1, absolute ? s.Z - depth : depth, windowSize);
+        value = ModelValueAtDepth(s, index1, absolute ? s.Z - depth : depth, windowSize, samples);
         break;
       case kPlanIntegralResistivity:
         value = IntegralResistivity(s);

@@ -345,3 +345,108 @@ TEST(ChartMarks, ReservedRoomFollowsTheLabelsAndTheFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crowded series painted, changed and painted again must draw what a chart
+// that never painted it draws: nothing of the first paint's pixel table may
+// keep a marker out or let a covered one in.
+TEST(ChartMarkers, CrowdedPointsPaintedAgainAfterAChangeDrawWhatAFreshChartDraws) {
+  const ChartColor colours[] = {ChartRgb(255, 0, 0), ChartRgb(0, 160, 0), ChartRgb(0, 0, 255)};
+  // Three points on each of 150 pixels of the plot as `place` lays it out,
+  // then points off the plot up to past its width.
+  const auto fill = [&](CrowdedMarkers& m, CrowdedMarkers& place, int shift, int colourShift, int pixels) {
+    const QRect plot = place.chart.PlotRect();
+    for (int i = 0; i < pixels; ++i) {
+      const int px = plot.left() + 5 + (i * 7 + shift) % (plot.width() - 10);
+      const int py = plot.top() + 5 + (i * 13 + shift) % (plot.height() - 10);
+      for (int k = 0; k < 3; ++k)
+        m.points->AddXY(place.X(px, 0.1 + 0.3 * k), place.Y(py, 0.2), QString(), colours[(i + k + colourShift) % 3]);
+    }
+    while (m.points->Count() <= 2 * plot.width()) m.points->AddXY(-50.0, -50.0, QString(), colours[0]);
+  };
+  struct Case {
+    const char* name;
+    int shift, colourShift, pixels;
+    QSize between;  // the size of a paint between the two (empty: none)
+  };
+  const Case cases[] = {
+      {"the same points again", 0, 0, 150, {}},
+      {"the points moved", 3, 0, 150, {}},
+      {"the colours changed", 0, 1, 150, {}},
+      {"fewer points", 0, 0, 60, {}},
+      {"a paint at another size between", 0, 0, 150, QSize(300, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrowdedMarkers painted, fresh;
+    fill(painted, fresh, 0, 0, 150);
+    painted.chart.ToImage(QSize(400, 300));
+    if (!c.between.isEmpty()) painted.chart.ToImage(c.between);
+    painted.points->Clear();
+    painted.points->AddXY(-50.0, -50.0);
+    fill(painted, fresh, c.shift, c.colourShift, c.pixels);
+    fill(fresh, fresh, c.shift, c.colourShift, c.pixels);
+    const QImage a = painted.chart.ToImage(QSize(400, 300)), b = fresh.chart.ToImage(QSize(400, 300));
+    ASSERT_EQ(painted.chart.PlotRect(), fresh.chart.PlotRect());
+    EXPECT_EQ(a, b);
+  }
+}
+
+// Points of one colour in a row share the pen and brush of the first; each
+// marker still shows its own point's colour where the colour changes.
+TEST(ChartMarkers, EachMarkerShowsItsPointsColourAcrossRunsOfOneColour) {
+  const ChartColor r = ChartRgb(255, 0, 0), g = ChartRgb(0, 160, 0), b = ChartRgb(0, 0, 255);
+  const ChartColor colours[] = {r, r, g, g, g, b, r, b, b, g};
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "crowded" : "sparse");
+    CrowdedMarkers m;
+    m.points->Pointer.HorizSize = m.points->Pointer.VertSize = 3;
+    const QRect plot = m.chart.PlotRect();
+    for (int i = 0; i < 10; ++i) m.points->AddXY(m.X(plot.left() + 20 + 30 * i, 0.2), m.Y(plot.center().y(), 0.2), QString(), colours[i]);
+    if (crowded)
+      while (m.points->Count() <= 2 * plot.width()) m.points->AddXY(-50.0, -50.0, QString(), b);
+    const QImage img = m.chart.ToImage(QSize(400, 300));
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(img.pixel(plot.left() + 20 + 30 * i, plot.center().y()), ToQColor(colours[i]).rgb()) << i;
+  }
+}
+
+// A label without tags is drawn without the tagged-text reader; it must look
+// as the reader draws it. A pair of tags that changes nothing ("<B></B>")
+// sends the same label through the reader.
+TEST(ChartMarks, PlainLabelsLookAsTheTaggedTextReaderDrawsThem) {
+  struct Case {
+    const char* name;
+    std::function<void(SeriesMarks&)> style;
+  };
+  const Case cases[] = {
+      {"transparent", [](SeriesMarks& m) { m.Transparent = true; }},
+      {"framed", [](SeriesMarks& m) { m.Transparent = false; }},
+      {"turned upright", [](SeriesMarks& m) { m.Angle = 90; }},
+      {"larger coloured font",
+       [](SeriesMarks& m) {
+         m.Font.Size = 14;
+         m.Font.Color = ChartRgb(0, 120, 200);
+       }},
+  };
+  const QString labels[] = {"L0-1001", "12", "a b c", QString::fromUtf8("Ärö"), " lead", "W"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage pictures[2];
+    for (int tagged = 0; tagged < 2; ++tagged) {
+      Chart chart;
+      chart.Legend.Visible = false;
+      chart.BottomAxis().SetMinMax(0.0, 10.0);
+      chart.LeftAxis().SetMinMax(0.0, 10.0);
+      ChartSeries* s = chart.AddSeries(SeriesKind::Point);
+      s->Marks.Visible = true;
+      c.style(s->Marks);
+      for (int i = 0; i < 6; ++i) s->AddXY(1.0 + 1.5 * i, 2.0 + i, tagged ? labels[i] + "<B></B>" : labels[i]);
+      pictures[tagged] = chart.ToImage(QSize(500, 400));
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/missing_value.h"
 #include "core/settings.h"
@@ -120,6 +123,55 @@ TEST(PlanMapPoints, TopographyTakesEveryStationOnceAndNothingWithoutLines) {
   p.Profile.Lines.clear();
   CollectPlanPoints(p, kPlanTopography, 0, 0, points, false, 0, 0);
   EXPECT_TRUE(points.empty());
+}
+
+// A station at exactly the place of a point already collected gives none;
+// places are compared as numbers, a NaN place is never the same as another,
+// and a place a hair away is another place.
+TEST(PlanMapPoints, AStationAtThePlaceOfAnEarlierPointGivesNone) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> places;
+    std::vector<int> kept;  // indices of the stations that give points
+  };
+  const double nan = std::nan("");
+  std::vector<std::pair<double, double>> many;
+  std::vector<int> manyKept;
+  // 300 places on a few rows, every third one a repeat of one made before.
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 == 2) {
+      many.push_back(many[static_cast<size_t>((i * 37 + 11) % i)]);
+    } else {
+      many.emplace_back(1000.0 + 0.5 * i, 2000.0 + 40.0 * (i % 4));
+      manyKept.push_back(i);
+    }
+  }
+  const Case cases[] = {
+      {"the same place twice", {{1, 2}, {3, 4}, {1, 2}}, {0, 1}},
+      {"signed zeros", {{-0.0, 0.0}, {0.0, -0.0}, {0.0, 0.0}}, {0}},
+      {"NaN places", {{nan, 0.0}, {nan, 0.0}, {0.0, nan}, {0.0, nan}}, {0, 1, 2, 3}},
+      {"a hair apart", {{5.0, 5.0}, {std::nextafter(5.0, 6.0), 5.0}, {5.0, std::nextafter(5.0, 4.0)}}, {0, 1, 2}},
+      {"many stations", many, manyKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    po p;
+    linedata line;
+    for (size_t i = 0; i < c.places.size(); ++i) {
+      StationData s = ThreeLayers("S" + std::to_string(i), c.places[i].first, c.places[i].second);
+      s.Z = static_cast<double>(i);
+      line.StationIndices.push_back(static_cast<int>(i));
+      p.Profile.AllStations.push_back(s);
+    }
+    p.Profile.Lines.push_back(line);
+    for (const int kind : {static_cast<int>(kPlanTopography), static_cast<int>(kPlanModelAtDepth)}) {
+      arofp3 points;
+      CollectPlanPoints(p, kind, 0, 0, points, false, 5.0, 0.0);
+      ASSERT_EQ(points.size(), c.kept.size()) << kind;
+      for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_EQ(points[k].Name, "S" + std::to_string(c.kept[k])) << kind << " " << k;
+    }
+  }
 }
 
 TEST(PlanMapPoints, OneLayerStationHasNoIntegralResistivity) {

@@ -4,6 +4,7 @@
 #include "contouring/ui/contouring_runner.h"
 #include "core/settings.h"
 #include <QCoreApplication>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <filesystem>
@@ -485,6 +486,127 @@ TEST(PlanMapWindow, NonPositiveValuesOnALogarithmicScaleStillDraw) {
   const QImage img = w.PseudoSection1->ToImage(QSize(600, 400));
   EXPECT_FALSE(img.isNull());
   w.Createshadedmap1Click();
+}
+
+}  // namespace
+
+namespace {
+
+// Four lines of 300 stations a metre apart: more stations than the plot has
+// pixel columns, so that the marks are drawn as a crowded series.
+po ManyStations() {
+  po p;
+  for (int line = 0; line < 4; ++line) {
+    linedata l;
+    for (int i = 0; i < 300; ++i) {
+      StationData s;
+      s.Title = "L" + std::to_string(line) + "-" + std::to_string(1000 + i);
+      s.X = 1.0 * i;
+      s.Y = 40.0 * line + 3.0 * std::sin(i / 25.0);
+      s.Z = 100.0;
+      s.Depth = {0.0, 10.0, 30.0};
+      s.Thickness = {10.0, 20.0};
+      s.Params[0] = {100.0, 20.0 + 15.0 * std::sin(i / 40.0) * (line + 1), 1000.0};
+      for (int k = 1; k < ParamKindCount; ++k) s.Params[k] = {1.0, 1.0, 1.0};
+      l.StationIndices.push_back(static_cast<int>(p.Profile.AllStations.size()));
+      p.Profile.AllStations.push_back(s);
+    }
+    p.Profile.Lines.push_back(l);
+  }
+  p.Profile.Times = {1e-3, 2e-3};
+  p.CurrentStation = 5;
+  return p;
+}
+
+// A map painted, changed and drawn again must paint what a window that
+// never painted it paints after the same change: whatever a paint keeps for
+// the next one follows the change.
+TEST(PlanMapWindow, ARedrawAfterAChangePaintsWhatAFreshWindowPaints) {
+  struct Case {
+    const char* name;
+    std::function<void(po&, Tplfrm&)> change;
+    QSize size;  // of the picture after the change
+    bool underlaid = false;  // a background lies under the map from the start
+    // The ranges a zoom leaves on axes of equal scale follow the layouts
+    // before it in their last digits: the fresh window is laid out once too.
+    bool laidOut = false;
+  };
+  QImage under(60, 40, QImage::Format_ARGB32);
+  for (int y = 0; y < under.height(); ++y)
+    for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, qRgba(4 * x, 6 * y, 90, (x + y) % 3 ? 255 : 80));
+  const auto background = [under](po&, Tplfrm& w) {
+    w.Background.Picture = under;
+    w.Background.X1 = 20.0;
+    w.Background.Y1 = 130.0;
+    w.Background.X2 = 250.0;
+    w.Background.Y2 = -5.0;
+    w.Background.Active = true;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](po&, Tplfrm&) {}, QSize(800, 600)},
+      {"stations moved",
+       [](po& p, Tplfrm&) {
+         for (int i = 0; i < 300; i += 7) p.Profile.AllStations[i].Y += 2.0;
+       },
+       QSize(800, 600)},
+      {"another current station", [](po& p, Tplfrm&) { p.CurrentStation = 450; }, QSize(800, 600)},
+      {"other values", [](po& p, Tplfrm&) { p.Profile.AllStations[10].Params[0][1] = 70.0; }, QSize(800, 600)},
+      {"another slice depth", [](po&, Tplfrm& w) { w.Edit1->setText("25"); }, QSize(800, 600)},
+      {"a background under the map", background, QSize(800, 600)},
+      {"zoomed in",
+       [](po&, Tplfrm& w) {
+         w.PseudoSection1->BottomAxis().SetMinMax(50.0, 120.0);
+         w.PseudoSection1->LeftAxis().SetMinMax(20.0, 90.0);
+       },
+       QSize(800, 600), false, true},
+      {"another size", [](po&, Tplfrm&) {}, QSize(640, 520)},
+      {"the points map", [](po&, Tplfrm& w) { w.PlanPointsMode = true; }, QSize(800, 600)},
+      {"underlaid: nothing changed", [](po&, Tplfrm&) {}, QSize(800, 600), true},
+      {"underlaid: another slice depth", [](po&, Tplfrm& w) { w.Edit1->setText("25"); }, QSize(800, 600), true},
+      {"underlaid: another current station", [](po& p, Tplfrm&) { p.CurrentStation = 450; }, QSize(800, 600), true},
+      {"underlaid: the background moved", [](po&, Tplfrm& w) { w.Background.X1 = 0.0; }, QSize(800, 600), true},
+      {"underlaid: another background picture",
+       [under](po&, Tplfrm& w) { w.Background.Picture = under.mirrored(true, false); }, QSize(800, 600), true},
+      {"underlaid: the background removed", [](po&, Tplfrm& w) { w.Background.Active = false; }, QSize(800, 600),
+       true},
+      {"underlaid: zoomed in",
+       [](po&, Tplfrm& w) {
+         w.PseudoSection1->BottomAxis().SetMinMax(50.0, 120.0);
+         w.PseudoSection1->LeftAxis().SetMinMax(20.0, 90.0);
+       },
+       QSize(800, 600), true, true},
+      {"underlaid: another size", [](po&, Tplfrm&) {}, QSize(640, 520), true},
+      {"underlaid: another plot colour", [](po&, Tplfrm& w) { w.PseudoSection1->PlotColor = ChartRgb(250, 240, 200); },
+       QSize(800, 600), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    po project = ManyStations();
+    Tplfrm painted;
+    painted.Proj = &project;
+    painted.resize(900, 700);
+    if (c.underlaid) background(project, painted);
+    painted.FormShow();
+    painted.PseudoSection1->ToImage(QSize(800, 600));
+    painted.PseudoSection1->ToImage(QSize(800, 600));
+    c.change(project, painted);
+    painted.DrawPlanMap();
+    const QImage got = painted.PseudoSection1->ToImage(c.size);
+
+    po again = project;
+    Tplfrm fresh;
+    fresh.Proj = &again;
+    fresh.resize(900, 700);
+    if (c.underlaid) background(again, fresh);
+    fresh.FormShow();
+    if (c.laidOut) fresh.PseudoSection1->ToImage(QSize(800, 600));
+    po scratch = ManyStations();  // takes the survey's part of the change a second time
+    c.change(scratch, fresh);
+    fresh.DrawPlanMap();
+    const QImage want = fresh.PseudoSection1->ToImage(c.size);
+    ASSERT_GT(painted.PseudoSection1->GridPointSeries->Count(), painted.PseudoSection1->PlotRect().width());
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSpinBox>
 #include <QToolButton>
@@ -189,13 +190,7 @@ void Tplfrm::BuildUi() {
 
   // The background goes under the map, whose image is then half transparent.
   const auto drawImage = S.OnBeforeDrawSeries;
-  S.OnBeforeDrawSeries = [this, drawImage](QPainter& painter) {
-    Background.Draw(painter, *PseudoSection1);
-    painter.save();
-    painter.setOpacity(Background.Active && !Background.Picture.isNull() ? 0.5 : 1.0);
-    if (drawImage) drawImage(painter);
-    painter.restore();
-  };
+  S.OnBeforeDrawSeries = [this, drawImage](QPainter& painter) { DrawUnderSeries(painter, drawImage); };
   S.OnMouseMoveData = [this](TPseudoSection* s, Qt::KeyboardModifiers, int, int) {
     if (OnStatusText) OnStatusText(s->MouseReadout);
   };
@@ -237,6 +232,82 @@ void Tplfrm::BuildUi() {
 }
 
 bool Tplfrm::ModelSlice() const { return SpeedButton1->isChecked(); }
+
+void Tplfrm::PaintUnderSeries(QPainter& painter, const std::function<void(QPainter&)>& drawImage) {
+  Background.Draw(painter, *PseudoSection1);
+  painter.save();
+  painter.setOpacity(Background.Active && !Background.Picture.isNull() ? 0.5 : 1.0);
+  if (drawImage) drawImage(painter);
+  painter.restore();
+}
+
+void Tplfrm::DrawUnderSeries(QPainter& painter, const std::function<void(QPainter&)>& drawImage) {
+  // Without a background the section keeps an image of its contours itself.
+  // With one, the contours are painted half transparent over it at every
+  // paint. Both are painted here once into an image as large as the device
+  // (so that lines are cut at the same device edges), starting from the
+  // plot's own colour, which is all that lies under them when the plot is
+  // filled with an opaque colour and no grid is drawn before the series;
+  // the same inputs again copy the plot's pixels of that image, which are
+  // then exactly those the painting gives.
+  TPseudoSection& S = *PseudoSection1;
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  const QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  const QTransform placement = painter.deviceTransform();
+  const QRect plot = S.PlotRect();
+  const bool background = Background.Active && !Background.Picture.isNull();
+  const bool cacheable =
+      background && target && engine->type() == QPaintEngine::Raster && target->devicePixelRatio() == 1.0 &&
+      (target->format() == QImage::Format_ARGB32_Premultiplied || target->format() == QImage::Format_RGB32) &&
+      S.PlotColor != kColorNone && !S.AxisBehind && !S.SmoothMode && !painter.hasClipping() &&
+      painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+      placement.type() <= QTransform::TxTranslate && placement.dx() == std::floor(placement.dx()) &&
+      placement.dy() == std::floor(placement.dy()) && !plot.isEmpty() &&
+      QRect(QPoint(0, 0), target->size()).contains(placement.mapRect(plot)) && S.StationMarkSeries->Count() == 0;
+  if (!cacheable) {
+    underLayer_ = UnderLayer();
+    PaintUnderSeries(painter, drawImage);
+    return;
+  }
+  const QRect image = S.ImageRect();
+  const QRectF picture = [&] {
+    const ChartAxis& bottom = S.BottomAxis();
+    const ChartAxis& left = S.LeftAxis();
+    return QRectF(QPointF(bottom.ValueToPosition(Background.X1), left.ValueToPosition(Background.Y1)),
+                  QPointF(bottom.ValueToPosition(Background.X2), left.ValueToPosition(Background.Y2)));
+  }();
+  const std::vector<double> key = {
+      static_cast<double>(Background.Picture.cacheKey() >> 32),
+      static_cast<double>(Background.Picture.cacheKey() & 0xFFFFFFFF), picture.left(), picture.top(),
+      picture.right(), picture.bottom(), static_cast<double>(S.ContourMetafile.Serial() >> 32),
+      static_cast<double>(S.ContourMetafile.Serial() & 0xFFFFFFFF), double(S.ContourMetafile.isNull()),
+      double(S.ImageVisible), double(S.PointCount >= 4), double(S.ImageSeries->Count()), S.XRange, S.YRange,
+      double(S.MetaWidth), double(S.MetaHeight), double(image.left()), double(image.top()), double(image.right()),
+      double(image.bottom()), double(plot.left()), double(plot.top()), double(plot.right()), double(plot.bottom()),
+      double(S.PlotColor), placement.dx(), placement.dy(), double(target->width()), double(target->height()),
+      double(target->format()), double(static_cast<int>(painter.renderHints()))};
+  UnderLayer& layer = underLayer_;
+  if (layer.Image.isNull() || layer.Key != key) {
+    if (layer.Image.size() != target->size() || layer.Image.format() != target->format())
+      layer.Image = QImage(target->size(), target->format());
+    QPainter p(&layer.Image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(placement.mapRect(plot), ToQColor(S.PlotColor));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHints(painter.renderHints(), true);
+    p.setRenderHints(~painter.renderHints(), false);
+    p.setFont(painter.font());
+    p.setTransform(placement);
+    PaintUnderSeries(p, drawImage);
+    p.end();
+    layer.Key = key;
+  }
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(plot.topLeft(), layer.Image, placement.mapRect(plot));
+  painter.restore();
+}
 
 void Tplfrm::ShowModal() {
   FormShow();

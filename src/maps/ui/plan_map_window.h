@@ -128,4 +128,14 @@ class Tplfrm : public QDialog {
   QAction* cutItem_ = nullptr;
   QAction* pointsItem_ = nullptr;
   std::unique_ptr<PseudoSectionHost> sectionHost_;
+  // The background with the half-transparent map over it as they were last
+  // painted onto a plot of one known colour, with what they were painted
+  // from; the same again is copied instead of painted (see DrawUnderSeries).
+  struct UnderLayer {
+    QImage Image;  // the whole device's size; only the plot is painted
+    std::vector<double> Key;
+  };
+  UnderLayer underLayer_;
+  void DrawUnderSeries(QPainter& painter, const std::function<void(QPainter&)>& drawImage);
+  void PaintUnderSeries(QPainter& painter, const std::function<void(QPainter&)>& drawImage);
 };
