@@ -4,6 +4,13 @@
 #include <cmath>
 
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -136,4 +143,62 @@ void SectionPrintPreview(Chart& chart) {
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &chart,
                    [&chart](QPrinter* target) { chart.Print(*target); });
   SectionDialogExec(preview);
+}
+
+bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<bool(QPainter&, int, int)>& paint) {
+  if (image.isNull() || count <= 0) return true;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int runs = std::clamp(std::min(count / std::max(1, minRun), pool->maxThreadCount()), 1, 4);
+  std::vector<QImage> layers(static_cast<size_t>(runs - 1));
+  std::atomic<bool> opaque{true};
+  auto paintRun = [&](int r) {
+    const int begin = static_cast<int>(static_cast<long long>(count) * r / runs);
+    const int end = static_cast<int>(static_cast<long long>(count) * (r + 1) / runs);
+    QImage* target = &image;
+    if (r > 0) {
+      QImage& layer = layers[static_cast<size_t>(r - 1)];
+      layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.fill(0);
+      target = &layer;
+    }
+    QPainter painter(target);
+    if (!paint(painter, begin, end)) opaque = false;
+  };
+  // Every run is painted on a pool thread when one is free: Qt's raster
+  // engine hands tall fills made on other threads to the pool in slices,
+  // which costs many times the filling for small shapes. A run that finds
+  // no free thread is painted here.
+  QSemaphore done;
+  int started = 0;
+  const bool onPool = pool->contains(QThread::currentThread());
+  for (int r = runs - 1; r >= 0; --r) {
+    if (!onPool && pool->tryStart([&, r] {
+          paintRun(r);
+          done.release();
+        }))
+      ++started;
+    else
+      paintRun(r);
+  }
+  done.acquire(started);
+  if (!opaque) return false;
+  // Every pixel a later run set is opaque and replaces what the earlier runs
+  // left there, as it would have painted over them.
+  const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+  if (!premultiplied && image.format() != QImage::Format_ARGB32) return false;
+  for (const QImage& layer : layers) {
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+      QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb v = in[x];
+        const unsigned a = qAlpha(v);
+        if (a == 255)
+          out[x] = v;
+        else if (a != 0)
+          return false;
+      }
+    }
+  }
+  return true;
 }

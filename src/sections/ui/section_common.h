@@ -55,6 +55,21 @@ extern std::function<int(QDialog&)> SectionDialogExec;
 // The defaults (Qt's file dialog, QDialog::exec).
 SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters);
 
+class QImage;
+class QPainter;
+
+// Paints items 0 .. count - 1 into image as one painter painting them in
+// turn would, split into ordered runs painted at once on threads of Qt's
+// pool: the first run into the image itself, each later one into a clear
+// image of its own laid over the result afterwards. paint(painter, begin,
+// end) sets the painter up and paints items begin .. end - 1. Exact only
+// when every item sets its pixels to opaque colours and sets no pixel partly
+// (no smoothing, no text, no opacity), which paint reports by returning
+// false otherwise: then nothing is laid over and the call returns false (the
+// caller paints again in one run). Runs hold at least minRun items.
+bool PaintOpaqueRuns(QImage& image, int count, int minRun,
+                     const std::function<bool(QPainter&, int begin, int end)>& paint);
+
 class SettingsReader {
  public:
   SettingsReader(ChartSettingsStore& store, std::string section) : store_(store), section_(std::move(section)) {}
