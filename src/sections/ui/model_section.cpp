@@ -306,7 +306,7 @@ void TModelSection::PaintAll() {
     };
     // The cells set whole pixels to opaque colours (without labels), so the
     // stations can be painted in runs at once.
-    if (!DrawLabels && PaintOpaqueRuns(SectionBitmap, static_cast<int>(painted.size()), 100, paintStations)) return;
+    if (!DrawLabels && PaintOpaqueRuns(SectionBitmap, static_cast<int>(painted.size()), 100, paintStations, &runLayers_)) return;
     ClearImage();
     auto paintCells = [&] {
       QPainter painter(&SectionBitmap);

@@ -262,5 +262,6 @@ class TModelSection : public Chart, public ModelSectionModel {
   QString hintText_;
   bool imageDirty_ = true;
   std::vector<int> pendingColumns_;
+  std::vector<QImage> runLayers_;  // kept between paints of the cells in runs
   QRect imageRect_;
 };

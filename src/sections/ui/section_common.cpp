@@ -145,11 +145,14 @@ void SectionPrintPreview(Chart& chart) {
   SectionDialogExec(preview);
 }
 
-bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<bool(QPainter&, int, int)>& paint) {
+bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<bool(QPainter&, int, int)>& paint,
+                     std::vector<QImage>* kept) {
   if (image.isNull() || count <= 0) return true;
   QThreadPool* pool = QThreadPool::globalInstance();
   const int runs = std::clamp(std::min(count / std::max(1, minRun), pool->maxThreadCount()), 1, 4);
-  std::vector<QImage> layers(static_cast<size_t>(runs - 1));
+  std::vector<QImage> own;
+  std::vector<QImage>& layers = kept ? *kept : own;
+  layers.resize(static_cast<size_t>(runs - 1));
   std::atomic<bool> opaque{true};
   auto paintRun = [&](int r) {
     const int begin = static_cast<int>(static_cast<long long>(count) * r / runs);
@@ -157,7 +160,8 @@ bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<b
     QImage* target = &image;
     if (r > 0) {
       QImage& layer = layers[static_cast<size_t>(r - 1)];
-      layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+      if (layer.size() != image.size() || layer.format() != QImage::Format_ARGB32_Premultiplied)
+        layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
       layer.fill(0);
       target = &layer;
     }
@@ -186,11 +190,12 @@ bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<b
   // left there, as it would have painted over them.
   const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
   if (!premultiplied && image.format() != QImage::Format_ARGB32) return false;
+  const int width = image.width(), height = image.height();
   for (const QImage& layer : layers) {
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
       const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
       QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
+      for (int x = 0; x < width; ++x) {
         const QRgb v = in[x];
         const unsigned a = qAlpha(v);
         if (a == 255)

@@ -5,6 +5,7 @@
 // pixels, fonts to and from the settings text, and a reader that keeps a
 // field's value when its key is missing or unreadable.
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <string>
@@ -55,7 +56,6 @@ extern std::function<int(QDialog&)> SectionDialogExec;
 // The defaults (Qt's file dialog, QDialog::exec).
 SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters);
 
-class QImage;
 class QPainter;
 
 // Paints items 0 .. count - 1 into image as one painter painting them in
@@ -66,9 +66,11 @@ class QPainter;
 // when every item sets its pixels to opaque colours and sets no pixel partly
 // (no smoothing, no text, no opacity), which paint reports by returning
 // false otherwise: then nothing is laid over and the call returns false (the
-// caller paints again in one run). Runs hold at least minRun items.
+// caller paints again in one run). Runs hold at least minRun items. kept,
+// when given, keeps the images of the later runs for the next call.
 bool PaintOpaqueRuns(QImage& image, int count, int minRun,
-                     const std::function<bool(QPainter&, int begin, int end)>& paint);
+                     const std::function<bool(QPainter&, int begin, int end)>& paint,
+                     std::vector<QImage>* kept = nullptr);
 
 class SettingsReader {
  public:
