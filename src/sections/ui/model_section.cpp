@@ -306,7 +306,9 @@ void TModelSection::PaintAll() {
     };
     // The cells set whole pixels to opaque colours (without labels), so the
     // stations can be painted in runs at once.
-    if (!DrawLabels && PaintOpaqueRuns(SectionBitmap, static_cast<int>(painted.size()), 100, paintStations, &runLayers_)) return;
+    if (!DrawLabels &&
+        PaintOpaqueRuns(SectionBitmap, static_cast<int>(painted.size()), 100, paintStations, false, &runLayers_))
+      return;
     ClearImage();
     auto paintCells = [&] {
       QPainter painter(&SectionBitmap);

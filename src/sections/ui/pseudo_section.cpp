@@ -587,7 +587,7 @@ void TPseudoSection::PlayContours(QPainter& painter, const QRect& r) {
     // The bands and isolines set whole pixels to opaque colours, so the
     // picture can be played in runs at once.
     c.Image.fill(Qt::transparent);
-    if (!PaintOpaqueRuns(c.Image, ContourMetafile.Count(), 1000, play, &c.RunLayers)) {
+    if (!PaintOpaqueRuns(c.Image, ContourMetafile.Count(), 1000, play, true, &c.RunLayers)) {
       c.Image.fill(Qt::transparent);
       QPainter p(&c.Image);
       play(p, 0, ContourMetafile.Count());

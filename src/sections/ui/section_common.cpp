@@ -146,7 +146,7 @@ void SectionPrintPreview(Chart& chart) {
 }
 
 bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<bool(QPainter&, int, int)>& paint,
-                     std::vector<QImage>* kept) {
+                     bool callerPaints, std::vector<QImage>* kept) {
   if (image.isNull() || count <= 0) return true;
   QThreadPool* pool = QThreadPool::globalInstance();
   const int runs = std::clamp(std::min(count / std::max(1, minRun), pool->maxThreadCount()), 1, 4);
@@ -168,22 +168,25 @@ bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<b
     QPainter painter(target);
     if (!paint(painter, begin, end)) opaque = false;
   };
-  // Every run is painted on a pool thread when one is free: Qt's raster
-  // engine hands tall fills made on other threads to the pool in slices,
-  // which costs many times the filling for small shapes. A run that finds
-  // no free thread is painted here.
+  // The runs are taken in turn by the pool's threads (and by this one when
+  // asked), so that a loaded machine that gives the pool no time leaves the
+  // runs to whoever gets to them first.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int r = next.fetch_add(1); r < runs; r = next.fetch_add(1)) paintRun(r);
+  };
   QSemaphore done;
   int started = 0;
-  const bool onPool = pool->contains(QThread::currentThread());
-  for (int r = runs - 1; r >= 0; --r) {
-    if (!onPool && pool->tryStart([&, r] {
-          paintRun(r);
-          done.release();
-        }))
+  if (!pool->contains(QThread::currentThread()))
+    for (int r = callerPaints ? 1 : 0; r < runs; ++r) {
+      if (!pool->tryStart([&] {
+            work();
+            done.release();
+          }))
+        break;
       ++started;
-    else
-      paintRun(r);
-  }
+    }
+  if (callerPaints || started == 0) work();
   done.acquire(started);
   if (!opaque) return false;
   // Every pixel a later run set is opaque and replaces what the earlier runs

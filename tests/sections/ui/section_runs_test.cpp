@@ -55,12 +55,12 @@ TEST(PaintOpaqueRunsTest, RunsMakeThePictureOfOnePainter) {
     QImage runs(200, 140, c.format);
     runs.fill(c.background);
     std::vector<QImage> kept;
-    for (int round = 0; round < 2; ++round) {  // the second with the kept images
+    for (int round = 0; round < 2; ++round) {  // the second with the kept images, this thread painting too
       runs.fill(c.background);
       const bool done = PaintOpaqueRuns(runs, c.count, 10, [](QPainter& painter, int begin, int end) {
         for (int i = begin; i < end; ++i) PaintItem(painter, i, 255);
         return true;
-      }, &kept);
+      }, round == 1, &kept);
       EXPECT_TRUE(done) << c.name;
       EXPECT_EQ(runs, expected) << c.name << " round " << round;
     }
@@ -78,11 +78,11 @@ TEST(PaintOpaqueRunsTest, PartlySetPixelsAreRefused) {
   EXPECT_FALSE(PaintOpaqueRuns(image, 400, 10, [](QPainter& painter, int begin, int end) {
     for (int i = begin; i < end; ++i) PaintItem(painter, i, begin == 0 ? 255 : 128);
     return true;
-  }));
+  }, false));
   // A run that says so.
   EXPECT_FALSE(PaintOpaqueRuns(image, 400, 10, [](QPainter& painter, int begin, int end) {
     for (int i = begin; i < end; ++i) PaintItem(painter, i, 255);
     return begin != 0;
-  }));
+  }, true));
   pool->setMaxThreadCount(threads);
 }
