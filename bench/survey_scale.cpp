@@ -6,7 +6,8 @@
 // ("peak_MB": the process's resident high-water mark, reset before each
 // benchmark) and, from the second size on, the growth exponent against the
 // size before ("exponent": log of the time ratio over log of the size
-// ratio; 1 is linear).
+// ratio; 1 is linear); the section redraws also with the processor time of
+// all the process's threads per redraw ("cpu_all_ms").
 //
 // The sections are drawn from one line of n stations (as a long line shows
 // them), opened from a file made once into the system's temporary folder and
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,15 @@ double PeakMegabytes() {
   return 0.0;
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Processor time of all the process's threads in seconds: the sections
+// paint on threads of Qt's pool too, and on a loaded machine the wall-clock
+// time says little about the work.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Mean time per run of each benchmark and size, for the growth exponent.
 std::map<std::string, std::map<int, double>>& Timings() {
@@ -207,15 +218,21 @@ void BM_ModelSectionRedraw(benchmark::State& state) {
   }
   section->resize(1600, 500);
   QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  double cpu = 0.0;
   Measure(state, "model_section", n, [&] {
-    return SecondsOf([&] {
+    const double cpu0 = ProcessCpuSeconds();
+    const double seconds = SecondsOf([&] {
     section->RedrawImage();
     QPainter painter(&image);
     section->Draw(painter, image.rect());
     painter.end();
     benchmark::DoNotOptimize(image.bits());
     });
+    cpu += ProcessCpuSeconds() - cpu0;
+    return seconds;
   });
+  // All threads' processor time per redraw.
+  state.counters["cpu_all_ms"] = 1000.0 * cpu / std::max<double>(1.0, static_cast<double>(state.iterations()));
 }
 
 void BM_PseudoSectionRedraw(benchmark::State& state) {
@@ -228,15 +245,21 @@ void BM_PseudoSectionRedraw(benchmark::State& state) {
   }
   section->resize(1600, 500);
   QImage image(1600, 500, QImage::Format_ARGB32_Premultiplied);
+  double cpu = 0.0;
   Measure(state, "pseudo_section", n, [&] {
-    return SecondsOf([&] {
+    const double cpu0 = ProcessCpuSeconds();
+    const double seconds = SecondsOf([&] {
     FillPseudoSection(Project, section->DataIndex, -1, section->CurveMode);
     QPainter painter(&image);
     section->Draw(painter, image.rect());
     painter.end();
     benchmark::DoNotOptimize(image.bits());
     });
+    cpu += ProcessCpuSeconds() - cpu0;
+    return seconds;
   });
+  // All threads' processor time per redraw.
+  state.counters["cpu_all_ms"] = 1000.0 * cpu / std::max<double>(1.0, static_cast<double>(state.iterations()));
 }
 
 // The ten-line survey made in memory, kept for the plan map and the fence:

@@ -64,6 +64,25 @@ bool CircumCircle(double xp, double yp, double x1, double y1, double x2, double 
 
 namespace {
 
+// The median of the values without the missing ones, as Median gives it,
+// found by selection instead of a full sort: the boundary of a long line's
+// triangulation lists thousands of triangles, and it is taken again after
+// every round of trimming. Values that do not compare (NaN) go to Median.
+double MedianOfDistances(arofdoubleM& values) {
+  if (std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) return Median(values);
+  size_t count = 0;
+  for (double v : values)
+    if (!IsMissing(v)) values[count++] = v;
+  if (count == 0) return values.empty() ? 0.0 : MissingValue;
+  values.resize(count);
+  if (count <= 2) return count == 1 ? values[0] : (values[0] + values[1]) / 2;
+  const auto upper = values.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(values.begin(), upper, values.end());
+  if (count % 2 == 1) return *upper;
+  const double below = *std::max_element(values.begin(), upper);
+  return (below + *upper) / 2;
+}
+
 struct CircleRecord {
   bool PreCalc = false;
   bool Complete = false;
@@ -723,7 +742,7 @@ void TrimBoundary(adTriangle& tri, const adVertex3d& v, int count, const Section
     for (int t : list)
       if (!tri[t].Hidden) dists.push_back(dist[t]);
     if (dists.empty()) break;
-    const double median = Median(dists);
+    const double median = MedianOfDistances(dists);
     bool changed = false;
     const size_t listedNow = list.size();
     for (size_t i = 0; i < listedNow; ++i) {

@@ -280,22 +280,39 @@ void TModelSection::PaintAll() {
   ClearImage();
   const SectionPixels map = PixelMap();
   if (DrawStyle <= 1) {
+    const int count = static_cast<int>(Stations().size());
+    // More stations than pixel columns: a station on the same pixel column
+    // as the next one is painted over by it and is left out, so that the
+    // picture costs what its pixels do, not what the line holds.
+    const bool crowded = count > r.width();
+    std::vector<int> painted;
+    painted.reserve(static_cast<size_t>(std::min(count, 2 * r.width() + 2)));
+    for (int s = 0; s < count; ++s) {
+      if (!Carries(s)) continue;
+      if (crowded && s + 1 < count && Carries(s + 1) &&
+          map.XToPixel(Stations()[s].Position) == map.XToPixel(Stations()[s + 1].Position))
+        continue;
+      painted.push_back(s);
+    }
+    auto paintStations = [&](QPainter& painter, int begin, int end) {
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      bool opaque = true;
+      for (int i = begin; i < end; ++i) {
+        const int s = painted[static_cast<size_t>(i)];
+        const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
+        for (int k = 0; k < layers; ++k) opaque = PaintCell(painter, map, s, k) && opaque;
+      }
+      return opaque;
+    };
+    // The cells set whole pixels to opaque colours (without labels), so the
+    // stations can be painted in runs at once.
+    if (!DrawLabels &&
+        PaintOpaqueRuns(SectionBitmap, static_cast<int>(painted.size()), 100, paintStations, false, &runLayers_))
+      return;
+    ClearImage();
     auto paintCells = [&] {
       QPainter painter(&SectionBitmap);
-      painter.setRenderHint(QPainter::Antialiasing, false);
-      const int count = static_cast<int>(Stations().size());
-      // More stations than pixel columns: a station on the same pixel column
-      // as the next one is painted over by it and is left out, so that the
-      // picture costs what its pixels do, not what the line holds.
-      const bool crowded = count > r.width();
-      for (int s = 0; s < count; ++s) {
-        if (!Carries(s)) continue;
-        if (crowded && s + 1 < count && Carries(s + 1) &&
-            map.XToPixel(Stations()[s].Position) == map.XToPixel(Stations()[s + 1].Position))
-          continue;
-        const int layers = static_cast<int>(Stations()[s].Params[ParamIndex].size());
-        for (int k = 0; k < layers; ++k) PaintCell(painter, map, s, k);
-      }
+      paintStations(painter, 0, static_cast<int>(painted.size()));
     };
     PaintOffGuiThread(paintCells);
     return;
@@ -313,21 +330,23 @@ void TModelSection::PaintAll() {
     }
 }
 
-void TModelSection::PaintCell(QPainter& painter, const SectionPixels& map, int s, int k) {
+bool TModelSection::PaintCell(QPainter& painter, const SectionPixels& map, int s, int k) {
   CellShape cell;
-  if (!CellGeometry(map, s, k, cell)) return;
+  if (!CellGeometry(map, s, k, cell)) return true;
   const QColor c = ToQColor(cell.Color);
   painter.setPen(QPen(c, 0));
   painter.setBrush(c);
   painter.drawPolygon(ToPolygon(cell.Polygon));
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::black, 0));
-  if (DrawBorder) {
+  // The lines are not filled: the brush stays.
+  const bool border = DrawBorder && (cell.DiffersAbove || cell.DiffersBelow);
+  if (border || !cell.Surface.empty()) painter.setPen(QPen(Qt::black, 0));
+  if (border) {
     if (cell.DiffersAbove) painter.drawPolyline(ToPolygon(cell.TopEdge));
     if (cell.DiffersBelow) painter.drawPolyline(ToPolygon(cell.BottomEdge));
   }
   if (cell.HasLabel) DrawCellLabel(painter, cell.LabelLeft, cell.LabelTop, cell.LabelRight, cell.LabelBottom, cell.Value);
   if (!cell.Surface.empty()) painter.drawPolyline(ToPolygon(cell.Surface));
+  return c.isValid() && c.alpha() == 255;
 }
 
 void TModelSection::DrawHoverOutline(QPainter& painter) {
@@ -479,12 +498,23 @@ void TModelSection::HighlightStation(int s, int) {
   const arStationData& S = Stations();
   const ChartColor red = ChartRgb(255, 0, 0);
   if (StationMarks->Count() == static_cast<int>(S.size())) {
-    for (int i = 0; i < StationMarks->Count(); ++i) StationMarks->SetValueColor(i, i == s ? red : kColorBlack);
+    // Only the marks whose colour changes are set, and the chart is asked
+    // for one repaint below instead of one per mark.
+    const bool locked = ChartRepaintLocked;
+    ChartRepaintLocked = true;
+    for (int i = 0; i < StationMarks->Count(); ++i) {
+      const ChartColor c = i == s ? red : kColorBlack;
+      if (StationMarks->ValueColor(i) != c) StationMarks->SetValueColor(i, c);
+    }
+    ChartRepaintLocked = locked;
   } else {
+    const bool locked = ChartRepaintLocked;
+    ChartRepaintLocked = true;
     StationMarks->Clear();
     for (int i = 0; i < static_cast<int>(S.size()); ++i)
       StationMarks->AddXY(S[i].Position, S[i].TopDepth, QString::fromStdString(StationLabel(S[i].Title)),
                           i == s ? red : kColorBlack);
+    ChartRepaintLocked = locked;
   }
   Repaint();
 }

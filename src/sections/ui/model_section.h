@@ -236,7 +236,8 @@ class TModelSection : public Chart, public ModelSectionModel {
  private:
   void DrawImage(QPainter& painter);
   void AfterDraw(QPainter& painter);
-  void PaintCell(QPainter& painter, const SectionPixels& map, int station, int layer);
+  // False when the cell's colour is not opaque.
+  bool PaintCell(QPainter& painter, const SectionPixels& map, int station, int layer);
   void DrawCellLabel(QPainter& painter, int left, int top, int right, int bottom, double value);
   // The highlighted cell (the one under the mouse, kept through a drag and
   // a typed value) outlined over the section image.
@@ -261,5 +262,6 @@ class TModelSection : public Chart, public ModelSectionModel {
   QString hintText_;
   bool imageDirty_ = true;
   std::vector<int> pendingColumns_;
+  std::vector<QImage> runLayers_;  // kept between paints of the cells in runs
   QRect imageRect_;
 };

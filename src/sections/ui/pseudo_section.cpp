@@ -50,7 +50,7 @@ void ContourPicture::Touch() {
   serial_ = ++counter;
 }
 
-void ContourPicture::Play(QPainter& painter) const {
+bool ContourPicture::Play(QPainter& painter, int begin, int end) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   // A zoomed picture: the items wholly outside the clip (and two pixels
@@ -63,8 +63,11 @@ void ContourPicture::Play(QPainter& painter) const {
     reach = painter.clipBoundingRect().adjusted(-mx, -my, mx, my);
   }
   QColor penColor;
-  bool havePen = false, brushSet = false, brushFilled = false;
-  for (const Item& item : items_) {
+  bool havePen = false, brushSet = false, brushFilled = false, opaque = true;
+  begin = std::max(begin, 0);
+  end = std::min(end, Count());
+  for (int i = begin; i < end; ++i) {
+    const Item& item = items_[static_cast<size_t>(i)];
     if (!reach.isEmpty()) {
       const QRectF b = item.Points.boundingRect();
       if (!b.isEmpty() && !reach.intersects(b)) continue;
@@ -74,6 +77,7 @@ void ContourPicture::Play(QPainter& painter) const {
     if (!havePen || item.Color != penColor) {
       painter.setPen(QPen(item.Color, 0));
       penColor = item.Color;
+      opaque = opaque && item.Color.isValid() && item.Color.alpha() == 255;
       havePen = true;
       brushSet = false;
     }
@@ -89,6 +93,7 @@ void ContourPicture::Play(QPainter& painter) const {
     }
   }
   painter.restore();
+  return opaque;
 }
 
 TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
@@ -572,14 +577,21 @@ void TPseudoSection::PlayContours(QPainter& painter, const QRect& r) {
   ContourRaster& c = contourRaster_;
   if (c.Image.isNull() || c.Serial != ContourMetafile.Serial() || c.Placement != placement || c.Clip != clip) {
     if (c.Image.size() != clip.size()) c.Image = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    auto play = [&](QPainter& p, int begin, int end) {
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setClipRect(QRect(QPoint(0, 0), clip.size()));
+      p.translate(-clip.left(), -clip.top());
+      p.setTransform(placement, true);
+      return ContourMetafile.Play(p, begin, end);
+    };
+    // The bands and isolines set whole pixels to opaque colours, so the
+    // picture can be played in runs at once.
     c.Image.fill(Qt::transparent);
-    QPainter p(&c.Image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setClipRect(QRect(QPoint(0, 0), clip.size()));
-    p.translate(-clip.left(), -clip.top());
-    p.setTransform(placement, true);
-    ContourMetafile.Play(p);
-    p.end();
+    if (!PaintOpaqueRuns(c.Image, ContourMetafile.Count(), 1000, play, true, &c.RunLayers)) {
+      c.Image.fill(Qt::transparent);
+      QPainter p(&c.Image);
+      play(p, 0, ContourMetafile.Count());
+    }
     c.Serial = ContourMetafile.Serial();
     c.Placement = placement;
     c.Clip = clip;

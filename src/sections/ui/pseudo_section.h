@@ -60,7 +60,10 @@ class ContourPicture {
   quint64 Serial() const { return serial_; }
   // Draws the items in order with cosmetic pens of their colours, without
   // antialiasing, leaving the painter's state as it was.
-  void Play(QPainter& painter) const;
+  void Play(QPainter& painter) const { Play(painter, 0, Count()); }
+  // Items begin .. end - 1 only; false when one of their colours is not opaque.
+  bool Play(QPainter& painter, int begin, int end) const;
+  int Count() const { return static_cast<int>(items_.size()); }
 
  private:
   struct Item {
@@ -314,6 +317,7 @@ class TPseudoSection : public Chart {
     QTransform Placement;
     QRect Clip;
     QImage Image;
+    std::vector<QImage> RunLayers;  // kept between plays of the picture in runs
   };
   ContourRaster contourRaster_;
   // The station label texts of the last marks, with the titles they were made from.

@@ -4,6 +4,13 @@
 #include <cmath>
 
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -136,4 +143,70 @@ void SectionPrintPreview(Chart& chart) {
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &chart,
                    [&chart](QPrinter* target) { chart.Print(*target); });
   SectionDialogExec(preview);
+}
+
+bool PaintOpaqueRuns(QImage& image, int count, int minRun, const std::function<bool(QPainter&, int, int)>& paint,
+                     bool callerPaints, std::vector<QImage>* kept) {
+  if (image.isNull() || count <= 0) return true;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int runs = std::clamp(std::min(count / std::max(1, minRun), pool->maxThreadCount()), 1, 4);
+  std::vector<QImage> own;
+  std::vector<QImage>& layers = kept ? *kept : own;
+  layers.resize(static_cast<size_t>(runs - 1));
+  std::atomic<bool> opaque{true};
+  auto paintRun = [&](int r) {
+    const int begin = static_cast<int>(static_cast<long long>(count) * r / runs);
+    const int end = static_cast<int>(static_cast<long long>(count) * (r + 1) / runs);
+    QImage* target = &image;
+    if (r > 0) {
+      QImage& layer = layers[static_cast<size_t>(r - 1)];
+      if (layer.size() != image.size() || layer.format() != QImage::Format_ARGB32_Premultiplied)
+        layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.fill(0);
+      target = &layer;
+    }
+    QPainter painter(target);
+    if (!paint(painter, begin, end)) opaque = false;
+  };
+  // The runs are taken in turn by the pool's threads (and by this one when
+  // asked), so that a loaded machine that gives the pool no time leaves the
+  // runs to whoever gets to them first.
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int r = next.fetch_add(1); r < runs; r = next.fetch_add(1)) paintRun(r);
+  };
+  QSemaphore done;
+  int started = 0;
+  if (!pool->contains(QThread::currentThread()))
+    for (int r = callerPaints ? 1 : 0; r < runs; ++r) {
+      if (!pool->tryStart([&] {
+            work();
+            done.release();
+          }))
+        break;
+      ++started;
+    }
+  if (callerPaints || started == 0) work();
+  done.acquire(started);
+  if (!opaque) return false;
+  // Every pixel a later run set is opaque and replaces what the earlier runs
+  // left there, as it would have painted over them.
+  const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+  if (!premultiplied && image.format() != QImage::Format_ARGB32) return false;
+  const int width = image.width(), height = image.height();
+  for (const QImage& layer : layers) {
+    for (int y = 0; y < height; ++y) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+      QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < width; ++x) {
+        const QRgb v = in[x];
+        const unsigned a = qAlpha(v);
+        if (a == 255)
+          out[x] = v;
+        else if (a != 0)
+          return false;
+      }
+    }
+  }
+  return true;
 }

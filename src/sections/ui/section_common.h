@@ -5,6 +5,7 @@
 // pixels, fonts to and from the settings text, and a reader that keeps a
 // field's value when its key is missing or unreadable.
 
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <string>
@@ -54,6 +55,25 @@ extern SectionFileDialogFn SectionFileDialog;
 extern std::function<int(QDialog&)> SectionDialogExec;
 // The defaults (Qt's file dialog, QDialog::exec).
 SectionFileChoice DefaultSectionFileDialog(bool save, const QString& caption, const QStringList& filters);
+
+class QPainter;
+
+// Paints items 0 .. count - 1 into image as one painter painting them in
+// turn would, split into ordered runs painted at once on threads of Qt's
+// pool (and on this thread when callerPaints; otherwise it only waits, as
+// Qt's raster engine hands tall fills made off the pool to the pool in
+// slices, which costs many times the filling for small shapes): the first
+// run into the image itself, each later one into a clear image of its own
+// laid over the result afterwards. paint(painter, begin, end) sets the
+// painter up and paints items begin .. end - 1. Exact only when every item
+// sets its pixels to opaque colours and sets no pixel partly (no smoothing,
+// no text, no opacity), which paint reports by returning false otherwise:
+// then nothing is laid over and the call returns false (the caller paints
+// again in one run). Runs hold at least minRun items. kept, when given,
+// keeps the images of the later runs for the next call.
+bool PaintOpaqueRuns(QImage& image, int count, int minRun,
+                     const std::function<bool(QPainter&, int begin, int end)>& paint, bool callerPaints,
+                     std::vector<QImage>* kept = nullptr);
 
 class SettingsReader {
  public:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThreadPool>
+#include <cmath>
 #include <QTemporaryDir>
 #include <fstream>
 #include <set>
@@ -101,6 +103,56 @@ TEST_F(ModelSectionChartTest, MoreStationsThanPixelColumnsLeaveNoColumnUnpainted
       EXPECT_EQ(img.pixelColor(x, y), x < middle ? low : high) << "style " << style << " x " << x;
     }
   }
+}
+
+// Many stations are painted in runs at once, laid over each other; the
+// picture must be the one a single painter painting them in turn makes (the
+// pool allowed one thread paints them so).
+TEST_F(ModelSectionChartTest, CellsPaintedInRunsMakeThePictureOfOneRun) {
+  struct Case {
+    const char* name;
+    int stations;
+    double spacing;
+    int style;
+    bool borders;
+  };
+  const Case cases[] = {
+      {"layered, columns wider than a pixel", 500, 10.0, 0, true},
+      {"following the surface, columns wider than a pixel", 500, 10.0, 1, true},
+      {"following the surface, no borders", 500, 10.0, 1, false},
+      {"following the surface, more stations than pixels", 3000, 1.0, 1, true},
+      {"layered, more stations than pixels", 3000, 1.0, 0, true},
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  for (const Case& c : cases) {
+    po line;
+    for (int i = 0; i < c.stations; ++i) {
+      // Relief and layer boundaries that wander, values that change layer
+      // by layer and station by station, so that neighbouring cells differ.
+      const double top = 3.0 * std::sin(i / 37.0);
+      line.Profile.Stations.push_back(LayeredStation(
+          c.spacing * i, {top, top + 8.0 + 4.0 * std::sin(i / 11.0), top + 30.0 + 6.0 * std::cos(i / 23.0), 70.0},
+          {10.0 + 5.0 * (i % 7), 300.0 / (1 + i % 5), 1000.0 - i % 300, 50.0}));
+    }
+    section.LineProject = &line;
+    section.DrawStyle = c.style;
+    section.DrawBorder = c.borders;
+    section.resize(1200, 400);
+    section.SetProfileData(line.Profile);
+    pool->setMaxThreadCount(1);
+    section.RedrawImage();
+    Shown();
+    const QImage one = section.SectionBitmap.copy();
+    pool->setMaxThreadCount(std::max(4, threads));
+    section.RedrawImage();
+    Shown();
+    pool->setMaxThreadCount(threads);
+    ASSERT_FALSE(one.isNull()) << c.name;
+    EXPECT_EQ(section.SectionBitmap, one) << c.name;
+  }
+  section.LineProject = &project;
+  section.SetProfileData(project.Profile);
 }
 
 TEST_F(ModelSectionChartTest, SmoothStylesPaintTheSectionToo) {

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "chartkit/chart_settings_store.h"
@@ -374,6 +376,50 @@ TEST_F(SectionTest, KeptContourImageSetsThePixelsOfThePicture) {
   // the picture.
   const QRect inner = plot.adjusted(8, 8, -8, -8);
   EXPECT_EQ(kept.copy(inner), direct.copy(inner));
+}
+
+// A picture of thousands of bands and isolines is played into its kept image
+// in runs at once; the image must be the one a single run makes (the pool
+// allowed one thread plays it so).
+TEST(PseudoSectionRunsTest, ContourImagePlayedInRunsIsThatOfOneRun) {
+  struct Case {
+    const char* name;
+    bool lines;
+    int levels;
+  };
+  const Case cases[] = {
+      {"bands and isolines", true, 12},
+      {"bands only", false, 12},
+      {"few levels", true, 3},
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  for (const Case& c : cases) {
+    auto draw = [&](int maxThreads) {
+      pool->setMaxThreadCount(maxThreads);
+      TPseudoSection s;
+      s.resize(900, 400);
+      s.LeftAxis().SetLogarithmic(false);
+      s.LinesVisible = c.lines;
+      s.NumLevels = c.levels;
+      s.PointCount = 1;
+      const int nx = 60, ny = 25;
+      for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+          s.AddPoint(i, 10.0 + j, std::exp(2.0 + std::sin(i / 4.0) * std::cos(j / 3.0) + 0.02 * i), false);
+      s.TriangulateGrid(nx, ny);
+      s.ComputeLevels();
+      s.DrawContours();
+      s.RenderImage();
+      const QImage image = s.ToImage(s.size());
+      EXPECT_GT(s.ContourMetafile.Count(), 2000) << c.name;
+      return image;
+    };
+    const QImage one = draw(1);
+    const QImage runs = draw(std::max(4, threads));
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(runs, one) << c.name;
+  }
 }
 
 TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
