@@ -191,9 +191,12 @@ void TakeStationResponses(const po& P) {
   }
 }
 
-// Each station's response on the line-run threads (a station always on the
-// same thread, which keeps its prepared geometry); the window thread
-// meanwhile shows how far it got and lets messages run. With Keep, each
+// Each station's response on the line-run threads, each thread taking the
+// next station not yet begun: a station that lands on another thread than
+// last time has its geometry prepared again there (a small cost against the
+// whole pass waiting for one thread that the machine's other work slowed
+// down, as a fixed station-to-thread split did). The window thread meanwhile
+// shows how far it got and lets messages run. With Keep, each
 // station as it is afterwards - all but its set-up, which holds the
 // modeller's work data - is copied into Keep, so that the damping search can
 // go back to the models of its best candidate without computing them again.
@@ -217,7 +220,7 @@ void ForwardStations(po& P, std::vector<StationData>* Keep) {
         ShowStationCount(done.load(), S);
         return true;
       },
-      true);
+      false);
   TakeStationResponses(P);
 }
 
@@ -727,8 +730,8 @@ bool BuildQ2dJacobian(po& P) {
   for (int s = S - 1; s >= 0; --s) first[s] = std::min(first[s], first[s + 1]);
   const double unit = TimeDomain ? 1e6 : 1.0;
   // Each station's sensitivities fill only its own parameters' rows, so the
-  // stations run on the line-run threads; a stop skips the stations not yet
-  // begun.
+  // stations run on the line-run threads, each thread taking the next station
+  // not yet begun; a stop skips the stations not yet begun.
   std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
   RunLineJobs(
@@ -768,7 +771,7 @@ bool BuildQ2dJacobian(po& P) {
         ShowStationCount(done.load(), S);
         return !StopNow();
       },
-      true);
+      false);
   if (stopped || StopNow()) return false;
   Q2dColumns = SparseFromRows(rows, static_cast<int>(Q2dData.size()));
   return true;
