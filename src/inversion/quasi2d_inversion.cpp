@@ -8,6 +8,9 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
+
+#include <xmmintrin.h>
 
 #include "core/globals.h"
 #include "core/interpolation.h"
@@ -178,6 +181,49 @@ double ObjectiveOfCurrentData() {
   return result;
 }
 
+// Each data point's calculated value from its station's curves.
+void TakeStationResponses(const po& P) {
+  for (auto& d : Q2dData) {
+    const StationData& st = StationAt(P, d.Station);
+    const double calc = ValueAt(st.Calc, d.Component, d.Receiver, d.Channel);
+    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc, d.Scale);
+    d.Calculated = ValueAt(st.CalcReIm, d.Component, d.Receiver, d.Channel);
+  }
+}
+
+// Each station's response on the line-run threads, each thread taking the
+// next station not yet begun: a station that lands on another thread than
+// last time has its geometry prepared again there (a small cost against the
+// whole pass waiting for one thread that the machine's other work slowed
+// down, as a fixed station-to-thread split did). The window thread meanwhile
+// shows how far it got and lets messages run. With Keep, each
+// station as it is afterwards - all but its set-up, which holds the
+// modeller's work data - is copied into Keep, so that the damping search can
+// go back to the models of its best candidate without computing them again.
+void ForwardStations(po& P, std::vector<StationData>* Keep) {
+  const int S = static_cast<int>(Q2dStations.size());
+  if (Keep != nullptr) Keep->resize(S);
+  std::atomic<int> done{0};
+  RunLineJobs(
+      S,
+      [&](int s) {
+        StationData& st = StationAt(P, s);
+        StationForwardResponse(st, false, false, false, P);
+        if (Keep != nullptr) {
+          multireceiver setup = std::move(st.Setup);
+          (*Keep)[s] = st;
+          st.Setup = std::move(setup);
+        }
+        done.fetch_add(1);
+      },
+      [&] {
+        ShowStationCount(done.load(), S);
+        return true;
+      },
+      false);
+  TakeStationResponses(P);
+}
+
 // One run of InvertPseudo2D with the gradients of its current iteration.
 class Q2dRun {
  public:
@@ -305,16 +351,32 @@ class Q2dRun {
     return n > 0 ? sum / n : 0.0;
   }
 
+  // The right-hand side of the damped system: the same for every damping.
+  arofdoubleM RightHandSide() const {
+    arofdoubleM b = gData_;
+    VectorAxpy(b, -0.5 * SmoothingFactor, gReg_);
+    return b;
+  }
+
+  // The solution of the damped system of damping Lambda (column-scaled).
+  static arofdoubleM SolveSystem(const arofdoubleM& b, double Lambda) {
+    const LinearOperator A = [Lambda](const arofdoubleM& v, arofdoubleM& y) {
+      ApplyQ2dNormalOperator(v, Lambda, y);
+    };
+    return SolveBiCGStabBest(A, b, 50, 1e-8);
+  }
+
   // The objective of the model of damping exp(LogLambda); NaN when a stop
   // arrived after the solve (the stations then keep the iteration's start).
   double SolveStep(double LogLambda) {
+    return TakeStep(LogLambda, SolveSystem(RightHandSide(), std::exp(LogLambda)));
+  }
+
+  // Moves the free values by the solution y of the system of damping
+  // exp(LogLambda) from the iteration's start and returns the objective of
+  // the new models.
+  double TakeStep(double LogLambda, const arofdoubleM& y, std::vector<StationData>* Keep = nullptr) {
     Q2dLambda = std::exp(LogLambda);
-    arofdoubleM b = gData_;
-    VectorAxpy(b, -0.5 * SmoothingFactor, gReg_);
-    const LinearOperator A = [](const arofdoubleM& v, arofdoubleM& y) {
-      ApplyQ2dNormalOperator(v, Q2dLambda, y);
-    };
-    arofdoubleM y = SolveBiCGStabBest(A, b, 50, 1e-8);
     if (StopNow()) return std::nan("");
     for (size_t j = 0; j < Q2dParams.size(); ++j) {
       Q2dParameter& p = Q2dParams[j];
@@ -324,7 +386,41 @@ class Q2dRun {
       if (Bounded(p)) p.Free = std::clamp(p.Free, p.FreeMin, std::max(p.FreeMin, p.FreeMax));
     }
     WriteQ2dModels(P_);
-    return Q2dObjective(P_);
+    ForwardStations(P_, Keep);
+    return ObjectiveOfCurrentData();
+  }
+
+  // The logarithm of candidate i's damping, i = 0 .. Count-1 from LogLo up.
+  static double CandidateLogLambda(int i, int Count, double LogHi, double LogLo) {
+    return LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
+  }
+
+  // The solutions of every candidate's system, by candidate. The systems
+  // differ only in their damping, so they are solved side by side on the
+  // line-run threads (the largest damping first, the order in which they are
+  // tried); each solve is the same sequence of operations on any thread, under
+  // the calling thread's floating-point modes, so the steps are the ones a
+  // solve on the calling thread gives. A stop leaves the candidates not yet
+  // begun empty.
+  std::vector<arofdoubleM> SolveCandidates(int Count, double LogHi, double LogLo) {
+    const arofdoubleM b = RightHandSide();
+    PrepareQ2dSmoothingOperator();
+    const unsigned int modes = _mm_getcsr();
+    std::vector<arofdoubleM> steps(Count);
+    RunLineJobs(
+        Count,
+        [&](int k) {
+          const int i = Count - 1 - k;
+          const unsigned int kept = _mm_getcsr();
+          _mm_setcsr(modes);
+          steps[i] = SolveSystem(b, std::exp(CandidateLogLambda(i, Count, LogHi, LogLo)));
+          _mm_setcsr(kept);
+        },
+        [] {
+          PumpMessages();
+          return !StopNow();
+        });
+    return steps;
   }
 
   // Progress: the start objective lowered by more than a thousandth (a
@@ -346,11 +442,12 @@ class Q2dRun {
     double best = 1e40, bestObjective = 1e300;
     arofdoubleM bestFree;
     bool lastIsBest = false, evaluated = false;
+    const std::vector<arofdoubleM> steps = SolveCandidates(Count, LogHi, LogLo);
     for (int i = Count - 1; i >= 0; --i) {
       PumpMessages();
-      if (StopNow()) break;
-      const double logLambda = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
-      const double objective = SolveStep(logLambda);
+      if (StopNow() || steps[i].empty()) break;
+      const double logLambda = CandidateLogLambda(i, Count, LogHi, LogLo);
+      const double objective = TakeStep(logLambda, steps[i], &candidate_);
       if (std::isnan(objective) && StopNow()) break;
       evaluated = true;
       const double phi = std::log(std::max(objective, 1e-30));
@@ -361,6 +458,7 @@ class Q2dRun {
         lastLambda_ = std::exp(logLambda);
         bestFree.resize(Q2dParams.size());
         for (size_t j = 0; j < Q2dParams.size(); ++j) bestFree[j] = Q2dParams[j].Free;
+        std::swap(best_, candidate_);
       }
     }
     if (evaluated && !bestFree.empty() && !(bestObjective < Start)) {
@@ -369,17 +467,41 @@ class Q2dRun {
     }
     const bool progress = !evaluated || Progresses(bestObjective, Start);
     if (lastIsBest || !evaluated) return progress;
-    // Back to the winner, or to the iteration's start when no candidate gave a number.
+    // Back to the winner, whose stations were kept as its forward left them,
+    // or to the iteration's start when no candidate gave a number.
     for (size_t j = 0; j < Q2dParams.size(); ++j)
       Q2dParams[j].Free = bestFree.empty() ? Q2dParams[j].IterationStart : bestFree[j];
-    WriteQ2dModels(P_);
-    Q2dForward(P_);
+    if (bestFree.empty()) {
+      WriteQ2dModels(P_);
+      Q2dForward(P_);
+    } else {
+      for (size_t s = 0; s < Q2dStations.size(); ++s) {
+        StationData& st = StationAt(P_, static_cast<int>(s));
+        // A forward in the time domain copies the first curve into the
+        // real-part curve before it makes that curve's apparent
+        // resistivities anew, so computing the winner again would leave
+        // there the curve of the candidate evaluated last: the station
+        // keeps that copy as the computation would.
+        ararofdoubleM lastFirst;
+        const bool keepFirst = TimeDomain && !InvertReIm;
+        if (keepFirst) lastFirst = std::move(st.Calc[0]);
+        multireceiver setup = std::move(st.Setup);
+        st = std::move(best_[s]);
+        st.Setup = std::move(setup);
+        if (keepFirst) st.CalcReIm[0] = std::move(lastFirst);
+      }
+      WriteQ2dModels(P_);
+      TakeStationResponses(P_);
+    }
     return progress && !bestFree.empty();
   }
 
   static constexpr auto kRedrawInterval = std::chrono::milliseconds(400);
   po& P_;
   arofdoubleM gData_, gReg_;
+  // The stations after the forward of the candidate being evaluated, and
+  // after that of the search's best candidate so far.
+  std::vector<StationData> candidate_, best_;
   double lastLambda_ = 0.0;  // the damping of the last search's best candidate
   std::chrono::steady_clock::time_point lastRedraw_ = std::chrono::steady_clock::now();
 };
@@ -596,30 +718,7 @@ void WriteQ2dModels(po& P) {
   }
 }
 
-void Q2dForward(po& P) {
-  // Each station's response on the line-run threads (a station always on
-  // the same thread, which keeps its prepared geometry); the window thread
-  // meanwhile shows how far it got and lets messages run.
-  const int S = static_cast<int>(Q2dStations.size());
-  std::atomic<int> done{0};
-  RunLineJobs(
-      S,
-      [&](int s) {
-        StationForwardResponse(StationAt(P, s), false, false, false, P);
-        done.fetch_add(1);
-      },
-      [&] {
-        ShowStationCount(done.load(), S);
-        return true;
-      },
-      true);
-  for (auto& d : Q2dData) {
-    const StationData& st = StationAt(P, d.Station);
-    const double calc = ValueAt(st.Calc, d.Component, d.Receiver, d.Channel);
-    d.CalculatedT = calc == MissingValue ? d.ObservedT : Q2dTransform(d.Component, calc, d.Scale);
-    d.Calculated = ValueAt(st.CalcReIm, d.Component, d.Receiver, d.Channel);
-  }
-}
+void Q2dForward(po& P) { ForwardStations(P, nullptr); }
 
 bool BuildQ2dJacobian(po& P) {
   const int S = static_cast<int>(Q2dStations.size()), N = Q2dLayerCount;
@@ -631,8 +730,8 @@ bool BuildQ2dJacobian(po& P) {
   for (int s = S - 1; s >= 0; --s) first[s] = std::min(first[s], first[s + 1]);
   const double unit = TimeDomain ? 1e6 : 1.0;
   // Each station's sensitivities fill only its own parameters' rows, so the
-  // stations run on the line-run threads; a stop skips the stations not yet
-  // begun.
+  // stations run on the line-run threads, each thread taking the next station
+  // not yet begun; a stop skips the stations not yet begun.
   std::atomic<int> done{0};
   std::atomic<bool> stopped{false};
   RunLineJobs(
@@ -672,7 +771,7 @@ bool BuildQ2dJacobian(po& P) {
         ShowStationCount(done.load(), S);
         return !StopNow();
       },
-      true);
+      false);
   if (stopped || StopNow()) return false;
   Q2dColumns = SparseFromRows(rows, static_cast<int>(Q2dData.size()));
   return true;
@@ -697,7 +796,7 @@ arofdoubleM Q2dJtJDiagonal() {
 }
 
 void ApplyQ2dNormalOperator(const arofdoubleM& v, double Lambda, arofdoubleM& y) {
-  arofdoubleM Jv;
+  thread_local arofdoubleM Jv;
   Q2dColumns.MultiplyTransposed(v, Jv);
   Q2dColumns.Multiply(Jv, y);
   ApplyQ2dSmoothing(v, Lambda, y);

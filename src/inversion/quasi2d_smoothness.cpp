@@ -64,28 +64,21 @@ void RecordFactor(int Cell, int Neighbour, double Factor) {
 
 double RecordedFactor(const Q2dLinkFactor& f) { return f.Cut ? 0.0 : std::exp(f.LogSum / f.Count); }
 
-// Each block's parameters through the matrices: y_block += M x_block, or the
-// transposed products.
-void ForEachBlock(const std::function<void(int Offset)>& Body) {
-  const int blocks = KindCount();
-  for (int b = 0; b < blocks; ++b) Body(b * Q2dCellCount);
-}
-
-arofdoubleM Slice(const arofdoubleM& v, int Offset) {
-  return arofdoubleM(v.begin() + Offset, v.begin() + Offset + Q2dCellCount);
-}
-
 void AddInto(arofdoubleM& y, int Offset, const arofdoubleM& part, double Factor) {
   for (int c = 0; c < Q2dCellCount; ++c) y[Offset + c] += Factor * part[c];
 }
 
 // sum over the matrices of M_F^T (M_K x) block by block (norms 1 and 2), or
-// M_K x (norm 0), added to y with Factor.
+// M_K x (norm 0), added to y with Factor. The solver applies this many times
+// per system, on several threads at once: the work vectors are the thread's
+// own and keep their room between calls.
 void ApplyPair(const std::vector<SparseMatrix>& First, const std::vector<SparseMatrix>& Second,
                const arofdoubleM& x, double Factor, arofdoubleM& y) {
-  ForEachBlock([&](int off) {
-    const arofdoubleM xb = Slice(x, off);
-    arofdoubleM q, part;
+  thread_local arofdoubleM xb, q, part;
+  const int blocks = KindCount();
+  for (int b = 0; b < blocks; ++b) {
+    const int off = b * Q2dCellCount;
+    xb.assign(x.begin() + off, x.begin() + off + Q2dCellCount);
     for (size_t h = 0; h < First.size(); ++h) {
       First[h].Multiply(xb, q);
       if (L1Norm()) {
@@ -95,7 +88,7 @@ void ApplyPair(const std::vector<SparseMatrix>& First, const std::vector<SparseM
         AddInto(y, off, part, Factor);
       }
     }
-  });
+  }
 }
 
 }  // namespace
@@ -239,9 +232,13 @@ std::vector<SparseMatrix> Q2dDifferenceMatrices(const std::function<double(const
   const int cells = static_cast<int>(Q2dSmoothness.size());
   const int codes = L1Norm() ? 1 : DirectionCount();
   const double eps = L1Norm() ? Q2dEps : Q2dEps / DirectionCount();
-  std::vector<SparseMatrix> result;
+  // Each row is written straight into the compressed arrays (the objective
+  // makes these matrices once per candidate model).
+  std::vector<SparseMatrix> result(codes);
   for (int h = 1; h <= codes; ++h) {
-    std::vector<std::vector<SparseEntry>> rows(cells);
+    SparseMatrix& m = result[h - 1];
+    m.ColumnCount = cells;
+    m.RowStart.reserve(cells + 1);
     for (int c = 0; c < cells; ++c) {
       double B = 0;
       bool any = false;
@@ -250,12 +247,16 @@ std::vector<SparseMatrix> Q2dDifferenceMatrices(const std::function<double(const
         const double w = l.Weight * LinkWeight(l);
         B += w;
         any = true;
-        rows[c].push_back({l.Column, -w});
+        m.Columns.push_back(l.Column);
+        m.Values.push_back(-w);
       }
       const bool diagonal = L1Norm() || (Operator ? any : B != 0.0);
-      if (diagonal) rows[c].push_back({c, B + eps});
+      if (diagonal) {
+        m.Columns.push_back(c);
+        m.Values.push_back(B + eps);
+      }
+      m.RowStart.push_back(static_cast<int>(m.Columns.size()));
     }
-    result.push_back(SparseFromRows(rows, cells));
   }
   return result;
 }
@@ -284,15 +285,19 @@ arofdoubleM Q2dSmoothingGradient() {
   return g;
 }
 
+void PrepareQ2dSmoothingOperator() {
+  if (operatorValid) return;
+  operatorMatrices = Q2dDifferenceMatrices([](const Q2dLink& l) { return l.FocusWeight; }, true);
+  operatorValid = true;
+}
+
 void ApplyQ2dSmoothing(const arofdoubleM& v, double Lambda, arofdoubleM& y) {
   if (KindCount() == 0) return;
-  arofdoubleM w = v;
+  thread_local arofdoubleM w;
+  w.assign(v.begin(), v.end());
   if (Q2dUseColumnScaling && Q2dColumnScale.size() == w.size())
     for (size_t i = 0; i < w.size(); ++i) w[i] *= Q2dColumnScale[i];
-  if (!operatorValid) {
-    operatorMatrices = Q2dDifferenceMatrices([](const Q2dLink& l) { return l.FocusWeight; }, true);
-    operatorValid = true;
-  }
+  PrepareQ2dSmoothingOperator();
   ApplyPair(operatorMatrices, operatorMatrices, w, Lambda, y);
 }
 

@@ -49,9 +49,13 @@ void RelaxQ2dSmoothnessAtBoundaries(const std::vector<arofcomplexM>& Boundaries,
 
 // 2e/(e + x^2) with e = FocusingThreshold for the focused style, else 1.
 double Q2dFocusWeight(double x);
+// Makes the matrices of the damped system's smoothness operator from the
+// links' current focus weights, unless they are up to date.
+void PrepareQ2dSmoothingOperator();
 // g_reg over all parameters; also sets every link's FocusWeight.
 arofdoubleM Q2dSmoothingGradient();
 // y += Lambda * R * v (v scaled by Q2dColumnScale while column scaling is on).
+// Several threads may apply it at once once the operator is prepared.
 void ApplyQ2dSmoothing(const arofdoubleM& v, double Lambda, arofdoubleM& y);
 // The model norm of the objective.
 double Q2dModelNorm();

@@ -167,6 +167,35 @@ TEST_F(Quasi2DTest, StopDuringDampingSearchKeepsAnEvaluatedModelWithItsResponse)
   }
 }
 
+// Every station ends with the curves of its own final model, also when the
+// last damping search's best candidate was not the last one it computed (the
+// search goes back to it without computing it again): the runs below end in
+// such a search.
+TEST_F(Quasi2DTest, StationsEndWithTheCurvesOfTheirModels) {
+  struct Case {
+    bool timeDomain;
+    int iterations;
+  } cases[] = {{true, 5}, {false, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.timeDomain ? "time domain, " : "frequency domain, ") + std::to_string(c.iterations));
+    TearDown();
+    SetUp();
+    // Two pairs of stations over different earths.
+    MakeLine(Smooth, Uniform, 4, c.timeDomain);
+    const StationData other = MakeSounding(Sharp, c.timeDomain);
+    for (int s = 2; s < 4; ++s) Project.Profile.Stations[s].Data = other.Data;
+    MaxIterations = c.iterations;
+    InvertPseudo2D();
+    for (const auto& s : Project.Profile.Stations) {
+      StationData fresh = s;
+      StationForwardResponse(fresh, false, true, false);
+      EXPECT_EQ(fresh.Calc, s.Calc);
+      EXPECT_EQ(fresh.AppResCalc, s.AppResCalc);
+      EXPECT_EQ(fresh.Misfit, s.Misfit);
+    }
+  }
+}
+
 // Lines with nothing to fit only recompute the misfits (and push the undo
 // step): one station, a first model whose arrays disagree on the layer
 // count, no datum with a weight.
