@@ -349,8 +349,11 @@ void ForwardEngine::RunKernelChunk(int chunk) {
       const int count = static_cast<int>(
           std::min<size_t>({static_cast<size_t>(kBatch), last - item, static_cast<size_t>(N - k0)}));
       const KernelMedium& m = media_[b];
-      KernelRecursionBatch(m, lam.data() + k0, count, needGalvanic_, Z, W);
       const size_t at = b * N + k0;
+      const size_t items = static_cast<size_t>(N) * media_.size();
+      double* w = needGalvanic_ ? levelW_.data() + at : nullptr;
+      KernelRecursionBatchLevels(m, lam.data() + k0, count, needGalvanic_, keptLayers_, levelZ_.data() + at,
+                                 levelZ_.data() + items + at, w, w ? w + items : nullptr, 2 * items, Z, W);
       NodeValues(lam.data() + k0, attenuation_.data() + k0, Z, W, count, needGalvanic_, m.iOmegaMu0,
                  nodeK_.data() + at, nodeW_.data() + at, nodeG_.data() + at);
       item += count;
@@ -430,6 +433,19 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
     derivWh_.resize(items * nh);
     derivGh_.resize(items * nh);
   }
+  if (!WithDerivatives) {
+    // The bottom layers that every frequency shares, bit for bit, with the
+    // last computation on the same nodes keep their levels.
+    int kept = 0;
+    if (levelSet_ == activeSet_ && levelNodes_ == N && levelGalvanic_ == needGalvanic_ && levelMedia_.size() == F) {
+      kept = n;
+      for (size_t b = 0; b < F && kept > 0; ++b) kept = std::min(kept, SameBottomLayers(media_[b], levelMedia_[b]));
+    }
+    keptLayers_ = kept;
+    const size_t levelSize = 2 * static_cast<size_t>(n) * items;
+    if (levelZ_.size() < levelSize) levelZ_.resize(levelSize);
+    if (needGalvanic_ && levelW_.size() < levelSize) levelW_.resize(levelSize);
+  }
   // The recursions of all frequencies and nodes are independent: the threads
   // take them in chunks, a few per thread so that uneven chunks even out.
   const int threads = WorkerThreadCount();
@@ -437,6 +453,12 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
   chunkSize_ = std::max<size_t>(1, (items + chunks - 1) / chunks);
   const int chunkCount = static_cast<int>((items + chunkSize_ - 1) / chunkSize_);
   pool_->Run(chunkCount, &ForwardEngine::KernelChunkThunk, this);
+  if (!WithDerivatives) {
+    levelMedia_ = media_;
+    levelSet_ = activeSet_;
+    levelNodes_ = N;
+    levelGalvanic_ = needGalvanic_;
+  }
 }
 
 void ForwardEngine::SumFrequency(bool WithDerivatives, const multireceiver& Setup, size_t b) {
