@@ -437,9 +437,11 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
     // The bottom layers that every frequency shares, bit for bit, with the
     // last computation on the same nodes keep their levels.
     int kept = 0;
-    if (levelSet_ == activeSet_ && levelNodes_ == N && levelGalvanic_ == needGalvanic_ && levelMedia_.size() == F) {
+    if (levelSet_ == activeSet_ && levelNodes_ == N && levelGalvanic_ == needGalvanic_ &&
+        levelMedia_.size() == F) {
       kept = n;
-      for (size_t b = 0; b < F && kept > 0; ++b) kept = std::min(kept, SameBottomLayers(media_[b], levelMedia_[b]));
+      for (size_t b = 0; b < F && kept > 0; ++b)
+        kept = std::min(kept, SameBottomLayers(media_[b], levelMedia_[b]));
     }
     keptLayers_ = kept;
     const size_t levelSize = 2 * static_cast<size_t>(n) * items;

@@ -668,8 +668,8 @@ void RecursionBatchDefault(const KernelMedium& medium, const double* lambda, int
   RecursionBatchBody(medium, lambda, count, needGalvanic, Z, W);
 }
 void RecursionLevelsDefault(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
-                           int kept, double* zRe, double* zIm, double* wRe, double* wIm, size_t stride, cplx* Z,
-                           cplx* W) {
+                            int kept, double* zRe, double* zIm, double* wRe, double* wIm, size_t stride,
+                            cplx* Z, cplx* W) {
   RecursionLevelsBody(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
 }
 void RecursionBatchDerivativesDefault(const KernelMedium& medium, const double* lambda, int count,
@@ -724,9 +724,9 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
   RecursionBatchDefault(medium, lambda, count, needGalvanic, Z, W);
 }
 
-void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
-                                int kept, double* zRe, double* zIm, double* wRe, double* wIm, size_t stride, cplx* Z,
-                                cplx* W) {
+void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count,
+                                bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                double* wIm, size_t stride, cplx* Z, cplx* W) {
 #ifdef QORV_WIDE_KERNEL
   if (activePath.load(std::memory_order_relaxed) == KernelVectorPath::Wide)
     return RecursionLevelsWide(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
@@ -737,7 +737,9 @@ void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda
 int SameBottomLayers(const KernelMedium& a, const KernelMedium& b) {
   const int n = a.Layers();
   if (b.Layers() != n || Bits(a.omega) != Bits(b.omega)) return 0;
-  auto same = [](cplx x, cplx y) { return Bits(x.real()) == Bits(y.real()) && Bits(x.imag()) == Bits(y.imag()); };
+  auto same = [](cplx x, cplx y) {
+    return Bits(x.real()) == Bits(y.real()) && Bits(x.imag()) == Bits(y.imag());
+  };
   int kept = 0;
   for (int j = n - 1; j >= 0; --j) {
     if (!same(a.z[j + 1], b.z[j + 1]) || !same(a.rhoOmega[j], b.rhoOmega[j]) ||

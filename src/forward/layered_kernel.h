@@ -81,9 +81,9 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
 // the same nodes and the same bottom layers (SameBottomLayers); only the
 // layers above them are computed. The values are those of
 // KernelRecursionBatch, bit for bit.
-void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
-                                int kept, double* zRe, double* zIm, double* wRe, double* wIm, size_t stride, cplx* Z,
-                                cplx* W);
+void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count,
+                                bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                double* wIm, size_t stride, cplx* Z, cplx* W);
 // How many layers, counted from the half-space up, two media of the same
 // frequency have bit for bit alike (resistivity, medium value, permeability,
 // thickness): the levels of those layers are the same in both.
