@@ -40,6 +40,7 @@ int ForwardEngine::WorkerThreadCount() const { return pool_->ThreadCount(); }
 void ForwardEngine::ForgetLevels() {
   levelSet_ = -1;
   levelMedia_.clear();
+  levelsKept_ = false;
 }
 
 void ForwardEngine::ClearForwardModelCache() {
