@@ -7,11 +7,13 @@
 // grows like the number of stations), and runs the long line on one core
 // (one line-run thread, a modeller without helpers) and reports
 // "speedup_all_cores", the one-core time over the all-cores time, with the
-// core count "cores".
+// core count "cores", and the forward calls of the long line on every core
+// ("responses", "sensitivities": responses with sensitivities).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -84,6 +86,7 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
   ErrorAlarmLevel = 1e9;  // no question after a big misfit
   const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 10);
   double shortTime = 0, longTime = 0, oneCore = 0;
+  std::uint64_t responses = 0, sensitivities = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -98,8 +101,11 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
     po s = shortLine;
     shortTime += SecondsOf([&] { run(s); });
     po l = longLine;
+    const std::uint64_t r0 = ForwardResponseCount(), s0 = SensitivityResponseCount();
     state.ResumeTiming();
     longTime += SecondsOf([&] { run(l); });
+    responses += ForwardResponseCount() - r0;
+    sensitivities += SensitivityResponseCount() - s0;
     ++runs;
   }
   StopWorkerThreads();
@@ -110,6 +116,8 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
       shortTime > 0 ? (longTime / kLong) / (shortTime / kShort) : 0;
   state.counters["one_core_s"] = runs > 0 ? oneCore / runs : 0;
   state.counters["speedup_all_cores"] = longTime > 0 ? oneCore / longTime : 0;
+  state.counters["responses"] = runs > 0 ? static_cast<double>(responses) / runs : 0;
+  state.counters["sensitivities"] = runs > 0 ? static_cast<double>(sensitivities) / runs : 0;
 }
 
 void BM_StationByStation100(benchmark::State& state) {

@@ -169,6 +169,21 @@ class ForwardEngine {
   std::vector<std::vector<cplx>> rhoOmega_;
   bool coleDerivatives_ = true, thickDerivatives_ = true;
 
+  // The recursion's value at the top of every layer of the last computation
+  // without derivatives, per frequency and node (KernelRecursionBatchLevels),
+  // with the media and the node set it was made for. A computation whose
+  // bottom layers are those of the last one (the stations of a 1.5D window
+  // share their lower layers) starts from the kept levels.
+  // The levels are only written while computations do share layers (a
+  // station-by-station run never does): levelsKept_ tells whether the last
+  // computation wrote them, levelUse_ counts down the computations that
+  // write them since one found layers it could have shared.
+  std::vector<double> levelZ_, levelW_;
+  std::vector<KernelMedium> levelMedia_;
+  int levelSet_ = -1, levelNodes_ = 0, keptLayers_ = 0, levelUse_ = 0;
+  bool levelGalvanic_ = false, levelsKept_ = false, writeLevels_ = false;
+  void ForgetLevels();
+
   std::unique_ptr<WorkerPool> pool_;
   std::uint64_t identity_ = 0;
   void RenewIdentity();

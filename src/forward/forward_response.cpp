@@ -37,8 +37,15 @@ void ForwardEngine::SetWorkerThreadCount(int count) {
 
 int ForwardEngine::WorkerThreadCount() const { return pool_->ThreadCount(); }
 
+void ForwardEngine::ForgetLevels() {
+  levelSet_ = -1;
+  levelMedia_.clear();
+  levelsKept_ = false;
+}
+
 void ForwardEngine::ClearForwardModelCache() {
   RenewIdentity();
+  ForgetLevels();
   transformCache_.clear();
   transformWindows_.clear();
   transformShapes_.clear();
@@ -50,6 +57,7 @@ void ForwardEngine::ClearForwardModelCache() {
 
 void ForwardEngine::ResetModellingCache() {
   RenewIdentity();
+  ForgetLevels();
   hankelSets_.clear();
   activeSet_ = -1;
   receiverFilters_.clear();

@@ -329,6 +329,10 @@ namespace {
 // Per-thread scratch of one batch's derivatives; it only grows.
 thread_local std::vector<cplx> nodeScratch;
 
+// Computations that keep writing the levels after the last one that found
+// layers to share.
+constexpr int kLevelUse = 16;
+
 }  // namespace
 
 void ForwardEngine::RunKernelChunk(int chunk) {
@@ -349,8 +353,15 @@ void ForwardEngine::RunKernelChunk(int chunk) {
       const int count = static_cast<int>(
           std::min<size_t>({static_cast<size_t>(kBatch), last - item, static_cast<size_t>(N - k0)}));
       const KernelMedium& m = media_[b];
-      KernelRecursionBatch(m, lam.data() + k0, count, needGalvanic_, Z, W);
       const size_t at = b * N + k0;
+      if (writeLevels_) {
+        const size_t items = static_cast<size_t>(N) * media_.size();
+        double* w = needGalvanic_ ? levelW_.data() + at : nullptr;
+        KernelRecursionBatchLevels(m, lam.data() + k0, count, needGalvanic_, keptLayers_, levelZ_.data() + at,
+                                   levelZ_.data() + items + at, w, w ? w + items : nullptr, 2 * items, Z, W);
+      } else {
+        KernelRecursionBatch(m, lam.data() + k0, count, needGalvanic_, Z, W);
+      }
       NodeValues(lam.data() + k0, attenuation_.data() + k0, Z, W, count, needGalvanic_, m.iOmegaMu0,
                  nodeK_.data() + at, nodeW_.data() + at, nodeG_.data() + at);
       item += count;
@@ -430,6 +441,27 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
     derivWh_.resize(items * nh);
     derivGh_.resize(items * nh);
   }
+  if (!WithDerivatives) {
+    // The bottom layers that every frequency shares, bit for bit, with the
+    // last computation on the same nodes keep their levels.
+    int kept = 0;
+    if (levelSet_ == activeSet_ && levelNodes_ == N && levelGalvanic_ == needGalvanic_ &&
+        levelMedia_.size() == F) {
+      kept = n;
+      for (size_t b = 0; b < F && kept > 0; ++b)
+        kept = std::min(kept, SameBottomLayers(media_[b], levelMedia_[b]));
+    }
+    // Layers that could have been shared turn the writing on for a while.
+    if (kept > 0) levelUse_ = kLevelUse;
+    writeLevels_ = levelUse_ > 0;
+    if (levelUse_ > 0) --levelUse_;
+    keptLayers_ = levelsKept_ ? kept : 0;
+    if (writeLevels_) {
+      const size_t levelSize = 2 * static_cast<size_t>(n) * items;
+      if (levelZ_.size() < levelSize) levelZ_.resize(levelSize);
+      if (needGalvanic_ && levelW_.size() < levelSize) levelW_.resize(levelSize);
+    }
+  }
   // The recursions of all frequencies and nodes are independent: the threads
   // take them in chunks, a few per thread so that uneven chunks even out.
   const int threads = WorkerThreadCount();
@@ -437,6 +469,13 @@ void ForwardEngine::ComputeNodeKernels(bool WithDerivatives, const multireceiver
   chunkSize_ = std::max<size_t>(1, (items + chunks - 1) / chunks);
   const int chunkCount = static_cast<int>((items + chunkSize_ - 1) / chunkSize_);
   pool_->Run(chunkCount, &ForwardEngine::KernelChunkThunk, this);
+  if (!WithDerivatives) {
+    levelsKept_ = writeLevels_;
+    levelMedia_ = media_;
+    levelSet_ = activeSet_;
+    levelNodes_ = N;
+    levelGalvanic_ = needGalvanic_;
+  }
 }
 
 void ForwardEngine::SumFrequency(bool WithDerivatives, const multireceiver& Setup, size_t b) {

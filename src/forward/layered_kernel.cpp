@@ -364,6 +364,99 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
 
 namespace {
 
+// The recursion of RecursionBatchBody with the value at the top of every
+// layer kept in rows (level j: re at zRe[j * stride + i], im at zIm[...]).
+// The levels of the bottom `kept` layers are taken as they stand: they were
+// made from the same layers by these same operations, so only the layers
+// above them are computed. Each node's values are formed by the operations of
+// RecursionBatchBody in the same order, so the bits are the same.
+QORV_INLINE_BODY void RecursionLevelsBody(const KernelMedium& medium, const double* lambda, int count,
+                                          bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                          double* wIm, size_t stride, cplx* Z, cplx* W) {
+  const int n = medium.Layers();
+  if (n == 0 || count <= 0) return;
+  const int last = n - 1;
+  kept = std::clamp(kept, 0, n);
+  // Layers whose wavenumber is needed: all of them when nothing is kept,
+  // else those above the kept ones.
+  const int m = kept == 0 ? n : n - kept;
+  const size_t row = static_cast<size_t>(count);
+  const size_t need = row * (4 * static_cast<size_t>(m) + 4);
+  if (batchScratch.size() < need) batchScratch.resize(need);
+  double* ur = batchScratch.data();
+  double* ui = ur + row * m;
+  double* er = ui + row * m;
+  double* ei = er + row * m;
+  double* zr = ei + row * m;
+  double* zi = zr + row;
+  double* wr = zi + row;
+  double* wi = wr + row;
+  // A level row out of (or into) the kept rows.
+  auto load = [&](const double* from, double* to) QORV_LAMBDA_INLINE {
+    for (int i = 0; i < count; ++i) to[i] = from[i];
+  };
+  for (int j = 0; j < m; ++j) {
+    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+    double* a = ur + j * row;
+    double* b = ui + j * row;
+    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
+  }
+  for (int j = 0; j < std::min(m, last); ++j) {
+    DecayRow(ur + j * row, ui + j * row, medium.thickness[j], count, er + j * row, ei + j * row);
+  }
+  if (kept == 0) {
+    const double invMu = medium.invMu[last];
+    const double rr = medium.rhoOmega[last].real(), ri = medium.rhoOmega[last].imag();
+    const double* a = ur + last * row;
+    const double* b = ui + last * row;
+    for (int i = 0; i < count; ++i) {
+      zr[i] = a[i] * invMu;
+      zi[i] = b[i] * invMu;
+      const double xr = rr * a[i] - ri * b[i], xi = rr * b[i] + ri * a[i];
+      wr[i] = needGalvanic ? xr : 0.0;
+      wi[i] = needGalvanic ? xi : 0.0;
+    }
+    load(zr, zRe + last * stride);
+    load(zi, zIm + last * stride);
+    if (needGalvanic) {
+      load(wr, wRe + last * stride);
+      load(wi, wIm + last * stride);
+    }
+  } else {
+    load(zRe + m * stride, zr);
+    load(zIm + m * stride, zi);
+    if (needGalvanic) {
+      load(wRe + m * stride, wr);
+      load(wIm + m * stride, wi);
+    } else {
+      for (int i = 0; i < count; ++i) wr[i] = wi[i] = 0.0;
+    }
+  }
+  for (int j = (kept == 0 ? last : m) - 1; j >= 0; --j) {
+    const double invMu = medium.invMu[j];
+    const double* a = ur + j * row;
+    const double* b = ui + j * row;
+    const double* c = er + j * row;
+    const double* d = ei + j * row;
+    for (int i = 0; i < count; ++i)
+      RecursionParts(zr[i], zi[i], a[i] * invMu, b[i] * invMu, c[i], d[i], zr[i], zi[i]);
+    load(zr, zRe + j * stride);
+    load(zi, zIm + j * stride);
+    if (!needGalvanic) continue;
+    const double rr = medium.rhoOmega[j].real(), ri = medium.rhoOmega[j].imag();
+    for (int i = 0; i < count; ++i)
+      RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
+    load(wr, wRe + j * stride);
+    load(wi, wIm + j * stride);
+  }
+  PackRows(zr, zi, count, Z);
+  PackRows(wr, wi, count, W);
+}
+
+}  // namespace
+
+namespace {
+
 // Complex values of the batched derivative recursion as two plain doubles:
 // the compiler keeps them in registers and runs a row of nodes in vector
 // instructions.
@@ -574,6 +667,11 @@ void RecursionBatchDefault(const KernelMedium& medium, const double* lambda, int
                            cplx* Z, cplx* W) {
   RecursionBatchBody(medium, lambda, count, needGalvanic, Z, W);
 }
+void RecursionLevelsDefault(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
+                            int kept, double* zRe, double* zIm, double* wRe, double* wIm, size_t stride,
+                            cplx* Z, cplx* W) {
+  RecursionLevelsBody(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
+}
 void RecursionBatchDerivativesDefault(const KernelMedium& medium, const double* lambda, int count,
                                       bool needGalvanic, cplx* Z, cplx* W, const KernelDerivativeOut& out) {
   RecursionBatchDerivativesBody(medium, lambda, count, needGalvanic, Z, W, out);
@@ -583,6 +681,11 @@ void RecursionBatchDerivativesDefault(const KernelMedium& medium, const double* 
 QORV_WIDE_TARGET void RecursionBatchWide(const KernelMedium& medium, const double* lambda, int count,
                                          bool needGalvanic, cplx* Z, cplx* W) {
   RecursionBatchBody(medium, lambda, count, needGalvanic, Z, W);
+}
+QORV_WIDE_TARGET void RecursionLevelsWide(const KernelMedium& medium, const double* lambda, int count,
+                                          bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                          double* wIm, size_t stride, cplx* Z, cplx* W) {
+  RecursionLevelsBody(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
 }
 QORV_WIDE_TARGET void RecursionBatchDerivativesWide(const KernelMedium& medium, const double* lambda, int count,
                                                     bool needGalvanic, cplx* Z, cplx* W,
@@ -619,6 +722,33 @@ void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int 
     return RecursionBatchWide(medium, lambda, count, needGalvanic, Z, W);
 #endif
   RecursionBatchDefault(medium, lambda, count, needGalvanic, Z, W);
+}
+
+void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count,
+                                bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                double* wIm, size_t stride, cplx* Z, cplx* W) {
+#ifdef QORV_WIDE_KERNEL
+  if (activePath.load(std::memory_order_relaxed) == KernelVectorPath::Wide)
+    return RecursionLevelsWide(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
+#endif
+  RecursionLevelsDefault(medium, lambda, count, needGalvanic, kept, zRe, zIm, wRe, wIm, stride, Z, W);
+}
+
+int SameBottomLayers(const KernelMedium& a, const KernelMedium& b) {
+  const int n = a.Layers();
+  if (b.Layers() != n || Bits(a.omega) != Bits(b.omega)) return 0;
+  auto same = [](cplx x, cplx y) {
+    return Bits(x.real()) == Bits(y.real()) && Bits(x.imag()) == Bits(y.imag());
+  };
+  int kept = 0;
+  for (int j = n - 1; j >= 0; --j) {
+    if (!same(a.z[j + 1], b.z[j + 1]) || !same(a.rhoOmega[j], b.rhoOmega[j]) ||
+        Bits(a.invMu[j]) != Bits(b.invMu[j]))
+      break;
+    if (j < n - 1 && Bits(a.thickness[j]) != Bits(b.thickness[j])) break;
+    ++kept;
+  }
+  return kept;
 }
 
 void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* lambda, int count,

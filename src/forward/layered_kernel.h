@@ -74,6 +74,21 @@ void KernelRecursionBatchDerivatives(const KernelMedium& medium, const double* l
 void KernelRecursionBatch(const KernelMedium& medium, const double* lambda, int count, bool needGalvanic,
                           cplx* Z, cplx* W);
 
+// The same keeping the value at the top of every layer j (its level) in rows
+// of real and imaginary parts: Z's at zRe[j * stride + i] and zIm[j * stride
+// + i], W's likewise (only with needGalvanic; W is 0 without). The levels of
+// the bottom `kept` layers are read as they stand, made by an earlier call for
+// the same nodes and the same bottom layers (SameBottomLayers); only the
+// layers above them are computed. The values are those of
+// KernelRecursionBatch, bit for bit.
+void KernelRecursionBatchLevels(const KernelMedium& medium, const double* lambda, int count,
+                                bool needGalvanic, int kept, double* zRe, double* zIm, double* wRe,
+                                double* wIm, size_t stride, cplx* Z, cplx* W);
+// How many layers, counted from the half-space up, two media of the same
+// frequency have bit for bit alike (resistivity, medium value, permeability,
+// thickness): the levels of those layers are the same in both.
+int SameBottomLayers(const KernelMedium& a, const KernelMedium& b);
+
 // The build of the batched recursions that runs: the default (SSE2) one or
 // the wider one for x86-64-v3 processors (AVX2), which is chosen at start-up
 // when the processor has it. Both give the same bits.

@@ -144,6 +144,46 @@ TEST_F(ForwardCacheTest, FilterLengthChangeAndClearedCachesGiveFreshWeights) {
   EXPECT_EQ(again[0].Re, with120[0].Re);
 }
 
+TEST_F(ForwardCacheTest, ModelsSharingTheirLowerLayersGiveTheResponsesOfAFreshEngine) {
+  // The stations of a 1.5D window are computed one after the other with the
+  // same lower layers: the engine starts each from the recursion of the one
+  // before. Every response must be the one a fresh engine gives, bit for bit,
+  // also when a deeper layer differs after all, between other node ranges,
+  // and with a computation with sensitivities in between.
+  const Model base{{100, 10, 300, 30}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, {20, 40, 60}};
+  Model top = base, thick = base, deep = base;
+  top.rho[0] = 150;
+  top.h[0] = 25;
+  thick.h[2] = 70;
+  deep.rho[3] = 35;
+  const arofdoubleM grid{1e-5, 1e-4, 1e-3};
+  multireceiver loop = SquareLoop(50, true);
+  const Model order[] = {base, top, base, thick, top, deep, top};
+  for (const Model& m : order) {
+    multireceiver s = loop, f = loop;
+    ForwardEngine fresh;
+    EXPECT_EQ(Respond(engine, s, grid, m), Respond(fresh, f, grid, m));
+  }
+  // A sensitivity run between two plain ones leaves the kept levels alone.
+  multireceiver s = loop;
+  ararofdoubleM mask(1, arofdoubleM(grid.size(), 1.0));
+  arararofdoubleM sens;
+  Respond(engine, s, grid, base);
+  engine.ForwardResponseWithSensitivities(s, mask, grid, {}, deep.rho, deep.eta, deep.tau, deep.c, deep.mu,
+                                          deep.h, sens);
+  multireceiver f = loop;
+  ForwardEngine fresh;
+  EXPECT_EQ(Respond(engine, s, grid, top), Respond(fresh, f, grid, top));
+  // A station of another node range in between.
+  multireceiver vmd = VmdHzSetup(0.0, true), v2 = vmd;
+  Respond(engine, vmd, grid, base);
+  ForwardEngine fresh2;
+  EXPECT_EQ(Respond(engine, vmd, grid, top), Respond(fresh2, v2, grid, top));
+  multireceiver l2 = loop, l3 = loop;
+  ForwardEngine fresh3;
+  EXPECT_EQ(Respond(engine, l2, grid, top), Respond(fresh3, l3, grid, top));
+}
+
 TEST_F(ForwardCacheTest, WaveformStepsOfPulses) {
   struct Case {
     const char* name;

@@ -108,6 +108,64 @@ TEST(LayeredKernel, BatchEqualsSingleNodeAndTextbookOverTheWholeNodeRange) {
   }
 }
 
+TEST(LayeredKernel, KeptLevelsOfSharedBottomLayersGiveTheBitsOfAFreshRecursion) {
+  // A model computed after another keeps the levels of the bottom layers the
+  // two share and computes only those above: its values must be those of a
+  // recursion from scratch, bit for bit, and only layers alike in every
+  // respect (resistivity, permeability, thickness) may count as shared.
+  struct Case {
+    const char* name;
+    arofdoubleM rhoB, muB, hB;  // the later model; the earlier one is {100, 10, 1000, 30, 300}
+    int shared;
+  };
+  const arofdoubleM rhoA{100, 10, 1000, 30, 300}, muA{1, 1, 1, 1, 1}, hA{30, 50, 5, 80};
+  const Case cases[] = {
+      {"the same model", rhoA, muA, hA, 5},
+      {"top layer changed", {120, 10, 1000, 30, 300}, muA, hA, 4},
+      {"two top layers and their thicknesses changed", {120, 12, 1000, 30, 300}, muA, {35, 45, 5, 80}, 3},
+      {"thickness of the third layer changed", rhoA, muA, {30, 50, 6, 80}, 2},
+      {"permeability of the fourth layer changed", rhoA, {1, 1, 1, 2, 1}, hA, 1},
+      {"half-space changed", {100, 10, 1000, 30, 301}, muA, hA, 0},
+  };
+  const double omega = 2 * std::numbers::pi * 1e3;
+  arofdoubleM lambdas;
+  for (int k = 0; k <= 70; ++k) lambdas.push_back(1e-6 * std::pow(10.0, 8.0 * k / 70));
+  const int count = static_cast<int>(lambdas.size());
+  const size_t stride = 2 * lambdas.size();
+  for (const auto& c : cases) {
+    const KernelMedium a = Medium(omega, rhoA, muA, hA), b = Medium(omega, c.rhoB, c.muB, c.hB);
+    EXPECT_EQ(SameBottomLayers(b, a), c.shared) << c.name;
+    for (bool galvanic : {false, true}) {
+      std::vector<double> zLevels(stride * 5), wLevels(stride * 5);
+      std::vector<cplx> Z(count), W(count), fresh(count), freshW(count);
+      auto run = [&](const KernelMedium& m, int kept) {
+        // In two batches, as the modeller's threads take the nodes.
+        for (int first : {0, 32}) {
+          const int part = first == 0 ? 32 : count - 32;
+          KernelRecursionBatchLevels(m, lambdas.data() + first, part, galvanic, kept, zLevels.data() + first,
+                                     zLevels.data() + lambdas.size() + first, wLevels.data() + first,
+                                     wLevels.data() + lambdas.size() + first, stride, Z.data() + first,
+                                     W.data() + first);
+        }
+      };
+      run(a, 0);
+      KernelRecursionBatch(a, lambdas.data(), count, galvanic, fresh.data(), freshW.data());
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(Z[k], fresh[k]) << c.name << " first model, lambda " << lambdas[k];
+        ASSERT_EQ(W[k], freshW[k]) << c.name << " first model, lambda " << lambdas[k];
+      }
+      run(b, SameBottomLayers(b, a));
+      KernelRecursionBatch(b, lambdas.data(), count, galvanic, fresh.data(), freshW.data());
+      for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(Z[k], fresh[k]) << c.name << " lambda " << lambdas[k] << (galvanic ? " galvanic" : "");
+        ASSERT_EQ(W[k], freshW[k]) << c.name << " lambda " << lambdas[k] << (galvanic ? " galvanic" : "");
+      }
+    }
+  }
+  // Another frequency shares nothing.
+  EXPECT_EQ(SameBottomLayers(Medium(omega, rhoA, muA, hA), Medium(2 * omega, rhoA, muA, hA)), 0);
+}
+
 TEST(LayeredKernel, BatchedDerivativesEqualThoseOfSingleNodes) {
   // A row of nodes must give each node what it gets alone, for every
   // combination of outputs the modeller asks for.
