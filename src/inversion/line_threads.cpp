@@ -130,11 +130,15 @@ class LineThreadPool {
           InversionBusy = false;
           (*job_)(k);
         }
+        bool last;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          ++done_;
+          last = ++done_ == count_;
         }
-        finished_.notify_one();
+        // The caller waits for the last job only (it polls for progress and
+        // Stop on its own interval), so waking it for every job would only
+        // cost it a context switch per station.
+        if (last) finished_.notify_one();
       }
     }
   }
