@@ -566,8 +566,14 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   const SeriesPointer& p = s.Pointer;
   if (!p.Visible || p.Style == psNothing) return;
   const ChartColor fill = p.Color == kColorDefault ? color : p.Color;
-  QPen pen = p.Pen.ToQPen();
-  if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
+  // A marker drawn with the pen and brush already set (a run of one colour)
+  // does not make them again: thousands of markers a paint share them.
+  const bool crossed = p.Style == psCross || p.Style == psDiagCross || p.Style == psStar;
+  QPen pen;
+  if (!styled || crossed) {
+    pen = p.Pen.ToQPen();
+    if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
+  }
   if (!styled) {
     painter.setPen(pen);
     painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
@@ -575,24 +581,32 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   }
   const double hx = p.HorizSize, hy = p.VertSize;
   const double x = at.x(), y = at.y();
+  // Polygons are drawn from corners on the stack (the same call a polygon
+  // object makes), without a heap block per marker.
+  const auto polygon = [&painter](std::initializer_list<QPointF> corners) {
+    QPointF points[4];
+    int count = 0;
+    for (const QPointF& c : corners) points[count++] = c;
+    painter.drawPolygon(points, count);
+  };
   switch (p.Style) {
     case psCircle:
       painter.drawEllipse(at, hx, hy);
       break;
     case psTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}}));
+      polygon({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}});
       break;
     case psDownTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}}));
+      polygon({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}});
       break;
     case psLeftTriangle:
-      painter.drawPolygon(QPolygonF({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}}));
+      polygon({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}});
       break;
     case psRightTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}}));
+      polygon({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}});
       break;
     case psDiamond:
-      painter.drawPolygon(QPolygonF({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}}));
+      polygon({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}});
       break;
     case psCross:
       if (pen.style() == Qt::NoPen) painter.setPen(ToQColor(fill));
@@ -825,6 +839,9 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     // the plot's width does, not what the series holds.
     const bool crowded = n / every > PlotRect().width();
     QRect lastDrawn;
+    const QTransform base = painter.transform();
+    const QColor textPen = ToQColor(s.Marks.Font.Color);
+    bool textPenSet = false;
     for (int i = 0; i < n; i += every) {
       if (!valid[i]) continue;
       if (crowded && !lastDrawn.isNull()) {
@@ -857,19 +874,25 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
         turn.rotate(-s.Marks.Angle);
         turn.translate(ts.width() / 2 + 2, ts.height() / 2 + 1);
       }
-      painter.save();
-      painter.setTransform(turn, true);
+      // The mark's turn is set on the painter and taken off again (the same
+      // matrices a save and restore would leave), without copying the whole
+      // painter state per mark; a transparent mark's text pen is the same for
+      // all of them and is set once.
+      painter.setTransform(turn * base);
       if (!s.Marks.Transparent) {
         painter.setPen(s.Marks.Frame.ToQPen());
         painter.setBrush(s.Marks.Brush.ToQBrush());
         painter.drawRect(local);
+        painter.setPen(textPen);
+      } else if (!textPenSet) {
+        painter.setPen(textPen);
+        textPenSet = true;
       }
-      painter.setPen(ToQColor(s.Marks.Font.Color));
       if (plain)
         painter.drawText(local.left() + 2, local.top() + 1 + paintedAscent, text);
       else
         DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
-      painter.restore();
+      painter.setTransform(base);
       rects.emplace_back(i, turn.mapRect(local));
       lastDrawn = rects.back().second;
     }
