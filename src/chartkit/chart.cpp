@@ -792,12 +792,16 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       if (!(x >= 0 && x < plot.width() && y >= 0 && y < plot.height())) return -1;
       return static_cast<long>(y) * plot.width() + static_cast<long>(x);
     };
-    if (crowded)
-      for (int i = 0; i < n; ++i)
-        if (valid[i]) {
-          const long at = pixelOf(i);
-          if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
-        }
+    // Each point's pixel is found once and kept for the passes below.
+    std::vector<long> cell;
+    if (crowded) {
+      cell.resize(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const long at = valid[i] ? pixelOf(i) : -1;
+        cell[static_cast<size_t>(i)] = at;
+        if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
+      }
+    }
     // Points of one colour in a row share the pen and brush set for the
     // first (crosses set their own pen when the pointer has none).
     const bool sharesStyle = s.Pointer.Style != psCross && s.Pointer.Style != psDiagCross && s.Pointer.Style != psStar;
@@ -806,9 +810,9 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     for (int i = 0; i < n; ++i) {
       if (!valid[i]) continue;
       if (crowded) {
-        if (!reach.contains(px[i])) continue;
-        const long at = pixelOf(i);
+        const long at = cell[static_cast<size_t>(i)];
         if (at >= 0 && lastOn[static_cast<size_t>(at)] != i) continue;
+        if (!reach.contains(px[i])) continue;
       }
       const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
       DrawPointer(painter, s, px[i], c, styled && c == styledColor);
@@ -816,11 +820,8 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       styledColor = c;
     }
     if (crowded)
-      for (int i = 0; i < n; ++i)
-        if (valid[i]) {
-          const long at = pixelOf(i);
-          if (at >= 0) lastOn[static_cast<size_t>(at)] = -1;
-        }
+      for (const long at : cell)
+        if (at >= 0) lastOn[static_cast<size_t>(at)] = -1;
   }
   if (s.Marks.Visible) {
     painter.save();
