@@ -566,8 +566,14 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   const SeriesPointer& p = s.Pointer;
   if (!p.Visible || p.Style == psNothing) return;
   const ChartColor fill = p.Color == kColorDefault ? color : p.Color;
-  QPen pen = p.Pen.ToQPen();
-  if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
+  // A marker drawn with the pen and brush already set (a run of one colour)
+  // does not make them again: thousands of markers a paint share them.
+  const bool crossed = p.Style == psCross || p.Style == psDiagCross || p.Style == psStar;
+  QPen pen;
+  if (!styled || crossed) {
+    pen = p.Pen.ToQPen();
+    if (p.Pen.Draws() && p.Pen.Color == kColorDefault) pen.setColor(ToQColor(color));
+  }
   if (!styled) {
     painter.setPen(pen);
     painter.setBrush(p.Brush.Style == bsClear || fill == kColorNone ? QBrush(Qt::NoBrush)
@@ -575,24 +581,32 @@ void Chart::DrawPointer(QPainter& painter, const ChartSeries& s, QPointF at, Cha
   }
   const double hx = p.HorizSize, hy = p.VertSize;
   const double x = at.x(), y = at.y();
+  // Polygons are drawn from corners on the stack (the same call a polygon
+  // object makes), without a heap block per marker.
+  const auto polygon = [&painter](std::initializer_list<QPointF> corners) {
+    QPointF points[4];
+    int count = 0;
+    for (const QPointF& c : corners) points[count++] = c;
+    painter.drawPolygon(points, count);
+  };
   switch (p.Style) {
     case psCircle:
       painter.drawEllipse(at, hx, hy);
       break;
     case psTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}}));
+      polygon({{x - hx, y + hy}, {x + hx, y + hy}, {x, y - hy}});
       break;
     case psDownTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}}));
+      polygon({{x - hx, y - hy}, {x + hx, y - hy}, {x, y + hy}});
       break;
     case psLeftTriangle:
-      painter.drawPolygon(QPolygonF({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}}));
+      polygon({{x + hx, y - hy}, {x + hx, y + hy}, {x - hx, y}});
       break;
     case psRightTriangle:
-      painter.drawPolygon(QPolygonF({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}}));
+      polygon({{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y}});
       break;
     case psDiamond:
-      painter.drawPolygon(QPolygonF({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}}));
+      polygon({{x, y - hy}, {x + hx, y}, {x, y + hy}, {x - hx, y}});
       break;
     case psCross:
       if (pen.style() == Qt::NoPen) painter.setPen(ToQColor(fill));
@@ -778,12 +792,16 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       if (!(x >= 0 && x < plot.width() && y >= 0 && y < plot.height())) return -1;
       return static_cast<long>(y) * plot.width() + static_cast<long>(x);
     };
-    if (crowded)
-      for (int i = 0; i < n; ++i)
-        if (valid[i]) {
-          const long at = pixelOf(i);
-          if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
-        }
+    // Each point's pixel is found once and kept for the passes below.
+    std::vector<long> cell;
+    if (crowded) {
+      cell.resize(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const long at = valid[i] ? pixelOf(i) : -1;
+        cell[static_cast<size_t>(i)] = at;
+        if (at >= 0) lastOn[static_cast<size_t>(at)] = i;
+      }
+    }
     // Points of one colour in a row share the pen and brush set for the
     // first (crosses set their own pen when the pointer has none).
     const bool sharesStyle = s.Pointer.Style != psCross && s.Pointer.Style != psDiagCross && s.Pointer.Style != psStar;
@@ -792,9 +810,9 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     for (int i = 0; i < n; ++i) {
       if (!valid[i]) continue;
       if (crowded) {
-        if (!reach.contains(px[i])) continue;
-        const long at = pixelOf(i);
+        const long at = cell[static_cast<size_t>(i)];
         if (at >= 0 && lastOn[static_cast<size_t>(at)] != i) continue;
+        if (!reach.contains(px[i])) continue;
       }
       const ChartColor c = s.DrawColor(i) == kColorNone ? s.SeriesColor : s.DrawColor(i);
       DrawPointer(painter, s, px[i], c, styled && c == styledColor);
@@ -802,11 +820,8 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       styledColor = c;
     }
     if (crowded)
-      for (int i = 0; i < n; ++i)
-        if (valid[i]) {
-          const long at = pixelOf(i);
-          if (at >= 0) lastOn[static_cast<size_t>(at)] = -1;
-        }
+      for (const long at : cell)
+        if (at >= 0) lastOn[static_cast<size_t>(at)] = -1;
   }
   if (s.Marks.Visible) {
     painter.save();
@@ -825,6 +840,9 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     // the plot's width does, not what the series holds.
     const bool crowded = n / every > PlotRect().width();
     QRect lastDrawn;
+    const QTransform base = painter.transform();
+    const QColor textPen = ToQColor(s.Marks.Font.Color);
+    bool textPenSet = false;
     for (int i = 0; i < n; i += every) {
       if (!valid[i]) continue;
       if (crowded && !lastDrawn.isNull()) {
@@ -857,19 +875,25 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
         turn.rotate(-s.Marks.Angle);
         turn.translate(ts.width() / 2 + 2, ts.height() / 2 + 1);
       }
-      painter.save();
-      painter.setTransform(turn, true);
+      // The mark's turn is set on the painter and taken off again (the same
+      // matrices a save and restore would leave), without copying the whole
+      // painter state per mark; a transparent mark's text pen is the same for
+      // all of them and is set once.
+      painter.setTransform(turn * base);
       if (!s.Marks.Transparent) {
         painter.setPen(s.Marks.Frame.ToQPen());
         painter.setBrush(s.Marks.Brush.ToQBrush());
         painter.drawRect(local);
+        painter.setPen(textPen);
+      } else if (!textPenSet) {
+        painter.setPen(textPen);
+        textPenSet = true;
       }
-      painter.setPen(ToQColor(s.Marks.Font.Color));
       if (plain)
         painter.drawText(local.left() + 2, local.top() + 1 + paintedAscent, text);
       else
         DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
-      painter.restore();
+      painter.setTransform(base);
       rects.emplace_back(i, turn.mapRect(local));
       lastDrawn = rects.back().second;
     }

@@ -450,3 +450,62 @@ TEST(ChartMarks, PlainLabelsLookAsTheTaggedTextReaderDrawsThem) {
 }
 
 }  // namespace
+
+// The marks of one series are drawn one after another on one painter: each
+// must look as it does drawn alone (a series of its own), whatever the mark
+// before it left on the painter (its frame pen, its turn).
+TEST(ChartMarks, EachMarkLooksAsItDoesDrawnAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(SeriesMarks&)> style;
+  };
+  const Case cases[] = {
+      {"framed", [](SeriesMarks& m) { m.Transparent = false; }},
+      {"framed and turned upright",
+       [](SeriesMarks& m) {
+         m.Transparent = false;
+         m.Angle = 90;
+       }},
+      {"transparent and turned upright",
+       [](SeriesMarks& m) {
+         m.Transparent = true;
+         m.Angle = 90;
+       }},
+      {"framed and turned a little",
+       [](SeriesMarks& m) {
+         m.Transparent = false;
+         m.Angle = 30;
+       }},
+  };
+  const QString labels[] = {"L0-1001", "1<B>2</B>", "a b c", "W"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto style = [&](ChartSeries& s) {
+      s.Pointer.Visible = false;
+      s.Marks.Visible = true;
+      s.Marks.Frame.Color = ChartRgb(220, 0, 0);
+      s.Marks.Brush.Color = ChartRgb(255, 255, 160);
+      s.Marks.Font.Color = ChartRgb(0, 90, 220);
+      c.style(s.Marks);
+    };
+    QImage pictures[2];
+    for (int alone = 0; alone < 2; ++alone) {
+      Chart chart;
+      chart.Legend.Visible = false;
+      chart.BottomAxis().SetMinMax(0.0, 10.0);
+      chart.LeftAxis().SetMinMax(0.0, 10.0);
+      ChartSeries* shared = nullptr;
+      for (int i = 0; i < 4; ++i) {
+        ChartSeries* s = shared;
+        if (!s || alone) {
+          s = chart.AddSeries(SeriesKind::Point);
+          style(*s);
+          shared = s;
+        }
+        s->AddXY(1.5 + 2.3 * i, 2.0 + 1.5 * i, labels[i]);
+      }
+      pictures[alone] = chart.ToImage(QSize(500, 400));
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
