@@ -19,14 +19,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 #include "bench_support.h"
 #include "core/project_state.h"
 #include "fence/fence_scene.h"
 #include "fence/ui/fence_view.h"
-#include "import/example_survey.h"
+#include "survey_on_lines.h"
 
 namespace {
 
@@ -87,6 +86,19 @@ class BenchView : public TFenceView {
   }
 };
 
+// The view at 1200 x 800 pixels showing the whole scene, on screen.
+void ShowWholeScene(TFenceView& view, const FenceScene& scene) {
+  view.resize(1200, 800);
+  view.XMin = scene.XMin;
+  view.XMax = scene.XMax;
+  view.YMin = scene.YMin;
+  view.YMax = scene.YMax;
+  view.ZMin = scene.ZMin;
+  view.ZMax = scene.ZMax;
+  view.show();
+  QApplication::processEvents();
+}
+
 // A fence (argument 0) or every row hidden (argument 1: the box, the labels
 // and the colour scale alone; argument 2: the same with a dotted minor grid
 // of three lines between the labels on every axis) in a view of 1200 x 800
@@ -99,15 +111,7 @@ struct FrameSetup {
       for (FenceAxisStyle& style : view.AxisStyles) style.MinorGridPen = QPen(Qt::gray, 1, Qt::DotLine);
     if (hidden)
       for (fdata& row : scene.Rows) row.Visible = false;
-    view.resize(1200, 800);
-    view.XMin = scene.XMin;
-    view.XMax = scene.XMax;
-    view.YMin = scene.YMin;
-    view.YMax = scene.YMax;
-    view.ZMin = scene.ZMin;
-    view.ZMax = scene.ZMax;
-    view.show();
-    QApplication::processEvents();
+    ShowWholeScene(view, scene);
     view.DrawFrame();  // the first frame builds what later turns reuse
   }
   FenceScene scene;
@@ -139,34 +143,11 @@ void BM_FenceGrab(benchmark::State& state) {
 }
 BENCHMARK(BM_FenceGrab)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The example survey of n stations on ten lines 200 m apart, made in memory
-// by the program's example maker, one survey line per row of stations.
+// The example survey of n stations on ten lines 200 m apart.
 bool MakeSurvey(int n, po& project) {
   static AnswerNoPrompt prompt;
   InstallPrompt(&prompt);
-  ExampleSurveySize size;
-  size.Stations = n;
-  size.Lines = 10;
-  std::string message;
-  if (!MakeExampleSurvey(QORV_EXAMPLE_FILE, size, project, &message)) return false;
-  ProfileData& profile = project.Profile;
-  std::map<double, size_t> lineOf;
-  auto& all = profile.AllStations.vec();
-  for (size_t i = 0; i < all.size(); ++i) {
-    StationData& st = all[i];
-    st.Position = st.X;
-    const auto [it, added] = lineOf.emplace(st.Y, profile.Lines.size());
-    if (added) profile.Lines.emplace_back();
-    linedata& line = profile.Lines[it->second];
-    line.StationIndices.push_back(static_cast<int>(i));
-    line.Positions.push_back(st.X);
-  }
-  for (linedata& line : profile.Lines) {
-    const StationData& a = all[static_cast<size_t>(line.StationIndices.front())];
-    const StationData& b = all[static_cast<size_t>(line.StationIndices.back())];
-    line.Trace = {{a.X, a.Y}, {b.X, b.Y}};
-  }
-  return true;
+  return MakeSurveyOnTenLines(n, project);
 }
 
 // The survey's fence as the window opens it, with the slice 30 m below the
@@ -181,15 +162,7 @@ struct SurveyFrame {
     scene.UpdateColorLimits(0);
     scene.BuildSlice();
     for (size_t r = 0; r < scene.Rows.size(); ++r) cells += static_cast<double>(scene.Rows[r].Cells.size());
-    view.resize(1200, 800);
-    view.XMin = scene.XMin;
-    view.XMax = scene.XMax;
-    view.YMin = scene.YMin;
-    view.YMax = scene.YMax;
-    view.ZMin = scene.ZMin;
-    view.ZMax = scene.ZMax;
-    view.show();
-    QApplication::processEvents();
+    ShowWholeScene(view, scene);
     const auto start = std::chrono::steady_clock::now();
     view.DrawFrame();
     firstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -35,6 +35,7 @@
 #include "app/main_window.h"
 #include "app/project_changes.h"
 #include "bench_support.h"
+#include "survey_on_lines.h"
 #include "charts/view_refresh.h"
 #include "core/globals.h"
 #include "core/project_state.h"
@@ -262,37 +263,14 @@ void BM_PseudoSectionRedraw(benchmark::State& state) {
   state.counters["cpu_all_ms"] = 1000.0 * cpu / std::max<double>(1.0, static_cast<double>(state.iterations()));
 }
 
-// The ten-line survey made in memory, kept for the plan map and the fence:
-// one survey line per row of stations, as the survey-lines editor makes them
-// (its automatic grouping is not what these benchmarks time).
+// The ten-line survey made in memory, kept for the plan map and the fence.
 po& SurveyWith(int n) {
   static po project;
   static int made = -1;
   if (made != n) {
     project = po{};
     InstallPrompt(&gPrompt);
-    ExampleSurveySize size;
-    size.Stations = n;
-    size.Lines = 10;
-    std::string message;
-    MakeExampleSurvey(QORV_EXAMPLE_FILE, size, project, &message);
-    ProfileData& profile = project.Profile;
-    std::map<double, size_t> lineOf;
-    auto& all = profile.AllStations.vec();
-    for (size_t i = 0; i < all.size(); ++i) {
-      StationData& st = all[i];
-      st.Position = st.X;
-      const auto [it, added] = lineOf.emplace(st.Y, profile.Lines.size());
-      if (added) profile.Lines.emplace_back();
-      linedata& line = profile.Lines[it->second];
-      line.StationIndices.push_back(static_cast<int>(i));
-      line.Positions.push_back(st.X);
-    }
-    for (linedata& line : profile.Lines) {
-      const StationData& a = all[static_cast<size_t>(line.StationIndices.front())];
-      const StationData& b = all[static_cast<size_t>(line.StationIndices.back())];
-      line.Trace = {{a.X, a.Y}, {b.X, b.Y}};
-    }
+    MakeSurveyOnTenLines(n, project);
     made = n;
   }
   return project;
