@@ -155,7 +155,7 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
 }  // namespace
 
 bool ImportAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadAmiraFem(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadAmiraFem(Request, P, Message); });
 }
 
 bool ImportAmira(const ImportRequest& Request, po& P, std::string& Message) {

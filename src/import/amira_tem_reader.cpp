@@ -591,7 +591,19 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
     for (size_t k = 0; k < 5; ++k) st.ParamActive[k] = true;
     st.ComponentUsed[0] = st.ComponentUsed[1] = true;
   }
-  if (repeats == kAverage && !prof.Stations.empty()) AverageRepeats(prof.Stations.back(), repeatCounts);
+  // A row cut off by the file's end belongs to the last station unless its
+  // (whole) station number names another.
+  if (S.LastFileCut && StartsWithNumber(S.CutLine) && !prof.Stations.empty()) {
+    const arofstrM t = StrToStrArray(LowerText(S.CutLine), 0);
+    const bool another = c.station != kNone && c.station + 1 < t.size() &&
+                         StrToFloatOrMissing(t[c.station], true, 0, 0) != lastStation;
+    if (!another) {
+      DropCutStation(S, prof.Stations.size() - 1, name);
+      repeatCounts.clear();
+    }
+  }
+  if (repeats == kAverage && !prof.Stations.empty() && !repeatCounts.empty())
+    AverageRepeats(prof.Stations.back(), repeatCounts);
 
   // Noise into weights; stations without a value go.
   arStationData kept;
@@ -648,5 +660,5 @@ AmiraSettingsAsker& CurrentAmiraSettingsAsker() { return gAsker ? *gAsker : gDef
 void InstallAmiraSettingsAsker(AmiraSettingsAsker* Asker) { gAsker = Asker; }
 
 bool ImportAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadAmiraTem(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadAmiraTem(Request, P, Message); });
 }

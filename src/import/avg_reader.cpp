@@ -251,6 +251,20 @@ bool ReadDollarLayout(ReadSession& S, const arofstrM& lines) {
     PutValue(S, *st, 1, row, static_cast<size_t>(ch), v);
     PutWeight(S, *st, 1, row, static_cast<size_t>(ch), PercentWeight(r.Error, r.Magnitude));
   }
+  // A row cut off by the file's end: the station it names (when its station
+  // column is whole) lacks that reading.
+  if (S.LastFileCut && StartsWithNumber(S.CutLine)) {
+    std::string line = S.CutLine;
+    AvgDollarValues scratch = hv;
+    ParseAvgDollarLine(line, scratch);
+    const arofstrM words = StrToStrArrayNoEmpty(line, 0);
+    const int sc = col.station >= 0 ? col.station : col.tx;
+    double station = MissingValue;
+    if (sc < 0) station = static_cast<double>(columnLines);
+    else if (static_cast<size_t>(sc) + 1 < words.size()) station = WordValue(words, sc);
+    for (size_t k = prof.Stations.size(); k-- > S.OldStations;)
+      if (station != MissingValue && prof.Stations[k].Position == station) DropCutStation(S, k, S.FileName);
+  }
   return true;
 }
 
@@ -325,9 +339,14 @@ bool ParseAvgDollarLine(std::string& Line, AvgDollarValues& Values) {
 
 static bool ReadAvg(const ImportRequest& Request, po& P, std::string& Message) {
   size_t bytes = 0;
-  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
+  std::string cutLine;
+  bool cut = false;
+  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes, &cutLine, &cut);
   ReadSession S = BeginRead(P, Request.Replace);
   S.InputBytes = bytes;
+  S.LastFileCut = cut;
+  S.CutLine = cutLine;
+  S.FileName = Request.FileName;
   ProfileData& prof = P.Profile;
   if (!S.Adding) prof.ReceiverAbscissas.clear();
   prof.Lines.clear();
@@ -338,9 +357,12 @@ static bool ReadAvg(const ImportRequest& Request, po& P, std::string& Message) {
   for (size_t i = 0; i + 1 < lines.size() && !keyword; ++i) keyword = Has(LowerText(lines[i]), "win.center");
   const bool read = keyword ? ReadKeywordLayout(S, lines) : ReadDollarLayout(S, lines);
   if (!read) S.Profile.Stations.resize(S.OldStations);
+  // The last keyword block's rows run to the file's end.
+  if (read && keyword && prof.Stations.size() > S.OldStations)
+    DropIfCutRow(S, prof.Stations.size() - 1, Request.FileName);
   return FinishRead(S, Request.FileName, "averaged sounding", Message);
 }
 
 bool ImportAvg(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadAvg(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadAvg(Request, P, Message); });
 }

@@ -240,5 +240,5 @@ static bool ReadBem(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportBem(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadBem(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadBem(Request, P, Message); });
 }

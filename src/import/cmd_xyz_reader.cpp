@@ -180,5 +180,5 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
 }  // namespace
 
 bool ImportCmdXyz(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadCmd(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadCmd(Request, P, Message); });
 }

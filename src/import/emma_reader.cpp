@@ -131,6 +131,8 @@ bool ReadEmmaFile(ReadSession& S, const std::string& name) {
     PutValue(S, added, 1, 0, ch, value);
   }
   added.Misfit = MissingValue;
+  // The gate rows run to the file's end.
+  DropIfCutRow(S, prof.Stations.size() - 1, name);
   return true;
 }
 
@@ -145,5 +147,5 @@ static bool ReadEmma(const ImportRequest& Request, po& P, std::string& Message) 
 }
 
 bool ImportEmma(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadEmma(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadEmma(Request, P, Message); });
 }

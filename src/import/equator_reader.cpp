@@ -134,7 +134,8 @@ double MeanOfPresent(const arofdoubleM& Values) {
 
 static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Message) {
   size_t bytes = 0;
-  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
+  std::string cutLine;
+  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes, &cutLine);
   size_t i = 0;
   std::string header;
   for (; i < lines.size(); ++i) {
@@ -190,6 +191,13 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
     rows.push_back(std::move(values));
     if (rows.size() >= window) closeWindow();
   }
+  // A row cut off by the file's end belonged to the last window: its mean
+  // would be of fewer rows than the others.
+  if (!rows.empty() && StartsWithNumber(cutLine)) {
+    NoteLeftOut(ReaderFileName(Request.FileName) + ": the sounding of the last " + std::to_string(rows.size()) +
+                " rows is cut short by the end of the file and was left out");
+    rows.clear();
+  }
   closeWindow();
   if (prof.Stations.empty()) {
     Message = "no data rows";
@@ -200,5 +208,5 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
 }
 
 bool ImportEquator(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadEquator(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadEquator(Request, P, Message); });
 }

@@ -111,5 +111,5 @@ static bool ReadEra(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportEra(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadEra(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadEra(Request, P, Message); });
 }

@@ -260,5 +260,5 @@ bool ParseGem2ColumnName(const std::string& Name, int& Kind, double& Freq) {
 }
 
 bool ImportGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadGem2Csv(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadGem2Csv(Request, P, Message); });
 }

@@ -176,5 +176,5 @@ bool ReadGem2a(const ImportRequest& Request, po& P, std::string& Message) {
 }  // namespace
 
 bool ImportGem2a(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadGem2a(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadGem2a(Request, P, Message); });
 }

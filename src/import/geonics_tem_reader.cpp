@@ -137,7 +137,12 @@ void ReadGeonicsFile(ReadSession& S, const std::string& name, bool& coincident, 
       if (Has(row, "#") || Has(row, "<")) break;
     }
     // A block that runs to the end of its file is a station like the others.
-    if (rows.size() > 4) AddStation(S, name, f, coincident, rows, zone);
+    if (rows.size() > 4) {
+      const size_t before = S.Profile.Stations.size();
+      AddStation(S, name, f, coincident, rows, zone);
+      // Its rows ran to a row that the file's end cut off.
+      if (j >= lines.size() && S.Profile.Stations.size() > before) DropIfCutRow(S, S.Profile.Stations.size() - 1, name);
+    }
     // The line that ended the block may hold keys or open the next block.
     i = j;
   }
@@ -167,7 +172,7 @@ static bool ReadGeonicsTem(const ImportRequest& Request, po& P, std::string& Mes
 }
 
 bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadGeonicsTem(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadGeonicsTem(Request, P, Message); });
 }
 
 bool ImportGeonics(const ImportRequest& Request, po& P, std::string& Message) {

@@ -143,8 +143,9 @@ void ReadGx7File(const std::string& FileName, ardatagx7& Soundings, bool Hz50, b
   Soundings.clear();
   ararofdoubleM table20, table30;
   BuildGx7TimeTables(table20, table30);
-  arofstrM lines;
-  if (!ReadTextFileLines(FileName, lines)) throw RefusedFile("cannot read the file " + ReaderFileName(FileName));
+  size_t bytes = 0;
+  bool cut = false;
+  const arofstrM lines = ReadLinesOrRefuse(FileName, bytes, nullptr, &cut);
   bool layout30 = true;
   double sideX = 1, sideY = 1, divisor = 1;
   const arofdoubleM* table = nullptr;
@@ -233,6 +234,15 @@ void ReadGx7File(const std::string& FileName, ardatagx7& Soundings, bool Hz50, b
     const bool wanted = (r.Component == 0 && o.CheckBox1) || (r.Component == 1 && o.CheckBox2) ||
                         (r.Component == 2 && o.CheckBox3);
     if (wanted) Soundings.back().Records.push_back(std::move(r));
+  }
+  // The file's end cut off a line of the last sounding's records (or one
+  // more of them): what is left of it is not what was measured.
+  if (cut && !Soundings.empty()) {
+    const std::string title = Soundings.back().Records.empty() ? std::string("TEM") + std::to_string(Soundings.size())
+                                                               : Soundings.back().Records[0].SoundingName;
+    NoteLeftOut(ReaderFileName(FileName) + ": sounding \"" + title +
+                "\" is cut short by the end of the file and was left out");
+    Soundings.pop_back();
   }
   MergeRepeatedRecords(Soundings, Shown);
 }
@@ -349,5 +359,5 @@ static bool ReadGx7(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportGx7(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadGx7(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadGx7(Request, P, Message); });
 }

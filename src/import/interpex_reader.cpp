@@ -103,6 +103,8 @@ bool ReadInterpexFile(ReadSession& S, const std::string& name) {
       PutValue(S, added, 1, 0, static_cast<size_t>(c), v * factor);
     }
   }
+  // The sweep and gate rows run to the file's end.
+  DropIfCutRow(S, prof.Stations.size() - 1, name);
   return true;
 }
 
@@ -117,5 +119,5 @@ static bool ReadInterpex(const ImportRequest& Request, po& P, std::string& Messa
 }
 
 bool ImportInterpex(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadInterpex(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadInterpex(Request, P, Message); });
 }

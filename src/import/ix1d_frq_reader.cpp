@@ -169,5 +169,5 @@ bool ReadIx1d(const ImportRequest& Request, po& P, std::string& Message) {
 }  // namespace
 
 bool ImportIx1dFrq(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadIx1d(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadIx1d(Request, P, Message); });
 }

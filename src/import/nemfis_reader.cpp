@@ -196,5 +196,5 @@ bool ReadNemfis(const ImportRequest& Request, po& P, std::string& Message) {
 }  // namespace
 
 bool ImportNemfis(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadNemfis(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadNemfis(Request, P, Message); });
 }

@@ -190,5 +190,5 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportOrg(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadOrg(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadOrg(Request, P, Message); });
 }

@@ -80,5 +80,5 @@ static bool ReadPodbor(const ImportRequest& Request, po& P, std::string& Message
 }
 
 bool ImportPodbor(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadPodbor(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadPodbor(Request, P, Message); });
 }

@@ -58,13 +58,54 @@ void ReadWaveformSegments(std::string_view Line) {
   }
 }
 
-bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines) {
+bool TextEndsInsideLine(std::string_view Text) {
+  if (Text.empty()) return false;
+  const char last = Text.back();
+  if (last == '\n' || last == '\r') return false;
+  const size_t lineStart = Text.find_last_of("\r\n") == std::string_view::npos ? 0 : Text.find_last_of("\r\n") + 1;
+  const std::string_view line = Text.substr(lineStart);
+  // A tail of blanks after something written: the rest of the line is missing.
+  if (last == ' ' || last == '\t' || last == ',' || last == ';')
+    return line.find_first_not_of(" \t,;") != std::string_view::npos;
+  // The last token: the run of number characters the line ends with. A run
+  // glued to a letter ("P10", "Date") ends a word, not a number.
+  const auto isNumberChar = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+  };
+  size_t start = line.size();
+  while (start > 0 && isNumberChar(line[start - 1])) --start;
+  if (start == line.size()) return false;
+  if (start > 0) {
+    const unsigned char before = static_cast<unsigned char>(line[start - 1]);
+    if (std::isalpha(before) || before == '_' || before >= 0x80) return false;
+  }
+  // A number starts with a digit, a sign or a point ("e5" is a word).
+  const char first = line[start];
+  return first != 'e' && first != 'E';
+}
+
+bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsInside) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  std::string raw;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    raw.resize(static_cast<size_t>(size));
+    in.read(raw.data(), size);
+    raw.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    // Not a plain file (a pipe): read what comes.
+    in.clear();
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    raw = buffer.str();
+  }
   if (in.bad()) return false;
-  const std::string text = DecodeEightBitText(buffer.str());
+  if (EndsInside) *EndsInside = TextEndsInsideLine(raw);
+  std::string& text = raw;
+  DecodeEightBitTextInPlace(text);
   Lines.clear();
   size_t start = 0;
   while (start < text.size()) {
@@ -72,9 +113,8 @@ bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines) {
     if (end == std::string::npos) end = text.size();
     size_t stop = end;
     if (stop > start && text[stop - 1] == '\r') --stop;
-    Lines.push_back(text.substr(start, stop - start));
+    Lines.emplace_back(text, start, stop - start);
     start = end + 1;
   }
   return true;
 }
-

@@ -37,5 +37,15 @@ int FindOrAppendValue(arofdoubleM& Values, int Default, double Value, double Tol
 void ReadWaveformSegments(std::string_view Line);
 
 // The lines of a text file (LF or CR LF; 8-bit text taken as UTF-8 when valid,
-// else as Windows-1251); false when the file cannot be read.
-bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines);
+// else as Windows-1251); false when the file cannot be read. With EndsInside
+// given, it tells whether the file ends inside its last line (see
+// TextEndsInsideLine).
+bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsInside = nullptr);
+
+// Whether a text was cut off inside its last line: it does not end with a line
+// break, and its last line stops inside a number ("1.675e-00" of "1.675e-007")
+// or right after a separator. Such a tail is what an interrupted copy or
+// export leaves; the number it ends with may be a prefix of the one written,
+// so the line cannot be read as data. A last line that ends in a word is
+// taken as written (some programs end their files without a line break).
+bool TextEndsInsideLine(std::string_view Text);

@@ -16,6 +16,35 @@
 #include "core/text_lines.h"
 #include "import/reader_conventions.h"
 
+namespace {
+
+thread_local std::vector<std::string>* currentNotes = nullptr;
+
+}  // namespace
+
+void NoteLeftOut(std::string Text) {
+  if (currentNotes) currentNotes->push_back(std::move(Text));
+}
+
+LeftOutNotes::LeftOutNotes() : owner_(currentNotes == nullptr) {
+  if (owner_) currentNotes = &notes_;
+}
+
+LeftOutNotes::~LeftOutNotes() {
+  if (owner_) currentNotes = nullptr;
+}
+
+void LeftOutNotes::Report(const ImportRequest& Request, bool Ok, std::string& Message) {
+  if (!owner_ || notes_.empty()) return;
+  std::string list;
+  for (const std::string& n : notes_) list += "\n" + n;
+  notes_.clear();
+  if (Ok)
+    Request.Prompter().ShowMessage("Data cut off by the end of their file were left out; the rest was read:" + list);
+  else
+    Message += list;
+}
+
 ReadSession BeginRead(po& P, bool Replace) {
   ProfileData& prof = P.Profile;
   ReadSession s{prof};
@@ -141,17 +170,90 @@ bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& 
   return true;
 }
 
-arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes) {
+arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine, bool* Cut) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(FileName, ec);
   arofstrM lines;
-  if (ec || !ReadTextFileLines(FileName, lines)) throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
+  bool cut = false;
+  if (ec || !ReadTextFileLines(FileName, lines, &cut))
+    throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
   Bytes += static_cast<size_t>(size);
+  if (cut && !lines.empty()) {
+    std::string shown = lines.back().substr(0, 60);
+    for (char& c : shown)
+      if (c == '\t') c = ' ';
+    NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(lines.size()) + " (\"" +
+                shown + "\"); the line was left out");
+    if (CutLine) *CutLine = std::move(lines.back());
+    lines.pop_back();
+  } else if (CutLine) {
+    CutLine->clear();
+  }
+  if (Cut) *Cut = cut;
   return lines;
 }
 
 arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
-  return ReadLinesOrRefuse(FileName, S.InputBytes);
+  return ReadLinesOrRefuse(FileName, S.InputBytes, &S.CutLine, &S.LastFileCut);
+}
+
+bool StartsWithNumber(std::string_view Line) {
+  const size_t p = Line.find_first_not_of(" \t");
+  if (p == std::string_view::npos) return false;
+  const char c = Line[p];
+  if (std::isdigit(static_cast<unsigned char>(c))) return true;
+  return (c == '-' || c == '+' || c == '.') && p + 1 < Line.size() &&
+         (std::isdigit(static_cast<unsigned char>(Line[p + 1])) || Line[p + 1] == '.');
+}
+
+namespace {
+
+void DropStation(ReadSession& S, size_t Index) {
+  ProfileData& prof = S.Profile;
+  if (Index >= prof.Stations.size()) return;
+  prof.Stations.erase(prof.Stations.begin() + static_cast<std::ptrdiff_t>(Index));
+  // Channels this read added that no station has a value at any more.
+  for (size_t j = prof.Times.size(); j-- > S.OldChannels;) {
+    bool used = false;
+    for (const StationData& st : prof.Stations)
+      for (int c = 0; c < 2 && !used; ++c)
+        for (const arofdoubleM& row : st.Data[c])
+          if (j < row.size() && row[j] != MissingValue) {
+            used = true;
+            break;
+          }
+    if (used) continue;
+    prof.Times.erase(prof.Times.begin() + static_cast<std::ptrdiff_t>(j));
+    if (j < prof.Currents.size()) prof.Currents.erase(prof.Currents.begin() + static_cast<std::ptrdiff_t>(j));
+    for (StationData& st : prof.Stations)
+      for (int c = 0; c < 2; ++c) {
+        for (auto* rows : {&st.Data[c], &st.Calc[c], &st.Weights[c]})
+          for (arofdoubleM& row : *rows)
+            if (j < row.size()) row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+      }
+  }
+}
+
+std::string SoundingName(const ReadSession& S, size_t Index, const std::string& FileName) {
+  const std::string& title = Index < S.Profile.Stations.size() ? S.Profile.Stations[Index].Title : std::string();
+  return ReaderFileName(FileName) + ": sounding \"" + title + "\"";
+}
+
+}  // namespace
+
+void DropCutStation(ReadSession& S, size_t Index, const std::string& FileName) {
+  NoteLeftOut(SoundingName(S, Index, FileName) + " is cut short by the end of the file and was left out");
+  DropStation(S, Index);
+}
+
+void DropIfCutRow(ReadSession& S, size_t Index, const std::string& FileName) {
+  if (S.LastFileCut && StartsWithNumber(S.CutLine)) DropCutStation(S, Index, FileName);
+}
+
+void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName, size_t Found, size_t Expected) {
+  NoteLeftOut(SoundingName(S, Index, FileName) + " has " + std::to_string(Found) + " of its " +
+              std::to_string(Expected) + " readings and was left out");
+  DropStation(S, Index);
 }
 
 size_t CheckedCount(double Value, size_t Limit) {

@@ -7,6 +7,7 @@
 
 #include "core/arrays.h"
 #include "core/station_data.h"
+#include "import/import_reader.h"
 
 struct po;
 
@@ -35,6 +36,38 @@ bool RefusalsAsFalse(std::string& Message, Body&& body) {
   }
 }
 
+// What a read left out of its files (a line cut off by a file's end, a
+// sounding cut short), one text each naming the file and the line or
+// sounding. Collected while a reader runs under RunReader and shown to the
+// user once: as a message after a read that found data, or after the
+// refusal's reason when nothing was left. Outside RunReader it is dropped.
+void NoteLeftOut(std::string Text);
+
+// The notes of the read in progress; the outermost scope owns them.
+class LeftOutNotes {
+ public:
+  LeftOutNotes();
+  ~LeftOutNotes();
+  LeftOutNotes(const LeftOutNotes&) = delete;
+  LeftOutNotes& operator=(const LeftOutNotes&) = delete;
+  // Shows the notes (Ok) or adds them to the refusal's Message.
+  void Report(const ImportRequest& Request, bool Ok, std::string& Message);
+
+ private:
+  bool owner_;
+  std::vector<std::string> notes_;
+};
+
+// A reader's entry point: its body with refusals as a false result and what
+// it left out reported as above.
+template <class Body>
+bool RunReader(const ImportRequest& Request, std::string& Message, Body&& body) {
+  LeftOutNotes notes;
+  const bool ok = RefusalsAsFalse(Message, std::forward<Body>(body));
+  notes.Report(Request, ok, Message);
+  return ok;
+}
+
 // The stations a read works on and what it must remember to pad the stations
 // it found when adding.
 struct ReadSession {
@@ -43,6 +76,12 @@ struct ReadSession {
   size_t OldStations = 0;  // stations that were there before the read
   size_t OldChannels = 0;  // channels that were there before the read
   size_t InputBytes = 0;   // size of the files read, for the memory guard
+  // The last file read ended inside its last line, which was left out (see
+  // ReadLinesOrRefuse): a reader whose blocks carry no count of their rows
+  // drops the block that ran to that end (DropCutStation).
+  bool LastFileCut = false;
+  std::string CutLine = {};  // the line left out
+  std::string FileName = {};  // the file read, where a step needs its name
 };
 
 // Replacing (Replace, or a project without stations): the stations, channel
@@ -78,10 +117,27 @@ void CompleteChannels(ReadSession& S);
 bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& What, std::string& Message);
 
 // The file's lines (CR LF accepted); refuses an unreadable file. Adds the
-// file's size to the session's input bytes.
+// file's size to the session's input bytes. A last line that the file's end
+// cut off inside a number (TextEndsInsideLine) is left out and noted, so that
+// a cut reading never becomes data; the session remembers it.
 arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
 // The same without a session (single-file readers that size nothing).
-arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes);
+arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine = nullptr,
+                           bool* Cut = nullptr);
+// Whether a line starts with a number (a table's row, not a header's words).
+bool StartsWithNumber(std::string_view Line);
+
+// Removes station Index, a sounding that its file's end cut short, and notes
+// it by its title ("<file>: sounding \"<title>\" is cut short by the end of the
+// file"). Channels that only it used are removed with it.
+void DropCutStation(ReadSession& S, size_t Index, const std::string& FileName);
+// Drops station Index (DropCutStation) when the last file read ended inside
+// a row of a table (a line starting with a number) and the station's table
+// ran to that end; a header line cut off takes no station with it.
+void DropIfCutRow(ReadSession& S, size_t Index, const std::string& FileName);
+// The same for a sounding whose rows fall short of the count its header
+// gives: Found of Expected rows.
+void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName, size_t Found, size_t Expected);
 
 // A count read from a file, rounded; refused when it is not finite, negative
 // or larger than Limit (what the rest of the file can hold).

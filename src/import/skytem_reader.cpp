@@ -206,5 +206,5 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
 }
 
 bool ImportSkyTem(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadSkyTem(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadSkyTem(Request, P, Message); });
 }

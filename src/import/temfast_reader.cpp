@@ -45,10 +45,10 @@ struct Sounding {
 };
 
 // Reads one file's soundings into the session; false when it is no export
-// of the instrument. A sounding that the file's end cuts off before its
-// readings (an interrupted export) is left out and named in dropped; the
-// soundings before it stay.
-bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
+// of the instrument. A sounding that the file's end cuts off (an interrupted
+// export) is left out and noted: before its readings, or inside its last
+// reading line; the soundings before it stay.
+bool ReadFile(ReadSession& S, const std::string& name) {
   const arofstrM lines = ReadLinesOrRefuse(S, name);
   if (lines.empty() || !Has(LowerText(lines[0]), "fast")) return false;
   ProfileData& prof = S.Profile;
@@ -56,8 +56,8 @@ bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
   int number = 0;
   std::string title;
   const auto cutShort = [&] {
-    dropped.push_back(ReaderFileName(name) + ": sounding " + std::to_string(number) +
-                      (title.empty() ? std::string() : " \"" + title + "\"") + " ends before its readings");
+    NoteLeftOut(ReaderFileName(name) + ": sounding " + std::to_string(number) +
+                (title.empty() ? std::string() : " \"" + title + "\"") + " ends before its readings");
     return true;
   };
   while (i < lines.size()) {
@@ -129,6 +129,9 @@ bool ReadFile(ReadSession& S, const std::string& name, arofstrM& dropped) {
         PutWeight(S, added, 1, 0, ch, ErrorToWeight(true, n[3], n[2]));
       }
     }
+    // The table ran to a row that the file's end cut off: its rows stop
+    // short of what the instrument wrote.
+    if (i >= lines.size()) DropIfCutRow(S, prof.Stations.size() - 1, name);
   }
   return true;
 }
@@ -164,17 +167,11 @@ static bool ReadTemFast(const ImportRequest& Request, po& P, std::string& Messag
   InitTimeRecord(ImportWaveform);
   ProfileData& prof = P.Profile;
   prof.HasCurrents = false;
-  arofstrM dropped;
-  for (const std::string& name : Request.Files) ReadFile(S, name, dropped);
-  std::string droppedText;
-  for (const std::string& d : dropped) droppedText += "\n" + d;
+  for (const std::string& name : Request.Files) ReadFile(S, name);
   if (prof.Stations.empty()) {
-    Message = "no complete TEM-FAST48 sounding found" + droppedText;
+    Message = "no complete TEM-FAST48 sounding found";
     return false;
   }
-  if (!dropped.empty())
-    Request.Prompter().ShowMessage("These soundings were cut off by the end of their file and were left out; the "
-                                   "others were read:" + droppedText);
   CompleteChannels(S);
   prof.Currents.clear();
   for (StationData& st : prof.Stations) {
@@ -199,5 +196,5 @@ static bool ReadTemFast(const ImportRequest& Request, po& P, std::string& Messag
 }
 
 bool ImportTemFast(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadTemFast(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadTemFast(Request, P, Message); });
 }

@@ -497,6 +497,12 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
       StationData& added = prof.Stations.back();
       Stack(S, added, r, c);
       ++c.soundings;
+      // Its rows (and the section headers between them) ran to a line that
+      // the file's end cut off, one that would not have opened the next
+      // sounding.
+      const std::string cutLow = LowerText(S.CutLine);
+      if (i >= lines.size() && S.LastFileCut && !Has(cutLow, "array") && !Has(cutLow, "sounding_number"))
+        DropCutStation(S, prof.Stations.size() - 1, name);
     }
   }
 }
@@ -534,5 +540,5 @@ static bool ReadUsf(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportUsf(const ImportRequest& Request, po& P, std::string& Message) {
-  return RefusalsAsFalse(Message, [&] { return ReadUsf(Request, P, Message); });
+  return RunReader(Request, Message, [&] { return ReadUsf(Request, P, Message); });
 }

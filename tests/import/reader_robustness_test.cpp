@@ -40,14 +40,6 @@ std::vector<Case> AllCases() {
   return all;
 }
 
-// Answers every question: Yes to adding, two rows per window.
-class AnsweringPrompt : public ScriptedImportPrompt {
- public:
-  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
-    return "2";
-  }
-};
-
 class ReaderRobustnessTest : public ImportFixture {
  protected:
   void SetUp() override {
@@ -65,7 +57,7 @@ class ReaderRobustnessTest : public ImportFixture {
     q.Ask = &ask;
     return ImportDataFile(q, target);
   }
-  AnsweringPrompt ask;
+  AnsweringReaderPrompt ask;
 };
 
 TEST_F(ReaderRobustnessTest, ImportWriteAndReadBackGiveTheSameStations) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,6 +15,15 @@
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "import_test_support.h"
+
+// Answers every question: Yes to adding, two rows per window (and "2"
+// wherever a number is asked for).
+class AnsweringReaderPrompt : public ScriptedImportPrompt {
+ public:
+  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
+    return "2";
+  }
+};
 
 // Real instrument files; tests that need them skip when the folder is absent.
 inline std::string RealData(const std::string& relative) { return std::string(QORV_REALDATA_DIR) + "/" + relative; }
