@@ -3,6 +3,8 @@
 #include <Qt>
 
 #include "charts/chart_inputs.h"
+#include "core/prompt.h"
+#include "import/response_check.h"
 #include "charts/view_state.h"
 #include "inversion/chart_keys.h"
 #include "inversion/inversion_drivers.h"
@@ -13,6 +15,11 @@
 namespace {
 bool ValidStation(const po& P, int Station) {
   return Station >= 0 && Station < static_cast<int>(P.Profile.Stations.size());
+}
+// Names the stations no model can fit before the inversion runs on them.
+void TellZeroResponses(const po& P, int From, int To) {
+  const std::string notice = ZeroResponseNotice(P.Profile, static_cast<size_t>(From), static_cast<size_t>(To));
+  if (!notice.empty()) CurrentPrompt().ShowMessage(notice);
 }
 }  // namespace
 
@@ -55,11 +62,13 @@ void BindInversionEngine() {
     if (!ValidStation(P, Station)) return;
     CaptureWindowInputs(P);
     StationData& s = P.Profile.Stations[Station];
+    TellZeroResponses(P, Station, Station);
     InvertOneStation(s, s, P);
   };
   e.InvertStationRange = [](po& P, int From, int To, bool Forward) {
     if (!ValidStation(P, From) || !ValidStation(P, To)) return;
     CaptureWindowInputs(P);
+    TellZeroResponses(P, From, To);
     InvertStationRange(From, To, Forward, P);
   };
   e.InvertPseudo2D = [](po& P) { InvertPseudo2D(P); };

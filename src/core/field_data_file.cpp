@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -646,7 +648,10 @@ void ReadStation(LineSource& src, ReadState& rs) {
   st.TopDepth = Num(s2, 2);
   multireceiver& su = st.Setup;
   su.TxTypeSaved = RoundToInt(Numbers(src, src.Next(), 1)[0]);
-  su.TxType = su.TxTypeSaved < 0 ? -su.TxTypeSaved : su.TxTypeSaved;
+  // Negated in 64 bits: the file may hold the least int, whose negation
+  // has no int.
+  su.TxType = static_cast<int>(
+      std::min<long long>(std::llabs(static_cast<long long>(su.TxTypeSaved)), std::numeric_limits<int>::max()));
   const arofdoubleM s4 = Numbers(src, src.Next(), 2);
   su.TxElevation = Num(s4, 2);
   ReadTransmitter(su, {s4[0], s4[1]}, Lower(src.Next()));

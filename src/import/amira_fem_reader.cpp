@@ -1,4 +1,6 @@
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -46,6 +48,16 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
   const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
   double sep = 0, across = 0, vsep = 0, component = 0;
   arofdoubleM frequencies;
+  // The frequencies found so far, sorted, for the lookups: a damaged header
+  // may list hundreds of thousands, and a scan of the list per entry would
+  // cost their square.
+  std::map<double, size_t> sorted;  // frequency -> its index
+  const auto known = [&sorted](double f) {
+    const auto it = sorted.lower_bound(f);
+    if (it != sorted.end() && ValuesMatch(it->first, f, kFrequencyTol)) return it->second;
+    if (it != sorted.begin() && ValuesMatch(std::prev(it)->first, f, kFrequencyTol)) return std::prev(it)->second;
+    return kNone;
+  };
   size_t columnLine = kNone;
   for (size_t i = 0; i < lines.size() && columnLine == kNone; ++i) {
     const std::string low = BlankOut(LowerText(lines[i]), ":,");
@@ -64,8 +76,10 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
       for (size_t m = k + 1; m < t.size(); ++m) {
         const std::string letters = KeepLetterChars(t[m]);
         const double f = NumberChars(t[m]);
-        if ((letters == "q" || letters == "i") && f != MissingValue && f > 0)
-          AddValueIfNew(frequencies, f, kFrequencyTol);
+        if ((letters == "q" || letters == "i") && f != MissingValue && f > 0 && known(f) == kNone) {
+          sorted.emplace(f, frequencies.size());
+          frequencies.push_back(f);
+        }
       }
     }
   }
@@ -91,9 +105,10 @@ bool ReadAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
     if (n == "dtm") cDtm = j;
     const std::string letters = KeepLetterChars(n);
     if (letters != "i" && letters != "q") continue;
-    const int k = FindValueIndex(frequencies, NumberChars(n), kFrequencyTol);
-    if (k < 0) continue;
-    (letters == "i" ? inPhase : quadrature)[static_cast<size_t>(k)] = j;
+    const double f = NumberChars(n);
+    const size_t k = f == MissingValue ? kNone : known(f);
+    if (k == kNone) continue;
+    (letters == "i" ? inPhase : quadrature)[k] = j;
   }
   const bool utm = cxUtm != kNone && cyUtm != kNone;
   const bool eastNorth = cEast != kNone && cNorth != kNone;

@@ -71,6 +71,7 @@ struct HeaderState {
   bool perM4 = false, unitsSeen = false;
   arofdoubleM times, windows;
   arofcomplexM vertices, defaultLoop;
+  bool manualLoop = false;  // the header names a default_loop.tx
   int zone = 0;
 };
 
@@ -225,7 +226,10 @@ void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm
     }
     if (Has(t, "units")) ApplyUnits(t, d, h);
   }
-  if (Has(low, "manual") && Has(low, "default_loop")) ReadDefaultLoop(dataFile, h);
+  if (Has(low, "manual") && Has(low, "default_loop")) {
+    h.manualLoop = true;
+    ReadDefaultLoop(dataFile, h);
+  }
 }
 
 bool IsColumnLine(const std::string& low) { return Has(low, "ch1") && Has(low, "ch2"); }
@@ -644,6 +648,18 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
   if (!FinishRead(S, name, "AMIRA data row with a value", Message)) return false;
   prof.HasCurrents = false;
   if (h.zone != 0) UtmZone = h.zone;
+  // A fixed loop is the one transmitter of every station: without its
+  // vertices the loop stands in for it at the origin, which may lie far from
+  // stations given in map coordinates (a response of nil there).
+  if (h.configuration == 2 && h.defaultLoop.size() < 2 && h.vertices.empty()) {
+    const StationData& first = prof.Stations[0];
+    const double away = std::hypot(first.X, first.Y);
+    Request.Prompter().ShowMessage(
+        ReaderFileName(name) + ": the fixed-loop file gives no transmitter loop (no \"LV\" vertices" +
+        (h.manualLoop ? ", and no default_loop.tx beside it" : "") + "). A loop of " + FloatToStrFixed(h.sideX, 1, true) +
+        " x " + FloatToStrFixed(h.sideY, 1, true) + " m centred at 0, 0 was taken, " + std::to_string(std::llround(away)) +
+        " m from station " + first.Title + ". Set the loop in the station set-up before an inversion.");
+  }
   return true;
 }
 

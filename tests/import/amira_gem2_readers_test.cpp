@@ -355,3 +355,42 @@ TEST_F(AmiraTemTest, TimeUnitsWaveformAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed-loop file must carry its loop: without vertices the reader takes
+// a loop at the origin, and says so, naming the file and the first station.
+TEST_F(AmiraTemTest, AFixedLoopWithoutItsVerticesIsToldToTheUser) {
+  const std::string withLoop = Crlf({"CONFIG: FIXED_LOOP", "LV1X: 900 LV1Y: 1900", "LV2X: 1100 LV2Y: 1900",
+                                     "LV3X: 1100 LV3Y: 2100", "LV4X: 900 LV4Y: 2100"}) +
+                               kAmiraTem.substr(kAmiraTem.find("TIMES"));
+  const std::string inLoop = Crlf({"CONFIG: IN_LOOP"}) + kAmiraTem.substr(kAmiraTem.find("TIMES"));
+  const std::string manual = Crlf({"CONFIG: FIXED_LOOP", "LOOP: MANUAL DEFAULT_LOOP"}) +
+                             kAmiraTem.substr(kAmiraTem.find("TIMES"));
+  const struct {
+    const char* name;
+    std::string text;
+    bool told;
+    const char* says;
+  } cases[] = {
+      {"no vertices", kAmiraTem, true, "a.tem: the fixed-loop file gives no transmitter loop"},
+      {"vertices", withLoop, false, ""},
+      {"in-loop", inLoop, false, ""},
+      {"default loop file missing", manual, true, "no default_loop.tx beside it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    P = po{};
+    prompt.messages.clear();
+    ASSERT_TRUE(ReadWith(ImportAmiraTem, {dir.File("a.tem", c.text)})) << message;
+    if (!c.told) {
+      EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front();
+      continue;
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_NE(prompt.messages[0].find(c.says), std::string::npos) << prompt.messages[0];
+    EXPECT_NE(prompt.messages[0].find("2236 m from station st1"), std::string::npos) << prompt.messages[0];
+  }
+}
+
+}  // namespace

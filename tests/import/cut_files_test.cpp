@@ -3,12 +3,16 @@
 // dropped, and the user is told what was left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
+#include "core/field_data_file.h"
 #include "import/instrument_readers.h"
+#include "import/native_layouts.h"
 #include "import/reader_kit.h"
 #include "reader_fixtures.h"
 
@@ -72,6 +76,14 @@ std::vector<Reading> Readings(const po& P, const StationData& st) {
   return out;
 }
 
+// The messages that tell of data left out (others, such as a note on the
+// set-up, may come with them).
+size_t LeftOutNotices(const ScriptedImportPrompt& Ask) {
+  return static_cast<size_t>(std::count_if(Ask.messages.begin(), Ask.messages.end(), [](const std::string& m) {
+    return m.find("left out") != std::string::npos;
+  }));
+}
+
 bool Same(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 
 // Station k of the cut read, compared with the whole file's station of its
@@ -124,7 +136,7 @@ class CutFilesTest : public ImportFixture {
     AnsweringReaderPrompt quiet;
     std::string message;
     ASSERT_TRUE(Read(c.code, dir.File(c.file, c.text), whole, quiet, message)) << message;
-    EXPECT_TRUE(quiet.messages.empty()) << quiet.messages.front();
+    EXPECT_EQ(LeftOutNotices(quiet), 0u);
     size_t inside = 0;
     for (size_t p = 1; p < c.text.size(); ++p) {
       const auto digit = [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; };
@@ -144,7 +156,7 @@ class CutFilesTest : public ImportFixture {
       ASSERT_NO_THROW(ok = Read(c.code, dir.File(c.file, c.text.substr(0, p)), cut, ask, why)) << "cut at " << p;
       if (!ok) continue;  // refused: nothing of it became data
       // Read: the user hears what was left out, and what was kept is whole.
-      EXPECT_EQ(ask.messages.size(), 1u) << "cut at " << p << " (\"" << c.text.substr(p > 20 ? p - 20 : 0, 20)
+      EXPECT_EQ(LeftOutNotices(ask), 1u) << "cut at " << p << " (\"" << c.text.substr(p > 20 ? p - 20 : 0, 20)
                                           << "|\")";
       ASSERT_LE(cut.Profile.Stations.size(), whole.Profile.Stations.size()) << "cut at " << p;
       size_t next = 0;
@@ -280,6 +292,45 @@ TEST(CutFileTail, WhereATextEndsInsideALine) {
       {"\n  ", false},
   };
   for (const auto& c : cases) EXPECT_EQ(TextEndsInsideLine(c.text), c.cut) << "\"" << c.text << "\"";
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own field-data file with a transmitter type at the integer
+// limits: the type in use is its magnitude, computed without overflow.
+TEST_F(CutFilesTest, TransmitterTypesAtTheIntegerLimits) {
+  po source;
+  AnsweringReaderPrompt ask;
+  std::string message;
+  ASSERT_TRUE(Read(3, dir.File("two.tem", kTemFastTwo), source, ask, message)) << message;
+  const std::string tdf = dir.Path("written.tdf");
+  ASSERT_TRUE(WriteTdfFile(tdf, source, true, &message)) << message;
+  const std::string text = Slurp(tdf);
+  const size_t mark = text.find(" !type of transmitter");
+  ASSERT_NE(mark, std::string::npos);
+  const size_t lineStart = text.rfind('\n', mark) + 1;
+  const struct {
+    const char* written;
+    int saved, used;
+  } cases[] = {
+      {"-2147483648", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+      {"2147483647", std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+      {"-2147483647", -2147483647, 2147483647},
+      {"-2", -2, 2},
+      {"3", 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string edited = text.substr(0, lineStart) + c.written + text.substr(mark);
+    po target;
+    std::string why;
+    ASSERT_TRUE(OpenTdfFile(dir.File("edited.tdf", edited), target, {}, &why)) << why;
+    ASSERT_FALSE(target.Profile.Stations.empty());
+    EXPECT_EQ(target.Profile.Stations[0].Setup.TxTypeSaved, c.saved);
+    EXPECT_EQ(target.Profile.Stations[0].Setup.TxType, c.used);
+  }
 }
 
 }  // namespace

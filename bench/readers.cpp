@@ -1,0 +1,118 @@
+// Reading large instrument files: column text (SkyTEM, conductivity-meter
+// XYZ, GEM-2 table) and the AMIRA time- and frequency-domain layouts, made
+// here at about 256 kB, 1 MB and 50 MB. The counter "MB/s" is the input read
+// per second; equal figures at every size mean the cost grows with the size
+// alone. The rows come back to the same 4096 places (repeated readings), so
+// that the stations built, some 9 kB of project each, stay the same at every
+// size and the figures show the reading itself.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_support.h"
+#include "core/globals.h"
+#include "core/project_state.h"
+#include "core/prompt.h"
+#include "import/import_reader.h"
+#include "import/reader_conventions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AnswerNoPrompt gPrompt;
+
+const fs::path& WorkDir() { return BenchWorkFolder("readers"); }
+
+constexpr size_t kPlaces = 4096;
+
+struct Layout {
+  int code;
+  const char* ext;
+  std::string head;
+  std::string (*row)(size_t i);
+};
+
+std::string Gates(size_t i, int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    s += ' ';
+    s += std::to_string(1000.0 / (k + 1) + static_cast<double>(i % 7));
+  }
+  return s;
+}
+
+const Layout kLayouts[] = {
+    {333, ".txt", "/ line fid e n alt height lm_z_g[01] c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 c19\r\n",
+     [](size_t i) {
+       return "720601 " + std::to_string(i % kPlaces) + " " + std::to_string(615963.6 + i % kPlaces) +
+              " 6569873.8 13.2 35" + Gates(i, 20) + "\r\n";
+     }},
+    {199, ".xyz", "/ CMD survey\r\n/ Spacings:0.32 0.71 1.18\r\n/ Frequency 30000 30000 10000\r\n/ Height VMD 0.15\r\n"
+                  "North East Elev Cond.1 Cond.2 Cond.3 Cond.4 Cond.5 Cond.6\r\n",
+     [](size_t i) { return std::to_string(100 + i % kPlaces) + " 200 5" + Gates(i, 6) + "\r\n"; }},
+    {135, ".csv", "GEM-2 survey\r\nX,Y,Line,I_475Hz,Q_475Hz,I_5325Hz,Q_5325Hz,I_1525Hz,Q_1525Hz\r\n",
+     [](size_t i) { return std::to_string(100 + i % kPlaces) + ",200,L1,10,20,30,40,50,60\r\n"; }},
+    {136, ".tem", "/ AMIRA TEM export\r\nCONFIG: FIXED_LOOP\r\nTIMES(uS):" + Gates(0, 20) + "\r\nCURRENT: 5\r\nLOOPSIDE: 100\r\n"
+                  "UNITS: (nV/A)\r\nSTATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9 CH10 CH11 CH12 "
+                  "CH13 CH14 CH15 CH16 CH17 CH18 CH19 CH20\r\n",
+     [](size_t i) {
+       const size_t p = i / 16 % kPlaces;  // 16 repeated readings a place
+       return std::to_string(p) + " " + std::to_string(1000 + p) + " 2000 50 z" + Gates(i, 20) + "\r\n";
+     }},
+    {136, ".fem", "/ AMIRA FEM export\r\nSEP: 10 SEPACROSS 0 VSEP 0.5\r\nCOMPONENT: VCP\r\nFREQ 900Q 900I 7200Q 7200I\r\n"
+                  "LINE FID EAST NORTH X_UTM Y_UTM RALT DTM 900I 900Q 7200I 7200Q\r\n",
+     [](size_t i) {
+       return "1 " + std::to_string(i % kPlaces) + " " + std::to_string(100 + i % kPlaces) + " 200 500100 6000200 30 12" +
+              Gates(i, 4) + "\r\n";
+     }},
+};
+
+// The file of a layout, about Bytes long (made once per run).
+std::string FileOf(const Layout& L, size_t Bytes) {
+  const std::string path = (WorkDir() / ("r" + std::to_string(L.code) + "_" + std::to_string(Bytes) + L.ext)).string();
+  if (fs::exists(path) && fs::file_size(path) >= Bytes) return path;
+  std::ofstream out(path, std::ios::binary);
+  std::string text = L.head;
+  for (size_t i = 0; text.size() < Bytes; ++i) text += L.row(i);
+  out << text;
+  return path;
+}
+
+void BM_Read(benchmark::State& state, size_t which) {
+  InstallPrompt(&gPrompt);
+  const Layout& L = kLayouts[which];
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const std::string path = FileOf(L, bytes);
+  const ImportReader reader = FindImportReader(L.code);
+  for (auto _ : state) {
+    po target;
+    ImportRequest q;
+    q.FormatCode = L.code;
+    q.FileName = path;
+    q.Files = {path};
+    q.TempFolder = WorkDir().string();
+    q.Ask = &gPrompt;
+    std::string message;
+    const bool ok = reader(q, target, message);
+    if (!ok) state.SkipWithError(("not read: " + message).c_str());
+    benchmark::DoNotOptimize(target.Profile.Stations.size());
+  }
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+// The readers that make a station of every row run to 1 MB (50 MB would
+// make hundreds of thousands of stations); those that merge repeated places
+// or readings run to 50 MB.
+BENCHMARK_CAPTURE(BM_Read, skytem, 0)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, cmd_xyz, 1)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, amira_tem, 3)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, amira_fem, 4)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
