@@ -590,9 +590,6 @@ class ReaderMutation : public ImportFixture {
         {"Equator", 133, kEquator, ".txt"},         {"Geonics TEM", 19, kGeonicsTem, ".tem"},
         {"IX1D frq", 138, kIx1dFrq, ".xyz"},        {"Nemfis", 134, kNemfis, ".nempr"},
         {"Amira FEM", 136, kAmiraFem, ".fem"},      {"USF two soundings", 17, kUsfTwo, ".usf"},
-        {"Amira TEM", 136, kAmiraTem, ".tem"},      {"Geonics gx7", 19, kGx7, ".gx7"},
-        {"GEM-2 table", 135, kGem2Csv, ".csv"},     {"GEM-2A", 299, kGem2a, ".dat"},
-        {"CMD XYZ", 199, kCmdXyz, ".xyz"},
     };
     for (const auto& i : instruments) {
       list.push_back(ThroughDispatcher(i.name, i.code, i.seed));
@@ -774,6 +771,21 @@ class ReaderMutation : public ImportFixture {
                             }
                             return true;
                           }));
+    // Instrument readers added later come last, so the probes drawn for the
+    // subjects above stay as they were.
+    const struct {
+      const char* name;
+      int code;
+      std::string seed;
+      const char* ext;
+    } later[] = {
+        {"Amira TEM", 136, kAmiraTem, ".tem"},  {"Geonics gx7", 19, kGx7, ".gx7"}, {"GEM-2 table", 135, kGem2Csv, ".csv"},
+        {"GEM-2A", 299, kGem2a, ".dat"},        {"CMD XYZ", 199, kCmdXyz, ".xyz"},
+    };
+    for (const auto& i : later) {
+      list.push_back(ThroughDispatcher(i.name, i.code, i.seed));
+      list.back().ext = i.ext;
+    }
     return list;
   }
 
