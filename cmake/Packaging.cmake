@@ -64,10 +64,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binary links are found by dpkg-shlibdeps; the platform
-# icon plug-in (SVG icons) is loaded at run time and is named by hand.
+# The libraries the binary links are found by dpkg-shlibdeps (libqt6svg6
+# among them, which also brings the SVG icon plug-in the window icon needs).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, desktop-file-utils")
 include(CPack)
 

@@ -42,7 +42,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$share/applications/qorvtem1d.desktop" || fail "desktop-file-validate"
 fi
 if command -v update-mime-database >/dev/null; then
-  update-mime-database "$share/mime" || fail "update-mime-database"
+  update-mime-database "$share/mime" 2>"$work/mime.log" || { cat "$work/mime.log" >&2; fail "update-mime-database"; }
   grep -q 'application/x-qorvtem1d-tdf:\*\.tdf' "$share/mime/globs2" || fail "no .tdf glob in the mime cache"
 fi
 "$work/root/usr/bin/qorvtem1d" --version | grep -q '^qorvtem1d ' || fail "installed program --version"

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <vector>
 
 QChar MnemonicOf(const QString& text) {
@@ -118,14 +119,22 @@ void AssignButtonMnemonics(QWidget* window) {
       if (const QChar m = MnemonicOf(label->text()); !m.isNull()) used += m;
   for (QGroupBox* box : window->findChildren<QGroupBox*>())
     if (const QChar m = MnemonicOf(box->title()); !m.isNull()) used += m;
-  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-    if (!qobject_cast<QPushButton*>(button))
-      if (const QChar m = MnemonicOf(button->text()); !m.isNull()) used += m;
-  const QList<QPushButton*> found = window->findChildren<QPushButton*>();
-  const std::vector<QPushButton*> buttons(found.begin(), found.end());
+  // Push buttons and the tool buttons that show a caption of their own (one
+  // that shows an action's follows the action); check boxes and radio buttons
+  // keep the letters they were given.
+  std::vector<QAbstractButton*> buttons;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (qobject_cast<QPushButton*>(button) ||
+        (tool && !tool->defaultAction() &&
+         (tool->toolButtonStyle() != Qt::ToolButtonIconOnly || tool->icon().isNull())))
+      buttons.push_back(button);
+    else if (const QChar m = MnemonicOf(button->text()); !m.isNull())
+      used += m;
+  }
   AssignUnique(
-      buttons, used, [](QPushButton* b) { return b->text(); },
-      [](QPushButton* b, const QString& t) { b->setText(t); });
+      buttons, used, [](QAbstractButton* b) { return b->text(); },
+      [](QAbstractButton* b, const QString& t) { b->setText(t); });
 }
 
 void InstallMnemonics(QApplication& app) {

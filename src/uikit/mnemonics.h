@@ -26,8 +26,9 @@ QString WithMnemonic(const QString& text, QString& used);
 
 // Gives the actions of the menu or menu bar that lack one a unique mnemonic.
 void AssignMenuMnemonics(QWidget* menu);
-// The same for the push buttons of a window, keeping clear of the letters
-// its labels, check boxes and other buttons already use.
+// The same for the push buttons of a window and its tool buttons that show
+// a caption of their own, keeping clear of the letters its labels, check
+// boxes and other buttons already use.
 void AssignButtonMnemonics(QWidget* window);
 
 // Application-wide: every menu as it shows, every menu bar as it shows or

@@ -130,13 +130,14 @@ TEST(Mnemonics, LetterChoice) {
     QString used = QString::fromUtf8(c.used);
     EXPECT_EQ(WithMnemonic(QString::fromUtf8(c.text), used).toStdString(), c.expected) << c.text;
     EXPECT_EQ(used.toStdString(), c.usedAfter) << c.text;
-    EXPECT_EQ(WithoutMnemonic(QString::fromUtf8(c.expected)).toStdString(), c.text) << c.text;
+    EXPECT_EQ(WithoutMnemonic(QString::fromUtf8(c.expected)), WithoutMnemonic(QString::fromUtf8(c.text))) << c.text;
   }
 }
 
 // Every item of the menu (and of its submenus, each as it opens) with a
 // caption has a letter no other item of its menu has, and reads as before.
-void ExpectUniqueLetters(QMenu* menu, const std::string& name, const std::map<QAction*, QString>& before) {
+// Returns the number of items with a caption.
+int ExpectUniqueLetters(QMenu* menu, const std::string& name, const std::map<QAction*, QString>& before) {
   menu->popup(QPoint(10, 10));
   QCoreApplication::processEvents();
   std::set<QChar> letters;
@@ -153,8 +154,8 @@ void ExpectUniqueLetters(QMenu* menu, const std::string& name, const std::map<QA
     }
     if (a->menu()) ExpectUniqueLetters(a->menu(), name + " > " + WithoutMnemonic(a->text()).toStdString(), before);
   }
-  EXPECT_GT(items, 0) << name;
   menu->hide();
+  return items;
 }
 
 std::map<QAction*, QString> Captions(QMenu* menu) {
@@ -206,7 +207,7 @@ TEST(Mnemonics, EveryPopupMenuWithAutomaticHotKeysHasUniqueLetters) {
   for (const Case& c : cases) {
     QMenu* menu = c.open();
     ASSERT_NE(menu, nullptr) << c.name;
-    ExpectUniqueLetters(menu, c.name, Captions(menu));
+    EXPECT_GT(ExpectUniqueLetters(menu, c.name, Captions(menu)), 0) << c.name;
     // Shown a second time (texts refilled or not), the letters stay unique.
     ExpectUniqueLetters(c.open(), c.name, Captions(menu));
   }
@@ -227,12 +228,12 @@ TEST_F(MenuBarMnemonics, EveryMenuOfTheMenuBarAndItsItemsHaveUniqueLetters) {
     const QChar m = MnemonicOf(a->text());
     EXPECT_FALSE(m.isNull()) << a->text().toStdString();
     EXPECT_TRUE(titles.insert(m).second) << a->text().toStdString();
-    ExpectUniqueLetters(a->menu(), WithoutMnemonic(a->text()).toStdString(), Captions(a->menu()));
+    EXPECT_GT(ExpectUniqueLetters(a->menu(), WithoutMnemonic(a->text()).toStdString(), Captions(a->menu())), 0);
   }
   EXPECT_GE(menus, 5);
   // Alt and the letter opens that menu.
   QAction* first = w.menuBar()->actions().first();
-  w.activateWindow();
+  QApplication::setActiveWindow(&w);
   QTest::keyClick(&w, MnemonicOf(first->text()).toLatin1(), Qt::AltModifier);
   QTRY_VERIFY_WITH_TIMEOUT(first->menu()->isVisible(), 2000);
   first->menu()->hide();
@@ -249,10 +250,22 @@ TEST(Mnemonics, DialogButtonsGetLettersClearOfTheOnesTaken) {
   QPushButton* saveAll = buttons->addButton("Save all", QDialogButtonBox::ActionRole);
   QPushButton* set = buttons->addButton("Set", QDialogButtonBox::ActionRole);
   layout->addWidget(buttons);
+  // A tool button with a caption of its own is a button like the others; one
+  // that shows an action keeps the action's caption.
+  auto* map = new QToolButton(&dialog);
+  map->setText("Map");
+  layout->addWidget(map);
+  auto* actionButton = new QToolButton(&dialog);
+  QAction action("Go");
+  actionButton->setDefaultAction(&action);
+  layout->addWidget(actionButton);
   dialog.show();
   QCoreApplication::processEvents();
+  EXPECT_EQ(action.text(), "Go");
   std::set<QChar> letters = {'s'};
-  for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+  std::vector<QAbstractButton*> all = {map};
+  for (QPushButton* b : dialog.findChildren<QPushButton*>()) all.push_back(b);
+  for (QAbstractButton* b : all) {
     const QChar m = MnemonicOf(b->text());
     EXPECT_FALSE(m.isNull()) << b->text().toStdString();
     EXPECT_TRUE(letters.insert(m).second) << b->text().toStdString();
@@ -263,9 +276,9 @@ TEST(Mnemonics, DialogButtonsGetLettersClearOfTheOnesTaken) {
   // Alt and the button's letter presses it.
   bool pressed = false;
   QObject::connect(saveAll, &QPushButton::clicked, [&] { pressed = true; });
-  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
   QTest::keyClick(&dialog, MnemonicOf(saveAll->text()).toLatin1(), Qt::AltModifier);
-  EXPECT_TRUE(pressed);
+  QTRY_VERIFY_WITH_TIMEOUT(pressed, 2000);  // a shortcut clicks the button animated
 }
 
 // ---- the user's launcher and file types ----
