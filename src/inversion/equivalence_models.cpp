@@ -16,22 +16,25 @@ namespace {
 
 // The inversion settings a trial runs with: plain iterations on the station
 // alone, without intermediate redraws. The iteration count stays the user's:
-// a trial must reach the fit the held value allows, not stop short of it.
+// a trial must reach the fit the held value allows, not stop short of it;
+// but it stops as soon as it is within the error, which is all a trial asks.
 class TrialSettings {
  public:
-  TrialSettings()
+  explicit TrialSettings(double ErrorPercent)
       : iterations_(MaxIterations),
         style_(InversionStyle),
         optimization_(Optimization),
         enabled15D_(Inversion15DEnabled),
         thick15D_(Inversion15DThicknesses),
         show_(ShowInversionIterations),
-        invert_(DefaultInvert) {
+        invert_(DefaultInvert),
+        minError_(MinRelativeError) {
     InversionStyle = 0;
     Optimization = false;
     Inversion15DEnabled = false;
     Inversion15DThicknesses = true;
     ShowInversionIterations = false;
+    if (ErrorPercent != MissingValue) MinRelativeError = std::max(MinRelativeError, ErrorPercent);
   }
   ~TrialSettings() {
     MaxIterations = iterations_;
@@ -41,6 +44,7 @@ class TrialSettings {
     Inversion15DThicknesses = thick15D_;
     ShowInversionIterations = show_;
     DefaultInvert = invert_;
+    MinRelativeError = minError_;
   }
   TrialSettings(const TrialSettings&) = delete;
   TrialSettings& operator=(const TrialSettings&) = delete;
@@ -49,6 +53,7 @@ class TrialSettings {
   int iterations_, style_;
   bool optimization_, enabled15D_, thick15D_, show_;
   std::array<bool, 6> invert_;
+  double minError_;
 };
 
 EquivalentModel Record(const StationData& s, int kind) { return {s.Params[kind], s.Thickness}; }
@@ -70,10 +75,10 @@ void SortEquivalentModels(std::vector<EquivalentModel>& Models, arofdoubleM& Mis
 namespace {
 
 // Steps of 10 % go on while the re-fits stay within the error, up to this
-// many each way (a factor of 45), or further where the linearised 1-sigma
-// at the error reaches further, up to the hard cap.
-constexpr int kSteps = 40;
-constexpr int kHardSteps = 100;
+// many each way (a factor of 10.8), or further where the linearised 1-sigma
+// at the error reaches further, up to the hard cap (a factor of 117).
+constexpr int kSteps = 25;
+constexpr int kHardSteps = 50;
 // A re-fit is run again from where it ended while it still gains this much
 // (relative) and has not come within the error.
 constexpr double kRefitGain = 0.01;
@@ -82,7 +87,8 @@ constexpr int kMaxRefits = 6;
 // The 10 % steps it takes to cover the 1-sigma range on one side (Up: the
 // larger values) of a value v, never fewer than kSteps.
 int StepsToCover(bool logKind, double v, double sigma, bool up) {
-  if (!std::isfinite(sigma)) return kHardSteps;
+  // Without a bound from the data the plain count.
+  if (!std::isfinite(sigma)) return kSteps;
   const double step = std::log(1.1);
   double reach = 0;  // log of the factor from v to the end of the range
   if (logKind)
@@ -112,7 +118,7 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
   StopRequested = false;
   bool stopped = false;
   {
-    TrialSettings settings;
+    TrialSettings settings(ErrorPercent);
     // How far each value may go by the linearised problem at the error: the
     // steps do not stop short of that while the re-fits stay within it.
     CorrelationFlags flags;

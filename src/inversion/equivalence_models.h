@@ -12,8 +12,8 @@
 // ended while it still gains and is not yet within the error), and every
 // model whose misfit stays within the error is recorded. The steps of one
 // direction go on until a re-fit ends above the error, the value leaves the
-// bounds of the inversion, or 40 steps (more where the linearised 1-sigma
-// at the error reaches further) are done.
+// bounds of the inversion, or 25 steps (up to 50 where the linearised
+// 1-sigma at the error reaches further) are done.
 
 struct EquivalentModel {
   arofdoubleM Values;      // the chosen kind, per layer

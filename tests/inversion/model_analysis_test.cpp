@@ -169,9 +169,9 @@ TEST_F(ModelAnalysisTest, EquivalentModelsFitTheDataAndKeepTheConductance) {
   ASSERT_TRUE(FindEquivalentModels(0, models, error, misfits));
   ASSERT_EQ(models.size(), misfits.size());
   ASSERT_GT(models.size(), 4u);
-  // At most forty steps each way per free value (three resistivities, two
-  // thicknesses): no linearised range here reaches beyond a factor of 45.
-  EXPECT_LE(models.size(), 5u * 80u + 1u);
+  // At most 25 steps each way per free value (three resistivities, two
+  // thicknesses): no linearised range here reaches beyond a factor of 10.
+  EXPECT_LE(models.size(), 5u * 50u + 1u);
   // The station's own model is the last entry and stays untouched.
   EXPECT_EQ(models.back().Values, before.Params[0]);
   const StationData& own = Project.Profile.Stations[0];
