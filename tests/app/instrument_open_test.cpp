@@ -194,6 +194,13 @@ TEST_F(InstrumentOpenTest, ReadersWithOptionWindowsOpenThroughTheDialog) {
     OpenThroughDialog(w, c.filter, dir_.File(c.file));
     QApplication::processEvents();
     EXPECT_EQ(Project.Profile.AllStations.size(), c.stations);
+    // The fixed-loop AMIRA file carries no loop vertices, and the user is
+    // told so, once; every other file opens without a word.
+    if (std::string(c.file) == "a.tem") {
+      ASSERT_EQ(prompt_.Messages.size(), 1u);
+      EXPECT_NE(prompt_.Messages[0].find("gives no transmitter loop"), std::string::npos) << prompt_.Messages[0];
+      prompt_.Messages.clear();
+    }
     for (const std::string& m : prompt_.Messages) ADD_FAILURE() << m;
     prompt_.Messages.clear();
     // The repeated vertical reading averaged into its receiver: two remain.
