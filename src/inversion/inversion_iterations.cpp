@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "core/globals.h"
@@ -11,6 +13,10 @@
 #include "core/station_misfit.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
+
+// TUNING
+double StationStopGain = std::getenv("QG") ? std::atof(std::getenv("QG")) : 0.01;
+int StationStopFlatSteps = std::getenv("QF") ? std::atoi(std::getenv("QF")) : 2;
 
 void StationInversion::Iterate() {
   // 13.
@@ -31,6 +37,11 @@ void StationInversion::Iterate() {
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
   StationData& st = Cur();
+  // Iterations in a row whose step lowered the objective by less than
+  // StationStopGain of itself.
+  int flat = 0;
+  double gain = 0;
+  StillGaining = false;
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
     bool outside = false;
@@ -112,10 +123,22 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    double reached = 0;
+    if (Optimization && InversionStyle == 0 && Iteration > 1 && !std::getenv("QOLD")) {
+      logAlpha = NextLogAlpha;
+      reached = MarquardtSearch(logAlpha);
+    } else {
+      reached = DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+      NextLogAlpha = logAlpha - std::log(3.0);
+    }
     // No damping lowered the objective: the model of the start of this
     // iteration is as good as this linearisation can make it.
     if (!Improved) break;
+    gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
+    flat = gain < StationStopGain ? flat + 1 : 0;
+    if (std::getenv("QTRACE2"))
+      std::fprintf(stderr, "  it %d phi %.5g -> %.5g gain %.4f logalpha %.2f range [%.2f %.2f] fwd %d\n", Iteration,
+                   SearchStartObjective, reached, gain, logAlpha, std::log(DampLo), std::log(DampHi), ForwardRuns);
     Alpha = std::exp(logAlpha);
     if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
     DampLo = 0.2 * Alpha;
@@ -135,8 +158,14 @@ void StationInversion::Iterate() {
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
     CapOutlierNeighbours();
-    // 25.
-  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
+    // 25. Besides the iteration cap and the target misfit, the run ends
+    // when the fit has stopped gaining: two steps in a row that lower the
+    // objective by less than StationStopGain of itself. The target misfit
+    // alone is a rule for noise-free data; on measured data the misfit
+    // settles at the noise, well above it, and every station would spend
+    // the whole iteration budget on steps that change nothing.
+    if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps);
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
@@ -175,4 +204,8 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
             FloatToStrFixed(h.Value, 3, true);
   }
   return text;
+}
+
+std::string IterationCapNote(int MaxIterations) {
+  return "Iteration limit " + std::to_string(MaxIterations) + " reached while the fit was still improving";
 }

@@ -191,6 +191,7 @@ bool StationInversion::SetUp() {
       Params.push_back(e);
     }
   }
+  FollowsSignReversal = std::any_of(Params.begin(), Params.end(), [](const auto& e) { return e.Kind == 1; });
   // 10. maps
   for (int j = 0; j < 5; ++j) KindMapSet[j] = false;
   for (int j = 0; j < 4; ++j) {
@@ -432,7 +433,10 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // A value held at its limit means the data asked for more than the limits
   // allow (or do not see it at all): the user is told, not left to find it.
   LimitNote = ParameterLimitNote(ValuesAtLimits());
-  if (!LimitNote.empty()) CurrentProgress().Progress(5, LimitNote);
+  CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
+  std::string note = CapNote;
+  if (!LimitNote.empty()) note += (note.empty() ? "" : ". ") + LimitNote;
+  if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 
 void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {

@@ -72,13 +72,18 @@ class StationInversion {
   void ComputeWindowResponses(bool WithMisfit);
   double DataResidual(int i) const;
   // A time-domain signal calculated with the sign opposite to the observed
-  // one is compared as if it were zero (and has no slope): a sign mismatch
-  // then costs what a vanished signal costs, so that no model gains by
-  // driving the response of a sign-reversing decay towards nothing (the
-  // resistivities to their upper bound). Otherwise the signed logarithm of
-  // the point's fixed scale applies.
+  // one.
   bool OppositeSigns(const InversionDatum& dt, double raw) const;
-  // The transformed calculated value (plus the shift) of a raw value.
+  // The transformed calculated value (plus the shift) of a raw value: the
+  // signed logarithm of the point's fixed scale. A value of the opposite
+  // sign costs by its distance from the observed one, as a plain residual
+  // would, unless the run moves a chargeability (FollowsSignReversal): scored
+  // as a vanished signal, a model class that cannot follow a sign reversal
+  // (no IP, the line runs' default) would be free to predict large responses
+  // of the wrong sign. A run that can follow the reversal compares such a
+  // value as if it were zero (without slope), so that no model gains by
+  // driving the response of a sign-reversing decay towards nothing on its
+  // way to the reversal.
   double CalculatedOf(const InversionDatum& dt, double raw) const;
   arofdoubleM GetFreeVector() const;
   void SetFreeVector(const arofdoubleM& x);
@@ -110,6 +115,15 @@ class StationInversion {
   // objective of the start of the iteration (Improved set), else with the
   // start-of-iteration model and response (Improved cleared).
   double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo);
+  // Levenberg-Marquardt acceptance from the second iteration on: the step
+  // of damping LogAlpha is taken when it lowers the objective; otherwise the
+  // damping is raised (by 2, 4, 8, ...) and the step tried again, at most
+  // MarquardtTrials times. An accepted step sets NextLogAlpha, the damping
+  // the next iteration starts from: lower by up to a factor 3 where the
+  // objective fell as the linearisation promised, as high where it fell by
+  // less. Leaves the station as DampingSearch does.
+  double MarquardtSearch(double& LogAlpha);
+  double NextLogAlpha = 0;
   double ObjectiveValue() const;
   // The objective of the model at the start of the iteration, reckoned as a
   // trial step of length 0 (same reference model), without a forward run.
@@ -159,6 +173,7 @@ class StationInversion {
   std::array<bool, 5> KindMapSet{};
   bool Criteria = false;
   bool OwnDataOnly = false;  // set up without the 1.5D window (the station alone)
+  bool FollowsSignReversal = false;  // a chargeability is free (set by SetUp)
   // a-priori boundaries: depth below the top, matched boundary, crossing weight
   arofdoubleM BoundaryDepth;
   arofintM BoundaryMatch;
@@ -180,8 +195,11 @@ class StationInversion {
   double Vicinity = 0.5;
   bool Stopped = false;
   bool Improved = false;           // the last damping search lowered the objective
+  double SearchStartObjective = 0;  // the objective at the start of the last damping search
+  bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
   std::string LimitNote;           // the status text about values at a limit (empty: none)
+  std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
 
  private:
@@ -201,12 +219,25 @@ class StationInversion {
 // this bound, so that it cannot pull the models of its neighbours.
 constexpr double OutlierSoundingRatio = 3.0;
 
+// The station run ends once StationStopFlatSteps iterations in a row have
+// each lowered the objective by less than StationStopGain of itself.
+extern double StationStopGain;
+extern int StationStopFlatSteps;
+
+// Trials of one Levenberg-Marquardt iteration before the model is taken as
+// the best this linearisation can give.
+constexpr int MarquardtTrials = 6;
+
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;
 
 // The status text that names the values at a parameter limit ("At a
 // parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.
 std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hits);
+// The status text of a run that the iteration cap ended while its steps
+// still lowered the misfit ("Iteration limit 20 reached while the fit was
+// still improving").
+std::string IterationCapNote(int MaxIterations);
 
 // Truncated-SVD solve of the square system A x = b: singular values below
 // RelTol times the largest are dropped.
