@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <cstdio>
 #include <vector>
 
 #include "core/globals.h"
@@ -135,7 +133,7 @@ arofdoubleM StationInversion::DampingScales() const {
   if (!(reference > 0))
     for (double v : span) reference = std::max(reference, v);
   arofdoubleM scale(M, 1.0);
-  if (!(reference > 0) || std::getenv("QNOSCALE")) return scale;
+  if (!(reference > 0)) return scale;
   for (size_t j = 0; j < M; ++j) {
     const int k = Params[j].Kind;
     // Static shifts keep the plain damping: their step has its own scale.
@@ -176,12 +174,7 @@ double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference)
   arofdoubleM root(M);
   for (size_t j = 0; j < M; ++j) root[j] = std::sqrt(D[j]);
   arofdoubleM s = g;
-  // The pull towards the reference model belongs to the styles whose
-  // objective measures the model's distance from it. The standard style's
-  // objective is the data misfit alone: there the pull (towards the model of
-  // the previous iteration) only drags every step back by a share that grows
-  // with the damping, and the damping path creeps.
-  if (Alpha0 != 0 && TowardsReference && InversionStyle != 0) {
+  if (Alpha0 != 0 && TowardsReference) {
     // SmoothGrad is W (x_s - m0); here with both sides scaled.
     for (size_t j = 0; j < M && j < W.size(); ++j) {
       double pull = 0;
@@ -330,45 +323,6 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     result = before;
   }
   return result;
-}
-
-double StationInversion::MarquardtSearch(double& LogAlpha) {
-  Improved = false;
-  const double before = StartObjective();
-  SearchStartObjective = before;
-  const Snapshot start = Keep();
-  const size_t M = Params.size(), N = Data.size();
-  const double scale = N > 1 ? static_cast<double>(N) - 1.0 : 1.0;
-  double raise = 2.0;
-  for (int trial = 0; trial < MarquardtTrials; ++trial) {
-    if (Stop()) break;
-    const double phi = SolveDampedStep(LogAlpha);
-    if (Stop()) break;
-    if (phi < before) {
-      // The decrease the linearisation promised for this step, 2 g.d - d.H.d
-      // (over N - 1, as the objective): where the model keeps its promise the
-      // damping may fall, where it falls short the damping stays higher.
-      double promised = 0;
-      for (size_t j = 0; j < M; ++j) {
-        double Hd = 0;
-        for (size_t k = 0; k < M; ++k) Hd += H[j][k] * d[k];
-        promised += 2.0 * g[j] * d[j] - d[j] * Hd;
-      }
-      promised /= scale;
-      const double ratio = promised > 0 ? (before - phi) / promised : 1.0;
-      NextLogAlpha = LogAlpha + std::log(std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * std::min(ratio, 1.0) - 1.0, 3)));
-      Improved = true;
-      return phi;
-    }
-    // The step went too far for the linearisation: a stronger damping,
-    // raised faster with each refusal, shortens it and turns it towards the
-    // gradient.
-    LogAlpha += std::log(raise);
-    raise *= 2.0;
-  }
-  Restore(start);
-  NextLogAlpha = LogAlpha;
-  return before;
 }
 
 void StationInversion::AveragedJacobian() {

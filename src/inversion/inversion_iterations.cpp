@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstdio>
 #include <string>
 
 #include "core/globals.h"
@@ -14,9 +12,8 @@
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
-// TUNING
-double StationStopGain = std::getenv("QG") ? std::atof(std::getenv("QG")) : 0.01;
-int StationStopFlatSteps = std::getenv("QF") ? std::atoi(std::getenv("QF")) : 2;
+double StationStopGain = 0.002;
+int StationStopFlatSteps = 3;
 
 void StationInversion::Iterate() {
   // 13.
@@ -123,22 +120,13 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    double reached = 0;
-    if (Optimization && InversionStyle == 0 && Iteration > 1 && !std::getenv("QOLD")) {
-      logAlpha = NextLogAlpha;
-      reached = MarquardtSearch(logAlpha);
-    } else {
-      reached = DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
-      NextLogAlpha = logAlpha - std::log(3.0);
-    }
+    const double reached =
+        DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
     // No damping lowered the objective: the model of the start of this
     // iteration is as good as this linearisation can make it.
     if (!Improved) break;
     gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
     flat = gain < StationStopGain ? flat + 1 : 0;
-    if (std::getenv("QTRACE2"))
-      std::fprintf(stderr, "  it %d phi %.5g -> %.5g gain %.4f logalpha %.2f range [%.2f %.2f] fwd %d\n", Iteration,
-                   SearchStartObjective, reached, gain, logAlpha, std::log(DampLo), std::log(DampHi), ForwardRuns);
     Alpha = std::exp(logAlpha);
     if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
     DampLo = 0.2 * Alpha;
@@ -159,11 +147,13 @@ void StationInversion::Iterate() {
     if (RobustWeights) RobustReweightData();
     CapOutlierNeighbours();
     // 25. Besides the iteration cap and the target misfit, the run ends
-    // when the fit has stopped gaining: two steps in a row that lower the
-    // objective by less than StationStopGain of itself. The target misfit
-    // alone is a rule for noise-free data; on measured data the misfit
-    // settles at the noise, well above it, and every station would spend
-    // the whole iteration budget on steps that change nothing.
+    // when the fit has stopped gaining: StationStopFlatSteps steps in a row
+    // that each lower the objective by less than StationStopGain of itself.
+    // The target misfit alone is a rule for noise-free data; on measured
+    // data the misfit settles at the noise, well above it, and every station
+    // would spend the whole iteration budget on steps that change nothing.
+    // A single flat step is not enough: a path that crosses a plateau picks
+    // up again.
     if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps);
   // Data scales and weights may have changed since the start (robust

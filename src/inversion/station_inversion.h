@@ -115,15 +115,6 @@ class StationInversion {
   // objective of the start of the iteration (Improved set), else with the
   // start-of-iteration model and response (Improved cleared).
   double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo);
-  // Levenberg-Marquardt acceptance from the second iteration on: the step
-  // of damping LogAlpha is taken when it lowers the objective; otherwise the
-  // damping is raised (by 2, 4, 8, ...) and the step tried again, at most
-  // MarquardtTrials times. An accepted step sets NextLogAlpha, the damping
-  // the next iteration starts from: lower by up to a factor 3 where the
-  // objective fell as the linearisation promised, as high where it fell by
-  // less. Leaves the station as DampingSearch does.
-  double MarquardtSearch(double& LogAlpha);
-  double NextLogAlpha = 0;
   double ObjectiveValue() const;
   // The objective of the model at the start of the iteration, reckoned as a
   // trial step of length 0 (same reference model), without a forward run.
@@ -223,10 +214,6 @@ constexpr double OutlierSoundingRatio = 3.0;
 // each lowered the objective by less than StationStopGain of itself.
 extern double StationStopGain;
 extern int StationStopFlatSteps;
-
-// Trials of one Levenberg-Marquardt iteration before the model is taken as
-// the best this linearisation can give.
-constexpr int MarquardtTrials = 6;
 
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;

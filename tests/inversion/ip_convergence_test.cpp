@@ -1,16 +1,23 @@
-// Induced-polarization fits within the default iteration count: the run must
-// reach the misfit a converged least-squares fit of the same forward reaches
-// from the same start.
+// Station runs against a plain least-squares fit of the same forward from the
+// same start: induced-polarization fits within the default iteration count,
+// the note when the iteration cap cuts a run short, values of the wrong sign
+// in a model class that cannot follow a sign reversal, and the early stop of
+// a line run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/prompt.h"
 #include "forward/forward_engine.h"
+#include "import/import_dispatcher.h"
+#include "inversion/line_threads.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/station_inversion.h"
 #include "ip_fixture.h"
@@ -118,11 +125,6 @@ PlainFit PlainLevenbergMarquardt(int MaxIterations) {
       }
       lambda *= 4;
     }
-    if (std::getenv("QORV_LM_TRACE")) {
-      std::printf("  it %d f %.6g lambda %.3g accepted %d y:", it, f, lambda, accepted);
-      for (double v : y) std::printf(" %.4g", v);
-      std::printf("\n");
-    }
     if (!accepted || flat >= 5) break;
   }
   residuals(y, r);
@@ -142,39 +144,74 @@ double DataObjectiveNow() {
   return probe.DataObjective();
 }
 
+
 struct IpCase {
   const char* name;
   IpModel truth, start;
   bool ipEverywhere;  // Cole-Cole free in every layer, else in the first only
-  double reference;   // objective of the plain fit (see PrintPlainReferences)
+  double reference;   // objective of the plain fit (DISABLED_PrintPlainReferences)
 };
 
+// A neutral start of n layers: 100 Ohm m, 10 % chargeability, 0.1 ms, 0.5,
+// boundaries every 15 m.
+IpModel NeutralStart(size_t n) {
+  IpModel m;
+  for (size_t i = 0; i < n; ++i) {
+    m.rho.push_back(100);
+    m.eta.push_back(10);
+    m.tau.push_back(1e-4);
+    m.c.push_back(0.5);
+    if (i + 1 < n) m.h.push_back(15.0 * static_cast<double>(i + 1));
+  }
+  return m;
+}
+
+// The references are the objectives (data part, N - 1 normalised, as the run
+// reckons it) that PlainLevenbergMarquardt reaches in 400 iterations from the
+// same start on the same data; DISABLED_PrintPlainReferences prints them.
 const IpCase kCases[] = {
     {"sign-reversing, IP in the top layer",
      {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
      {{500, 500}, {10, 0}, {1e-3, 1e-3}, {0.5, 0.5}, {40}},
      false,
-     0},
-    {"sign-reversing, IP free in both layers",
-     {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
-     {{300, 300}, {10, 10}, {1e-4, 1e-4}, {0.5, 0.5}, {30}},
-     true,
-     0},
-    {"chargeable top over resistive, no reversal",
-     {{100, 300}, {20, 0}, {1e-3, 1e-3}, {0.5, 0.5}, {30}},
-     {{200, 200}, {5, 0}, {1e-4, 1e-4}, {0.5, 0.5}, {20}},
-     false,
-     0},
+     7.27427e-05},
     {"three layers, chargeable conductor",
      {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
      {{100, 100, 100}, {10, 10, 10}, {1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {15, 30}},
      true,
-     0},
+     7.14514e-05},
     {"four layers, strongly chargeable top",
      {{500, 100, 20, 300}, {60, 0, 0, 0}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.8, 0.5, 0.5, 0.5}, {10, 30, 50}},
      {{100, 100, 100, 100}, {10, 10, 10, 10}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5, 0.5}, {10, 20, 40}},
      true,
-     0},
+     7.08526e-05},
+    {"five layers, two chargeable",
+     {{502, 28.1, 404, 51.6, 357},
+      {0, 5.99, 14, 7.58, 26.1},
+      {0.000709, 0.000235, 1.37e-05, 1.38e-05, 1.81e-05},
+      {0.426, 0.627, 0.799, 0.532, 0.483},
+      {16.8, 58.4, 38.3, 31.9}},
+     NeutralStart(5),
+     true,
+     6.52597e-05},
+    {"five layers, chargeable conductive top",
+     {{11.9, 237, 36.3, 76.9, 14.9},
+      {35.4, 0, 0, 0, 0},
+      {1.52e-05, 2.75e-05, 3.68e-05, 0.000489, 3.41e-05},
+      {0.348, 0.326, 0.45, 0.512, 0.666},
+      {16.5, 38.6, 17.4, 49.4}},
+     NeutralStart(5),
+     true,
+     7.51352e-05},
+    {"five layers, weakly chargeable top and bottom",
+     {{129, 432, 549, 324, 371},
+      {7.24, 0, 0, 0, 8.22},
+      {2.93e-05, 6.1e-05, 2.41e-05, 0.000646, 0.000131},
+      {0.64, 0.691, 0.758, 0.635, 0.645},
+      {25.7, 45.4, 50.4, 25.6}},
+     NeutralStart(5),
+     true,
+     6.57983e-05},
 };
 
 class IpConvergenceTest : public InversionTest {
@@ -205,219 +242,189 @@ TEST_F(IpConvergenceTest, DISABLED_PrintPlainReferences) {
     Prepare(c);
     const double start = DataObjectiveNow();
     const PlainFit f = PlainLevenbergMarquardt(400);
-    std::printf("%-45s start %.6g plain %.6g (%d iterations)\n", c.name, start, f.Objective, f.Iterations);
+    std::printf("%-48s start %.6g plain %.6g (%d iterations)\n", c.name, start, f.Objective, f.Iterations);
   }
 }
 
-TEST_F(IpConvergenceTest, Explore) {
-  for (const IpCase& c : kCases) {
-    TearDown();
-    SetUp();
-    Prepare(c);
-    const double start = DataObjectiveNow();
-    StationData& st = Project.Profile.Stations[0];
-    std::mt19937_64 rng(1);
-    const std::uint64_t f0 = ForwardResponseCount(), s0 = SensitivityResponseCount();
-    StationInversion inv(Project, rng);
-    InvertReIm = false;
-    inv.Run({false, true});
-    const double after = DataObjectiveNow();
-    std::printf("%-45s start %.6g run %.6g it %d fwd %d (%llu/%llu) misfit %.3f %s\n", c.name, start, after,
-                inv.Iteration, inv.ForwardRuns, (unsigned long long)(ForwardResponseCount() - f0),
-                (unsigned long long)(SensitivityResponseCount() - s0), st.Misfit, inv.LimitNote.c_str());
-  }
-}
-
-}  // namespace
-
-namespace {
-IpCase RandomCase(int seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  const int n = 3 + static_cast<int>(u(rng) * 3);
-  IpCase c{"random", {}, {}, true, 0};
-  for (int i = 0; i < n; ++i) {
-    c.truth.rho.push_back(std::pow(10.0, 1 + 2 * u(rng)));
-    const bool charged = u(rng) < 0.5;
-    c.truth.eta.push_back(charged ? 5 + 45 * u(rng) : 0);
-    c.truth.tau.push_back(std::pow(10.0, -5 + 2 * u(rng)));
-    c.truth.c.push_back(0.3 + 0.5 * u(rng));
-    c.start.rho.push_back(100);
-    c.start.eta.push_back(10);
-    c.start.tau.push_back(1e-4);
-    c.start.c.push_back(0.5);
-    if (i + 1 < n) {
-      c.truth.h.push_back(10 + 50 * u(rng));
-      c.start.h.push_back(15.0 * (i + 1));
-    }
-  }
-  return c;
-}
-}  // namespace
-
-TEST_F(IpConvergenceTest, ExploreRandom) {
-  for (int seed = 1; seed <= (std::getenv("QSEEDS") ? std::atoi(std::getenv("QSEEDS")) : 12); ++seed) {
-    const IpCase c = RandomCase(seed);
-    TearDown();
-    SetUp();
-    Prepare(c);
-    const double start = DataObjectiveNow();
-    const PlainFit f = PlainLevenbergMarquardt(400);
-    TearDown();
-    SetUp();
-    Prepare(c);
-    StationData& st = Project.Profile.Stations[0];
-    std::mt19937_64 rng(1);
-    StationInversion inv(Project, rng);
-    inv.Run({false, true});
-    const double after = DataObjectiveNow();
-    std::printf("seed %2d n %zu rev %d start %.4g plain %.4g (%d) run %.4g it %d fwd %d ratio %.2f misfit %.2f\n", seed,
-                c.truth.rho.size(), SignChanges(st.Data[1][0]), start, f.Objective, f.Iterations, after, inv.Iteration,
-                inv.ForwardRuns, after / f.Objective, st.Misfit);
-  }
-}
-
-#include <filesystem>
-#include "import/import_dispatcher.h"
-#include "core/prompt.h"
-
-namespace {
-class NoPrompt : public Prompt {
+class StatusRecorder : public ProgressObserver {
  public:
-  bool AskYesNo(const std::string&, bool d) override { return d; }
+  std::vector<std::string> Texts;
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5) Texts.push_back(Text);
+  }
 };
 
-bool LoadP08(bool ip) {
+// The run the toolbar makes, with the default settings (20 iterations),
+// reaches within 20 % of the converged plain fit.
+TEST_F(IpConvergenceTest, IpFitsReachTheConvergedMisfitWithinTheDefaultIterations) {
+  for (const IpCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Prepare(c);
+    StatusRecorder status;
+    InstallProgress(&status);
+    StationData& st = Project.Profile.Stations[0];
+    InvertOneStation(st, st);
+    InstallProgress(nullptr);
+    const double reached = DataObjectiveNow();
+    EXPECT_LE(reached, 1.2 * c.reference);
+    EXPECT_TRUE(Finite(st));
+  }
+}
+
+// Three iterations cannot fit the sign-reversing sounding: the status bar
+// says the cap, not the fit, ended the run. A run that settles before the
+// cap says nothing of the kind.
+TEST_F(IpConvergenceTest, ARunCutOffByTheIterationCapWhileGainingSaysSo) {
+  struct Case {
+    const char* name;
+    int iterations;
+    bool note;
+  } cases[] = {{"three iterations", 3, true}, {"the default twenty", 20, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    Prepare(kCases[0]);
+    MaxIterations = k.iterations;
+    StatusRecorder status;
+    InstallProgress(&status);
+    StationData& st = Project.Profile.Stations[0];
+    std::mt19937_64 rng(1);
+    StationInversion inv(Project, rng);
+    inv.Run({false, true});
+    InstallProgress(nullptr);
+    ASSERT_FALSE(status.Texts.empty());
+    const std::string expected = "Iteration limit " + std::to_string(k.iterations) +
+                                 " reached while the fit was still improving";
+    EXPECT_EQ(status.Texts.back().rfind(expected, 0) == 0, k.note) << status.Texts.back();
+    EXPECT_EQ(inv.CapNote.empty(), !k.note);
+    if (!k.note) {
+      EXPECT_LT(inv.Iteration, MaxIterations) << "the run settled before the cap";
+    }
+    EXPECT_TRUE(Finite(st));
+  }
+}
+
+// The sum of squared differences of the signed logarithms (scale 1 % of the
+// observed value) of observed and calculated decays over N - 1, reckoned
+// here from the station's curves: the misfit of a plain residual.
+double PlainSignedLogMisfit(const StationData& s) {
+  double sum = 0;
+  int n = 0;
+  for (size_t k = 0; k < s.Data[1][0].size(); ++k) {
+    const double o = s.Data[1][0][k], c = s.Calc[1][0][k];
+    if (o == MissingValue || c == MissingValue || o == 0) continue;
+    const double S = 0.01 * std::fabs(o);
+    auto T = [S](double v) { return std::copysign(std::log10(1 + std::fabs(v) / S), v); };
+    sum += (T(o) - T(c)) * (T(o) - T(c));
+    ++n;
+  }
+  return n > 1 ? sum / (n - 1) : sum;
+}
+
+// A sign-reversing sounding inverted with resistivities and thicknesses
+// alone: the model class cannot follow the reversal, and a run that scored
+// a wrong-sign value as a vanished signal was free to predict large
+// responses of the wrong sign, ending worse than it began. Judged by a plain
+// residual reckoned here, the run ends no worse than its start and within
+// 2 % of the plain fit of the same model class (which minimises that
+// residual on the run's own parameters and weights).
+TEST_F(IpConvergenceTest, AWrongSignCostsByItsDistanceWhereTheModelCannotReverse) {
+  TimeDomain = true;
+  MakeGrid(true);
+  StationData s = MakeIpSounding({{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}});
+  AddNoise(s);
+  ASSERT_EQ(SignChanges(s.Data[1][0]), 1);
+  SetModel(s, {{100, 100, 100}, {15, 30}});
+  for (int k = 1; k <= 3; ++k) s.ParamActive[k] = false;
+  StationData& st = Install(s);
+  StationForwardResponse(st, false, true, false);
+  const double start = PlainSignedLogMisfit(st);
+  const po kept = Project;
+  PlainLevenbergMarquardt(400);
+  StationForwardResponse(Project.Profile.Stations[0], false, true, false);
+  const double plain = PlainSignedLogMisfit(Project.Profile.Stations[0]);
+  Project = kept;
+  StationData& run = Project.Profile.Stations[0];
+  InvertOneStation(run, run);
+  StationForwardResponse(run, false, true, false);
+  const double reached = PlainSignedLogMisfit(run);
+  EXPECT_LE(reached, start);
+  EXPECT_LE(reached, 1.02 * plain) << "start " << start << ", plain fit " << plain;
+}
+
+class NoQuestions : public Prompt {
+ public:
+  bool AskYesNo(const std::string&, bool Default) override { return Default; }
+};
+
+// Sounding P08 of the graphite survey changes sign; the line runs invert it
+// without IP, from the start model the import makes. The run ends no worse
+// than the plain fit of the same model class from the same start (whose
+// objective, 2.309, PlainLevenbergMarquardt reached in 400 iterations).
+TEST_F(IpConvergenceTest, FieldSoundingP08WithoutIpEndsNoWorseThanAPlainFit) {
   const std::string file = std::string(QORV_REALDATA_DIR) + "/temfast48/20221109-hb_txt.tem";
-  if (!std::filesystem::exists(file)) return false;
-  static NoPrompt prompt;
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no survey file at " << file;
+  NoQuestions prompt;
   InstallPrompt(&prompt);
   ImportRequest q;
   q.FormatCode = 3;
   q.FileName = file;
   q.Files = {file};
-  q.TempFolder = (std::filesystem::temp_directory_path() / "qorv_conv_test").string();
+  q.TempFolder = (std::filesystem::temp_directory_path() / "qorv_p08_test").string();
   q.Ask = &prompt;
   std::filesystem::create_directories(q.TempFolder);
-  if (!ImportDataFile(q, Project)) return false;
+  ASSERT_TRUE(ImportDataFile(q, Project));
+  int index = -1;
   for (size_t i = 0; i < Project.Profile.Stations.size(); ++i)
-    if (Project.Profile.Stations[i].Title == "P08") {
-      Project.CurrentStation = static_cast<int>(i);
-      StationData& s = Project.Profile.Stations[i];
-      const size_t n = s.Params[0].size();
-      if (ip) {
-        const double start[4] = {0, 10.0, 1e-4, 0.5};
-        for (int k = 1; k <= 3; ++k) {
-          s.ParamActive[k] = true;
-          s.Params[k].assign(n, start[k]);
-          s.ParamFixed[k].assign(n, false);
-          s.ParamLimits[k].assign(n, Complex{});
-          s.ParamRange[k].assign(n, Complex{});
-        }
-        for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
-      }
-      DefaultInvert[5] = true;
-      StationForwardResponse(s, false, true, false);
-      return true;
-    }
-  return false;
+    if (Project.Profile.Stations[i].Title == "P08") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  Project.CurrentStation = index;
+  StationData& st = Project.Profile.Stations[index];
+  ASSERT_GT(SignChanges(st.Data[1][0]), 0);
+  DefaultInvert[5] = true;
+  StationForwardResponse(st, false, true, false);
+  const double start = DataObjectiveNow();
+  InvertOneStation(st, st);
+  const double reached = DataObjectiveNow();
+  EXPECT_LT(reached, start);
+  EXPECT_LE(reached, 2.309 * 1.01);
+  EXPECT_TRUE(Finite(st));
 }
 
-class Tracer : public ProgressObserver {
- public:
-  void Progress(int, const std::string& t) override { std::printf("    %s\n", t.c_str()); }
-};
-}  // namespace
-
-TEST_F(IpConvergenceTest, ExploreP08) {
-  for (bool ip : {true, false}) {
-    TearDown();
-    SetUp();
-    TimeDomain = true;
-    if (!LoadP08(ip)) GTEST_SKIP();
-    const double start = DataObjectiveNow();
-    const PlainFit f = PlainLevenbergMarquardt(std::getenv("QPLAIN") ? 400 : 0);
-    TearDown();
-    SetUp();
-    TimeDomain = true;
-    LoadP08(ip);
-    if (std::getenv("QMAXIT")) MaxIterations = std::atoi(std::getenv("QMAXIT"));
-    StationData& st = Project.Profile.Stations[Project.CurrentStation];
-    std::printf("P08 ip %d layers %zu params start misfit %.3f\n", ip, st.Params[0].size(), st.Misfit);
-    Tracer tr;
-    if (std::getenv("QTRACE")) InstallProgress(&tr);
-    std::mt19937_64 rng(1);
-    StationInversion inv(Project, rng);
-    inv.Run({false, true});
-    InstallProgress(nullptr);
-    const double after = DataObjectiveNow();
-    std::printf("P08 ip %d start %.4g plain %.4g (%d) run %.4g it %d fwd %d misfit %.2f %s %s\n", ip, start, f.Objective,
-                f.Iterations, after, inv.Iteration, inv.ForwardRuns, st.Misfit, inv.CapNote.c_str(),
-                inv.LimitNote.c_str());
-  }
-}
-
-TEST_F(IpConvergenceTest, ExploreJacobian) {
-  TimeDomain = true;
-  if (!LoadP08(true)) GTEST_SKIP();
-  std::mt19937_64 rng(1);
-  StationInversion p(Project, rng);
-  p.Components = {false, true};
-  p.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
-  ASSERT_TRUE(p.SetUp());
-  std::vector<double> y = p.GetFreeVector();
-  p.SetFreeVector(y);
-  p.ComputeWindowResponses(false);
-  p.x = y;
-  p.BuildJacobian();
-  const size_t M = p.Params.size(), N = p.Data.size();
-  for (size_t j = 0; j < M; ++j) {
-    std::vector<double> yp = y, ym = y;
-    const double h = 1e-4;
-    yp[j] += h;
-    ym[j] -= h;
-    std::vector<double> cp(N), cm(N);
-    p.SetFreeVector(yp);
-    p.ComputeWindowResponses(false);
-    for (size_t k = 0; k < N; ++k) cp[k] = p.Data[k].Calculated;
-    p.SetFreeVector(ym);
-    p.ComputeWindowResponses(false);
-    for (size_t k = 0; k < N; ++k) cm[k] = p.Data[k].Calculated;
-    double num = 0, den = 0, an = 0;
-    for (size_t k = 0; k < N; ++k) {
-      const double fd = (cp[k] - cm[k]) / (2 * h);
-      num += (fd - p.J[j][k]) * (fd - p.J[j][k]);
-      den += fd * fd;
-      an += p.J[j][k] * p.J[j][k];
-    }
-    std::printf("param %zu kind %d layer %d value %.4g |fd| %.4g |J| %.4g rel.err %.3g\n", j, p.Params[j].Kind,
-                p.Params[j].Layer, p.Params[j].Value, std::sqrt(den), std::sqrt(an), std::sqrt(num / std::max(den, 1e-300)));
-  }
-  p.SetFreeVector(y);
-}
-
-TEST_F(IpConvergenceTest, ExploreLateGates) {
+// A line of soundings with 2 % noise: each station stops once the fit no
+// longer gains, with the misfit it reaches when every station runs all its
+// iterations, at a fraction of the forward computations.
+TEST_F(IpConvergenceTest, ALineRunStopsEachStationAtTheNoise) {
   TimeDomain = true;
   MakeGrid(true);
-  StationData s = MakeIpSounding({{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}});
-  AddNoise(s);
-  arofdoubleM& d = s.Data[1][0];
-  for (size_t k = d.size() - 5; k < d.size(); ++k) d[k] = -d[k];
-  SetIpModel(s, {{500, 500}, {10, 0}, {1e-3, 1e-3}, {0.5, 0.5}, {40}});
-  for (int k = 1; k <= 3; ++k) s.ParamFixed[k] = {0, 1};
-  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
-  DefaultInvert[5] = true;
-  if (std::getenv("QCLIM")) s.ParamLimits[3][0] = {0.01, std::atof(std::getenv("QCLIM"))};
-  StationData& st = Install(s);
-  StationForwardResponse(st, false, true, false);
-  const po kept = Project;
-  const PlainFit f = PlainLevenbergMarquardt(400);
-  const StationData& a = Project.Profile.Stations[0];
-  std::printf("plain %.5g rho %g %g eta %g tau %g c %g h %g\n", f.Objective, a.Params[0][0], a.Params[0][1], a.Params[1][0], a.Params[2][0], a.Params[3][0], a.Thickness[0]);
-  Project = kept;
-  std::mt19937_64 rng(1);
-  StationInversion inv(Project, rng);
-  inv.Run({false, true});
-  const StationData& b = Project.Profile.Stations[0];
-  std::printf("run %.5g rho %g %g eta %g tau %g c %g h %g\n", DataObjectiveNow(), b.Params[0][0], b.Params[0][1], b.Params[1][0], b.Params[2][0], b.Params[3][0], b.Thickness[0]);
+  AddNoisyLine(Project.Profile, 6);
+  Project.CurrentStation = 0;
+  ErrorAlarmLevel = 1e9;
+  SetLineRunThreads(1);
+  const po start = Project;
+  auto run = [&](double stopGain, std::uint64_t& responses) {
+    Project = start;
+    const double kept = StationStopGain;
+    StationStopGain = stopGain;
+    const std::uint64_t r0 = ForwardResponseCount() + SensitivityResponseCount();
+    InvertStationRange(0, 5, true);
+    responses = ForwardResponseCount() + SensitivityResponseCount() - r0;
+    StationStopGain = kept;
+    return Project;
+  };
+  std::uint64_t early = 0, full = 0;
+  const po stopped = run(StationStopGain, early);
+  const po all = run(-1.0, full);
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(stopped.Profile.Stations[i].Misfit, all.Profile.Stations[i].Misfit * 1.02 + 0.01);
+    EXPECT_LT(stopped.Profile.Stations[i].Misfit, 3.0);
+  }
+  EXPECT_LT(static_cast<double>(early), 0.8 * static_cast<double>(full));
+  SetLineRunThreads(0);
 }
+
+}  // namespace
