@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,12 @@
 
 double StationStopGain = 0.002;
 int StationStopFlatSteps = 3;
+
+namespace {
+std::atomic<std::uint64_t> iterationCount{0};
+}  // namespace
+
+std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
 
 void StationInversion::Iterate() {
   // 13.
@@ -63,6 +70,7 @@ void StationInversion::Iterate() {
     }
     // 16.
     ++Iteration;
+    iterationCount.fetch_add(1, std::memory_order_relaxed);
     if (Stop()) break;
     x = GetFreeVector();
     xs = x;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,6 +215,10 @@ constexpr double OutlierSoundingRatio = 3.0;
 // each lowered the objective by less than StationStopGain of itself.
 extern double StationStopGain;
 extern int StationStopFlatSteps;
+
+// Station-inversion iterations begun since the program started, over every
+// thread (the benchmarks read it).
+std::uint64_t StationIterationCount();
 
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;
