@@ -434,8 +434,8 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // allow (or do not see it at all): the user is told, not left to find it.
   LimitNote = ParameterLimitNote(ValuesAtLimits());
   CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
-  std::string note = CapNote;
-  if (!LimitNote.empty()) note += (note.empty() ? "" : ". ") + LimitNote;
+  std::string note = LimitNote;
+  if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
   if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 

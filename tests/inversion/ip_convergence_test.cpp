@@ -298,7 +298,7 @@ TEST_F(IpConvergenceTest, ARunCutOffByTheIterationCapWhileGainingSaysSo) {
     ASSERT_FALSE(status.Texts.empty());
     const std::string expected = "Iteration limit " + std::to_string(k.iterations) +
                                  " reached while the fit was still improving";
-    EXPECT_EQ(status.Texts.back().rfind(expected, 0) == 0, k.note) << status.Texts.back();
+    EXPECT_EQ(status.Texts.back().find(expected) != std::string::npos, k.note) << status.Texts.back();
     EXPECT_EQ(inv.CapNote.empty(), !k.note);
     if (!k.note) {
       EXPECT_LT(inv.Iteration, MaxIterations) << "the run settled before the cap";
