@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "app_fixture.h"
 #include "charts/model_commands.h"
@@ -21,6 +22,14 @@ class QuietPrompt : public Prompt {
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
 };
+
+// A left click as the window system delivers it: to the top-level window,
+// which hands it on to the widget under the mouse.
+void ClickThroughTheWindow(QWidget* target, QPoint at) {
+  QWindow* window = target->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(target->mapToGlobal(at)));
+}
 
 class LongRunInputTest : public ExampleLineTest {
  protected:
@@ -50,7 +59,7 @@ TEST_F(LongRunInputTest, ClickOnStopEndsALineRun) {
     // The first status report of the run lets the click through.
     QTimer::singleShot(0, &w, [&] {
       enabledDuringRun = stop->isEnabled();
-      QTest::mouseClick(stop, Qt::LeftButton);
+      ClickThroughTheWindow(stop, stop->rect().center());
       clicked = true;
     });
     w.Commands()->RunToEnd->trigger();
@@ -79,7 +88,7 @@ TEST_F(LongRunInputTest, FileMenuOpensDuringALineRun) {
   ASSERT_FALSE(title.isEmpty());
   bool opened = false, saveOff = false;
   QTimer::singleShot(0, &w, [&] {
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title.center());
+    ClickThroughTheWindow(bar, title.center());
     QApplication::processEvents();
     opened = file->isVisible();
     saveOff = !w.Action("Savefile1")->isEnabled();
