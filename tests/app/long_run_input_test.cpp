@@ -28,7 +28,13 @@ class QuietPrompt : public Prompt {
 void ClickThroughTheWindow(QWidget* target, QPoint at) {
   QWindow* window = target->window()->windowHandle();
   ASSERT_NE(window, nullptr);
-  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(target->mapToGlobal(at)));
+  const QPoint local = window->mapFromGlobal(target->mapToGlobal(at));
+  // A button an earlier test left down would make this a press with
+  // another button held, which a button does not take for a click: every
+  // button is let go first.
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+    QTest::mouseRelease(window, b, Qt::NoModifier, local);
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
 }
 
 class LongRunInputTest : public ExampleLineTest {
