@@ -488,10 +488,12 @@ void TTableForm::ShowCorrelationMatrix() {
   CorrelationFlags flags;
   ararofdoubleM result;
   arofboolM unresolved;
-  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_, &unresolved);
+  LinearisedAppraisal appraisal;
+  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_, &unresolved,
+                           &appraisal);
   if (result.empty()) return;
   if (!CorrForm) CorrForm = new TCorrForm(project_, this);
-  CorrForm->ShowMatrix(result, flags, unresolved);
+  CorrForm->ShowMatrix(result, flags, unresolved, &appraisal);
   RunModal(*CorrForm);
 }
 
