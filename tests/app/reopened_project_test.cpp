@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "app/file_formats.h"
+#include "charts/model_commands.h"
 #include "charts/view_state.h"
 #include "core/ares_filter.h"
 #include "core/ini_write_guard.h"
@@ -128,7 +129,10 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
   const struct {
     const char* name;
     bool filter;
-  } cases[] = {{"late-time apparent resistivity", false}, {"with the app.res filter", true}};
+    bool inverted;
+  } cases[] = {{"late-time apparent resistivity", false, false},
+               {"with the app.res filter", true, false},
+               {"inverted station, app.res filter", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (window_) CloseWindow();
@@ -136,6 +140,10 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     AresFilter = aresfilter{};
     TMainForm& first = OpenExampleWith(prompt_);
     ASSERT_GE(Project.Profile.Lines.size(), 2u);
+    if (c.inverted) {
+      first.Commands()->RunCurrent->trigger();
+      first.Action("abcToolbarButton4")->trigger();
+    }
     if (c.filter) {
       prompt_.Answers = {true};
       first.CalculateAppResFilter();
