@@ -3,6 +3,7 @@
 // at it.
 #include <QApplication>
 #include <QComboBox>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -130,9 +131,11 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     const char* name;
     bool filter;
     bool inverted;
-  } cases[] = {{"late-time apparent resistivity", false, false},
-               {"with the app.res filter", true, false},
-               {"inverted station, app.res filter", true, true}};
+    bool reversed;  // the second line lists its stations against their order along it
+  } cases[] = {{"late-time apparent resistivity", false, false, false},
+               {"with the app.res filter", true, false, false},
+               {"inverted station, app.res filter", true, true, false},
+               {"second line listed backwards", false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (window_) CloseWindow();
@@ -143,6 +146,11 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     if (c.inverted) {
       first.Commands()->RunCurrent->trigger();
       first.Action("abcToolbarButton4")->trigger();
+    }
+    if (c.reversed) {
+      linedata& second = Project.Profile.Lines[1];
+      std::reverse(second.StationIndices.begin(), second.StationIndices.end());
+      std::reverse(second.Positions.begin(), second.Positions.end());
     }
     if (c.filter) {
       prompt_.Answers = {true};
@@ -164,6 +172,15 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     prompt_.Answers.clear();
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(prompt_.Questions.empty()) << prompt_.Questions.front();
+    // Which stations a line holds, and where, still count.
+    linedata& other = Project.Profile.Lines[0];
+    ASSERT_FALSE(other.Positions.empty());
+    other.Positions.back() += 10;
+    EXPECT_TRUE(w.ProjectChanged());
+    other.Positions.back() -= 10;
+    other.StationIndices.pop_back();
+    other.Positions.pop_back();
+    EXPECT_TRUE(w.ProjectChanged());
     window_.reset();
   }
 }
