@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "core/ini_write_guard.h"
 #include "app/born_window.h"
@@ -442,7 +443,7 @@ void TMainForm::ConnectCommands() {
     ApplyBiLogEqualScale(Project);
   });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
-  on("About1", [this] { ShowSplash(20); });
+  on("About1", [this] { ShowAboutBox(this); });
   on("Context1", [this] { OpenManual(); });
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
   on("Bingmapsapikey1", [this] {
