@@ -53,6 +53,7 @@
 #include "app/gem_settings_dialog.h"
 #include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
+#include "app/dialog_fit.h"
 #include "app/setup_window.h"
 #include "sections/model_section_core.h"
 #include "sections/ui/model_section.h"
@@ -75,6 +76,8 @@
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "forward/app_res.h"
+#include "forward/app_res_filter.h"
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
@@ -159,6 +162,14 @@ class AppProjectFileServices : public ProjectFileServices {
   void ResetProjectUi(po& P) override {
     ProjectFileServices::ResetProjectUi(P);
     CloseImportedModelWindows();
+  }
+  // The file keeps the filter's half-space responses only: its look-up
+  // tables and the observed apparent resistivities made with them are built
+  // again, so that a reopened project shows the figures it was saved with.
+  void PrepareAppResFilterTables() override { ::PrepareAppResFilterTables(); }
+  void RecalcAppRes(po& P, int AllStationsIndex) override {
+    if (AllStationsIndex >= 0 && AllStationsIndex < static_cast<int>(P.Profile.AllStations.size()))
+      ::RecalcAppRes(true, P.Profile.AllStations[AllStationsIndex], P);
   }
 
  private:
@@ -265,6 +276,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallImportOptionDialogs(this);
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
+  // Every dialog fits the screen it opens on.
+  InstallDialogFitting();
   // The station view: chart windows in this window's MDI area, refreshed
   // through the view services, editing and inverting through the inversion.
   static QtViewServices views;
@@ -832,7 +845,13 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       const bool original =
           !openedDataFile_.empty() && fs::exists(data, ec) && fs::equivalent(data, openedDataFile_, ec);
       const bool writeData =
-          !original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false);
+          !original ||
+          CurrentPrompt().AskYesNo(
+              "The project's field data would be written to " + data +
+                  " - the field-data file you opened.\n\nYes replaces your file with the program's copy of the "
+                  "data (your original file is lost).\nNo keeps your file as it is and saves the project " +
+                  FileNameOnly(project) + " alone.\n\nReplace " + FileNameOnly(data) + "?",
+              false);
       if (!mayReplace(project) || (writeData && !mayReplace(data))) return false;
       // The data file beside the project is written first: the project stores
       // its name, which must name a file that is there.
@@ -1046,6 +1065,9 @@ void TMainForm::ClearSettingsAndRestart() {
   RefuseIniWrites(file);
   settingsSaved_ = true;
   restartRequested_ = true;
+  // The project question was answered above: closing the window on the way
+  // out must not ask it again.
+  MarkProjectSaved();
   // main starts the new copy once this event loop has ended.
   QCoreApplication::quit();
 }
@@ -1075,7 +1097,7 @@ void TMainForm::EditDataFile() {
       file.toStdString());
 }
 
-void TMainForm::ShowSplash(int seconds) {
+void TMainForm::ShowSplash(int seconds, bool untilWindowReady) {
   QPixmap picture(420, 220);
   picture.fill(QColor(30, 60, 110));
   QPainter painter(&picture);
@@ -1089,6 +1111,10 @@ void TMainForm::ShowSplash(int seconds) {
   auto* splash = new QSplashScreen(picture, Qt::WindowStaysOnTopHint);
   splash->setAttribute(Qt::WA_DeleteOnClose);
   splash->show();
+  // At start-up the splash only bridges the wait: it goes as soon as the
+  // window is on the screen and the events of showing it have run (so it
+  // never covers the window or a first dialog), after Seconds at the latest.
+  if (untilWindowReady) QTimer::singleShot(0, splash, [splash, this] { splash->finish(this); });
   QTimer::singleShot(seconds * 1000, splash, &QWidget::close);
 }
 

@@ -214,7 +214,8 @@ class TMainForm : public QMainWindow {
   // Runs the opening handler of a top-level menu (also run when it opens).
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
-  void ShowSplash(int seconds);
+  // UntilWindowReady: closes once this window is shown (at start-up).
+  void ShowSplash(int seconds, bool untilWindowReady = false);
   // The Help menu's news, update check and messages.
   WebFeatures* Web() const { return web_; }
 

@@ -147,8 +147,12 @@ bool StationInversion::SetUp() {
       Params.push_back(e);
     }
   }
+  // Limits that leave no room (lower equal to upper) pin the value as a lock
+  // does: such a value takes no part, since a bounded map of an empty range
+  // would turn every step of the run into NaN and end it without a word.
+  std::erase_if(Params, [](const InversionParameter& e) { return !(e.Max > e.Min); });
   for (auto& e : Params) {
-    e.Value = std::clamp(e.Value, e.Min, std::max(e.Min, e.Max));
+    e.Value = std::clamp(e.Value, e.Min, e.Max);
     e.Station = Current;
     e.Link = -1;
   }
