@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
   if (screenshot.empty())
-    window.ShowSplash(5);
+    window.ShowSplash(5, true);
   else
     ScreenshotAfterInversion(window, QString::fromStdString(screenshot));
   const int code = app.exec();
