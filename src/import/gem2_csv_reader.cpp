@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -133,6 +134,7 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   };
   std::vector<Row> rows;
   arofstrM lineNames;
+  std::set<std::string> seenLines;  // a lookup per row that stays cheap with many lines
   std::string current = "0";
   for (size_t r = header + 1; r < lines.size(); ++r) {
     Row row{Split(LowerText(lines[r]), sep), {}};
@@ -141,7 +143,7 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
       if (cline < row.fields.size() && !RemoveBlanks(row.fields[cline]).empty()) current = row.fields[cline];
       row.line = RemoveBlanks(current);
       if (cline < row.fields.size()) row.fields[cline] = row.line;
-      if (std::find(lineNames.begin(), lineNames.end(), row.line) == lineNames.end()) lineNames.push_back(row.line);
+      if (seenLines.insert(row.line).second) lineNames.push_back(row.line);
     }
     if (row.fields.size() < names.size() || FieldNumber(row.fields, 1) == MissingValue) continue;
     rows.push_back(std::move(row));
