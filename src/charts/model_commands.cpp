@@ -232,6 +232,8 @@ void ModelCommands::Run() {
     ProfileInversionStyle = style;
     SetRunning(false);
     InversionInProgress = false;
+    // The section's colour scale follows the new models.
+    CurrentViews().RefreshSections(project_);
     return;
   }
   const int from = project_.CurrentStation;
@@ -239,6 +241,7 @@ void ModelCommands::Run() {
   Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
   SetRunning(false);
   InversionInProgress = false;
+  CurrentViews().RefreshSections(project_);
   CurrentMainWindow().SetStatusText(5, LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -252,6 +255,7 @@ void ModelCommands::RunPseudo2D() {
   Engine().InvertPseudo2D(project_);
   SetRunning(false);
   InversionInProgress = false;
+  CurrentViews().RefreshSections(project_);
   CurrentMainWindow().SetStatusText(5, "Pseudo 2D: " + LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -266,6 +270,7 @@ void ModelCommands::RunOneIteration() {
   SetRunning(false);
   MaxIterations = iterations;
   ProfileInversionStyle = style;
+  CurrentViews().RefreshSections(project_);
 }
 
 void ModelCommands::Paste(int Range) {

@@ -23,6 +23,7 @@
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
+#include "core/globals.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/project_image.h"
@@ -34,6 +35,10 @@
 #include "uikit/widget_text.h"
 
 namespace {
+
+// The caption of the channel window's limits: times, or frequencies in the
+// frequency domain.
+QString ChannelWindowCaption() { return TimeDomain ? "time,s:   Min" : "frequency,Hz:   Min"; }
 
 constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
 constexpr ChartColor kRed = ChartRgb(255, 0, 0);
@@ -149,7 +154,9 @@ void TFormsurv::BuildUi() {
   Panel1->setObjectName("Panel1");
   auto* timeRow = new QHBoxLayout(Panel1);
   timeRow->setContentsMargins(0, 0, 0, 0);
-  timeRow->addWidget(new QLabel("time,s:   Min"));
+  auto* timeLabel = new QLabel(ChannelWindowCaption());
+  timeLabel->setObjectName("TimeLabel");
+  timeRow->addWidget(timeLabel);
   Edit1 = new QLineEdit(Panel1);
   Edit1->setObjectName("Edit1");
   Edit1->setToolTip("All times less of this value will be removed.");
@@ -369,6 +376,8 @@ void TFormsurv::SetTimeWindowVisible(bool Visible) {
 
 bool TFormsurv::ShowModal(alinedata& Lines) {
   lines_ = &Lines;
+  // The data loaded since the window was made may be of the other domain.
+  if (auto* label = Panel1->findChild<QLabel*>("TimeLabel")) label->setText(ChannelWindowCaption());
   Edit1->setText(QString::fromStdString(TimeMinText));
   Edit2->setText(QString::fromStdString(TimeMaxText));
   UpdateSpinRange();
