@@ -2,7 +2,6 @@
 // SVG files (vector pictures for other programs) and printers.
 
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <cmath>
 #include <QSvgGenerator>
@@ -45,18 +44,10 @@ void Chart::DrawScaled(QPainter& painter, const QRect& target) {
   if (target.width() <= 0 || target.height() <= 0) return;
   const int w = std::max(width(), 100);
   const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * target.height() / target.width())));
-  // Recorded first at the screen's resolution: fonts then measure as they
-  // do on the screen whatever the resolution of the target, and the picture
-  // plays back as drawing commands (text as text) at the target's scale.
-  QPicture picture;
-  {
-    QPainter recorder(&picture);
-    Draw(recorder, QRect(0, 0, w, h));
-  }
   painter.save();
   painter.translate(target.topLeft());
   painter.scale(static_cast<double>(target.width()) / w, static_cast<double>(target.height()) / h);
-  painter.drawPicture(0, 0, picture);
+  Draw(painter, QRect(0, 0, w, h));
   painter.restore();
   Repaint();
 }

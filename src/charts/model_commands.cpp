@@ -233,7 +233,7 @@ void ModelCommands::Run() {
     SetRunning(false);
     InversionInProgress = false;
     // The section's colour scale follows the new models.
-    CurrentViews().RefreshSections(project_);
+    RescaleModelSection(project_);
     return;
   }
   const int from = project_.CurrentStation;
@@ -241,7 +241,7 @@ void ModelCommands::Run() {
   Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
   SetRunning(false);
   InversionInProgress = false;
-  CurrentViews().RefreshSections(project_);
+  RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -255,7 +255,7 @@ void ModelCommands::RunPseudo2D() {
   Engine().InvertPseudo2D(project_);
   SetRunning(false);
   InversionInProgress = false;
-  CurrentViews().RefreshSections(project_);
+  RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, "Pseudo 2D: " + LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -270,7 +270,7 @@ void ModelCommands::RunOneIteration() {
   SetRunning(false);
   MaxIterations = iterations;
   ProfileInversionStyle = style;
-  CurrentViews().RefreshSections(project_);
+  RescaleModelSection(project_);
 }
 
 void ModelCommands::Paste(int Range) {

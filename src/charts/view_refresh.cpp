@@ -398,6 +398,10 @@ void RefreshSections(po& P) {
   if (StationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
+  RescaleModelSection(P);
+}
+
+void RescaleModelSection(po& P) {
   if (TModelSection* m = SectionInUse(P)) m->RescaleToModels();
 }
 

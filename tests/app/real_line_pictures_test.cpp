@@ -73,6 +73,10 @@ TEST_F(RealLinePicturesTest, TheInvertedHbLineIsColouredOverItsOwnModels) {
   ASSERT_GE(Project.Profile.Stations.size(), 10u);
   ModelCommands* commands = w.Commands();
   ASSERT_NE(commands, nullptr);
+  // As a user who has fixed no colour limits and not taken the
+  // pseudo-section's scale.
+  section->UseUserLimits = false;
+  section->JoinedLevelScale = false;
   Project.CurrentStation = 0;
   commands->RunToEnd->trigger();
   commands->Run();
@@ -106,8 +110,9 @@ TEST_F(RealLinePicturesTest, TheInvertedHbLineIsColouredOverItsOwnModels) {
     section->ToImage(QSize(1400, 560)).save(QString::fromStdString(kDocs + "hb-line-model-section.png"));
 }
 
-// A frequency-domain profile: the station chart's channel axis is frequency
-// in hertz and its second value axis the phase in degrees.
+// A frequency-domain profile: the station chart's channel axis is the
+// period 1 / f in seconds (the channels are kept so) and its second value
+// axis the phase in degrees.
 TEST_F(RealLinePicturesTest, AFrequencyDomainStationChartNamesFrequencyAndPhase) {
   const std::string file = RealFile("ix1d_frequency/groundbasedMaxMin_example.xyz");
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "real instrument files not found at " << QORV_REALDATA_DIR;
@@ -116,8 +121,13 @@ TEST_F(RealLinePicturesTest, AFrequencyDomainStationChartNamesFrequencyAndPhase)
   ASSERT_FALSE(TimeDomain);
   TModelChart* chart = Project.ModelCharts[0];
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(Shown(chart->TopAxis().TitleCaption), "f, Hz");
-  if (ModelChartDataKinds[1] == 1) EXPECT_EQ(Shown(chart->RightAxis().TitleCaption), "\u03c6, \u00b0");
+  // The channels are kept as periods: the axis says so, not "t, s".
+  EXPECT_EQ(Shown(chart->TopAxis().TitleCaption), "1/f, s");
+  ASSERT_FALSE(Project.Profile.Times.empty());
+  EXPECT_NEAR(*std::min_element(Project.Profile.Times.begin(), Project.Profile.Times.end()) * 56320.0, 1.0, 1e-9);
+  if (ModelChartDataKinds[1] == 1) {
+    EXPECT_EQ(Shown(chart->RightAxis().TitleCaption), "\u03c6, \u00b0");
+  }
   if (std::getenv("QORV_SCREENSHOTS"))
     chart->ToImage(QSize(1000, 480)).save(QString::fromStdString(kDocs + "frequency-domain-station-chart.png"));
 }

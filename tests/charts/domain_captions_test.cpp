@@ -32,7 +32,8 @@ TEST(DomainCaptions, ChannelAndValueAxesFollowTheDomain) {
   };
   const Case cases[] = {
       {true, "t, s", "U, \u00b5V"},
-      {false, "f, Hz", "\u03c6, \u00b0"},
+      // Frequency-domain channels are periods, 1 / f.
+      {false, "1/f, s", "\u03c6, \u00b0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeDomain ? "time domain" : "frequency domain");

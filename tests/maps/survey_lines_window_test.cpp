@@ -178,8 +178,8 @@ TEST(SurveyLinesWindow, DraggingALineNodeProjectsAgainAndPointsShowTheirTip) {
 }  // namespace
 
 // The channel window's caption names times for time-domain data and
-// frequencies for frequency-domain data, loaded before or after the window
-// was made.
+// periods (1 / f) for frequency-domain data, loaded before or after the
+// window was made.
 TEST(SurveyLinesWindow, TheChannelWindowNamesTheDomainsChannels) {
   TFormsurv w;
   w.Points = Row(3);
@@ -192,7 +192,7 @@ TEST(SurveyLinesWindow, TheChannelWindowNamesTheDomainsChannels) {
     TFormsurv::ModalRun = [](TFormsurv&) { return false; };
     w.ShowModal(lines);
     TFormsurv::ModalRun = nullptr;
-    EXPECT_TRUE(caption->text().startsWith(timeDomain ? "time,s" : "frequency,Hz")) << caption->text().toStdString();
+    EXPECT_TRUE(caption->text().startsWith(timeDomain ? "time,s" : "period 1/f,s")) << caption->text().toStdString();
   }
   TimeDomain = true;
 }

@@ -36,9 +36,9 @@
 
 namespace {
 
-// The caption of the channel window's limits: times, or frequencies in the
-// frequency domain.
-QString ChannelWindowCaption() { return TimeDomain ? "time,s:   Min" : "frequency,Hz:   Min"; }
+// The caption of the channel window's limits: times, or in the frequency
+// domain the periods (1 / f) its channels are kept as.
+QString ChannelWindowCaption() { return TimeDomain ? "time,s:   Min" : "period 1/f,s:   Min"; }
 
 constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
 constexpr ChartColor kRed = ChartRgb(255, 0, 0);

@@ -59,7 +59,8 @@ QString DataKindCaption(int kind) {
   return DataKindShortNames[0] == "ra" ? AppResCaption() : QString("<font name=arial>M");
 }
 
-QString ChannelAxisCaption() { return TimeDomain ? "<font name=arial>t, s" : "<font name=arial>f, Hz"; }
+// Frequency-domain channels are kept as periods, 1 / f.
+QString ChannelAxisCaption() { return TimeDomain ? "<font name=arial>t, s" : "<font name=arial>1/f, s"; }
 
 QString LengthCaption(const char* symbol) { return QString("<font name=arial>%1, m").arg(symbol); }
 

@@ -19,7 +19,8 @@
 // Quantity and unit as the captions of axes and colour bars show them (tagged
 // text): a model parameter ("ρ, Ohm·m"), a data kind of the data loaded
 // ("ρa, Ohm·m", "U, µV"; in the frequency domain "φ, °" for the phase), the
-// channel axis ("t, s", or "f, Hz" in the frequency domain) and a length
+// channel axis ("t, s", or the period "1/f, s" in the frequency domain, whose
+// channels are kept as periods) and a length
 // along a section ("x, m", "z, m").
 QString ParamCaption(int param);
 // The unit part alone (", Ohm·m"; empty for the parameters without one).
