@@ -5,7 +5,11 @@
 // soundings) and as quasi-2D ("Pseudo 2D"), each from the start models the
 // program makes when it opens the file. Reports per line the median and the
 // largest misfit (percent), and per run the forward calls (responses and
-// responses with sensitivities) and the time, on all cores.
+// responses with sensitivities), the station-inversion iterations and the
+// time, on all cores; each also per station. The P08 benchmarks run the
+// cross line alone, once as opened (no IP, as the line runs invert) and once
+// with the Cole-Cole parameters of P08 free in every layer (chargeability
+// 10 %, time constant 0.1 ms, exponent 0.5), and report P08's misfit.
 //
 // The file is read from QORV_REALDATA_DIR (see the README); without it the
 // benchmarks skip.
@@ -29,6 +33,7 @@
 #include "import/import_dispatcher.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/quasi2d_inversion.h"
+#include "inversion/station_inversion.h"
 
 #ifndef QORV_REALDATA_DIR
 #define QORV_REALDATA_DIR "../shared/realdata"
@@ -80,7 +85,29 @@ po LineOf(bool first) {
   return P;
 }
 
-void RunLines(benchmark::State& state, const std::function<void(po&)>& run) {
+// Frees the Cole-Cole parameters of sounding P08 in every layer.
+void FreeIpAtP08(po& P) {
+  for (StationData& s : P.Profile.Stations) {
+    if (s.Title != "P08") continue;
+    const size_t n = s.Params[0].size();
+    const double start[4] = {0, 10.0, 1e-4, 0.5};
+    for (int k = 1; k <= 3; ++k) {
+      s.ParamActive[k] = true;
+      s.Params[k].assign(n, start[k]);
+      s.ParamFixed[k].assign(n, false);
+      s.ParamLimits[k].assign(n, Complex{});
+      s.ParamRange[k].assign(n, Complex{});
+    }
+  }
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+}
+
+// Which lines a benchmark runs, and whether P08 has its IP free.
+struct LineSet {
+  bool first = true, second = true, p08Ip = false;
+};
+
+void RunLines(benchmark::State& state, const std::function<void(po&)>& run, LineSet set = {}) {
   if (!std::filesystem::exists(SurveyFile())) {
     state.SkipWithError(("no survey file at " + SurveyFile()).c_str());
     return;
@@ -94,11 +121,17 @@ void RunLines(benchmark::State& state, const std::function<void(po&)>& run) {
   double seconds = 0;
   for (auto _ : state) {
     const std::uint64_t responses = ForwardResponseCount(), sensitivities = SensitivityResponseCount();
+    const std::uint64_t iterations = StationIterationCount();
+    double stations = 0;
     for (bool first : {true, false}) {
+      if (!(first ? set.first : set.second)) continue;
       state.PauseTiming();
+      const auto keptInvert = DefaultInvert;
       po P = LineOf(first);
+      if (set.p08Ip) FreeIpAtP08(P);
       state.ResumeTiming();
       seconds += SecondsOf([&] { run(P); });
+      DefaultInvert = keptInvert;
       arofdoubleM m;
       for (const StationData& s : P.Profile.Stations) m.push_back(s.Misfit);
       // QORV_BENCH_STATIONS=1 lists every sounding's misfit.
@@ -109,9 +142,19 @@ void RunLines(benchmark::State& state, const std::function<void(po&)>& run) {
       state.counters[name + "stations"] = static_cast<double>(m.size());
       state.counters[name + "median_%"] = Median(m);
       state.counters[name + "max_%"] = *std::max_element(m.begin(), m.end());
+      stations += static_cast<double>(m.size());
+      for (const StationData& s : P.Profile.Stations)
+        if (s.Title == "P08") state.counters["P08_%"] = s.Misfit;
     }
-    state.counters["responses"] = static_cast<double>(ForwardResponseCount() - responses);
-    state.counters["sensitivities"] = static_cast<double>(SensitivityResponseCount() - sensitivities);
+    const double r = static_cast<double>(ForwardResponseCount() - responses);
+    const double q = static_cast<double>(SensitivityResponseCount() - sensitivities);
+    const double it = static_cast<double>(StationIterationCount() - iterations);
+    state.counters["responses"] = r;
+    state.counters["sensitivities"] = q;
+    state.counters["iterations"] = it;
+    state.counters["responses_per_station"] = stations > 0 ? r / stations : 0;
+    state.counters["sensitivities_per_station"] = stations > 0 ? q / stations : 0;
+    state.counters["iterations_per_station"] = stations > 0 ? it / stations : 0;
   }
   state.counters["seconds"] = seconds;
   StopWorkerThreads();
@@ -139,6 +182,29 @@ void BM_Quasi2D(benchmark::State& state) {
 BENCHMARK(BM_StationByStation)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneAndHalfD)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Quasi2D)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cross line with P08, without (0) and with (1) its IP free.
+void StationByStationLine(po& P) {
+  Inversion15DEnabled = false;
+  InvertStationRange(0, static_cast<int>(P.Profile.Stations.size()) - 1, true, P);
+}
+void OneAndHalfDLine(po& P) {
+  Inversion15DEnabled = true;
+  InvertStationRange(0, static_cast<int>(P.Profile.Stations.size()) - 1, true, P);
+  Inversion15DEnabled = false;
+}
+void Quasi2DLine(po& P) { InvertPseudo2D(P); }
+
+void BM_P08_StationByStation(benchmark::State& state) {
+  RunLines(state, StationByStationLine, {false, true, state.range(0) != 0});
+}
+void BM_P08_OneAndHalfD(benchmark::State& state) {
+  RunLines(state, OneAndHalfDLine, {false, true, state.range(0) != 0});
+}
+void BM_P08_Quasi2D(benchmark::State& state) { RunLines(state, Quasi2DLine, {false, true, state.range(0) != 0}); }
+BENCHMARK(BM_P08_StationByStation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_P08_OneAndHalfD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_P08_Quasi2D)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

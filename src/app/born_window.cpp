@@ -233,9 +233,14 @@ void Tbrnappr::Run() {
   // table it builds (the first station's table is most of a short line's work).
   const int count = static_cast<int>(Project.Profile.Stations.size());
   int finished = 0;
+  Gauge->setValue(0);
+  // Painted at once: a short line is done before the window's own paint
+  // events would come round.
   auto show = [this](double share) {
     const int percent = static_cast<int>(std::nearbyint(100.0 * std::clamp(share, 0.0, 1.0)));
-    if (percent != Gauge->value()) Gauge->setValue(percent);
+    if (percent == Gauge->value()) return;
+    Gauge->setValue(percent);
+    Gauge->repaint();
     QCoreApplication::processEvents();
   };
   BornKernelProgress = [&](int done, int total) {
@@ -247,7 +252,8 @@ void Tbrnappr::Run() {
   });
   BornKernelProgress = nullptr;
   for (QWidget* c : commands) c->setEnabled(true);
-  Gauge->setValue(0);
+  // The bar keeps what the run reached (100 % when the line is done) until
+  // the next run starts: a run shorter than a glance still shows it ran.
   BornBusy = true;  // still ours until both sections are drawn
   FillSections();
   BornBusy = false;

@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "core/ini_write_guard.h"
 #include "app/born_window.h"
@@ -52,6 +53,7 @@
 #include "app/gem_settings_dialog.h"
 #include "app/import_option_dialogs.h"
 #include "app/qt_prompt.h"
+#include "app/dialog_fit.h"
 #include "app/setup_window.h"
 #include "sections/model_section_core.h"
 #include "sections/ui/model_section.h"
@@ -63,8 +65,10 @@
 #include "charts/view_state.h"
 #include "charts/model_chart.h"
 #include "charts/window_layout.h"
+#include "core/atomic_file.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
+#include "core/project_file_writer.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/project_file_reader.h"
@@ -72,6 +76,8 @@
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "forward/app_res.h"
+#include "forward/app_res_filter.h"
 #include "forward/forward_engine.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
@@ -156,6 +162,14 @@ class AppProjectFileServices : public ProjectFileServices {
   void ResetProjectUi(po& P) override {
     ProjectFileServices::ResetProjectUi(P);
     CloseImportedModelWindows();
+  }
+  // The file keeps the filter's half-space responses only: its look-up
+  // tables and the observed apparent resistivities made with them are built
+  // again, so that a reopened project shows the figures it was saved with.
+  void PrepareAppResFilterTables() override { ::PrepareAppResFilterTables(); }
+  void RecalcAppRes(po& P, int AllStationsIndex) override {
+    if (AllStationsIndex >= 0 && AllStationsIndex < static_cast<int>(P.Profile.AllStations.size()))
+      ::RecalcAppRes(true, P.Profile.AllStations[AllStationsIndex], P);
   }
 
  private:
@@ -262,6 +276,8 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   InstallImportOptionDialogs(this);
   gProjectFileServices = std::make_unique<AppProjectFileServices>(this);
   InstallProjectFileServices(gProjectFileServices.get());
+  // Every dialog fits the screen it opens on.
+  InstallDialogFitting();
   // The station view: chart windows in this window's MDI area, refreshed
   // through the view services, editing and inverting through the inversion.
   static QtViewServices views;
@@ -429,7 +445,7 @@ void TMainForm::ConnectCommands() {
     ApplyBiLogEqualScale(Project);
   });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
-  on("About1", [this] { ShowSplash(20); });
+  on("About1", [this] { ShowAboutBox(this); });
   on("Context1", [this] { OpenManual(); });
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
   on("Bingmapsapikey1", [this] {
@@ -798,6 +814,16 @@ bool TMainForm::SaveCommand() {
   return SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
 }
 
+// A large project takes a while to write, and the window runs its messages
+// meanwhile: nothing but Stop may change the project under the save.
+bool TMainForm::SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved) {
+  const bool running = !enabledBeforeRun_.empty();
+  if (!running) SetComputationRunning(true);
+  const bool ok = FileHandlers().SaveProject(file, keepObserved, message);
+  if (!running) SetComputationRunning(false);
+  return ok;
+}
+
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   const std::vector<int> offered = OfferedSaveFormats();
   if (filterIndex < 1 || filterIndex > static_cast<int>(offered.size())) return false;
@@ -805,6 +831,11 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   const std::string base = WithoutExtension(fileName.toStdString());
   std::string message;
   bool ok = false;
+  // A file marked read-only is replaced only when the user agrees: the
+  // folder's permission alone would let the save rename over it.
+  const auto mayReplace = [](const std::string& file) {
+    return UserMayWrite(file) || CurrentPrompt().AskYesNo("File " + file + " is read-only. Replace it?", false);
+  };
   switch (format.Target) {
     case SaveTarget::ProjectWithData: {
       const std::string project = base + ".tdp", data = base + ".tdf";
@@ -814,15 +845,25 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       const bool original =
           !openedDataFile_.empty() && fs::exists(data, ec) && fs::equivalent(data, openedDataFile_, ec);
       const bool writeData =
-          !original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false);
+          !original ||
+          CurrentPrompt().AskYesNo(
+              "The project's field data would be written to " + data +
+                  " - the field-data file you opened.\n\nYes replaces your file with the program's copy of the "
+                  "data (your original file is lost).\nNo keeps your file as it is and saves the project " +
+                  FileNameOnly(project) + " alone.\n\nReplace " + FileNameOnly(data) + "?",
+              false);
+      if (!mayReplace(project) || (writeData && !mayReplace(data))) return false;
       // The data file beside the project is written first: the project stores
       // its name, which must name a file that is there.
+      FileBeforeSave dataBefore(data);
       if (writeData && !WriteTdfFile(data, Project, true, &message)) break;
       const std::string keptName = Project.Profile.FileName;
       Project.Profile.FileName = data;
-      ok = FileHandlers().SaveProject(project, true, &message);
+      ok = SaveProjectFileRunning(project, &message, true);
       if (!ok) {
         Project.Profile.FileName = keptName;
+        // A failed save leaves the folder as it found it.
+        if (writeData) dataBefore.Restore();
         break;
       }
       const std::string written = writeData ? data : project;
@@ -835,13 +876,15 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
     case SaveTarget::CalculatedAsData:
     case SaveTarget::ObservedData: {
       const std::string data = base + ".tdf";
+      if (!mayReplace(data)) return false;
       ok = WriteTdfFile(data, Project, format.Target == SaveTarget::ObservedData, &message);
       if (ok) saveDialogFile_ = QString::fromStdString(data);
       break;
     }
     case SaveTarget::ProjectCalculated: {
       const std::string project = base + ".tdp";
-      ok = FileHandlers().SaveProject(project, false, &message);
+      if (!mayReplace(project)) return false;
+      ok = SaveProjectFileRunning(project, &message, false);
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
@@ -929,19 +972,19 @@ bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
   // Never under a modal dialog or a running computation: they may hold the
   // project half-changed. Try again shortly.
-  if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy) {
+  if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy || !enabledBeforeRun_.empty()) {
     timer1_->setInterval(5000);
     return false;
   }
   const std::string name = AutosaveFileName();
   std::string message;
-  if (!name.empty() && FileHandlers().SaveProject(name, true, &message)) return true;
+  if (!name.empty() && SaveProjectFileRunning(name, &message)) return true;
   // The project's folder cannot be written (read-only, full): the per-user
   // folder takes the copy, and the user hears of it once.
   const std::string fallback = AutosaveFallbackTarget(LastFileName);
   if (fallback.empty() || fallback == name) return false;
   std::string fallbackMessage;
-  if (!FileHandlers().SaveProject(fallback, true, &fallbackMessage)) return false;
+  if (!SaveProjectFileRunning(fallback, &fallbackMessage)) return false;
   if (!autosaveFallbackTold_) {
     autosaveFallbackTold_ = true;
     CurrentPrompt().ShowMessage("The autosave copy cannot be written beside the project" +
@@ -1022,6 +1065,9 @@ void TMainForm::ClearSettingsAndRestart() {
   RefuseIniWrites(file);
   settingsSaved_ = true;
   restartRequested_ = true;
+  // The project question was answered above: closing the window on the way
+  // out must not ask it again.
+  MarkProjectSaved();
   // main starts the new copy once this event loop has ended.
   QCoreApplication::quit();
 }
@@ -1051,7 +1097,7 @@ void TMainForm::EditDataFile() {
       file.toStdString());
 }
 
-void TMainForm::ShowSplash(int seconds) {
+void TMainForm::ShowSplash(int seconds, bool untilWindowReady) {
   QPixmap picture(420, 220);
   picture.fill(QColor(30, 60, 110));
   QPainter painter(&picture);
@@ -1065,6 +1111,10 @@ void TMainForm::ShowSplash(int seconds) {
   auto* splash = new QSplashScreen(picture, Qt::WindowStaysOnTopHint);
   splash->setAttribute(Qt::WA_DeleteOnClose);
   splash->show();
+  // At start-up the splash only bridges the wait: it goes as soon as the
+  // window is on the screen and the events of showing it have run (so it
+  // never covers the window or a first dialog), after Seconds at the latest.
+  if (untilWindowReady) QTimer::singleShot(0, splash, [splash, this] { splash->finish(this); });
   QTimer::singleShot(seconds * 1000, splash, &QWidget::close);
 }
 
@@ -1079,6 +1129,13 @@ void TMainForm::SetComputationRunning(bool running) {
       enabledBeforeRun_.push_back({a, a->isEnabled()});
       a->setEnabled(false);
     }
+    // Stop is the one command on while something runs (a line run has
+    // turned it on already).
+    QAction* stop = modelCommands_ ? modelCommands_->Stop : nullptr;
+    if (stop && !stop->isEnabled()) {
+      enabledBeforeRun_.push_back({stop, false});
+      stop->setEnabled(true);
+    }
   } else {
     for (auto& [action, enabled] : enabledBeforeRun_) action->setEnabled(enabled);
     enabledBeforeRun_.clear();
@@ -1086,7 +1143,7 @@ void TMainForm::SetComputationRunning(bool running) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (InversionInProgress || InversionBusy || !MaySetProjectAside()) {
+  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || !MaySetProjectAside()) {
     event->ignore();
     return;
   }

@@ -87,6 +87,8 @@ class TMainForm : public QMainWindow {
   bool SaveCommand();
   // The save command after its dialog; the index counts the filters offered.
   bool SaveChosen(const QString& fileName, int filterIndex);
+  // FileHandlers().SaveProject with every command but Stop off meanwhile.
+  bool SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved = true);
   // Save formats the dialog offers (those whose writers exist).
   std::vector<int> OfferedSaveFormats() const;
   // The name the save dialog proposes for the current project.
@@ -212,7 +214,8 @@ class TMainForm : public QMainWindow {
   // Runs the opening handler of a top-level menu (also run when it opens).
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.
-  void ShowSplash(int seconds);
+  // UntilWindowReady: closes once this window is shown (at start-up).
+  void ShowSplash(int seconds, bool untilWindowReady = false);
   // The Help menu's news, update check and messages.
   WebFeatures* Web() const { return web_; }
 

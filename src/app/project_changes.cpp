@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -53,9 +55,32 @@ void DropDerivedValues(StationData& s) {
       if (sweep.PulseType != PulseUserDefined) sweep.UserShape.clear();
 }
 
+// A line's stations are put in order along it when the line becomes current,
+// its two parallel lists together: their order follows browsing, while which
+// stations lie at which positions does not. The lists are compared in one
+// fixed order, by station.
+void FixLineListOrder(linedata& line) {
+  const size_t n = line.StationIndices.size();
+  const bool parallel = line.Positions.size() >= n;
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (line.StationIndices[a] != line.StationIndices[b]) return line.StationIndices[a] < line.StationIndices[b];
+    return parallel && line.Positions[a] < line.Positions[b];
+  });
+  arofintM indices(n);
+  for (size_t k = 0; k < n; ++k) indices[k] = line.StationIndices[order[k]];
+  line.StationIndices = std::move(indices);
+  if (!parallel) return;
+  arofdoubleM positions = line.Positions;
+  for (size_t k = 0; k < n; ++k) positions[k] = line.Positions[order[k]];
+  line.Positions = std::move(positions);
+}
+
 // Normalises an image as the comparison wants it: what only follows browsing
 // and the window's looks is set to fixed values.
 void DropViewState(ProjectImage& im) {
+  for (linedata& line : im.Profile.Lines) FixLineListOrder(line);
   im.Profile.CurrentLine = 0;
   im.LineViewStates.clear();
   im.PseudoSectionViews = {};

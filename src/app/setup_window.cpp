@@ -202,7 +202,15 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
     // The page shows what was taken: a text out of range reads back as before.
     LoadSetupWindow();
   });
-  connect(Buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &TSetupWindow::CancelClicked);
+  connect(Buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, [this] {
+    // "Layers minimize" and "Optimization" act at once (a run started while
+    // the window is open uses them): Cancel takes back what they changed.
+    MenuChecks.MinimizeLayers = kept_.MinimizeLayers;
+    InversionStyle = kept_.InversionStyle;
+    ReferenceModelKind = kept_.ReferenceModelKind;
+    Optimization = kept_.Optimization;
+    emit CancelClicked();
+  });
 }
 
 void TSetupWindow::UpdateMaxDepthLabel() {
@@ -311,6 +319,7 @@ void TSetupWindow::LoadSetupWindow() {
   Edit7->setText(FixedText(ErrorReductionLevel, 1));
   CheckBox3->setChecked(Optimization);
   CheckBox4->setChecked(MenuChecks.MinimizeLayers);
+  kept_ = {MenuChecks.MinimizeLayers, InversionStyle, ReferenceModelKind, Optimization};
   // The builder always starts on "incremental factor".
   QSignalBlocker block(ComboBox2);
   ComboBox2->setCurrentIndex(1);

@@ -82,6 +82,14 @@ class TSetupWindow : public QWidget {
   void CancelClicked();
 
  private:
+  // The settings the window's boxes change at once, as they were when the
+  // window was filled: Cancel puts them back.
+  struct Kept {
+    bool MinimizeLayers = false;
+    int InversionStyle = 0;
+    int ReferenceModelKind = 0;
+    bool Optimization = false;
+  } kept_;
   void ComboBox2Change();
   void FillGrid();
   void ApplyGrid();

@@ -21,6 +21,30 @@
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
 
+namespace {
+
+// The keys of the chart windows that act on the model, as the status bar
+// names them and what they did (K and + switch the recalculation).
+struct ModelKey {
+  int Key;
+  const char* Name;
+  const char* Done;
+};
+constexpr ModelKey kModelKeys[] = {
+    {Qt::Key_Space, "Space", "station inverted"}, {Qt::Key_C, "C", "model copied"},
+    {Qt::Key_D, "D", "layer deleted"},            {Qt::Key_M, "M", "layer merged"},
+    {Qt::Key_P, "P", "copied model pasted"},      {Qt::Key_S, "S", "layer split"},
+    {Qt::Key_K, "K", nullptr},                    {Qt::Key_Plus, "+", nullptr},
+};
+
+const ModelKey* FindModelKey(int Key) {
+  for (const ModelKey& k : kModelKeys)
+    if (k.Key == Key) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
 std::array<QString, 5> PaneKindNames = {"Pseudo-section", "Model-section", "MultiCurves plot",
                                         "ModelCurves plot", "ProfilePlot"};
 
@@ -204,6 +228,8 @@ void TThreeWindow::BuildPanes(int orientation, int role, const std::vector<bool>
     }
     // The read-out of the place under the mouse goes when the mouse leaves.
     if (auto* c = dynamic_cast<Chart*>(chart)) c->OnMouseLeave = [] { CurrentMainWindow().SetStatusText(1, ""); };
+    chart->installEventFilter(this);
+    for (QWidget* inner : chart->findChildren<QWidget*>()) inner->installEventFilter(this);
     chart->setVisible(PaneVisible[j]);
     Panels.push_back(panel);
     Charts.push_back(chart);
@@ -293,8 +319,82 @@ void TThreeWindow::keyPressEvent(QKeyEvent* e) {
   // window's buttons or on the frame after a dialog closed, reaches the
   // window too and must never edit the model.
   const bool stepKey = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right;
-  if ((stepKey || ChartHasFocus()) && Engine().HandleChartKey(project_, e->key())) return;
+  if (stepKey) {
+    if (Engine().HandleChartKey(project_, e->key())) return;
+  } else if (ChartHasFocus() && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const int station = project_.CurrentStation;
+    const auto& stations = project_.Profile.Stations;
+    const bool valid = station >= 0 && station < static_cast<int>(stations.size());
+    const size_t layers = valid ? stations[station].Params[0].size() : 0;
+    if (!modelKeysArmed_) {
+      if (FindModelKey(e->key())) {
+        ReportModelKey(0, layers);
+        return;
+      }
+    } else if (Engine().HandleChartKey(project_, e->key())) {
+      ReportModelKey(e->key(), layers);
+      return;
+    }
+  }
   QWidget::keyPressEvent(e);
+}
+
+bool TThreeWindow::InChart(const QObject* Watched) const {
+  const auto* w = qobject_cast<const QWidget*>(Watched);
+  if (!w) return false;
+  for (const QWidget* c : Charts)
+    if (c && (c == w || c->isAncestorOf(w))) return true;
+  return false;
+}
+
+bool TThreeWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (InChart(watched)) modelKeysArmed_ = true;
+      break;
+    case QEvent::FocusIn:
+      if (InChart(watched)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+          modelKeysArmed_ = true;
+        else
+          modelKeysArmed_ = false;
+      }
+      break;
+    case QEvent::FocusOut:
+      // A dialog or another window takes the keyboard: the keys wait for the
+      // next click on a chart.
+      if (InChart(watched) && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        modelKeysArmed_ = false;
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TThreeWindow::ReportModelKey(int Key, size_t LayersBefore) {
+  if (Key == 0) {
+    CurrentMainWindow().SetStatusText(
+        5, "Model keys are off after a dialog or menu: click the station chart to use them again");
+    return;
+  }
+  const ModelKey* key = FindModelKey(Key);
+  const int station = project_.CurrentStation;
+  const auto& stations = project_.Profile.Stations;
+  if (!key || station < 0 || station >= static_cast<int>(stations.size())) return;
+  const size_t layers = stations[station].Params[0].size();
+  std::string text = std::string("Key ") + key->Name + ": ";
+  if (key->Done) {
+    text += key->Done;
+  } else {
+    text += SuspendRecalc ? "recalculation suspended" : "recalculation on";
+  }
+  if (layers != LayersBefore)
+    text += ", " + std::to_string(LayersBefore) + " to " + std::to_string(layers) + " layers";
+  if (key->Done && Key != Qt::Key_C) text += " (Ctrl+Z takes it back)";
+  CurrentMainWindow().SetStatusText(5, text);
 }
 
 bool TThreeWindow::ChartHasFocus() const {

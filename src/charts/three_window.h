@@ -81,8 +81,18 @@ class TThreeWindow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The keys that change the model work only after the user has clicked one
+  // of the charts (or tabbed to it): focus that comes back to a chart by
+  // itself, after a dialog or a menu, does not arm them, so that text meant
+  // for a closed dialog never edits the model.
+  bool modelKeysArmed_ = false;
+  // Whether Watched is one of the charts or lies inside one.
+  bool InChart(const QObject* Watched) const;
+  // Says in the status bar what a model key did (or why it did nothing).
+  void ReportModelKey(int Key, size_t LayersBefore);
   // One of the window's charts (or a widget inside one) has the keyboard focus.
   bool ChartHasFocus() const;
   void EqualPercents();

@@ -163,6 +163,15 @@ void ShowMisfitTexts(po& P, int N) {
   SetModelTableWindowCaption(ModelTableCaptionText(m));
 }
 
+// The status bar's line on the current station, with its layer count.
+static void ShowStationStatus(po& P, int N) {
+  if (N < 0 || N >= StationCount(P)) return;
+  const StationData& st = P.Profile.Stations[N];
+  std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
+  CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +
+                                           std::to_string(st.Params[0].size()) + " layers");
+}
+
 void ShowStation(po& P, int N, bool Force) {
   const int n = StationCount(P);
   if (InversionBusy || n == 0 || N < 0 || N >= n || (!Force && N == P.CurrentStation)) return;
@@ -281,9 +290,7 @@ void ShowStation(po& P, int N, bool Force) {
   // reads the charts as they now show that station.
   CaptureWindowInputs(P);
   ShowMisfitTexts(P, N);
-  std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
-  CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +
-                                           std::to_string(st.Params[0].size()) + " layers");
+  ShowStationStatus(P, N);
 }
 
 void SetupViewsForLine(po& P) {
@@ -592,6 +599,10 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
   }
   if (!changed && !Redraw) return;
   if (P.ModelTable && P.ModelTable->Station == N) P.ModelTable->RebuildTableLayout();
+  // A split, merge or delete, and their undo and redo, change the layer
+  // count the status bar gives; a running inversion has the bar for its
+  // progress.
+  if (N == P.CurrentStation && !InversionBusy && !InversionInProgress) ShowStationStatus(P, N);
   if (TModelSection* m = SectionInUse(P)) m->DrawStationColumn(N);
   ForVisibleCharts(P, [&](TModelChart& c, int i) {
     if (c.Station != N) return;

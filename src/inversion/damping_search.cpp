@@ -267,6 +267,7 @@ double StationInversion::DataObjectiveOf(const Snapshot& S) {
 double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo) {
   Improved = false;
   const double before = StartObjective();
+  SearchStartObjective = before;
   const Snapshot start = Keep();
   double result = before;
   double top = LogHi;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,15 @@
 #include "core/station_misfit.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
+
+double StationStopGain = 0.002;
+int StationStopFlatSteps = 3;
+
+namespace {
+std::atomic<std::uint64_t> iterationCount{0};
+}  // namespace
+
+std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
 
 void StationInversion::Iterate() {
   // 13.
@@ -31,6 +41,11 @@ void StationInversion::Iterate() {
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
   StationData& st = Cur();
+  // Iterations in a row whose step lowered the objective by less than
+  // StationStopGain of itself.
+  int flat = 0;
+  double gain = 0;
+  StillGaining = false;
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
     bool outside = false;
@@ -55,6 +70,7 @@ void StationInversion::Iterate() {
     }
     // 16.
     ++Iteration;
+    iterationCount.fetch_add(1, std::memory_order_relaxed);
     if (Stop()) break;
     x = GetFreeVector();
     xs = x;
@@ -112,10 +128,13 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+    const double reached =
+        DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
     // No damping lowered the objective: the model of the start of this
     // iteration is as good as this linearisation can make it.
     if (!Improved) break;
+    gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
+    flat = gain < StationStopGain ? flat + 1 : 0;
     Alpha = std::exp(logAlpha);
     if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
     DampLo = 0.2 * Alpha;
@@ -135,8 +154,16 @@ void StationInversion::Iterate() {
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
     CapOutlierNeighbours();
-    // 25.
-  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError);
+    // 25. Besides the iteration cap and the target misfit, the run ends
+    // when the fit has stopped gaining: StationStopFlatSteps steps in a row
+    // that each lower the objective by less than StationStopGain of itself.
+    // The target misfit alone is a rule for noise-free data; on measured
+    // data the misfit settles at the noise, well above it, and every station
+    // would spend the whole iteration budget on steps that change nothing.
+    // A single flat step is not enough: a path that crosses a plateau picks
+    // up again.
+    if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps);
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
@@ -175,4 +202,8 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
             FloatToStrFixed(h.Value, 3, true);
   }
   return text;
+}
+
+std::string IterationCapNote(int MaxIterations) {
+  return "Iteration limit " + std::to_string(MaxIterations) + " reached while the fit was still improving";
 }

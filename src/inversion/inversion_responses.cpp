@@ -101,7 +101,7 @@ bool StationInversion::OppositeSigns(const InversionDatum& dt, double raw) const
 
 double StationInversion::CalculatedOf(const InversionDatum& dt, double raw) const {
   if (raw == MissingValue) return dt.Observed;
-  if (OppositeSigns(dt, raw)) return dt.Shift;
+  if (FollowsSignReversal && OppositeSigns(dt, raw)) return dt.Shift;
   return DataTransform(dt.Scale, raw) + dt.Shift;
 }
 
@@ -206,7 +206,9 @@ void StationInversion::BuildJacobian() {
               dt.Channel < static_cast<int>(c[dt.Kind][dt.Receiver].size()))
             cv = c[dt.Kind][dt.Receiver][dt.Channel];
           if (sv == MissingValue || cv == MissingValue) continue;
-          v = OppositeSigns(dt, cv) ? 0.0 : DataTransformDerivative(dt.Scale, cv) * sv * (TimeDomain ? 1e6 : 1.0);
+          v = FollowsSignReversal && OppositeSigns(dt, cv)
+                  ? 0.0
+                  : DataTransformDerivative(dt.Scale, cv) * sv * (TimeDomain ? 1e6 : 1.0);
         } else {
           const arararofdoubleM& src = dt.Kind == 5 ? ves : mt;
           const int which = e.Kind == 0 ? 0 : (e.Kind == 5 ? 1 : -1);

@@ -147,8 +147,12 @@ bool StationInversion::SetUp() {
       Params.push_back(e);
     }
   }
+  // Limits that leave no room (lower equal to upper) pin the value as a lock
+  // does: such a value takes no part, since a bounded map of an empty range
+  // would turn every step of the run into NaN and end it without a word.
+  std::erase_if(Params, [](const InversionParameter& e) { return !(e.Max > e.Min); });
   for (auto& e : Params) {
-    e.Value = std::clamp(e.Value, e.Min, std::max(e.Min, e.Max));
+    e.Value = std::clamp(e.Value, e.Min, e.Max);
     e.Station = Current;
     e.Link = -1;
   }
@@ -191,6 +195,7 @@ bool StationInversion::SetUp() {
       Params.push_back(e);
     }
   }
+  FollowsSignReversal = std::any_of(Params.begin(), Params.end(), [](const auto& e) { return e.Kind == 1; });
   // 10. maps
   for (int j = 0; j < 5; ++j) KindMapSet[j] = false;
   for (int j = 0; j < 4; ++j) {
@@ -432,7 +437,10 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // A value held at its limit means the data asked for more than the limits
   // allow (or do not see it at all): the user is told, not left to find it.
   LimitNote = ParameterLimitNote(ValuesAtLimits());
-  if (!LimitNote.empty()) CurrentProgress().Progress(5, LimitNote);
+  CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
+  std::string note = LimitNote;
+  if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
+  if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 
 void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {

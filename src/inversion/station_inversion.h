@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,13 +73,18 @@ class StationInversion {
   void ComputeWindowResponses(bool WithMisfit);
   double DataResidual(int i) const;
   // A time-domain signal calculated with the sign opposite to the observed
-  // one is compared as if it were zero (and has no slope): a sign mismatch
-  // then costs what a vanished signal costs, so that no model gains by
-  // driving the response of a sign-reversing decay towards nothing (the
-  // resistivities to their upper bound). Otherwise the signed logarithm of
-  // the point's fixed scale applies.
+  // one.
   bool OppositeSigns(const InversionDatum& dt, double raw) const;
-  // The transformed calculated value (plus the shift) of a raw value.
+  // The transformed calculated value (plus the shift) of a raw value: the
+  // signed logarithm of the point's fixed scale. A value of the opposite
+  // sign costs by its distance from the observed one, as a plain residual
+  // would, unless the run moves a chargeability (FollowsSignReversal): scored
+  // as a vanished signal, a model class that cannot follow a sign reversal
+  // (no IP, the line runs' default) would be free to predict large responses
+  // of the wrong sign. A run that can follow the reversal compares such a
+  // value as if it were zero (without slope), so that no model gains by
+  // driving the response of a sign-reversing decay towards nothing on its
+  // way to the reversal.
   double CalculatedOf(const InversionDatum& dt, double raw) const;
   arofdoubleM GetFreeVector() const;
   void SetFreeVector(const arofdoubleM& x);
@@ -159,6 +165,7 @@ class StationInversion {
   std::array<bool, 5> KindMapSet{};
   bool Criteria = false;
   bool OwnDataOnly = false;  // set up without the 1.5D window (the station alone)
+  bool FollowsSignReversal = false;  // a chargeability is free (set by SetUp)
   // a-priori boundaries: depth below the top, matched boundary, crossing weight
   arofdoubleM BoundaryDepth;
   arofintM BoundaryMatch;
@@ -180,8 +187,11 @@ class StationInversion {
   double Vicinity = 0.5;
   bool Stopped = false;
   bool Improved = false;           // the last damping search lowered the objective
+  double SearchStartObjective = 0;  // the objective at the start of the last damping search
+  bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
   std::string LimitNote;           // the status text about values at a limit (empty: none)
+  std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
 
  private:
@@ -201,12 +211,25 @@ class StationInversion {
 // this bound, so that it cannot pull the models of its neighbours.
 constexpr double OutlierSoundingRatio = 3.0;
 
+// The station run ends once StationStopFlatSteps iterations in a row have
+// each lowered the objective by less than StationStopGain of itself.
+extern double StationStopGain;
+extern int StationStopFlatSteps;
+
+// Station-inversion iterations begun since the program started, over every
+// thread (the benchmarks read it).
+std::uint64_t StationIterationCount();
+
 // Width of the averaged-Jacobian vicinity in the first iteration.
 constexpr double LinearizationVicinity = 0.5;
 
 // The status text that names the values at a parameter limit ("At a
 // parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.
 std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hits);
+// The status text of a run that the iteration cap ended while its steps
+// still lowered the misfit ("Iteration limit 20 reached while the fit was
+// still improving").
+std::string IterationCapNote(int MaxIterations);
 
 // Truncated-SVD solve of the square system A x = b: singular values below
 // RelTol times the largest are dropped.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,19 +72,35 @@ TEST_F(BornWindowTest, RunFillsBothSectionsAndExportsEveryFormat) {
   w.show();
   EXPECT_EQ(w.PseudoSection1->PointCount - 1, 0);
   // The bar moves while the first station builds its kernel table, never
-  // goes back, and reaches 100 % before it is cleared for the next run.
+  // goes back, and reaches 100 %, where it stays after the run (a short run
+  // would otherwise show nothing but 0 %).
   std::vector<int> shown;
   QObject::connect(w.Gauge, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
   w.Run();
   ASSERT_GE(shown.size(), 5u);
   EXPECT_GT(shown[0], 0);
   EXPECT_LT(shown[0], 100 / 3);
-  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end() - 1));
-  EXPECT_EQ(shown[shown.size() - 2], 100);
-  EXPECT_EQ(shown.back(), 0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(shown.back(), 100);
   EXPECT_EQ(w.PseudoSection1->PointCount - 1, 3 * 10);
   EXPECT_EQ(w.PseudoSection2->PointCount - 1, 3 * (2 * 8 + 2));
-  EXPECT_EQ(w.Gauge->value(), 0);
+  EXPECT_EQ(w.Gauge->value(), 100);
+  // What the user sees: the bar's chunk, in the highlight colour, fills it
+  // from end to end.
+  const QImage bar = w.Gauge->grab().toImage();
+  const QColor chunk = w.Gauge->palette().color(QPalette::Highlight);
+  for (int x : {bar.width() / 8, bar.width() * 7 / 8}) {
+    const QColor c = bar.pixelColor(x, bar.height() / 2);
+    EXPECT_LT(std::abs(c.red() - chunk.red()) + std::abs(c.green() - chunk.green()) + std::abs(c.blue() - chunk.blue()),
+              90)
+        << "at x " << x << ": " << c.name().toStdString() << " for " << chunk.name().toStdString();
+  }
+  // The next run starts again from the beginning.
+  shown.clear();
+  w.Run();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], 0);
+  EXPECT_EQ(shown.back(), 100);
   struct Case {
     int filter;
     const char* written;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplashScreen>
+#include <QTest>
 #include <QTableWidget>
 #include <QTimer>
 #include <deque>
@@ -591,4 +592,21 @@ TEST_F(MainWindowTest, NoMessageOrQuestionHidesBehindTheSplash) {
     EXPECT_TRUE(boxSeen);
     EXPECT_FALSE(splashWithBox);
   }
+}
+
+// At start-up the picture goes once the window is on the screen: it does
+// not stand over the window, or over its first dialog, for its full time.
+// The About picture keeps its time.
+TEST_F(MainWindowTest, TheStartUpSplashGoesOnceTheWindowIsShown) {
+  TMainForm& w = Start();
+  w.show();
+  w.ShowSplash(5, true);
+  ASSERT_TRUE(SplashShown());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !SplashShown(); }, 2000));
+  w.ShowSplash(5);
+  QTest::qWait(300);
+  EXPECT_TRUE(SplashShown());
+  for (QWidget* s : QApplication::topLevelWidgets())
+    if (qobject_cast<QSplashScreen*>(s)) s->close();
 }

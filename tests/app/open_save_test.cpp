@@ -17,10 +17,12 @@ const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/
 class QuietPrompt : public Prompt {
  public:
   std::vector<std::string> Messages, Questions;
+  std::vector<bool> Defaults;
   bool Answer = false;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string& q, bool) override {
+  bool AskYesNo(const std::string& q, bool defaultAnswer) override {
     Questions.push_back(q);
+    Defaults.push_back(defaultAnswer);
     return Answer;
   }
 };
@@ -175,6 +177,13 @@ TEST_F(OpenSaveTest, SavingAProjectAsksBeforeReplacingTheOpenedFieldData) {
   prompt_.Answer = false;
   ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("line1")), 1));
   ASSERT_EQ(prompt_.Questions.size(), 1u);
+  // The question names the file at stake, says it is the user's own and
+  // that the answer No keeps it; Return (the default) keeps it.
+  const std::string& question = prompt_.Questions[0];
+  EXPECT_NE(question.find(dir_.File("line1.tdf")), std::string::npos) << question;
+  EXPECT_NE(question.find("the field-data file you opened"), std::string::npos) << question;
+  EXPECT_NE(question.find("No keeps your file"), std::string::npos) << question;
+  EXPECT_FALSE(prompt_.Defaults[0]);
   EXPECT_TRUE(fs::exists(dir_.File("line1.tdp")));
   EXPECT_EQ(dir_.Read("line1.tdf"), original);  // kept
   EXPECT_EQ(w.windowTitle().toStdString(), ProgramTitle + " [line1.tdp]");

@@ -813,3 +813,83 @@ TEST_F(StationViewTest, SplitKeepsTheSelectionOnTheSplitLayer) {
   EXPECT_EQ(s.Params[0].size(), layers);
   EXPECT_EQ((arofdoubleM{s.Params[0][0], s.Params[0][1]}), top);
 }
+
+namespace {
+// The number in "..., 9 layers" of the status bar's station text.
+int StatusLayerCount(TMainForm& w) {
+  const QRegularExpressionMatch m = QRegularExpression("(\\d+) layers").match(w.StatusPanel(5)->text());
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+}  // namespace
+
+// The layer count in the status bar follows every change of the layers: the
+// edit itself, its undo and its redo.
+TEST_F(StationViewTest, TheStatusBarLayerCountFollowsEditsUndoAndRedo) {
+  TMainForm& w = OpenExample();
+  ASSERT_NE(Project.ModelTable, nullptr);
+  const struct {
+    const char* name;
+    const char* action;
+    int change;
+  } cases[] = {{"split", "abcToolbarButton11", +1}, {"merge", "abcToolbarButton5", -1}, {"delete", "abcToolbarButton3", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StationData& s = Project.Profile.Stations[Project.CurrentStation];
+    const int layers = static_cast<int>(s.Params[0].size());
+    Project.ModelTable->setCurrentCell(3, 1);  // the third layer
+    ASSERT_EQ(Project.CurrentLayer, 2);
+    w.Action(c.action)->trigger();
+    ASSERT_EQ(static_cast<int>(s.Params[0].size()), layers + c.change);
+    EXPECT_EQ(StatusLayerCount(w), layers + c.change);
+    w.Commands()->Undo->trigger();
+    ASSERT_EQ(static_cast<int>(s.Params[0].size()), layers);
+    EXPECT_EQ(StatusLayerCount(w), layers);
+    w.Commands()->Redo->trigger();
+    ASSERT_EQ(static_cast<int>(s.Params[0].size()), layers + c.change);
+    EXPECT_EQ(StatusLayerCount(w), layers + c.change);
+  }
+}
+
+// Focus that comes back to the station chart after a dialog does not arm the
+// letter keys: typed text meant for the closed dialog leaves the model as it
+// is and the status bar says why. A click on the chart arms them again, and
+// a key that changes the model says what it did.
+TEST_F(StationViewTest, ModelKeysWaitForAClickOnTheChartAfterADialog) {
+  TMainForm& w = OpenExample();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  TModelChart& chart = StationChart();
+  const QPoint corner(4, 4);  // clear of the curves, the stairs and the cursor
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, corner);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &chart; }, 1000));
+  const int station = Project.CurrentStation;
+  const StationData before = Project.Profile.Stations[station];
+  const size_t layers = before.Params[0].size();
+  // File > Save data, closed with Esc.
+  bool closed = false;
+  QTimer::singleShot(200, [&closed] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      QTest::keyClick(modal, Qt::Key_Escape);
+      closed = true;
+    }
+  });
+  w.Action("Savefile1")->trigger();
+  ASSERT_TRUE(closed);
+  // The window manager gives the frame back its activation, and with it the
+  // chart its focus.
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &chart; }, 1000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+  QTest::keyClicks(QApplication::focusWidget(), "tmp/xmd");
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0], before.Params[0]);
+  EXPECT_EQ(Project.Profile.Stations[station].Thickness, before.Thickness);
+  EXPECT_TRUE(w.StatusPanel(5)->text().contains("click the station chart")) << w.StatusPanel(5)->text().toStdString();
+  // Clicked again, S splits the current layer and says so.
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, corner);
+  Project.CurrentLayer = 1;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+  EXPECT_EQ(Project.Profile.Stations[station].Params[0].size(), layers + 1);
+  const QString said = w.StatusPanel(5)->text();
+  EXPECT_TRUE(said.contains("layer split")) << said.toStdString();
+  EXPECT_TRUE(said.contains(QString("%1 to %2 layers").arg(layers).arg(layers + 1))) << said.toStdString();
+}

@@ -3,6 +3,7 @@
 // kept in the settings file, and the window's own buttons and popup.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -319,24 +320,32 @@ TEST(ThreeWindowKeys, ModelKeysActOnlyWhileAChartHasTheFocus) {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QKeySequence(key).toString().toLower());
     QApplication::sendEvent(to, &e);
   };
+  // The letters and Space act once the user has given a chart the focus
+  // (a click); focus set any other way does not arm them.
   struct Case {
     const char* where;
     QWidget* focus;
+    bool clicked;
     int key;
     bool acts;
   };
   const std::vector<Case> cases = {
-      {"the window frame, a letter", &w, Qt::Key_D, false},
-      {"the window frame, Space", &w, Qt::Key_Space, false},
-      {"the window frame, an arrow", &w, Qt::Key_Right, true},
-      {"the window's button, a letter", w.OptionsButton, Qt::Key_S, false},
-      {"a chart, a letter", w.Charts[0], Qt::Key_D, true},
-      {"a chart, Space", w.Charts[0], Qt::Key_Space, true},
+      {"the window frame, a letter", &w, false, Qt::Key_D, false},
+      {"the window frame, Space", &w, false, Qt::Key_Space, false},
+      {"the window frame, an arrow", &w, false, Qt::Key_Right, true},
+      {"the window's button, a letter", w.OptionsButton, false, Qt::Key_S, false},
+      {"a chart focused by the program, a letter", w.Charts[0], false, Qt::Key_D, false},
+      {"a chart focused by the program, an arrow", w.Charts[0], false, Qt::Key_Left, true},
+      {"a clicked chart, a letter", w.Charts[0], true, Qt::Key_D, true},
+      {"a clicked chart, Space", w.Charts[0], true, Qt::Key_Space, true},
   };
   for (const Case& c : cases) {
     keys.clear();
     c.focus->setFocusPolicy(Qt::StrongFocus);
-    c.focus->setFocus();
+    if (c.clicked)
+      QTest::mouseClick(c.focus, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    else
+      c.focus->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.where;
     press(c.focus, c.key);
     EXPECT_EQ(keys, c.acts ? std::vector<int>{c.key} : std::vector<int>{}) << c.where;

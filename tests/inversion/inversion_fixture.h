@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "core/globals.h"
 #include "core/layer_primitives.h"
@@ -110,6 +111,23 @@ inline void MakeGrid(bool timeDomain) {
     for (int i = 0; i < 25; ++i) t.push_back(1e-5 * std::pow(1000.0, i / 24.0));
   else
     for (int i = 0; i < 16; ++i) t.push_back(1.0 / std::pow(1e5, i / 15.0));
+}
+
+// Appends a line of `count` soundings 50 m apart over a conductor that
+// deepens along the line, made by the program's forward with 2 % seeded
+// noise; every station starts from the same half-space-like model.
+inline void AddNoisyLine(ProfileData& prof, int count) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  for (int i = 0; i < count; ++i) {
+    const LayeredModel truth{{200, 10 + 2.0 * i, 300}, {15 + 3.0 * i, 30}};
+    StationData s = MakeSounding(truth, true);
+    for (auto& row : s.Data[1])
+      for (double& v : row) v *= 1.0 + noise(rng);
+    SetModel(s, {{100, 100, 100}, {20, 40}});
+    s.Position = 50.0 * i;
+    prof.Stations.push_back(s);
+  }
 }
 
 // Stops the run at the first iteration report.

@@ -55,21 +55,11 @@ class LineRunTest : public InversionTest {
     StopWorkerThreads();
     InversionTest::TearDown();
   }
-  // A line of `count` soundings over a conductor that deepens along the line,
-  // made by the program's forward with 2 % seeded noise; every station starts
-  // from the same half-space-like model.
+  // A line of `count` soundings over a conductor that deepens along the
+  // line, made by the program's forward with 2 % seeded noise; every station
+  // starts from the same half-space-like model.
   void MakeLine(int count) {
-    std::mt19937_64 rng(42);
-    std::normal_distribution<double> noise(0.0, 0.02);
-    for (int i = 0; i < count; ++i) {
-      const LayeredModel truth{{200, 10 + 2.0 * i, 300}, {15 + 3.0 * i, 30}};
-      StationData s = MakeSounding(truth, true);
-      for (auto& row : s.Data[1])
-        for (double& v : row) v *= 1.0 + noise(rng);
-      SetModel(s, {{100, 100, 100}, {20, 40}});
-      s.Position = 50.0 * i;
-      Project.Profile.Stations.push_back(s);
-    }
+    AddNoisyLine(Project.Profile, count);
     Project.CurrentStation = 0;
   }
 };

@@ -164,4 +164,43 @@ TEST_F(StationInversionTest, RangeAsksAboutBigMisfitExceptAfterTheLast) {
   EXPECT_EQ(Project.CurrentStation, 0);
 }
 
+
+// Equal lower and upper limits leave a value no room to move: it is held as a
+// locked one is, and the rest of the model is still fitted.
+TEST_F(StationInversionTest, EqualLimitsHoldTheValueAndTheRestIsFitted) {
+  struct Case {
+    const char* name;
+    bool thickness;
+    int layer;
+    double pinned;
+  } cases[] = {
+      {"resistivity of the top layer", false, 0, 100},
+      {"resistivity at a value off the start", false, 2, 1000},
+      {"thickness of the second layer", true, 1, 40},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MakeGrid(true);
+    StationData s = MakeSounding(Truth, true);
+    SetModel(s, Start);
+    if (c.thickness) {
+      s.Thickness[c.layer] = c.pinned;
+      s.ThicknessLimits[c.layer] = {c.pinned, c.pinned};
+    } else {
+      s.Params[0][c.layer] = c.pinned;
+      s.ParamLimits[0][c.layer] = {c.pinned, c.pinned};
+    }
+    StationData& st = Install(s);
+    StationForwardResponse(st, false, true, false);
+    const double before = st.Misfit;
+    ASSERT_GT(before, 1.0) << c.name;
+    InvertOneStation(st, st);
+    EXPECT_EQ(c.thickness ? st.Thickness[c.layer] : st.Params[0][c.layer], c.pinned) << c.name;
+    EXPECT_TRUE(std::isfinite(st.Misfit)) << c.name;
+    EXPECT_LT(st.Misfit, before / 5) << c.name;
+    for (double v : st.Params[0]) EXPECT_TRUE(std::isfinite(v)) << c.name;
+  }
+}
+
 }  // namespace

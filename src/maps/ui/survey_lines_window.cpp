@@ -104,6 +104,13 @@ bool TFormsurv::ScrollMapKey(int Key) {
 }
 
 void TFormsurv::keyPressEvent(QKeyEvent* e) {
+  // Return finishes the window as "Go" does (it has no push button for the
+  // dialog's own default).
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
+    SpeedButton4->click();
+    return;
+  }
   // Keys no control took (the map's own come through its OnKey).
   if (ScrollMapKey(e->key())) return;
   QDialog::keyPressEvent(e);
@@ -173,7 +180,6 @@ void TFormsurv::BuildUi() {
   }
   bar->addWidget(Panel1);
   bar->addStretch(1);
-  bar->addWidget(SpeedButton4);
 
   Chart1 = new Chart(this);
   Chart1->setObjectName("Chart1");
@@ -230,7 +236,12 @@ void TFormsurv::BuildUi() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->addWidget(new QLabel(StatusBar1), 1);
   StatusBar1->addWidget(new QLabel(StatusBar1), 1);
-  layout->addWidget(StatusBar1);
+  // "Go" finishes the window: at the bottom right, where it stays in view
+  // however small the screen (the tool row above may need scrolling).
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(StatusBar1, 1);
+  bottom->addWidget(SpeedButton4);
+  layout->addLayout(bottom);
 
   Chart1->OnBeforeDrawSeries = [this](QPainter& p) { Background.Draw(p, *Chart1); };
   Chart1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {

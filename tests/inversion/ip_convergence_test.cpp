@@ -1,0 +1,430 @@
+// Station runs against a plain least-squares fit of the same forward from the
+// same start: induced-polarization fits within the default iteration count,
+// the note when the iteration cap cuts a run short, values of the wrong sign
+// in a model class that cannot follow a sign reversal, and the early stop of
+// a line run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/prompt.h"
+#include "forward/forward_engine.h"
+#include "import/import_dispatcher.h"
+#include "inversion/line_threads.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/station_inversion.h"
+#include "ip_fixture.h"
+
+namespace {
+
+// Plain Levenberg-Marquardt on the free variables of a fresh set-up of the
+// station (the same parameters, bounds, data, weights and objective as the
+// program's run), with a central-difference Jacobian and Levenberg's damping
+// (a multiple of the identity on the free variables, starting at a hundredth
+// of the largest diagonal of the normal matrix), raised by 4 on a rejected
+// step and lowered by 3 on an accepted one; it runs until the damping exceeds 1e12 or the objective changes by
+// less than 1e-10 of itself over five accepted steps. It shares nothing with
+// the program's damping search.
+struct PlainFit {
+  double Objective = 0;
+  int Iterations = 0;
+};
+
+bool SolveSymmetric(std::vector<std::vector<double>> A, std::vector<double> b, std::vector<double>& x) {
+  const size_t n = b.size();
+  for (size_t c = 0; c < n; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < n; ++r)
+      if (std::fabs(A[r][c]) > std::fabs(A[p][c])) p = r;
+    if (!(std::fabs(A[p][c]) > 0)) return false;
+    std::swap(A[p], A[c]);
+    std::swap(b[p], b[c]);
+    for (size_t r = c + 1; r < n; ++r) {
+      const double f = A[r][c] / A[c][c];
+      for (size_t k = c; k < n; ++k) A[r][k] -= f * A[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  x.assign(n, 0.0);
+  for (size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (size_t k = c + 1; k < n; ++k) s -= A[c][k] * x[k];
+    x[c] = s / A[c][c];
+  }
+  return true;
+}
+
+PlainFit PlainLevenbergMarquardt(int MaxIterations) {
+  std::mt19937_64 rng(1);
+  StationInversion p(Project, rng);
+  p.Components = {false, true};
+  p.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
+  PlainFit out;
+  if (!p.SetUp()) return out;
+  const size_t M = p.Params.size(), N = p.Data.size();
+  auto residuals = [&](const std::vector<double>& y, std::vector<double>& r) {
+    p.SetFreeVector(y);
+    p.ComputeWindowResponses(false);
+    r.resize(N);
+    for (size_t k = 0; k < N; ++k) r[k] = p.DataResidual(static_cast<int>(k)) * p.Data[k].Weight;
+    double f = 0;
+    for (double v : r) f += v * v;
+    return f / (N > 1 ? N - 1.0 : 1.0);
+  };
+  std::vector<double> y = p.GetFreeVector(), r;
+  double f = residuals(y, r);
+  double lambda = -1;
+  int flat = 0;
+  for (int it = 0; it < MaxIterations; ++it) {
+    out.Iterations = it + 1;
+    std::vector<std::vector<double>> J(M, std::vector<double>(N));
+    for (size_t j = 0; j < M; ++j) {
+      std::vector<double> yp = y, ym = y, rp, rm;
+      const double h = 1e-4 * std::max(1.0, std::fabs(y[j]));
+      yp[j] += h;
+      ym[j] -= h;
+      residuals(yp, rp);
+      residuals(ym, rm);
+      for (size_t k = 0; k < N; ++k) J[j][k] = (rp[k] - rm[k]) / (2 * h);
+    }
+    std::vector<std::vector<double>> A(M, std::vector<double>(M, 0.0));
+    std::vector<double> g(M, 0.0);
+    for (size_t i = 0; i < M; ++i) {
+      for (size_t k = 0; k < N; ++k) g[i] -= J[i][k] * r[k];
+      for (size_t j = 0; j < M; ++j)
+        for (size_t k = 0; k < N; ++k) A[i][j] += J[i][k] * J[j][k];
+    }
+    if (lambda < 0) {
+      lambda = 0;
+      for (size_t i = 0; i < M; ++i) lambda = std::max(lambda, 1e-2 * A[i][i]);
+    }
+    bool accepted = false;
+    while (lambda < 1e12) {
+      std::vector<std::vector<double>> B = A;
+      for (size_t i = 0; i < M; ++i) B[i][i] += lambda;
+      std::vector<double> d, yt = y, rt;
+      if (SolveSymmetric(B, g, d)) {
+        for (size_t i = 0; i < M; ++i) yt[i] += d[i];
+        const double ft = residuals(yt, rt);
+        if (ft < f) {
+          flat = (f - ft) < 1e-10 * f ? flat + 1 : 0;
+          y = yt;
+          r = rt;
+          f = ft;
+          lambda = std::max(lambda / 3, 1e-12);
+          accepted = true;
+          break;
+        }
+      }
+      lambda *= 4;
+    }
+    if (!accepted || flat >= 5) break;
+  }
+  residuals(y, r);
+  out.Objective = f;
+  return out;
+}
+
+// The data part of the objective of the station's present model, reckoned
+// by a fresh set-up.
+double DataObjectiveNow() {
+  std::mt19937_64 rng(1);
+  StationInversion probe(Project, rng);
+  probe.Components = {false, true};
+  probe.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
+  if (!probe.SetUp()) return -1;
+  probe.ComputeWindowResponses(false);
+  return probe.DataObjective();
+}
+
+
+struct IpCase {
+  const char* name;
+  IpModel truth, start;
+  bool ipEverywhere;  // Cole-Cole free in every layer, else in the first only
+  double reference;   // objective of the plain fit (DISABLED_PrintPlainReferences)
+};
+
+// A neutral start of n layers: 100 Ohm m, 10 % chargeability, 0.1 ms, 0.5,
+// boundaries every 15 m.
+IpModel NeutralStart(size_t n) {
+  IpModel m;
+  for (size_t i = 0; i < n; ++i) {
+    m.rho.push_back(100);
+    m.eta.push_back(10);
+    m.tau.push_back(1e-4);
+    m.c.push_back(0.5);
+    if (i + 1 < n) m.h.push_back(15.0 * static_cast<double>(i + 1));
+  }
+  return m;
+}
+
+// The references are the objectives (data part, N - 1 normalised, as the run
+// reckons it) that PlainLevenbergMarquardt reaches in 400 iterations from the
+// same start on the same data; DISABLED_PrintPlainReferences prints them.
+const IpCase kCases[] = {
+    {"sign-reversing, IP in the top layer",
+     {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
+     {{500, 500}, {10, 0}, {1e-3, 1e-3}, {0.5, 0.5}, {40}},
+     false,
+     7.27427e-05},
+    {"three layers, chargeable conductor",
+     {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
+     {{100, 100, 100}, {10, 10, 10}, {1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {15, 30}},
+     true,
+     7.14514e-05},
+    {"four layers, strongly chargeable top",
+     {{500, 100, 20, 300}, {60, 0, 0, 0}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.8, 0.5, 0.5, 0.5}, {10, 30, 50}},
+     {{100, 100, 100, 100}, {10, 10, 10, 10}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5, 0.5}, {10, 20, 40}},
+     true,
+     7.08526e-05},
+    {"five layers, two chargeable",
+     {{502, 28.1, 404, 51.6, 357},
+      {0, 5.99, 14, 7.58, 26.1},
+      {0.000709, 0.000235, 1.37e-05, 1.38e-05, 1.81e-05},
+      {0.426, 0.627, 0.799, 0.532, 0.483},
+      {16.8, 58.4, 38.3, 31.9}},
+     NeutralStart(5),
+     true,
+     6.52597e-05},
+    {"five layers, chargeable conductive top",
+     {{11.9, 237, 36.3, 76.9, 14.9},
+      {35.4, 0, 0, 0, 0},
+      {1.52e-05, 2.75e-05, 3.68e-05, 0.000489, 3.41e-05},
+      {0.348, 0.326, 0.45, 0.512, 0.666},
+      {16.5, 38.6, 17.4, 49.4}},
+     NeutralStart(5),
+     true,
+     7.51352e-05},
+    {"five layers, weakly chargeable top and bottom",
+     {{129, 432, 549, 324, 371},
+      {7.24, 0, 0, 0, 8.22},
+      {2.93e-05, 6.1e-05, 2.41e-05, 0.000646, 0.000131},
+      {0.64, 0.691, 0.758, 0.635, 0.645},
+      {25.7, 45.4, 50.4, 25.6}},
+     NeutralStart(5),
+     true,
+     6.57983e-05},
+};
+
+class IpConvergenceTest : public InversionTest {
+ protected:
+  void Prepare(const IpCase& c) {
+    TimeDomain = true;
+    MakeGrid(true);
+    StationData s = MakeIpSounding(c.truth);
+    AddNoise(s);
+    SetIpModel(s, c.start);
+    const size_t n = c.start.rho.size();
+    if (!c.ipEverywhere)
+      for (int k = 1; k <= 3; ++k) {
+        s.ParamFixed[k].assign(n, true);
+        s.ParamFixed[k][0] = false;
+      }
+    for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+    DefaultInvert[5] = true;
+    StationData& st = Install(s);
+    StationForwardResponse(st, false, true, false);
+  }
+};
+
+TEST_F(IpConvergenceTest, DISABLED_PrintPlainReferences) {
+  for (const IpCase& c : kCases) {
+    TearDown();
+    SetUp();
+    Prepare(c);
+    const double start = DataObjectiveNow();
+    const PlainFit f = PlainLevenbergMarquardt(400);
+    std::printf("%-48s start %.6g plain %.6g (%d iterations)\n", c.name, start, f.Objective, f.Iterations);
+  }
+}
+
+class StatusRecorder : public ProgressObserver {
+ public:
+  std::vector<std::string> Texts;
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5) Texts.push_back(Text);
+  }
+};
+
+// The run the toolbar makes, with the default settings (20 iterations),
+// reaches within 20 % of the converged plain fit.
+TEST_F(IpConvergenceTest, IpFitsReachTheConvergedMisfitWithinTheDefaultIterations) {
+  for (const IpCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Prepare(c);
+    StatusRecorder status;
+    InstallProgress(&status);
+    StationData& st = Project.Profile.Stations[0];
+    InvertOneStation(st, st);
+    InstallProgress(nullptr);
+    const double reached = DataObjectiveNow();
+    EXPECT_LE(reached, 1.2 * c.reference);
+    EXPECT_TRUE(Finite(st));
+  }
+}
+
+// Three iterations cannot fit the sign-reversing sounding: the status bar
+// says the cap, not the fit, ended the run. A run that settles before the
+// cap says nothing of the kind.
+TEST_F(IpConvergenceTest, ARunCutOffByTheIterationCapWhileGainingSaysSo) {
+  struct Case {
+    const char* name;
+    int iterations;
+    bool note;
+  } cases[] = {{"three iterations", 3, true}, {"the default twenty", 20, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    Prepare(kCases[0]);
+    MaxIterations = k.iterations;
+    StatusRecorder status;
+    InstallProgress(&status);
+    StationData& st = Project.Profile.Stations[0];
+    std::mt19937_64 rng(1);
+    StationInversion inv(Project, rng);
+    inv.Run({false, true});
+    InstallProgress(nullptr);
+    ASSERT_FALSE(status.Texts.empty());
+    const std::string expected = "Iteration limit " + std::to_string(k.iterations) +
+                                 " reached while the fit was still improving";
+    EXPECT_EQ(status.Texts.back().find(expected) != std::string::npos, k.note) << status.Texts.back();
+    EXPECT_EQ(inv.CapNote.empty(), !k.note);
+    if (!k.note) {
+      EXPECT_LT(inv.Iteration, MaxIterations) << "the run settled before the cap";
+    }
+    EXPECT_TRUE(Finite(st));
+  }
+}
+
+// The sum of squared differences of the signed logarithms (scale 1 % of the
+// observed value) of observed and calculated decays over N - 1, reckoned
+// here from the station's curves: the misfit of a plain residual.
+double PlainSignedLogMisfit(const StationData& s) {
+  double sum = 0;
+  int n = 0;
+  for (size_t k = 0; k < s.Data[1][0].size(); ++k) {
+    const double o = s.Data[1][0][k], c = s.Calc[1][0][k];
+    if (o == MissingValue || c == MissingValue || o == 0) continue;
+    const double S = 0.01 * std::fabs(o);
+    auto T = [S](double v) { return std::copysign(std::log10(1 + std::fabs(v) / S), v); };
+    sum += (T(o) - T(c)) * (T(o) - T(c));
+    ++n;
+  }
+  return n > 1 ? sum / (n - 1) : sum;
+}
+
+// A sign-reversing sounding inverted with resistivities and thicknesses
+// alone: the model class cannot follow the reversal, and a run that scored
+// a wrong-sign value as a vanished signal was free to predict large
+// responses of the wrong sign, ending worse than it began. Judged by a plain
+// residual reckoned here, the run ends no worse than its start and within
+// 2 % of the plain fit of the same model class (which minimises that
+// residual on the run's own parameters and weights).
+TEST_F(IpConvergenceTest, AWrongSignCostsByItsDistanceWhereTheModelCannotReverse) {
+  TimeDomain = true;
+  MakeGrid(true);
+  StationData s = MakeIpSounding({{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}});
+  AddNoise(s);
+  ASSERT_EQ(SignChanges(s.Data[1][0]), 1);
+  SetModel(s, {{100, 100, 100}, {15, 30}});
+  for (int k = 1; k <= 3; ++k) s.ParamActive[k] = false;
+  StationData& st = Install(s);
+  StationForwardResponse(st, false, true, false);
+  const double start = PlainSignedLogMisfit(st);
+  const po kept = Project;
+  PlainLevenbergMarquardt(400);
+  StationForwardResponse(Project.Profile.Stations[0], false, true, false);
+  const double plain = PlainSignedLogMisfit(Project.Profile.Stations[0]);
+  Project = kept;
+  StationData& run = Project.Profile.Stations[0];
+  InvertOneStation(run, run);
+  StationForwardResponse(run, false, true, false);
+  const double reached = PlainSignedLogMisfit(run);
+  EXPECT_LE(reached, start);
+  EXPECT_LE(reached, 1.02 * plain) << "start " << start << ", plain fit " << plain;
+}
+
+class NoQuestions : public Prompt {
+ public:
+  bool AskYesNo(const std::string&, bool Default) override { return Default; }
+};
+
+// Sounding P08 of the graphite survey changes sign; the line runs invert it
+// without IP, from the start model the import makes. The run ends no worse
+// than the plain fit of the same model class from the same start (whose
+// objective, 2.309, PlainLevenbergMarquardt reached in 400 iterations).
+TEST_F(IpConvergenceTest, FieldSoundingP08WithoutIpEndsNoWorseThanAPlainFit) {
+  const std::string file = std::string(QORV_REALDATA_DIR) + "/temfast48/20221109-hb_txt.tem";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no survey file at " << file;
+  NoQuestions prompt;
+  InstallPrompt(&prompt);
+  ImportRequest q;
+  q.FormatCode = 3;
+  q.FileName = file;
+  q.Files = {file};
+  q.TempFolder = (std::filesystem::temp_directory_path() / "qorv_p08_test").string();
+  q.Ask = &prompt;
+  std::filesystem::create_directories(q.TempFolder);
+  ASSERT_TRUE(ImportDataFile(q, Project));
+  int index = -1;
+  for (size_t i = 0; i < Project.Profile.Stations.size(); ++i)
+    if (Project.Profile.Stations[i].Title == "P08") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  Project.CurrentStation = index;
+  StationData& st = Project.Profile.Stations[index];
+  ASSERT_GT(SignChanges(st.Data[1][0]), 0);
+  DefaultInvert[5] = true;
+  StationForwardResponse(st, false, true, false);
+  const double start = DataObjectiveNow();
+  InvertOneStation(st, st);
+  const double reached = DataObjectiveNow();
+  EXPECT_LT(reached, start);
+  EXPECT_LE(reached, 2.309 * 1.01);
+  EXPECT_TRUE(Finite(st));
+}
+
+// A line of soundings with 2 % noise: each station stops once the fit no
+// longer gains, with the misfit it reaches when every station runs all its
+// iterations, at a fraction of the forward computations.
+TEST_F(IpConvergenceTest, ALineRunStopsEachStationAtTheNoise) {
+  TimeDomain = true;
+  MakeGrid(true);
+  AddNoisyLine(Project.Profile, 6);
+  Project.CurrentStation = 0;
+  ErrorAlarmLevel = 1e9;
+  SetLineRunThreads(1);
+  const po start = Project;
+  auto run = [&](double stopGain, std::uint64_t& responses) {
+    Project = start;
+    const double kept = StationStopGain;
+    StationStopGain = stopGain;
+    const std::uint64_t r0 = ForwardResponseCount() + SensitivityResponseCount();
+    InvertStationRange(0, 5, true);
+    responses = ForwardResponseCount() + SensitivityResponseCount() - r0;
+    StationStopGain = kept;
+    return Project;
+  };
+  std::uint64_t early = 0, full = 0;
+  const po stopped = run(StationStopGain, early);
+  const po all = run(-1.0, full);
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(stopped.Profile.Stations[i].Misfit, all.Profile.Stations[i].Misfit * 1.02 + 0.01);
+    EXPECT_LT(stopped.Profile.Stations[i].Misfit, 3.0);
+  }
+  EXPECT_LT(static_cast<double>(early), 0.8 * static_cast<double>(full));
+  SetLineRunThreads(0);
+}
+
+}  // namespace
