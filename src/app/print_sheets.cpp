@@ -103,9 +103,7 @@ QImage RenderGridToBitmap(const QTableWidget& grid, QSize size, bool capFont, co
 void BuildStationSheet(TTeePreviewPanel& page, TModelChart* chart, TDataTable* table, TInfoWindow* info) {
   page.Orientation = QPageLayout::Portrait;
   if (chart)
-    page.AddItem(0, 0, 10, 5, 10, 60).Draw = [chart](QPainter& p, const QRect& r) {
-      p.drawImage(r, chart->ToImage(r.size()));
-    };
+    page.AddItem(0, 0, 10, 5, 10, 60).Draw = [chart](QPainter& p, const QRect& r) { chart->DrawScaled(p, r); };
   if (table)
     page.AddItem(1, 1, 10, 45, 10, 20).Draw = [table](QPainter& p, const QRect& r) {
       DrawItemPicture(p, r, RenderGridToBitmap(*table, r.size(), true, Qt::black));
@@ -118,9 +116,7 @@ void BuildStationSheet(TTeePreviewPanel& page, TModelChart* chart, TDataTable* t
 void BuildSectionSheet(TTeePreviewPanel& page, TModelSection* section, TInfoWindow* info) {
   page.Orientation = QPageLayout::Landscape;
   if (section)
-    page.AddItem(0, 6, 5, 20, 5, 35).Draw = [section](QPainter& p, const QRect& r) {
-      p.drawImage(r, section->ToImage(r.size()));
-    };
+    page.AddItem(0, 6, 5, 20, 5, 35).Draw = [section](QPainter& p, const QRect& r) { section->DrawScaled(p, r); };
   if (info) AddInfoTable(page, info, false);
   page.AddItem(3, kItemPicture, 92, 1, 3, 92);
   page.AddItem(4, kItemPicture, 3, 1, 92, 92);

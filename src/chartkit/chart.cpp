@@ -127,6 +127,70 @@ void DrawLabel(QPainter& painter, const ChartAxis& a, const QRect& box, const QS
 
 }  // namespace
 
+double ScaleBarLength(double unitsPerPixel, int maxPixels) {
+  const double most = unitsPerPixel * maxPixels;
+  if (!(most > 0) || !std::isfinite(most)) return 0.0;
+  const double decade = std::pow(10.0, std::floor(std::log10(most)));
+  for (double f : {5.0, 2.0, 1.0})
+    if (f * decade <= most * (1 + 1e-12)) return f * decade;
+  return decade;
+}
+
+void DrawScaleBar(QPainter& painter, const ChartAxis& horizontal, const QRect& plot, const QString& unit) {
+  if (horizontal.Logarithmic() || plot.width() < 60 || plot.height() < 40) return;
+  const double perPixel = std::fabs(horizontal.CalcPosPoint(plot.left() + 100) - horizontal.CalcPosPoint(plot.left())) / 100.0;
+  const double length = ScaleBarLength(perPixel, plot.width() / 5);
+  if (!(length > 0)) return;
+  const int w = static_cast<int>(std::lround(length / perPixel));
+  if (w < 4) return;
+  painter.save();
+  const QFontMetrics fm(painter.font());
+  const int x = plot.left() + 10, h = 5;
+  const int y = plot.bottom() - 10 - fm.height() - h;
+  const QString text = QString::number(length, 'g', 6) + " " + unit;
+  // A white ground keeps the bar readable over any map colours.
+  painter.fillRect(QRect(x - 3, y - 3, std::max(w, fm.horizontalAdvance(text)) + 6, h + fm.height() + 6),
+                   QColor(255, 255, 255, 200));
+  painter.setPen(QPen(Qt::black, 1));
+  painter.fillRect(QRect(x, y, w / 2, h), Qt::black);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(x, y, w, h));
+  painter.drawText(QPoint(x, y + h + 1 + fm.ascent()), text);
+  painter.restore();
+}
+
+std::vector<bool> ThinMarkBoxes(const std::vector<QRect>& boxes, int first, int gap) {
+  const size_t n = boxes.size();
+  std::vector<bool> keep(n, false);
+  std::vector<size_t> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = k;
+  // From left to right (then top to bottom), so that a row of evenly spaced
+  // marks keeps every second or third one, the first always among them.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const QRect &p = boxes[a], &q = boxes[b];
+    return p.left() != q.left() ? p.left() < q.left() : p.top() < q.top();
+  });
+  if (first >= 0 && static_cast<size_t>(first) < n) {
+    order.erase(std::find(order.begin(), order.end(), static_cast<size_t>(first)));
+    order.insert(order.begin(), static_cast<size_t>(first));
+  }
+  std::vector<QRect> kept;
+  for (size_t k : order) {
+    if (boxes[k].isEmpty()) continue;
+    const QRect wide = boxes[k].adjusted(-gap, -gap, gap, gap);
+    bool clear = true;
+    for (const QRect& r : kept)
+      if (wide.intersects(r)) {
+        clear = false;
+        break;
+      }
+    if (!clear) continue;
+    keep[k] = true;
+    kept.push_back(boxes[k]);
+  }
+  return keep;
+}
+
 QRect Chart::MarkRect(const ChartSeries* series, int index) const {
   const auto it = markRects_.find(series);
   if (it == markRects_.end()) return QRect();
@@ -843,59 +907,95 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     const QTransform base = painter.transform();
     const QColor textPen = ToQColor(s.Marks.Font.Color);
     bool textPenSet = false;
-    for (int i = 0; i < n; i += every) {
-      if (!valid[i]) continue;
-      if (crowded && !lastDrawn.isNull()) {
-        const QPoint at(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
-        if (lastDrawn.adjusted(0, 0, 0, 1).contains(at)) continue;
-      }
+    // A mark's text, size and place on the painter.
+    struct MarkPlace {
+      int Index;
+      QString Text;
+      bool Plain;
+      QSize Size;
+      QTransform Turn;
+      QRect Local;
+    };
+    auto place = [&](int i, MarkPlace& m) {
       // A mark shows the point's label; without a label only the value style shows the value.
-      QString text = s.Label(i);
-      if (text.isEmpty() && s.Marks.Style == kMarksValue) text = QString::number(s.YValue(i), 'g', 4);
-      if (text.isEmpty()) continue;
+      m.Index = i;
+      m.Text = s.Label(i);
+      if (m.Text.isEmpty() && s.Marks.Style == kMarksValue) m.Text = QString::number(s.YValue(i), 'g', 4);
+      if (m.Text.isEmpty()) return false;
       // A label without tags, entities or line breaks is one fragment of
       // tagged text: measured and drawn here as the tagged-text reader
       // would, without reading it.
-      const bool plain = !text.contains(u'<') && !text.contains(u'&') && !text.contains(u'\r');
-      const QSize ts = plain ? QSize(fm.horizontalAdvance(text), fm.height()) : HtmlTextExtent(mf, text);
+      m.Plain = !m.Text.contains(u'<') && !m.Text.contains(u'&') && !m.Text.contains(u'\r');
+      m.Size = m.Plain ? QSize(fm.horizontalAdvance(m.Text), fm.height()) : HtmlTextExtent(mf, m.Text);
       // The mark's box stands on the point's arrow end: upright, its bottom
       // edge centred there; turned by Angle degrees (counter-clockwise)
       // about that place, so that at 90 degrees the text reads upwards.
       QPoint anchor(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
-      const QRect local(-ts.width() / 2 - 2, -ts.height() - 2, ts.width() + 4, ts.height() + 2);
+      m.Local = QRect(-m.Size.width() / 2 - 2, -m.Size.height() - 2, m.Size.width() + 4, m.Size.height() + 2);
       if (s.Marks.KeepInside && s.Marks.Angle % 360 == 0) {
-        const QRect box = local.translated(anchor);
+        const QRect box = m.Local.translated(anchor);
         anchor.rx() += std::max(0, plot_.left() - box.left()) + std::min(0, plot_.right() - box.right());
         anchor.ry() += std::max(0, plot_.top() - box.top()) + std::min(0, plot_.bottom() - box.bottom());
       }
-      QTransform turn;
-      turn.translate(anchor.x(), anchor.y());
+      m.Turn = QTransform();
+      m.Turn.translate(anchor.x(), anchor.y());
       if (s.Marks.Angle % 360 != 0) {
         // Turned, the box's left edge rests on the anchor instead.
-        turn.rotate(-s.Marks.Angle);
-        turn.translate(ts.width() / 2 + 2, ts.height() / 2 + 1);
+        m.Turn.rotate(-s.Marks.Angle);
+        m.Turn.translate(m.Size.width() / 2 + 2, m.Size.height() / 2 + 1);
       }
+      return true;
+    };
+    auto draw = [&](const MarkPlace& m) {
       // The mark's turn is set on the painter and taken off again (the same
       // matrices a save and restore would leave), without copying the whole
       // painter state per mark; a transparent mark's text pen is the same for
       // all of them and is set once.
-      painter.setTransform(turn * base);
+      painter.setTransform(m.Turn * base);
       if (!s.Marks.Transparent) {
         painter.setPen(s.Marks.Frame.ToQPen());
         painter.setBrush(s.Marks.Brush.ToQBrush());
-        painter.drawRect(local);
+        painter.drawRect(m.Local);
         painter.setPen(textPen);
       } else if (!textPenSet) {
         painter.setPen(textPen);
         textPenSet = true;
       }
-      if (plain)
-        painter.drawText(local.left() + 2, local.top() + 1 + paintedAscent, text);
+      if (m.Plain)
+        painter.drawText(m.Local.left() + 2, m.Local.top() + 1 + paintedAscent, m.Text);
       else
-        DrawHtmlText(painter, local.left() + 2, local.top() + 1, text);
+        DrawHtmlText(painter, m.Local.left() + 2, m.Local.top() + 1, m.Text);
       painter.setTransform(base);
-      rects.emplace_back(i, turn.mapRect(local));
-      lastDrawn = rects.back().second;
+      rects.emplace_back(m.Index, m.Turn.mapRect(m.Local));
+    };
+    if (s.Marks.Thin) {
+      // Every mark is laid out first; those that would cover a mark already
+      // kept are left out, so the labels that show are whole and readable.
+      std::vector<MarkPlace> places;
+      std::vector<QRect> boxes;
+      int first = -1;
+      for (int i = 0; i < n; i += every) {
+        MarkPlace m;
+        if (!valid[i] || !place(i, m)) continue;
+        if (i == s.Marks.FirstMark) first = static_cast<int>(places.size());
+        boxes.push_back(m.Turn.mapRect(m.Local));
+        places.push_back(std::move(m));
+      }
+      const std::vector<bool> keep = ThinMarkBoxes(boxes, first, s.Marks.ThinGap);
+      for (size_t k = 0; k < places.size(); ++k)
+        if (keep[k]) draw(places[k]);
+    } else {
+      for (int i = 0; i < n; i += every) {
+        if (!valid[i]) continue;
+        if (crowded && !lastDrawn.isNull()) {
+          const QPoint at(static_cast<int>(px[i].x()), static_cast<int>(px[i].y()) - s.Marks.ArrowLength);
+          if (lastDrawn.adjusted(0, 0, 0, 1).contains(at)) continue;
+        }
+        MarkPlace m;
+        if (!place(i, m)) continue;
+        draw(m);
+        lastDrawn = rects.back().second;
+      }
     }
     painter.restore();
   }

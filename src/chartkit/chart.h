@@ -73,6 +73,21 @@ struct ChartNearestPoint {
   bool DrawLine = true;
 };
 
+// Which of a chart's mark boxes stay when marks may not cover each other:
+// box `first` (when valid) is kept, then the others from left to right, each
+// kept when it keeps `gap` pixels clear of every box kept before it. Empty
+// boxes are never kept.
+std::vector<bool> ThinMarkBoxes(const std::vector<QRect>& boxes, int first, int gap);
+
+// A map's scale bar: the longest round length (1, 2 or 5 times a power of
+// ten) that fits in maxPixels at unitsPerPixel; 0 when nothing fits.
+double ScaleBarLength(double unitsPerPixel, int maxPixels);
+// Draws a scale bar for a linear horizontal axis in the lower left corner of
+// the plot: a bar of ScaleBarLength for a fifth of the plot's width, halved
+// black and white, with its length and unit under it. Nothing on a
+// logarithmic axis or a plot too small.
+void DrawScaleBar(QPainter& painter, const ChartAxis& horizontal, const QRect& plot, const QString& unit);
+
 // The part of a chart under a pixel.
 struct ChartPart {
   enum Kind { None, Legend, Series, SeriesMark, Axis, Title, Background };
@@ -143,6 +158,11 @@ class Chart : public QWidget {
 
   // Drawing. Draw lays the chart out for rect and paints it.
   void Draw(QPainter& painter, const QRect& rect);
+  // Draws the chart into target as it looks on the screen: laid out at its
+  // own width (and target's proportions) and scaled onto target, so that
+  // margins kept in pixels, fonts and pens keep their proportions; on a
+  // printer or PDF the texts and lines stay vector.
+  void DrawScaled(QPainter& painter, const QRect& target);
   void AdjustAllRanges();
   QRect PlotRect() const { return plot_; }
   QRect LastRect() const { return lastRect_; }

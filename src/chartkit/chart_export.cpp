@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <cmath>
 #include <QSvgGenerator>
 
 #include "chartkit/chart.h"
@@ -39,16 +40,23 @@ bool Chart::SaveToSvg(const QString& path, const QSize& size) {
   return ok;
 }
 
+void Chart::DrawScaled(QPainter& painter, const QRect& target) {
+  if (target.width() <= 0 || target.height() <= 0) return;
+  const int w = std::max(width(), 100);
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * target.height() / target.width())));
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.scale(static_cast<double>(target.width()) / w, static_cast<double>(target.height()) / h);
+  Draw(painter, QRect(0, 0, w, h));
+  painter.restore();
+  Repaint();
+}
+
 void Chart::Print(QPrinter& printer) {
   QPainter painter;
   if (!painter.begin(&printer)) return;
   // Lay the chart out at screen scale and let the painter scale it to the
   // page, so fonts and pens keep their proportions at printer resolution.
-  const QRect page = painter.viewport();
-  const int w = std::max(width(), 100);
-  const int h = std::max(1, w * page.height() / std::max(1, page.width()));
-  painter.setWindow(0, 0, w, h);
-  Draw(painter, QRect(0, 0, w, h));
+  DrawScaled(painter, painter.viewport());
   painter.end();
-  Repaint();
 }

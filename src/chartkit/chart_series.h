@@ -96,6 +96,12 @@ struct SeriesMarks {
   bool ReserveRoom = false;
   // An upright mark is moved into the plot where it would reach past it.
   bool KeepInside = false;
+  // Marks that would cover one already drawn are left out (ThinMarkBoxes),
+  // ThinGap pixels kept clear around each; FirstMark's point, when it has a
+  // label, is placed before all others (the current station of a section).
+  bool Thin = false;
+  int ThinGap = 2;
+  int FirstMark = -1;
 };
 
 class ChartSeries {

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/settings.h"
 #include "core/settings_keys.h"
 #include "core/station_ops.h"
+#include "sections/ui/section_common.h"
 #include "uikit/widget_text.h"
 
 namespace {
@@ -60,26 +62,12 @@ double ReceiverDistance(const StationData& st, int i) {
   return std::hypot(a.Re - b.Re, a.Im - b.Im);
 }
 
-// The unit after a model parameter's symbol on a value axis ("" for the
-// parameters without one).
-QString ParamUnitSuffix(int param) {
-  switch (param) {
-    case 0:
-      return QString::fromUtf8(", Ohm\u00b7m");
-    case 2:
-      return ", s";
-    default:
-      return QString();
-  }
-}
-
 // A data kind's value-axis title with its unit. The time-domain signal is
 // kept in microvolts: "U, µV" says so in one piece, where a scale factor
 // written as a raised exponent reads apart from its letter on a turned title.
 QString DataKindAxisTitle(int kind) {
-  if (TimeDomain && kind == 0) return QText(DataKindLabels[0]) + QString::fromUtf8(", Ohm\u00b7m");
-  if (TimeDomain && kind == 1) return QString::fromUtf8("<font name=arial>U, \u00b5V");
-  return QText(DataKindLabelsScaled[kind]);
+  const QString caption = DataKindCaption(kind);
+  return caption.isEmpty() ? QText(DataKindLabelsScaled[kind]) : caption;
 }
 
 // The conductivity-meter form of a frequency-domain loop value.
@@ -143,7 +131,7 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   TopAxis().Visible = true;
   // Titles run along their axes, outside the tick labels: a title in a corner
   // of the plot would share the row of the neighbouring axis' end labels.
-  TopAxis().TitleCaption = QString::fromUtf8(TimeAxisLabel);
+  TopAxis().TitleCaption = ChannelAxisCaption();
   TopAxis().TitleCorner = false;
   // Depth axis titled so that a person reading the picture knows the stairs' scale.
   BottomAxis().TitleCaption = "H, m";
@@ -193,7 +181,7 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   RememberAxes();
   LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mc");
   RightAxis().UseSavedRange = true;
-  TopAxis().TitleCaption = QString::fromUtf8(TimeAxisLabel);
+  TopAxis().TitleCaption = ChannelAxisCaption();
   // Decay voltages span decades; frequency-domain components change sign.
   RightAxis().SetLogarithmic(TimeDomain);
 }
@@ -258,6 +246,8 @@ void TModelChart::SetProfileData() {
 }
 
 void TModelChart::SetupValueAxes() {
+  // Data loaded since the chart was made may be of the other domain.
+  TopAxis().TitleCaption = ChannelAxisCaption();
   for (int j = 0; j < 2; ++j) {
     ChartAxis& a = j == 0 ? LeftAxis() : RightAxis();
     const int param = ModelChartParams[j], kind = ModelChartDataKinds[j];
@@ -446,7 +436,10 @@ void TModelChart::SetStation(int N) {
   Station = N;
   StationData* st = ShownStation();
   if (!st) return;
-  Title.Text = QText(st->Title);
+  stationTitle_ = QText(st->Title);
+  misfitTexts_[0].clear();
+  misfitTexts_[1].clear();
+  RefreshTitle();
   bool created = false;
   for (int j = 0; j < 2; ++j) {
     const int k = ModelChartDataKinds[j];
@@ -525,6 +518,7 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
     if (ModelChartDataKinds[j] != Kind) continue;
     auto& calc = CalculatedSeries[j];
     for (auto* s : calc) s->Clear();
+    QStringList misfits;  // one per receiver
     const int R = std::min({static_cast<int>(calc.size()), static_cast<int>(st->Data[Kind].size()),
                             static_cast<int>(st->Calc[Kind].size())});
     for (int i = 0; i < R; ++i) {
@@ -553,17 +547,29 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
         misfit += std::fabs(d[c] - cv[c]) / (std::max(std::fabs(cv[c]), std::fabs(d[c])) + 1e-15);
         ++drawn;
       }
-      if (drawn > 0 && s->Count() > 1)
-        s->SetLabel(0, "misfit " + QText(FloatToStrFixed(misfit / drawn * 100.0, 0, true)) + "%");
+      if (drawn > 0 && s->Count() > 1) misfits << QText(FloatToStrFixed(misfit / drawn * 100.0, 0, true)) + "%";
       if (R > 1 && DataKindCurveMode[Kind] == 2 && s->Count() > 0)
         s->SetLabel(s->Count() - 1, QText(std::string(ChannelAxisNames[1]) + std::to_string(i + 1)));
       s->ShowInLegend = s->Count() > 0 && !JoinedLegend;
       if (JoinedLegend && i < static_cast<int>(ObservedSeries[j].size()))
         s->SetActive(ObservedSeries[j][i]->Active());
     }
+    // The misfit names its data kind (each value axis has its own) and
+    // stands in the title, where no curve runs.
+    misfitTexts_[Kind] = misfits.isEmpty() ? QString() : DataKindLegendName(Kind) + " misfit " + misfits.join(" ");
+    RefreshTitle();
   }
   if (Station == project_.CurrentStation) ShowLayerCursor(project_.TableRow, project_.CurrentLayer);
   Repaint();
+}
+
+void TModelChart::RefreshTitle() {
+  QString text = stationTitle_;
+  for (int j = 0; j < 2; ++j) {
+    const int k = ModelChartDataKinds[j];
+    if (k >= 0 && !misfitTexts_[k].isEmpty()) text += "     " + misfitTexts_[k];
+  }
+  Title.Text = text;
 }
 
 double TModelChart::LeftEdgeDepth() const {

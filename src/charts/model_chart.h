@@ -114,11 +114,19 @@ class TModelChart : public Chart {
   double LeftEdgeDepth() const;
   double RightEdgeDepth() const;
 
+  // The misfit of a data kind's calculated curves as the title shows it
+  // ("U misfit 9%"; one figure per receiver); empty before a response.
+  const QString& MisfitText(int kind) const { return misfitTexts_[kind]; }
+
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
+  // The title: the station's name and the misfits of the kinds shown.
+  void RefreshTitle();
+  QString stationTitle_;
+  QString misfitTexts_[2];
   void BuildMenus();
   void RebuildReceiverSeries(int axis, int kind, int receivers);
   ChartSeries* NewCurveSeries(int axis, bool observed, int receiver, int receivers, int kind);

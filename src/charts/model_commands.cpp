@@ -235,6 +235,8 @@ void ModelCommands::Run() {
     ProfileInversionStyle = style;
     SetRunning(false);
     InversionInProgress = false;
+    // The section's colour scale follows the new models.
+    RescaleModelSection(project_);
     return;
   }
   const int from = project_.CurrentStation;
@@ -242,6 +244,7 @@ void ModelCommands::Run() {
   Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
   SetRunning(false);
   InversionInProgress = false;
+  RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -255,6 +258,7 @@ void ModelCommands::RunPseudo2D() {
   Engine().InvertPseudo2D(project_);
   SetRunning(false);
   InversionInProgress = false;
+  RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, "Pseudo 2D: " + LineRunSummaryText(LastLineRun()));
   QApplication::beep();
 }
@@ -269,6 +273,7 @@ void ModelCommands::RunOneIteration() {
   SetRunning(false);
   MaxIterations = iterations;
   ProfileInversionStyle = style;
+  RescaleModelSection(project_);
 }
 
 void ModelCommands::Paste(int Range) {

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/settings_keys.h"
 #include "core/station_ops.h"
+#include "sections/ui/section_common.h"
 #include "uikit/widget_text.h"
 
 std::function<void(TMultiCurvePlot&)> TMultiCurvePlot::EditDataHook;
@@ -149,7 +150,7 @@ void TMultiCurvePlot::SetupAxes() {
   ChartAxis& b = BottomAxis();
   LogAxisLook(b, kColorBlack);
   b.TickInnerLength = 2;
-  b.TitleCaption = QString::fromUtf8(TimeAxisLabel);
+  b.TitleCaption = ChannelAxisCaption();
   b.TitleCorner = true;
   b.TitlePosition = 4;
   for (int k = 0; k < 2; ++k) {

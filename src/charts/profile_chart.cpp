@@ -102,9 +102,11 @@ TProfileChart::TProfileChart(po& project, QWidget* parent) : Chart(parent), proj
   StationSeries->Marks.Frame.Visible = false;
   StationSeries->Marks.Font.Size = 6;
   StationSeries->Marks.ArrowLength = 4;
+  StationSeries->Marks.Thin = true;
   StationSeries->AddValueList("ind1");
   StationSeries->RememberStyle();
   LoadSeriesStyle(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ss", StationSeries);
+  StationSeries->Marks.Thin = true;
 
   OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { ChartMouseDown(b, m, x, y); };
   OnMouseMove = [this](Qt::KeyboardModifiers m, int x, int y) { ChartMouseMove(m, x, y); };
@@ -381,14 +383,8 @@ void TProfileChart::RedrawGraphs() {
   // when it is drawn).
   StationSeries->Clear();
   for (int i = 0; i < ns; ++i) {
-    const std::string& t = stations[i].Title;
-    std::string label = t;
-    if (t.size() > 5) {
-      const int first = std::max(1, LabelFirstChar);
-      const int len = std::min<int>(5, static_cast<int>(t.size()) - first - LabelTrimChars + 1);
-      label = first - 1 < static_cast<int>(t.size()) && len > 0 ? t.substr(first - 1, len) : std::string();
-    }
-    const int idx = StationSeries->AddXY(stations[i].Position, LeftAxis().Maximum, QText(label),
+    // The whole name: marks that would cover each other are thinned instead.
+    const int idx = StationSeries->AddXY(stations[i].Position, LeftAxis().Maximum, QText(stations[i].Title),
                                          i == HighlightedStation ? ChartRgb(255, 0, 0) : kColorBlack);
     StationSeries->ValueList(0).resize(idx + 1);
     StationSeries->ValueList(0)[idx] = i;
@@ -438,6 +434,7 @@ void TProfileChart::HighlightStation(int N) {
   HighlightedStation = N;
   for (int i = 0; i < StationSeries->Count(); ++i)
     StationSeries->SetValueColor(i, i == N ? ChartRgb(255, 0, 0) : kColorBlack);
+  StationSeries->Marks.FirstMark = N;
   Repaint();
 }
 

@@ -21,6 +21,7 @@
 #include "core/undo.h"
 #include "sections/ui/model_section.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -352,7 +353,11 @@ void SetupViewsForLine(po& P) {
       m->LogScale = !ParamLinearScale[j];
       m->ParamIndex = j;
       const bool linked = m->LinkedPseudoSection() != -1;
-      m->JoinedLevelScale = linked && TimeDomain;
+      // The models' own colour scale: the data's apparent resistivities
+      // cover a far narrower range than the models fitted to them, and on
+      // the pseudo-section's levels most cells would saturate. Taking that
+      // scale stays the user's choice (the setup's "ColorBar").
+      m->JoinedLevelScale = false;
       m->SharedMargins = linked;
     }
     m->ParamIndex = j;
@@ -400,7 +405,11 @@ void RefreshSections(po& P) {
   if (StationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
-  if (TModelSection* m = SectionInUse(P)) m->DrawAllCells();
+  RescaleModelSection(P);
+}
+
+void RescaleModelSection(po& P) {
+  if (TModelSection* m = SectionInUse(P)) m->RescaleToModels();
 }
 
 void RedrawCalculatedCurves(po& P, int N) {
@@ -543,7 +552,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
       }
     }
   }
-  if (!timeLayout) s.LeftAxis().TitleCaption = "chn";
+  s.LeftAxis().TitleCaption = timeLayout ? ChannelAxisCaption() : QString("chn");
 
   // At most about 2000 points: every c-th value, and each station's first.
   const int n = timeLayout ? static_cast<int>(points.size()) : receiverTotal;
@@ -568,10 +577,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
   s.RenderWithStationMarks();
   s.ImageVisible = true;
   s.ResetImage();
-  if (appResEligible || loopConversion)
-    s.SetValueUnit("<font name=symbol>r<font name=arial size=-3>a");
-  else
-    s.UseColorBarCaption = false;
+  s.SetValueUnit(appResEligible || loopConversion ? AppResCaption() : DataKindCaption(Kind));
 }
 
 void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale) {

@@ -14,6 +14,9 @@ void ShowStation(po& P, int N, bool Force);
 void SetupViewsForLine(po& P);
 void RefreshCurves(po& P);
 void RefreshSections(po& P);
+// After new models (an inversion): the shown model section's colour scale
+// spans them again, unless the user fixed it (TModelSection::RescaleToModels).
+void RescaleModelSection(po& P);
 void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale);
 void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& NewValues);
 void RedrawCalculatedCurves(po& P, int N);

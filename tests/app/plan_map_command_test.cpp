@@ -108,13 +108,12 @@ TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversi
   w.Action("Planedata1")->trigger();
   ASSERT_EQ(shown, 1);
   Tplfrm& map = *w.PlanMap();
-  // Sixteen stations, each a point of the slice with its short label.
+  // Sixteen stations, each a point of the slice labelled with its whole name.
   ASSERT_EQ(slice.size(), 16u);
   const ChartSeries& marks = *map.PseudoSection1->GridPointSeries;
   ASSERT_EQ(marks.Count(), 16);
   for (int i = 0; i < marks.Count(); ++i)
-    EXPECT_EQ(marks.Label(i).toStdString(), PlanLabel(Project.Profile.AllStations[i].Title, map.Labels)) << i;
-  EXPECT_EQ(marks.Label(1).toStdString(), "PK050");
+    EXPECT_EQ(marks.Label(i).toStdString(), Project.Profile.AllStations[i].Title) << i;
   EXPECT_EQ(marks.ValueColor(3), ChartRgb(255, 0, 0));  // the current station
   // The inverted models differ along the lines: the slice is not one colour.
   std::set<double> values;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
 
 #include "../charts/view_fixture.h"
 #include "app/info_window.h"
@@ -11,6 +13,7 @@
 #include "charts/data_table.h"
 #include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
+#include "core/number_text.h"
 #include "sections/ui/model_section.h"
 
 namespace {
@@ -92,6 +95,54 @@ TEST(PrintSheets, SectionSheetIsLandscapeWithItsOwnLayout) {
   ShowSectionSheet(fx.P, &section, &info, nullptr);
   PrintSheetHook = nullptr;
   EXPECT_TRUE(IsPdf(pdf));
+}
+
+// The text of a PDF as pdftotext reads it (empty when it cannot run).
+std::string PdfText(const QString& pdf) {
+  const QString txt = pdf + ".txt";
+  const std::string command = "pdftotext -layout '" + pdf.toStdString() + "' '" + txt.toStdString() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  QFile f(txt);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// The section prints as drawing commands: every label of its colour bar
+// (the three-figure ones whole), the bar's quantity and unit and the axis
+// titles are text in the PDF, not pixels of a picture.
+TEST(PrintSheets, TheSectionSheetPrintsItsColourBarAndAxesAsText) {
+  if (std::system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  ViewFixture fx(3);
+  TModelSection section;
+  section.resize(800, 300);
+  section.LineProject = &fx.P;
+  section.SetProfileData(fx.P.Profile);
+  ASSERT_TRUE(section.Ready);
+  ASSERT_GE(section.Levels.size(), 5u);
+  TInfoWindow info(nullptr);
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("section.pdf");
+  PrintSheetHook = [&](TTeePreviewPanel& page) { EXPECT_TRUE(PrintPdf(page, pdf)); };
+  ShowSectionSheet(fx.P, &section, &info, nullptr);
+  PrintSheetHook = nullptr;
+  const std::string text = PdfText(pdf);
+  ASSERT_FALSE(text.empty());
+  int wide = 0;
+  for (int i = 0; i < static_cast<int>(section.Levels.size()); ++i) {
+    const std::string label = LevelToStr(i, section.Levels, 1.0);
+    wide += label.size() >= 3 ? 1 : 0;
+    // Whole, with blanks or line ends on both sides.
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\f'; };
+    bool whole = false;
+    for (std::string::size_type at = text.find(label); at != std::string::npos && !whole;
+         at = text.find(label, at + 1))
+      whole = (at == 0 || blank(text[at - 1])) && (at + label.size() == text.size() || blank(text[at + label.size()]));
+    EXPECT_TRUE(whole) << label;
+  }
+  EXPECT_GE(wide, 3);
+  EXPECT_NE(text.find("Ohm"), std::string::npos);
+  EXPECT_NE(text.find("x, m"), std::string::npos);
+  EXPECT_NE(text.find("z, m"), std::string::npos);
+  EXPECT_NE(text.find("St2"), std::string::npos);
 }
 
 TEST(PrintSheets, LocationMapsMarkTheStations) {

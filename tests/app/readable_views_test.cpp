@@ -138,9 +138,9 @@ TEST_F(ReadableViewsTest, StationLabelsStayWholeOnBothLinesAndOnPaper) {
     if (TPseudoSection* p = Project.PseudoSections[0]) charts.push_back({p, p->StationMarkSeries});
     for (const auto& [chart, marks] : charts) {
       ASSERT_NE(marks, nullptr);
-      // Line 2's stations L2-PK000 .. are labelled by their own names.
+      // Every station is labelled by its whole name (line 2's L2-PK000 too).
       ASSERT_GT(marks->Count(), 0);
-      EXPECT_EQ(marks->Label(0).toStdString(), "PK000") << "line " << line;
+      EXPECT_EQ(marks->Label(0).toStdString(), Project.Profile.Stations[0].Title) << "line " << line;
       for (const QSize size : {QSize(700, 120), QSize(1100, 300), QSize(2000, 700)}) {
         chart->ToImage(size);
         const QRect whole(QPoint(0, 0), size);

@@ -454,19 +454,14 @@ TEST(StationChart, LegendUnitsMisfitAndModelFrameMakeTheChartReadable) {
   EXPECT_EQ(rig.chart.BottomAxis().TitleCaption, "H, m");
   EXPECT_FALSE(rig.chart.TopAxis().TitleCaption.isEmpty());
 
-  // The misfit mark names itself and lies inside the plot.
-  ChartSeries* calc = rig.chart.CalculatedSeries[1][0];
-  EXPECT_TRUE(calc->Label(0).startsWith("misfit ")) << calc->Label(0).toStdString();
-  int markPixels = 0;
-  const QRect plot = rig.chart.PlotRect();
-  for (int y = 0; y < rig.chart.height(); y += 2)
-    for (int x = 0; x < rig.chart.width(); x += 2) {
-      const ChartPart part = rig.chart.PartAt({x, y});
-      if (part.kind != ChartPart::SeriesMark || part.series != calc || part.index != 0) continue;
-      ++markPixels;
-      EXPECT_TRUE(plot.contains(x, y)) << x << "," << y;
-    }
-  EXPECT_GT(markPixels, 0);
+  // Each misfit says which data it measures and stands in the title, off
+  // every curve: no curve carries it as a mark.
+  const QString title = rig.chart.Title.Text;
+  EXPECT_TRUE(title.startsWith("St1")) << title.toStdString();
+  for (const char* kind : {"\u03c1a misfit ", "U misfit "})
+    EXPECT_TRUE(title.contains(QString::fromUtf8(kind))) << kind << " in " << title.toStdString();
+  EXPECT_FALSE(rig.chart.TitleRect().intersects(rig.chart.PlotRect()));
+  for (int j = 0; j < 2; ++j) EXPECT_TRUE(rig.chart.CalculatedSeries[j][0]->Label(0).isEmpty()) << j;
 
   // No stairs beyond the ends of the depth axis, on the screen and on a
   // page of another size (values off the decades, away from the red labels).
@@ -498,21 +493,21 @@ TEST(StationChart, MisfitOfNegativeObservedValuesStaysBounded) {
   ChartRig rig;
   for (double& v : rig.S().Data[1][0]) v = -std::fabs(v);
   rig.chart.FillCalculatedCurves(1);
-  const QString label = rig.chart.CalculatedSeries[1][0]->Label(0);
-  ASSERT_TRUE(label.startsWith("misfit ") && label.endsWith("%")) << label.toStdString();
-  const double value = label.mid(7, label.size() - 8).toDouble();
+  const QString label = rig.chart.MisfitText(1);
+  ASSERT_TRUE(label.startsWith("U misfit ") && label.endsWith("%")) << label.toStdString();
+  const double value = label.mid(9, label.size() - 10).toDouble();
   EXPECT_GT(value, 100.0);
   EXPECT_LE(value, 200.0);
 }
 
-TEST(StationChart, CalculatedCurveCarriesItsMisfitOnTheFirstPoint) {
+TEST(StationChart, CalculatedCurveGivesItsMisfitToTheTitle) {
   ChartRig rig;
   rig.S().Calc[1][0][0] = MissingValue;  // not drawn, not counted
   rig.chart.FillCalculatedCurves(1);
   ChartSeries* s = rig.chart.CalculatedSeries[1][0];
   ASSERT_EQ(s->Count(), 9);
   // Every drawn value is 1.1 times the observed one: |d - 1.1 d| / 1.1 d.
-  EXPECT_EQ(s->Label(0).toStdString(), "misfit " + FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true) + "%");
+  EXPECT_EQ(rig.chart.MisfitText(1).toStdString(), "U misfit " + FloatToStrFixed(100.0 * 0.1 / 1.1, 0, true) + "%");
   EXPECT_DOUBLE_EQ(s->XValue(0), rig.P.Profile.Times[1]);
 }
 
@@ -660,7 +655,7 @@ TEST(StationChart, LinkedChartsTakeTheLookOfTheChartWhoseMenuWasUsed) {
   EXPECT_FALSE(b.ObservedSeries[1][0]->Marks.Visible);
   EXPECT_FALSE(b.ModelSeries[0]->Pointer.Visible);
   EXPECT_TRUE(b.Legend.Visible);
-  EXPECT_EQ(b.Title.Text, "St2");  // each chart keeps its own station
+  EXPECT_EQ(b.Title.Text.section(' ', 0, 0), "St2");  // each chart keeps its own station
   f.P.ModelCharts = {};
 }
 

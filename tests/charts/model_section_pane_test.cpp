@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <set>
 
+#include "charts/model_commands.h"
 #include "charts/pane_rig.h"
 #include "charts/three_window.h"
 #include "charts/view_state.h"
@@ -48,9 +49,12 @@ TEST(ModelSectionPane, TheInterpretationAndVisionLayoutsShowEveryStationsCells) 
     EXPECT_EQ(s.size(), ChartWindows[0]->Panels[1]->size());
     EXPECT_EQ(s.LineProject, &rig.P);
     ASSERT_TRUE(s.Ready);
-    // In the time domain it takes the pseudo-section's colour scale.
-    EXPECT_TRUE(s.JoinedLevelScale);
-    EXPECT_EQ(s.Levels, rig.P.PseudoSections[0]->Levels);
+    // Its colour scale spans its own models (10 to 1000 Ohm m), not the
+    // pseudo-section's apparent resistivities.
+    EXPECT_FALSE(s.JoinedLevelScale);
+    EXPECT_DOUBLE_EQ(s.ColorMin, 10.0);
+    EXPECT_DOUBLE_EQ(s.ColorMax, 1000.0);
+    EXPECT_NE(s.Levels, rig.P.PseudoSections[0]->Levels);
     SpreadModels(rig.P);
     RefreshSections(rig.P);
     const QImage img = ShownSection(s);
@@ -63,6 +67,104 @@ TEST(ModelSectionPane, TheInterpretationAndVisionLayoutsShowEveryStationsCells) 
         seen.insert(want.rgb());
       }
     EXPECT_GE(seen.size(), 3u);
+  }
+}
+
+// Resistivities of inverted models span far more than the data's apparent
+// resistivities (0.27 to 2290 Ohm m on a real line whose data span 1.8 to
+// 35): after an inversion the section's limits and levels cover the new
+// models, so that its cells do not saturate; limits the user fixed stay.
+TEST(ModelSectionPane, AfterAnInversionTheLevelsSpanTheModels) {
+  PaneRig rig(6);
+  TModelSection& s = SectionOf(rig);
+  rig.P.CurrentStation = 0;
+  ModelCommands commands(rig.P, nullptr);
+  const double models[6][3] = {{35, 0.27, 2290}, {20, 0.5, 1500}, {12, 1.1, 800},
+                               {8, 2.0, 600},    {5, 4.0, 400},   {3, 9.0, 300}};
+  Engine().InvertStationRange = [&](po& P, int, int, bool) {
+    for (int i = 0; i < 6; ++i)
+      for (int k = 0; k < 3; ++k) P.Profile.Stations[i].Params[0][k] = models[i][k];
+  };
+  commands.RunToEnd->trigger();
+  commands.Run();
+  // 18 values: the 2 % quantiles are the extremes themselves.
+  EXPECT_DOUBLE_EQ(s.ColorMin, 0.27);
+  EXPECT_DOUBLE_EQ(s.ColorMax, 2290.0);
+  ASSERT_EQ(static_cast<int>(s.Levels.size()), s.NumLevels);
+  EXPECT_LT(s.Levels.front(), 1.0);
+  EXPECT_GE(s.Levels.back(), 1000.0);
+  for (size_t i = 1; i < s.Levels.size(); ++i) EXPECT_GT(s.Levels[i], s.Levels[i - 1]);
+  // The cells' values of 0.27 to 35 Ohm m get colours of their own (on the
+  // data's scale they would all take its lowest colour).
+  const QImage img = ShownSection(s);
+  std::set<QRgb> seen;
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const QColor c = CellColour(s, img, i, k);
+      EXPECT_EQ(c, ToQColor(s.ValueToColor(models[i][k]))) << i << " " << k;
+      seen.insert(c.rgb());
+    }
+  EXPECT_GE(seen.size(), 5u);
+
+  // Limits fixed by the user survive the next inversion.
+  s.UseUserLimits = true;
+  s.UserMin = 1.0;
+  s.UserMax = 100.0;
+  commands.Run();
+  EXPECT_DOUBLE_EQ(s.ColorMin, 1.0);
+  EXPECT_DOUBLE_EQ(s.ColorMax, 100.0);
+  // A model section set to take the pseudo-section's scale keeps that.
+  s.UseUserLimits = false;
+  s.JoinedLevelScale = true;
+  commands.Run();
+  EXPECT_EQ(s.Levels, rig.P.PseudoSections[0]->Levels);
+}
+
+// Station names over the section are never cut: a name with a shared
+// beginning, one station alone, two stations sharing a name and stations
+// at one place; the labels that show never cover each other.
+TEST(ModelSectionPane, StationLabelsAreWholeNamesThatDoNotOverlap) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> titles;
+    std::vector<double> places;
+    std::vector<std::string> shown;  // labels that must show
+  };
+  const Case cases[] = {
+      {"a shared beginning", {"P05-25", "P05-26", "P05-27"}, {0, 200, 400}, {"P05-25", "P05-26", "P05-27"}},
+      {"one station", {"line0_sounding1"}, {0}, {"line0_sounding1"}},
+      {"a shared name", {"PK100", "PK100"}, {0, 400}, {"PK100", "PK100"}},
+      {"one place", {"A-1", "A-2", "B-1"}, {0, 0, 400}, {"B-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaneRig rig(static_cast<int>(c.titles.size()));
+    for (size_t i = 0; i < c.titles.size(); ++i) {
+      rig.P.Profile.Stations[i].Title = c.titles[i];
+      rig.P.Profile.Stations[i].Position = c.places[i];
+    }
+    TModelSection& s = SectionOf(rig);
+    s.SetProfileData(rig.P.Profile);
+    s.HighlightStation(0);
+    ShownSection(s);
+    std::vector<std::string> drawn;
+    std::vector<QRect> boxes;
+    for (int i = 0; i < s.StationMarks->Count(); ++i) {
+      EXPECT_EQ(s.StationMarks->Label(i).toStdString(), c.titles[i]);
+      const QRect box = s.MarkRect(s.StationMarks, i);
+      if (box.isNull()) continue;
+      for (const QRect& other : boxes) EXPECT_FALSE(other.intersects(box)) << c.titles[i];
+      boxes.push_back(box);
+      drawn.push_back(c.titles[i]);
+    }
+    // The current station's name always shows; stations at one place show one name.
+    EXPECT_FALSE(s.MarkRect(s.StationMarks, 0).isNull());
+    for (const std::string& want : c.shown)
+      EXPECT_GE(std::count(drawn.begin(), drawn.end(), want),
+                std::count(c.shown.begin(), c.shown.end(), want)) << want;
+    if (std::string(c.name) == "one place") {
+      EXPECT_EQ(drawn.size(), 2u);
+    }
   }
 }
 

@@ -92,12 +92,13 @@ TEST(ProfileChart, AStationWithoutTheChannelBreaksTheGraph) {
   EXPECT_EQ(g.ListValue(2, 7), 8.0);  // the graph resumes at station 8
 }
 
-TEST(ProfileChart, StationMarkersAreLabelledWithTheShortName) {
+TEST(ProfileChart, StationMarkersAreLabelledWithTheWholeName) {
   struct Case {
     int first, trim;
     const char* label;
   };
-  for (const Case& c : {Case{1, 0, "LINE1"}, Case{8, 0, "ST045"}, Case{8, 2, "ST0"}}) {
+  // However the titles' shared parts are set, the name is never cut.
+  for (const Case& c : {Case{1, 0, "LINE12-ST045"}, Case{8, 0, "LINE12-ST045"}, Case{8, 2, "LINE12-ST045"}}) {
     ProfileRig rig(3);
     rig.fix.P.Profile.Stations[1].Title = "LINE12-ST045";
     LabelFirstChar = c.first;

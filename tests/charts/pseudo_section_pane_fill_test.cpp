@@ -12,6 +12,7 @@
 #include "core/ares_filter.h"
 #include "core/missing_value.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -66,7 +67,12 @@ double ValueAt(const TPseudoSection& s, double x, double y) {
   return MissingValue;
 }
 
-const char* const kAppResLabel = "<font name=symbol>r<font name=arial size=-3>a";
+// The colour bar's caption of apparent resistivities: quantity and unit.
+std::string AppResLabel() {
+  const std::string label = AppResCaption().toStdString();
+  EXPECT_NE(label.find("Ohm"), std::string::npos);
+  return label;
+}
 
 }  // namespace
 
@@ -223,13 +229,13 @@ TEST(PseudoSectionFill, FrequencyDomainApparentResistivitiesUntilAStationLacksTh
   EXPECT_NEAR(ValueAt(s, 10.0, t3), st[1].Data[0][0][3], 1e-3 * st[1].Data[0][0][3]);
   EXPECT_NEAR(ValueAt(s, 20.0, t3), st[2].Data[0][0][3], 1e-3 * st[2].Data[0][0][3]);
   EXPECT_TRUE(s.UseColorBarCaption);
-  EXPECT_EQ(s.ColorBarCaption.toStdString(), kAppResLabel);
+  EXPECT_EQ(s.ColorBarCaption.toStdString(), AppResLabel());
 
-  // Without the menu's check mark the data are shown under the kind's own label.
+  // Without the menu's check mark the data are shown under the kind's own caption.
   DisplayAppResInFD = false;
   FillPseudoSection(rig.P, 0, 0, 0);
   EXPECT_NEAR(ValueAt(s, 0.0, t3), st[0].Data[0][0][3], 1e-3 * st[0].Data[0][0][3]);
-  EXPECT_FALSE(s.UseColorBarCaption);
+  EXPECT_EQ(s.ColorBarCaption, DataKindCaption(0));
 }
 
 TEST(PseudoSectionFill, LoopTypeAmplitudeRatiosBecomeApparentResistivities) {
@@ -250,7 +256,7 @@ TEST(PseudoSectionFill, LoopTypeAmplitudeRatiosBecomeApparentResistivities) {
     EXPECT_NEAR(ValueAt(s, 10.0 * i, y0), expected, 1e-4 * expected) << i;
   }
   for (int i = 1; i < s.PointCount; ++i) EXPECT_TRUE(std::isfinite(s.Vertices[i].Value));
-  EXPECT_EQ(s.ColorBarCaption.toStdString(), kAppResLabel);
+  EXPECT_EQ(s.ColorBarCaption.toStdString(), AppResLabel());
   EXPECT_TRUE(s.UseColorBarCaption);
 }
 

@@ -665,7 +665,7 @@ TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
   ASSERT_TRUE(x && y && z);
   EXPECT_EQ(x->text(), "X-Axis");
   EXPECT_EQ(z->text(), "Z-Axis");
-  EXPECT_EQ(view->AxisTitle(0), "x");
+  EXPECT_EQ(view->AxisTitle(0), "x, m");
   const QImage before = view->grabFramebuffer();
 
   // X: fixed limits (the box follows while the editor is open), a title and
@@ -717,7 +717,7 @@ TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
     });
     y->trigger();
   }
-  EXPECT_EQ(view->AxisTitle(1), "y");
+  EXPECT_EQ(view->AxisTitle(1), "y, m");
   EXPECT_DOUBLE_EQ(view->YMin, scene.YMin);  // still automatic
   const std::vector<double> yLabels = view->AxisLabelValues(1);
   EXPECT_GE(yLabels.size(), 2u);

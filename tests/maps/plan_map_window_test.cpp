@@ -84,8 +84,9 @@ TEST_F(PlanMapWindowTest, ADepthSliceIsContouredWithLabelledStationMarks) {
   EXPECT_TRUE(Section().LogScale);
   const ChartSeries& marks = *Section().GridPointSeries;
   ASSERT_EQ(marks.Count(), 16);
-  EXPECT_EQ(marks.Label(0).toStdString(), "001");
-  EXPECT_EQ(marks.Label(15).toStdString(), "016");
+  // Whole names, not the part after the shared "PR1-".
+  EXPECT_EQ(marks.Label(0).toStdString(), "PR1-001");
+  EXPECT_EQ(marks.Label(15).toStdString(), "PR1-016");
   EXPECT_EQ(marks.ValueColor(2), ChartRgb(255, 0, 0));  // the current station
   EXPECT_EQ(marks.ValueColor(0), ChartRgb(0, 0, 255));  // the current line
   EXPECT_EQ(marks.ValueColor(8), kColorBlack);          // the other line

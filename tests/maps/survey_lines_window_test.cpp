@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
+#include "core/globals.h"
 #include "core/scripted_prompt.h"
 
 namespace {
@@ -174,3 +176,23 @@ TEST(SurveyLinesWindow, DraggingALineNodeProjectsAgainAndPointsShowTheirTip) {
 }
 
 }  // namespace
+
+// The channel window's caption names times for time-domain data and
+// periods (1 / f) for frequency-domain data, loaded before or after the
+// window was made.
+TEST(SurveyLinesWindow, TheChannelWindowNamesTheDomainsChannels) {
+  TFormsurv w;
+  w.Points = Row(3);
+  QLabel* caption = w.Panel1->findChild<QLabel*>("TimeLabel");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->text().startsWith("time,s")) << caption->text().toStdString();
+  for (const bool timeDomain : {false, true}) {
+    TimeDomain = timeDomain;
+    alinedata lines;
+    TFormsurv::ModalRun = [](TFormsurv&) { return false; };
+    w.ShowModal(lines);
+    TFormsurv::ModalRun = nullptr;
+    EXPECT_TRUE(caption->text().startsWith(timeDomain ? "time,s" : "period 1/f,s")) << caption->text().toStdString();
+  }
+  TimeDomain = true;
+}

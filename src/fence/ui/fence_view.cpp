@@ -17,6 +17,9 @@
 #include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/number_text.h"
+#include "core/station_data.h"
+#include "chartkit/tagged_text.h"
+#include "sections/ui/section_common.h"
 #include "fence/fence_scene.h"
 #include "sections/smooth_raster.h"
 
@@ -922,7 +925,7 @@ void TFenceView::DrawMapTexture() {
 }
 
 QString TFenceView::AxisTitle(int i) const {
-  static const char* const letters[3] = {"x", "y", "z"};
+  static const char* const letters[3] = {"x, m", "y, m", "z, m"};
   const QString& title = AxisStyles[static_cast<size_t>(i)].Title;
   return title.isEmpty() ? QString(letters[i]) : title;
 }
@@ -965,6 +968,10 @@ std::vector<double> TFenceView::AxisMinorValues(int i) const {
 }
 
 QString TFenceView::AxisLabelText(int i, double v) const {
+  // Depths grow downwards in the box; the z labels read as the model
+  // section's vertical axis does: elevations over the reference level,
+  // falling with depth.
+  if (i == 2 && !AxisScale(2).Logarithmic) v = ReferenceElevation - v;
   return FormatAxisValue(v, AxisStyles[static_cast<size_t>(i)].ValueFormat);
 }
 
@@ -1090,6 +1097,9 @@ void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom
                      QString::fromStdString(LevelToStr(static_cast<int>(i), rounded, 1.0)));
   }
   painter.setBackgroundMode(Qt::TransparentMode);
+  // The quantity and unit of the colours, over the bar.
+  const QString caption = ParamCaption(scene_.CurrentParam);
+  if (!caption.isEmpty()) DrawHtmlText(painter, left, top - t / 2, caption);
 }
 
 QImage TFenceView::RenderImage() { return grabFramebuffer(); }

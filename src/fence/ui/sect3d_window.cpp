@@ -302,7 +302,7 @@ void Tsect3dfrm::BuildUi() {
   axesChart_ = new Chart(this);
   axesChart_->setObjectName("Chart3Axes");
   axesChart_->hide();
-  const char* const letters[3] = {"x", "y", "z"};
+  const char* const letters[3] = {"x, m", "y, m", "z, m"};
   for (int i = 0; i < 3; ++i) {
     ChartAxis& axis = AxisSettings(i);
     axis.TitleCaption = letters[i];

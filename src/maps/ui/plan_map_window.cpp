@@ -35,6 +35,7 @@
 #include "maps/ui/map_backgrounds.h"
 #include "maps/xyz_background.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 #include "uikit/widget_text.h"
 
 namespace {
@@ -97,6 +98,19 @@ struct SectionColorState {
 }  // namespace
 
 std::function<void(Tplfrm&)> Tplfrm::ModalRun;
+
+namespace {
+
+// The quantity and unit of what the plan shows, over its colour bar.
+QString PlanValueCaption(bool topography, bool modelSlice, int item, int dataKind) {
+  if (topography) return LengthCaption("z");
+  if (!modelSlice) return DataKindCaption(dataKind);
+  if (item == kPlanItemIntResistivity) return ParamCaption(0);
+  if (item >= 1 && item <= 5) return ParamCaption(item - 1);
+  return LengthCaption(item == kPlanItemThickness ? "h" : "z");
+}
+
+}  // namespace
 
 Tplfrm::Tplfrm(QWidget* parent) : QDialog(parent), sectionHost_(std::make_unique<PlanSectionHost>(*this)) {
   setObjectName("plfrm");
@@ -169,8 +183,13 @@ void Tplfrm::BuildUi() {
     a->EqualScale = true;
   }
   const QString unit = UnitsKilometres ? "km" : "m";
-  S.BottomAxis().TitleCaption = "<font name=arial>X<font name=arial size=-2>" + unit;
-  S.LeftAxis().TitleCaption = "<font name=arial>Y<font name=arial size=-2>" + unit;
+  S.BottomAxis().TitleCaption = "<font name=arial>x, " + unit;
+  S.LeftAxis().TitleCaption = "<font name=arial>y, " + unit;
+  // A scale bar in the map's corner, over the section's own drawing.
+  S.OnAfterDraw = [&S, unit, after = S.OnAfterDraw](QPainter& painter) {
+    if (after) after(painter);
+    DrawScaleBar(painter, S.BottomAxis(), S.PlotRect(), unit);
+  };
   S.GridPointSeries->SetActive(true);
   S.GridPointSeries->Marks.Visible = true;
   S.GridPointSeries->ColorEachPoint = true;
@@ -566,6 +585,7 @@ void Tplfrm::DrawPlanMap() {
     CollectPlanPoints(P, kPlanData, dataKind, SpinEdit1->value() - 1, Points, false, 0.0, PlanWindowSize);
   }
   S.LogScale = PlanSliceLogarithmic(SpeedButton3->isChecked(), ModelSlice(), SliceMode, item, dataKind);
+  S.SetValueUnit(PlanValueCaption(SpeedButton3->isChecked(), ModelSlice(), item, dataKind));
 
   const int oldCount = S.PointCount;
   S.PointCount = 1;
@@ -609,6 +629,7 @@ void Tplfrm::FillStationMarks() {
   ChartSeries& marks = *S.GridPointSeries;
   marks.SetActive(S.DrawGrid);
   marks.Marks.Visible = true;
+  marks.Marks.Thin = true;
   marks.ColorEachPoint = true;
   marks.Pointer.Pen.Visible = true;
   marks.Pointer.HorizSize = marks.Pointer.VertSize = 2;
@@ -638,7 +659,8 @@ void Tplfrm::FillStationMarks() {
     const StationData& s = profile.AllStations[i];
     if (markLabelTexts_[i].isNull() || markTitles_[i] != s.Title) {
       markTitles_[i] = s.Title;
-      markLabelTexts_[i] = QString::fromStdString(PlanLabel(s.Title, Labels));
+      // The whole name: marks that would cover each other are thinned instead.
+      markLabelTexts_[i] = QString::fromStdString(s.Title);
       // A null text marks an entry not made yet; an empty label is kept as empty.
       if (markLabelTexts_[i].isNull()) markLabelTexts_[i] = QString("");
     }
@@ -648,6 +670,8 @@ void Tplfrm::FillStationMarks() {
     same = marks.XValue(k) == s.X && marks.YValue(k) == s.Y && marks.ValueColor(k) == color &&
            marks.Label(k) == markLabelTexts_[i];
   }
+  // The current station's name shows whatever names crowd round it.
+  marks.Marks.FirstMark = current;
   if (same) return;
   marks.Clear();
   for (size_t i = 0; i < n; ++i) {

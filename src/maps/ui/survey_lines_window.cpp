@@ -23,6 +23,7 @@
 
 #include "chartkit/chart.h"
 #include "chartkit/chart_settings_store.h"
+#include "core/globals.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/project_image.h"
@@ -34,6 +35,10 @@
 #include "uikit/widget_text.h"
 
 namespace {
+
+// The caption of the channel window's limits: times, or in the frequency
+// domain the periods (1 / f) its channels are kept as.
+QString ChannelWindowCaption() { return TimeDomain ? "time,s:   Min" : "period 1/f,s:   Min"; }
 
 constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
 constexpr ChartColor kRed = ChartRgb(255, 0, 0);
@@ -156,7 +161,9 @@ void TFormsurv::BuildUi() {
   Panel1->setObjectName("Panel1");
   auto* timeRow = new QHBoxLayout(Panel1);
   timeRow->setContentsMargins(0, 0, 0, 0);
-  timeRow->addWidget(new QLabel("time,s:   Min"));
+  auto* timeLabel = new QLabel(ChannelWindowCaption());
+  timeLabel->setObjectName("TimeLabel");
+  timeRow->addWidget(timeLabel);
   Edit1 = new QLineEdit(Panel1);
   Edit1->setObjectName("Edit1");
   Edit1->setToolTip("All times less of this value will be removed.");
@@ -380,6 +387,8 @@ void TFormsurv::SetTimeWindowVisible(bool Visible) {
 
 bool TFormsurv::ShowModal(alinedata& Lines) {
   lines_ = &Lines;
+  // The data loaded since the window was made may be of the other domain.
+  if (auto* label = Panel1->findChild<QLabel*>("TimeLabel")) label->setText(ChannelWindowCaption());
   Edit1->setText(QString::fromStdString(TimeMinText));
   Edit2->setText(QString::fromStdString(TimeMaxText));
   UpdateSpinRange();

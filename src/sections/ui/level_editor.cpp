@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "chartkit/chart_styles.h"
@@ -73,10 +74,20 @@ Tcontsetfrm::Tcontsetfrm(QWidget* parent) : QDialog(parent) {
   AdvStringGrid1->setColumnCount(5);
   AdvStringGrid1->setHorizontalHeaderLabels({"N", "Fill", "Line", "Level", "Visible"});
   AdvStringGrid1->verticalHeader()->hide();
+  // Narrow number and colour columns leave "Visible" in view at the dialog's
+  // own size; the last column takes what width is left.
+  AdvStringGrid1->setColumnWidth(0, 36);
+  AdvStringGrid1->setColumnWidth(1, 64);
+  AdvStringGrid1->setColumnWidth(2, 64);
+  AdvStringGrid1->setColumnWidth(3, 110);
+  AdvStringGrid1->horizontalHeader()->setStretchLastSection(true);
   AdvStringGrid1->setItemDelegate(new LevelColorsDelegate(this));
   AdvStringGrid1->setToolTip("Use right click on table to change contour colors");
-  AdvStringGrid1->horizontalHeader()->viewport()->installEventFilter(this);
-  AdvStringGrid1->viewport()->installEventFilter(this);
+  // The hint follows the pointer over the grid and its header.
+  for (QWidget* w : {AdvStringGrid1->horizontalHeader()->viewport(), AdvStringGrid1->viewport()}) {
+    w->installEventFilter(this);
+    w->setMouseTracking(true);
+  }
   layout->addWidget(AdvStringGrid1);
   connect(AdvStringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (filling_) return;
@@ -227,7 +238,38 @@ void Tcontsetfrm::EditPalette(bool isolines) {
   AdvStringGrid1->viewport()->update();
 }
 
+QString Tcontsetfrm::GridHint(int row, int column) {
+  if (column != 1 && column != 2) return QString();
+  return row < 0 ? "Use right click for palette setup" : "Use right click to set specific color";
+}
+
 bool Tcontsetfrm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseMove) {
+    // What a right click does where the pointer is: the grid's hint.
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QPoint at = m->position().toPoint();
+    QHeaderView* header = AdvStringGrid1->horizontalHeader();
+    QString hint;
+    if (watched == header->viewport()) {
+      hint = GridHint(-1, header->logicalIndexAt(at));
+    } else if (watched == AdvStringGrid1->viewport()) {
+      const QModelIndex i = AdvStringGrid1->indexAt(at);
+      if (i.isValid()) hint = GridHint(i.row(), i.column());
+    } else {
+      return QDialog::eventFilter(watched, e);
+    }
+    if (hint != AdvStringGrid1->toolTip()) {
+      AdvStringGrid1->setToolTip(hint);
+      // A hint already showing changes with the place (or goes) at once.
+      if (QToolTip::isVisible()) {
+        if (hint.isEmpty())
+          QToolTip::hideText();
+        else
+          QToolTip::showText(m->globalPosition().toPoint(), hint, AdvStringGrid1);
+      }
+    }
+    return QDialog::eventFilter(watched, e);
+  }
   if (e->type() != QEvent::MouseButtonPress) return QDialog::eventFilter(watched, e);
   const auto* m = static_cast<QMouseEvent*>(e);
   if (watched == AdvStringGrid1->horizontalHeader()->viewport()) {

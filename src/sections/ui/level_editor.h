@@ -48,6 +48,9 @@ class Tcontsetfrm : public QDialog {
   void CellRightClick(int row, int column, bool upperHalf);
   // The palette editor on the fill (or isoline) palette with the histogram.
   void EditPalette(bool isolines);
+  // The grid's hint over a cell (row -1: the header): what a right click
+  // there does over the colour columns, nothing elsewhere.
+  static QString GridHint(int row, int column);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -100,7 +100,7 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
   left.MinorTickCount = 1;
   // Labels show the elevation: (depth - ReferenceElevation) * -1.
   left.LabelFactor = -1.0;
-  left.TitleCaption = "<font name=arial>Z<font name=arial size=-2>m";
+  left.TitleCaption = LengthCaption("z");
   left.TitleAngle = 0;
   ChartAxis& bottom = BottomAxis();
   bottom.Grid.Visible = false;
@@ -108,7 +108,7 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
   bottom.LabelsOnAxis = false;
   bottom.LabelsSeparation = 100;
   bottom.MinorTickCount = 1;
-  bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
+  bottom.TitleCaption = LengthCaption("x");
   bottom.TitleAngle = 0;
   TopAxis().Visible = false;
   RightAxis().Visible = false;
@@ -396,6 +396,16 @@ void TModelSection::DrawAllCells() {
   Repaint();
 }
 
+void TModelSection::RescaleToModels() {
+  if (!Profile) return;
+  // The layout renews the colour limits from the models (the user's fixed
+  // limits stay), the levels follow them, and every cell is painted anew.
+  LayoutSection();
+  if (!Ready) return;
+  ComputeLevels();
+  DrawAllCells();
+}
+
 void TModelSection::DrawStationColumn(int station) {
   if (!Ready || ParamIndex < 0) return;
   if (DrawStyle > 1 || imageDirty_ || SectionBitmap.isNull() || station < 0 ||
@@ -512,10 +522,12 @@ void TModelSection::HighlightStation(int s, int) {
     ChartRepaintLocked = true;
     StationMarks->Clear();
     for (int i = 0; i < static_cast<int>(S.size()); ++i)
-      StationMarks->AddXY(S[i].Position, S[i].TopDepth, QString::fromStdString(StationLabel(S[i].Title)),
+      StationMarks->AddXY(S[i].Position, S[i].TopDepth, QString::fromStdString(S[i].Title),
                           i == s ? red : kColorBlack);
     ChartRepaintLocked = locked;
   }
+  // The current station's name shows whatever names crowd round it.
+  StationMarks->Marks.FirstMark = s;
   Repaint();
 }
 
@@ -573,7 +585,7 @@ void TModelSection::DrawColorScale(QPainter& painter, int left, int top, int hei
   }
   painter.setPen(Qt::black);
   if (ParamIndex >= 0 && ParamIndex < ParamKindCount)
-    DrawHtmlText(painter, left, Nearest(top - e - 3.0), QString::fromUtf8(ParamLabels[ParamIndex]));
+    DrawHtmlText(painter, left, Nearest(top - e - 3.0), ParamCaption(ParamIndex));
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRect(left, top, width, height));
@@ -690,4 +702,5 @@ void TModelSection::LoadSettings() {
   StationMarks->Marks.ReserveRoom = true;
   StationMarks->Marks.Angle = 90;
   StationMarks->Marks.Transparent = true;
+  StationMarks->Marks.Thin = true;
 }

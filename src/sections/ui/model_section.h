@@ -187,6 +187,10 @@ class TModelSection : public Chart, public ModelSectionModel {
 
   void DrawCell(int station, int layer);
   void DrawAllCells();
+  // After the models changed (an inversion, an undo): the colour limits and
+  // levels span the models again unless the user fixed them or took the
+  // pseudo-section's scale; then every cell is redrawn.
+  void RescaleToModels();
   void DrawStationColumn(int station);
   void RedrawEditedCells(int station, int kind, int layer);
   void ClearImage();

@@ -25,30 +25,42 @@ namespace {
 
 int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// The grid of 16 x 16 colours; a click picks one.
-class ColorGrid : public QWidget {
+}  // namespace
+
+// The grid of 16 x 16 colours; a click picks one. The current cell (the
+// colour last picked, or that of the tick last chosen on the bar) wears a
+// frame, black over light colours and white over dark ones, so that it shows
+// on every colour of the grid.
+class Tgradfrmsetup::ColorGrid : public QWidget {
  public:
+  static constexpr int Cell = 14;
   explicit ColorGrid(Tgradfrmsetup* editor) : QWidget(editor), editor_(editor) {
-    setFixedSize(16 * 14, 16 * 14);
+    setObjectName("AdvStringGrid1");
+    setFixedSize(16 * Cell, 16 * Cell);
     setToolTip("Choose color from table for color ticks");
   }
+  int Current = -1;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const arofintM& c = PaletteGridColors();
-    for (int i = 0; i < 256; ++i) p.fillRect(QRect((i % 16) * 14, (i / 16) * 14, 13, 13), ToQColor(c[i]));
+    for (int i = 0; i < 256; ++i)
+      p.fillRect(QRect((i % 16) * Cell, (i / 16) * Cell, Cell - 1, Cell - 1), ToQColor(c[i]));
+    if (Current < 0 || Current >= 256) return;
+    const QColor under = ToQColor(c[Current]);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(under.lightness() > 110 ? Qt::black : Qt::white, 2));
+    p.drawRect(QRect((Current % 16) * Cell + 1, (Current / 16) * Cell + 1, Cell - 3, Cell - 3));
   }
   void mousePressEvent(QMouseEvent* e) override {
-    const int col = e->pos().x() / 14, row = e->pos().y() / 14;
+    const int col = e->pos().x() / Cell, row = e->pos().y() / Cell;
     if (col >= 0 && col < 16 && row >= 0 && row < 16) editor_->PickColor(row * 16 + col);
   }
 
  private:
   Tgradfrmsetup* editor_;
 };
-
-}  // namespace
 
 const arofintM& PaletteGridColors() {
   static const arofintM colors = {
@@ -121,7 +133,8 @@ Tgradfrmsetup::Tgradfrmsetup(QWidget* parent) : QDialog(parent) {
   for (AxisSide side : {AxisSide::Left, AxisSide::Right, AxisSide::Top}) Chart1->Axis(side).Visible = false;
   Chart1->hide();
   layout->addWidget(barBox_);
-  layout->addWidget(new ColorGrid(this));
+  AdvStringGrid1 = new ColorGrid(this);
+  layout->addWidget(AdvStringGrid1);
   connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ChoosePredefined(i); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { SetContinuous(on); });
   connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
@@ -267,8 +280,27 @@ void Tgradfrmsetup::BarMousePress(Qt::MouseButton button, Qt::KeyboardModifiers 
   } else if (button == Qt::LeftButton && inside && inner) {
     DraggedTick = hit;
   }
-  if (chosen >= 0) SelectedTick = chosen;
+  if (chosen >= 0) {
+    SelectedTick = chosen;
+    // The grid shows where the chosen tick's colour is, when it is one of its own.
+    const arofintM& grid = PaletteGridColors();
+    const auto at = std::find(grid.begin(), grid.end(), p.Colors[chosen]);
+    if (at != grid.end()) SetGridCell(static_cast<int>(at - grid.begin()));
+  }
   Redraw();
+}
+
+int Tgradfrmsetup::GridCell() const { return AdvStringGrid1->Current; }
+
+QRect Tgradfrmsetup::GridCellRect(int index) const {
+  return QRect((index % 16) * ColorGrid::Cell, (index / 16) * ColorGrid::Cell, ColorGrid::Cell - 1,
+               ColorGrid::Cell - 1);
+}
+
+void Tgradfrmsetup::SetGridCell(int index) {
+  if (index < -1 || index >= 256 || index == AdvStringGrid1->Current) return;
+  AdvStringGrid1->Current = index;
+  AdvStringGrid1->update();
 }
 
 void Tgradfrmsetup::BarMouseRelease() { DraggedTick = -1; }
@@ -278,6 +310,7 @@ void Tgradfrmsetup::PickColor(int index) {
       SelectedTick >= static_cast<int>(Palette->Colors.size()))
     return;
   Palette->Colors[SelectedTick] = PaletteGridColors()[index];
+  SetGridCell(index);
   Redraw();
 }
 

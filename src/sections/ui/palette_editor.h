@@ -45,6 +45,11 @@ class Tgradfrmsetup : public QDialog {
   void BarMousePress(Qt::MouseButton button, Qt::KeyboardModifiers mods);
   void BarMouseRelease();
   void PickColor(int gridIndex);
+  // The colour grid's current cell (row * 16 + column; -1 none) and the
+  // cell's rectangle in the grid's pixels.
+  int GridCell() const;
+  void SetGridCell(int index);
+  QRect GridCellRect(int index) const;
   void DeleteSelectedTick();
   void ChoosePredefined(int index);
   void SetContinuous(bool continuous);
@@ -60,6 +65,8 @@ class Tgradfrmsetup : public QDialog {
   QLabel* Label1 = nullptr;
   QLabel* Image1 = nullptr;
   Chart* Chart1 = nullptr;  // the value axis, lined up with the bar
+  class ColorGrid;
+  ColorGrid* AdvStringGrid1 = nullptr;  // the 16 x 16 colours
   static constexpr int AxisHeight = 36;
 
  protected:

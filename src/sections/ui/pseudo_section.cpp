@@ -138,7 +138,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   left.StartPosition = 5;
   left.MinorTickCount = 1;
   left.AxisPen.Visible = false;
-  left.TitleCaption = TimeAxisLabel;
+  left.TitleCaption = ChannelAxisCaption();
   left.TitlePosition = 1;
   ChartAxis& bottom = BottomAxis();
   bottom.Grid.Visible = false;
@@ -146,7 +146,7 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   bottom.LabelsOnAxis = false;
   bottom.LabelsSeparation = 100;
   bottom.AxisPen.Visible = false;
-  bottom.TitleCaption = "<font name=arial>X<font name=arial size=-2>m";
+  bottom.TitleCaption = LengthCaption("x");
   bottom.TitlePosition = 3;
   // The section draws on the left and bottom axes only.
   TopAxis().Visible = false;
@@ -767,7 +767,7 @@ void TPseudoSection::DrawStationMarks(int highlight) {
   for (size_t i = 0; i < n; ++i) {
     if (stationLabelTexts_[i].isNull() || stationTitles_[i] != stations[i].Title) {
       stationTitles_[i] = stations[i].Title;
-      stationLabelTexts_[i] = QString::fromStdString(StationLabel(stations[i].Title));
+      stationLabelTexts_[i] = QString::fromStdString(stations[i].Title);
       // A null text marks an entry not made yet; an empty label is kept as empty.
       if (stationLabelTexts_[i].isNull()) stationLabelTexts_[i] = QString("");
     }
@@ -784,6 +784,8 @@ void TPseudoSection::DrawStationMarks(int highlight) {
     if (lit) marks.SetValueColor(highlight, ChartRgb(255, 0, 0));
   }
   if (lit) HighlightedStation = highlight;
+  // The current station's name shows whatever names crowd round it.
+  marks.Marks.FirstMark = lit ? highlight : -1;
   Repaint();
 }
 
@@ -910,4 +912,5 @@ void TPseudoSection::LoadSettings(const std::string& given) {
   BottomAxis().TitleAngle = 0;
   LoadSeriesStyle(st, section + "_ps_grid", GridPointSeries);
   LoadSeriesStyle(st, section + "_ps_st", StationMarkSeries);
+  StationMarkSeries->Marks.Thin = true;
 }

@@ -17,7 +17,52 @@
 #include <QPrinter>
 #include <QStringList>
 
+#include "core/globals.h"
 #include "core/missing_value.h"
+#include "core/station_data.h"
+
+namespace {
+
+// A letter with a lowered, smaller index after it, then the normal size again.
+QString Indexed(const char* letter, const char* index) {
+  return QString::fromUtf8("<font name=arial>%1<font name=arial size=-2>%2<font name=arial size=+2>")
+      .arg(QString::fromUtf8(letter), QString::fromUtf8(index));
+}
+
+}  // namespace
+
+QString ParamUnitSuffix(int param) {
+  switch (param) {
+    case 0:
+      return QString::fromUtf8(", Ohm\u00b7m");
+    case 2:
+      return ", s";
+    default:
+      return QString();
+  }
+}
+
+QString ParamCaption(int param) {
+  static const char* const symbols[5] = {"\u03c1", "\u03b7", "\u03c4", "c", "\u03bc"};
+  if (param < 0 || param >= 5) return QString();
+  return "<font name=arial>" + QString::fromUtf8(symbols[param]) + ParamUnitSuffix(param);
+}
+
+QString AppResCaption() { return Indexed("\u03c1", "a") + QString::fromUtf8(", Ohm\u00b7m"); }
+
+QString DataKindCaption(int kind) {
+  if (kind < 0 || kind > 1) return QString();
+  if (TimeDomain) return kind == 0 ? AppResCaption() : QString::fromUtf8("<font name=arial>U, \u00b5V");
+  // Frequency domain: the phase in degrees; the first kind is the apparent
+  // resistivity of loop data, else a ratio without a unit.
+  if (kind == 1) return QString::fromUtf8("<font name=arial>\u03c6, \u00b0");
+  return DataKindShortNames[0] == "ra" ? AppResCaption() : QString("<font name=arial>M");
+}
+
+// Frequency-domain channels are kept as periods, 1 / f.
+QString ChannelAxisCaption() { return TimeDomain ? "<font name=arial>t, s" : "<font name=arial>1/f, s"; }
+
+QString LengthCaption(const char* symbol) { return QString("<font name=arial>%1, m").arg(symbol); }
 
 void StyleStationMarks(ChartSeries& m) {
   m.ShowInLegend = false;
@@ -35,6 +80,9 @@ void StyleStationMarks(ChartSeries& m) {
   // The labels stand upright over the section's top: whole on a small pane
   // and on a printed page.
   m.Marks.ReserveRoom = true;
+  // Whole station names, never cut: where they would cover each other (a
+  // long line, stations at one place) some are left out instead.
+  m.Marks.Thin = true;
 }
 
 void ApplyPixelMargins(Chart& chart, const int pixels[4]) {

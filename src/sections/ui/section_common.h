@@ -16,6 +16,20 @@
 #include "chartkit/chart_styles.h"
 #include "core/number_text.h"
 
+// Quantity and unit as the captions of axes and colour bars show them (tagged
+// text): a model parameter ("ρ, Ohm·m"), a data kind of the data loaded
+// ("ρa, Ohm·m", "U, µV"; in the frequency domain "φ, °" for the phase), the
+// channel axis ("t, s", or the period "1/f, s" in the frequency domain, whose
+// channels are kept as periods) and a length
+// along a section ("x, m", "z, m").
+QString ParamCaption(int param);
+// The unit part alone (", Ohm·m"; empty for the parameters without one).
+QString ParamUnitSuffix(int param);
+QString DataKindCaption(int kind);
+QString AppResCaption();
+QString ChannelAxisCaption();
+QString LengthCaption(const char* symbol);
+
 // Down-pointing triangles of 3 x 3 pixels with a hand cursor, each point in
 // its own colour, labels turned by 90 degrees on a clear background.
 void StyleStationMarks(ChartSeries& marks);

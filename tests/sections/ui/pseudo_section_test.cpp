@@ -422,7 +422,7 @@ TEST(PseudoSectionRunsTest, ContourImagePlayedInRunsIsThatOfOneRun) {
   }
 }
 
-TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
+TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndKeepTheWholeTitles) {
   const ProfileData saved = Project.Profile;
   arStationData stations(3);
   stations[0].Title = "ABCDEFG";
@@ -437,7 +437,7 @@ TEST_F(SectionTest, StationMarksNeedOneMarkPerStationAndShortenTheTitles) {
   s.HighlightedStation = 1;
   s.RenderWithStationMarks();
   ASSERT_EQ(s.StationMarkSeries->Count(), 3);
-  EXPECT_EQ(s.StationMarkSeries->Label(0), "ABCDE");
+  EXPECT_EQ(s.StationMarkSeries->Label(0), "ABCDEFG");
   EXPECT_EQ(s.StationMarkSeries->Label(1), "ABC");
   EXPECT_EQ(s.StationMarkSeries->ValueColor(1), ChartRgb(255, 0, 0));
   EXPECT_EQ(s.StationMarkSeries->ValueColor(0), kColorBlack);
@@ -493,7 +493,8 @@ TEST_F(SectionTest, StationMarksFollowChangesAfterADraw) {
       EXPECT_EQ(marks.XValue(i), places[i].Re) << i;
       EXPECT_EQ(marks.YValue(i), places[i].Im) << i;
       EXPECT_EQ(marks.ValueColor(i), i == lit ? ChartRgb(255, 0, 0) : kColorBlack) << i;
-      EXPECT_EQ(marks.Label(i).toStdString(), StationLabel(stations[i].Title)) << i;
+      // Whole names, never cut (ABCDEFG too).
+      EXPECT_EQ(marks.Label(i).toStdString(), stations[i].Title) << i;
     }
   }
   Project.Profile = saved;

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolTip>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "chartkit/chart_styles.h"
 #include "sections/ui/level_editor.h"
 #include "sections/ui/palette_editor.h"
 #include "sections/ui/section_common.h"
@@ -178,4 +185,100 @@ TEST_F(LevelEditorTest, LevelFilesReadBackAndSetThePalettes) {
   EXPECT_EQ(fill.Colors, form.Set.FillColors);
   EXPECT_EQ(fill.Positions.back(), 100.0);
   EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
+}
+
+// Over the two colour columns the level editor says what a right click does:
+// on the header it opens the palette editor, on a level row it sets that one
+// colour; elsewhere it says nothing. The hints come as the pointer rests,
+// as a user meets them.
+TEST_F(LevelEditorTest, ColourColumnsExplainTheirRightClicks) {
+  form.show();
+  QTableWidget& g = *form.AdvStringGrid1;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  struct Case {
+    int row;  // -1: the header
+    int column;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {-1, 1, "Use right click for palette setup"},
+      {-1, 2, "Use right click for palette setup"},
+      {-1, 3, ""},
+      {0, 1, "Use right click to set specific color"},
+      {2, 2, "Use right click to set specific color"},
+      {1, 0, ""},
+      {1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QWidget* target = c.row < 0 ? g.horizontalHeader()->viewport() : g.viewport();
+    const QPoint at = c.row < 0 ? QPoint(g.horizontalHeader()->sectionViewportPosition(c.column) +
+                                             g.horizontalHeader()->sectionSize(c.column) / 2,
+                                         g.horizontalHeader()->height() / 2)
+                                : g.visualRect(g.model()->index(c.row, c.column)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &help);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    EXPECT_EQ(shown.toStdString(), c.hint);
+  }
+  QToolTip::hideText();
+}
+
+// At the dialog's own size every column, "Visible" included, is in view.
+TEST_F(LevelEditorTest, TheVisibleColumnShowsAtTheDefaultSize) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTableWidget& g = *form.AdvStringGrid1;
+  QHeaderView& h = *g.horizontalHeader();
+  const QFontMetrics fm(h.font());
+  for (int c = 0; c < 5; ++c) {
+    const QString caption = g.horizontalHeaderItem(c)->text();
+    EXPECT_GE(h.sectionSize(c), fm.horizontalAdvance(caption)) << caption.toStdString();
+    EXPECT_LE(h.sectionViewportPosition(c) + h.sectionSize(c), g.viewport()->width()) << caption.toStdString();
+  }
+}
+
+// Choosing a tick on the bar moves the colour grid's current cell to the
+// tick's colour when the grid has it; the grid frames its current cell.
+TEST_F(PaletteEditorTest, ATicksColourIsTheGridsCurrentCell) {
+  const arofintM& grid = PaletteGridColors();
+  auto indexOf = [&](int color) { return static_cast<int>(std::find(grid.begin(), grid.end(), color) - grid.begin()); };
+  ASSERT_EQ(indexOf(0x0000FF), 6);
+  ASSERT_EQ(indexOf(0x000000), 255);
+  EXPECT_EQ(editor.GridCell(), -1);
+  QTest::mouseClick(editor.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(BarX(50), 3));
+  EXPECT_EQ(editor.SelectedTick, 1);
+  EXPECT_EQ(editor.GridCell(), 6);
+  // The end ticks too.
+  QTest::mouseClick(editor.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(BarX(0), 3));
+  EXPECT_EQ(editor.SelectedTick, 0);
+  EXPECT_EQ(editor.GridCell(), 255);
+  // A tick added between two colours has a colour the grid lacks: the cell stays.
+  QTest::mouseClick(editor.Image1, Qt::LeftButton, Qt::ControlModifier, QPoint(BarX(12.5), 3));
+  EXPECT_EQ(editor.SelectedTick, 1);
+  ASSERT_EQ(indexOf(palette.Colors[1]), 256);
+  EXPECT_EQ(editor.GridCell(), 255);
+  // Picking a colour in the grid makes that cell current and gives it to the tick.
+  QWidget* gridWidget = editor.findChild<QWidget*>("AdvStringGrid1");
+  ASSERT_NE(gridWidget, nullptr);
+  QTest::mouseClick(gridWidget, Qt::LeftButton, Qt::NoModifier, editor.GridCellRect(3 * 16 + 5).center());
+  EXPECT_EQ(editor.GridCell(), 3 * 16 + 5);
+  EXPECT_EQ(palette.Colors[1], grid[3 * 16 + 5]);
+
+  // The current cell wears a frame; the other cells show their colour to the edge.
+  const QImage img = gridWidget->grab().toImage();
+  auto edgeAndMiddle = [&](int index) {
+    const QRect r = editor.GridCellRect(index);
+    return std::make_pair(img.pixelColor(r.left() + 1, r.center().y()), img.pixelColor(r.center()));
+  };
+  const auto [edge, middle] = edgeAndMiddle(3 * 16 + 5);
+  EXPECT_EQ(middle, ToQColor(grid[3 * 16 + 5]));
+  EXPECT_NE(edge, middle);
+  const auto [otherEdge, otherMiddle] = edgeAndMiddle(6);
+  EXPECT_EQ(otherEdge, otherMiddle);
 }
