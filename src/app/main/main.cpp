@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_wiring.h"
+#include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/restart.h"
 #include "charts/model_commands.h"
@@ -52,7 +53,7 @@ void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName("qorvtem1d");
   // Numbers in files and on screen use a decimal point.
   QLocale::setDefault(QLocale::c());
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     window.ShowSplash(5);
   else
     ScreenshotAfterInversion(window, QString::fromStdString(screenshot));
-  const int code = app.exec();
+  const int code = app.Run();
   // Only now, with the old copy's event loop over and nothing more to ask,
   // does the new copy start (and it waits for this process to end).
   if (window.RestartRequested()) StartRestartedProgram();
