@@ -1,6 +1,6 @@
 // One 30-gate central-loop response over a three-layer model with 180
-// wavenumber nodes: on one thread and on all cores, with and without
-// derivatives; on one thread once on the default (SSE2) build of the kernel
+// wavenumber nodes, over a new model per call and over the same model
+// repeated: on one thread and on all cores, with and without derivatives; on one thread once on the default (SSE2) build of the kernel
 // (recursions and wavenumber integration) and once on the wider (x86-64-v3)
 // one, side by side.
 
@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "core/globals.h"
 #include "forward/forward_engine.h"
@@ -27,7 +28,11 @@ multireceiver CentralLoop() {
   return s;
 }
 
-void Response(benchmark::State& state) {
+// One response per call over the same model each time (the modeller then
+// reuses the levels of every layer from the call before), or over a new
+// model each time, as an inversion's calls are: every layer's resistivity
+// changes from one call to the next.
+void Response(benchmark::State& state, bool newModel) {
   ResetGlobalsToDefaults();
   FilterLength = 180;
   const bool derivatives = state.range(0) != 0;
@@ -44,14 +49,21 @@ void Response(benchmark::State& state) {
   arofdoubleM times;
   for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
   const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
-  const arofdoubleM rho = {100, 10, 1000}, eta = {0, 0, 0}, tau = {0, 0, 0}, c = {1, 1, 1}, mu = {1, 1, 1},
+  const arofdoubleM base = {100, 10, 1000}, eta = {0, 0, 0}, tau = {0, 0, 0}, c = {1, 1, 1}, mu = {1, 1, 1},
                     h = {30, 50};
+  arofdoubleM rho = base;
+  long call = 0;
   ararofdoubleM aux;
   ararofcomplexM resp;
   arararofdoubleM sens;
   // The first call prepares the station and builds the transform weights.
   engine.ForwardResponse(setup, mask, times, {}, rho, eta, tau, c, mu, h, aux, resp);
   for (auto _ : state) {
+    if (newModel) {
+      // A thousand models in turn, each a few per mille from the last.
+      const double f = 1.0 + 0.003 * static_cast<double>(++call % 1000);
+      for (size_t i = 0; i < rho.size(); ++i) rho[i] = base[i] * f;
+    }
     if (derivatives)
       engine.ForwardResponseWithSensitivities(setup, mask, times, {}, rho, eta, tau, c, mu, h, sens);
     else
@@ -118,21 +130,25 @@ void DomainSwitch(benchmark::State& state) {
   TimeDomain = true;
 }
 
+void ResponseRepeatedModel(benchmark::State& state) { Response(state, false); }
+void ResponseNewModel(benchmark::State& state) { Response(state, true); }
+
 }  // namespace
 
 BENCHMARK(TablesAtStartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstResponse)->Unit(benchmark::kMillisecond);
 BENCHMARK(DomainSwitch)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(Response)
-    ->ArgNames({"derivatives", "allcores", "wide"})
-    ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 0, 0})
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+// Both with and without derivatives, on one thread (either kernel build) and
+// on all cores.
+void ResponseCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"derivatives", "allcores", "wide"});
+  for (int derivatives : {0, 1})
+    for (const auto& [allcores, wide] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}})
+      b->Args({derivatives, allcores, wide});
+  b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(ResponseNewModel)->Apply(ResponseCases);
+BENCHMARK(ResponseRepeatedModel)->Apply(ResponseCases);
 
 BENCHMARK_MAIN();

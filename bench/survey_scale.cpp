@@ -1,7 +1,8 @@
 // Surveys of 1,000, 10,000 and 50,000 stations made by the program's own
 // example maker (the example's set-ups repeated along the lines, curves from
 // our forward model with seeded noise): opening a file headless and in the
-// main window, telling a changed project from the one opened, each redraw
+// main window, saving the project, opening a second file and reopening the
+// saved project in the window, telling a changed project from the one opened, each redraw
 // (model section, pseudo-section, plan map) and the 3D fence's geometry. Every figure comes with the peak memory of its runs
 // ("peak_MB": the process's resident high-water mark, reset before each
 // benchmark) and, from the second size on, the growth exponent against the
@@ -38,6 +39,7 @@
 #include "survey_on_lines.h"
 #include "charts/view_refresh.h"
 #include "core/globals.h"
+#include "core/project_file_writer.h"
 #include "core/project_state.h"
 #include "fence/fence_scene.h"
 #include "import/example_survey.h"
@@ -321,6 +323,59 @@ void BM_FenceGeometry(benchmark::State& state) {
   state.counters["slice_points"] = slicePoints;
 }
 
+// The project file of the one-line survey of n stations, as the window saves it.
+std::string ProjectFileOf(int n) {
+  return (BenchWorkFolder("survey_scale") / ("survey_" + std::to_string(n) + ".tdp")).string();
+}
+
+// Saving the project of the window (the project file alone, written in
+// pieces while it is encoded).
+void BM_SaveProject(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WindowWith(n);
+  const std::string file = ProjectFileOf(n);
+  bool saved = true;
+  Measure(state, "save_project", n, [&] {
+    return SecondsOf([&] { saved = SaveProjectFile(file, true, Project) && saved; });
+  });
+  if (!saved) state.SkipWithError("the save failed");
+  std::error_code ec;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(file, ec)) / 1048576.0;
+}
+
+// Opening a second field-data file of the same size in the window that
+// shows a survey: the open survey is replaced.
+void BM_OpenSecondFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = SurveyFile(n, 1);
+  TMainForm& w = WindowWith(n);
+  Measure(state, "open_second", n, [&] {
+    return SecondsOf([&] {
+      w.OpenChosenFiles({QString::fromStdString(file)}, 1);
+      QApplication::processEvents();
+    });
+  });
+}
+
+// Opening the saved project again in the window that shows it.
+void BM_ReopenProject(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TMainForm& w = WindowWith(n);
+  const std::string file = ProjectFileOf(n);
+  if (!fs::exists(file) && !SaveProjectFile(file, true, Project)) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  bool opened = true;
+  Measure(state, "reopen_project", n, [&] {
+    return SecondsOf([&] {
+      opened = w.OpenRecent(QString::fromStdString(file)) && opened;
+      QApplication::processEvents();
+    });
+  });
+  if (!opened) state.SkipWithError("the project did not open");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +402,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PlanMapRedraw", BM_PlanMapRedraw)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FenceGeometry", BM_FenceGeometry)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveProject", BM_SaveProject)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenSecondFile", BM_OpenSecondFile)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReopenProject", BM_ReopenProject)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "core/ini_write_guard.h"
 #include "app/born_window.h"
@@ -64,8 +65,10 @@
 #include "charts/view_state.h"
 #include "charts/model_chart.h"
 #include "charts/window_layout.h"
+#include "core/atomic_file.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
+#include "core/project_file_writer.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/project_file_reader.h"
@@ -430,7 +433,7 @@ void TMainForm::ConnectCommands() {
     ApplyBiLogEqualScale(Project);
   });
   on("Holdsettings1", [this] { HoldSettings = !HoldSettings; });
-  on("About1", [this] { ShowSplash(20); });
+  on("About1", [this] { ShowAboutBox(this); });
   on("Context1", [this] { OpenManual(); });
   on("ErrorClearsettings1", [this] { ClearSettingsAndRestart(); });
   on("Bingmapsapikey1", [this] {
@@ -805,6 +808,16 @@ bool TMainForm::SaveCommand() {
   return SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
 }
 
+// A large project takes a while to write, and the window runs its messages
+// meanwhile: nothing but Stop may change the project under the save.
+bool TMainForm::SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved) {
+  const bool running = !enabledBeforeRun_.empty();
+  if (!running) SetComputationRunning(true);
+  const bool ok = FileHandlers().SaveProject(file, keepObserved, message);
+  if (!running) SetComputationRunning(false);
+  return ok;
+}
+
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   const std::vector<int> offered = OfferedSaveFormats();
   if (filterIndex < 1 || filterIndex > static_cast<int>(offered.size())) return false;
@@ -812,6 +825,11 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   const std::string base = WithoutExtension(fileName.toStdString());
   std::string message;
   bool ok = false;
+  // A file marked read-only is replaced only when the user agrees: the
+  // folder's permission alone would let the save rename over it.
+  const auto mayReplace = [](const std::string& file) {
+    return UserMayWrite(file) || CurrentPrompt().AskYesNo("File " + file + " is read-only. Replace it?", false);
+  };
   switch (format.Target) {
     case SaveTarget::ProjectWithData: {
       const std::string project = base + ".tdp", data = base + ".tdf";
@@ -822,14 +840,18 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
           !openedDataFile_.empty() && fs::exists(data, ec) && fs::equivalent(data, openedDataFile_, ec);
       const bool writeData =
           !original || CurrentPrompt().AskYesNo("File " + data + " exists. Overwrite it?", false);
+      if (!mayReplace(project) || (writeData && !mayReplace(data))) return false;
       // The data file beside the project is written first: the project stores
       // its name, which must name a file that is there.
+      FileBeforeSave dataBefore(data);
       if (writeData && !WriteTdfFile(data, Project, true, &message)) break;
       const std::string keptName = Project.Profile.FileName;
       Project.Profile.FileName = data;
-      ok = FileHandlers().SaveProject(project, true, &message);
+      ok = SaveProjectFileRunning(project, &message, true);
       if (!ok) {
         Project.Profile.FileName = keptName;
+        // A failed save leaves the folder as it found it.
+        if (writeData) dataBefore.Restore();
         break;
       }
       const std::string written = writeData ? data : project;
@@ -842,13 +864,15 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
     case SaveTarget::CalculatedAsData:
     case SaveTarget::ObservedData: {
       const std::string data = base + ".tdf";
+      if (!mayReplace(data)) return false;
       ok = WriteTdfFile(data, Project, format.Target == SaveTarget::ObservedData, &message);
       if (ok) saveDialogFile_ = QString::fromStdString(data);
       break;
     }
     case SaveTarget::ProjectCalculated: {
       const std::string project = base + ".tdp";
-      ok = FileHandlers().SaveProject(project, false, &message);
+      if (!mayReplace(project)) return false;
+      ok = SaveProjectFileRunning(project, &message, false);
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
@@ -951,7 +975,7 @@ bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
   // Never under a modal dialog or a running computation: they may hold the
   // project half-changed. Try again shortly.
-  if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy) {
+  if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy || !enabledBeforeRun_.empty()) {
     timer1_->setInterval(5000);
     return false;
   }
@@ -959,8 +983,8 @@ bool TMainForm::AutosaveNow() {
   if (!ClaimAutosaveCopy()) return false;
   const std::string name = AutosaveFileName();
   std::string message;
-  const auto save = [](const std::string& file, std::string* why) {
-    return FileHandlers().SaveProject(file, true, why);
+  const auto save = [this](const std::string& file, std::string* why) {
+    return SaveProjectFileRunning(file, why);
   };
   if (!name.empty() && WriteAutosaveCopy(name, save, &message)) return true;
   // The project's folder cannot be written (read-only, full): the per-user
@@ -1106,6 +1130,13 @@ void TMainForm::SetComputationRunning(bool running) {
       enabledBeforeRun_.push_back({a, a->isEnabled()});
       a->setEnabled(false);
     }
+    // Stop is the one command on while something runs (a line run has
+    // turned it on already).
+    QAction* stop = modelCommands_ ? modelCommands_->Stop : nullptr;
+    if (stop && !stop->isEnabled()) {
+      enabledBeforeRun_.push_back({stop, false});
+      stop->setEnabled(true);
+    }
   } else {
     for (auto& [action, enabled] : enabledBeforeRun_) action->setEnabled(enabled);
     enabledBeforeRun_.clear();
@@ -1113,7 +1144,7 @@ void TMainForm::SetComputationRunning(bool running) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (InversionInProgress || InversionBusy || !MaySetProjectAside()) {
+  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || !MaySetProjectAside()) {
     event->ignore();
     return;
   }

@@ -88,6 +88,8 @@ class TMainForm : public QMainWindow {
   bool SaveCommand();
   // The save command after its dialog; the index counts the filters offered.
   bool SaveChosen(const QString& fileName, int filterIndex);
+  // FileHandlers().SaveProject with every command but Stop off meanwhile.
+  bool SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved = true);
   // Save formats the dialog offers (those whose writers exist).
   std::vector<int> OfferedSaveFormats() const;
   // The name the save dialog proposes for the current project.

@@ -55,6 +55,10 @@ bool QtProgressObserver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
+      // A click reaches the top-level window first, which hands it on to the
+      // widget under the mouse; held back there, it would reach no button or
+      // menu at all. So the window passes it and the widget decides.
+      if (!watched->isWidgetType()) return false;
       return !(qobject_cast<QAbstractButton*>(watched) || qobject_cast<QMenu*>(watched) ||
                qobject_cast<QMenuBar*>(watched));
     default:

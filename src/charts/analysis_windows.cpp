@@ -84,11 +84,16 @@ TCorrForm::TCorrForm(po& project, QWidget* parent) : QDialog(parent), project_(p
   StringGrid1->verticalHeader()->hide();
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lay->addWidget(StringGrid1);
+  Note = new QLabel(this);
+  Note->setObjectName("Note");
+  Note->setWordWrap(true);
+  lay->addWidget(Note);
   connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) { OpenPairPlot(col, row); });
   resize(520, 360);
 }
 
-void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved) {
+void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved,
+                           const LinearisedAppraisal* Appraisal) {
   result_ = Result;
   flags_ = Flags;
   const int p = static_cast<int>(Result.size()) - 3;
@@ -110,6 +115,18 @@ void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& 
   const char* tails[] = {"par", "min", "max"};
   for (int t = 0; t < 3; ++t) set(0, p + 1 + t, tails[t], Qt::white);
   auto unseen = [&Unresolved](int k) { return k >= 0 && k < static_cast<int>(Unresolved.size()) && Unresolved[k]; };
+  auto poor = [Appraisal](int k) {
+    return Appraisal && k >= 0 && k < static_cast<int>(Appraisal->PoorlyResolved.size()) && Appraisal->PoorlyResolved[k];
+  };
+  const QColor amber(0xFF, 0xD8, 0x8C);
+  const QString poorTip = "Poorly resolved: the data at their errors leave this parameter uncertain by more than a "
+                          "factor of 2 (chargeability, exponent, permeability: by more than its value)";
+  for (int j = 0; j < p; ++j)
+    if (poor(j) && !unseen(j))
+      for (QTableWidgetItem* item : {StringGrid1->item(0, j + 1), StringGrid1->item(j + 1, 0)}) {
+        item->setBackground(amber);
+        item->setToolTip(poorTip);
+      }
   for (int i = 0; i < p + 3; ++i)
     for (int j = 0; j < p && j < static_cast<int>(Result[i].size()); ++j) {
       const double x = Result[i][j];
@@ -118,10 +135,19 @@ void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& 
         StringGrid1->item(i + 1, j + 1)->setToolTip("The data do not see this parameter");
         continue;
       }
-      const QColor back = i < p && x != MissingValue ? FromBgr(colors_[CorrelationColorIndex(x)]) : Qt::white;
+      QColor back = i < p && x != MissingValue ? FromBgr(colors_[CorrelationColorIndex(x)]) : Qt::white;
+      if (i >= p && poor(j) && !unseen(j)) back = amber;
       set(j + 1, i + 1, QString::fromStdString(FloatToStrFixed(x, 1, true)), back);
+      if (i >= p && poor(j) && !unseen(j)) StringGrid1->item(i + 1, j + 1)->setToolTip(poorTip);
     }
   StringGrid1->resizeColumnsToContents();
+  QString note = "Correlations and intervals (min, max: the value minus and plus one standard deviation) of the "
+                 "linearised problem without damping, at the errors of the data";
+  if (Appraisal)
+    note += QString(", %1 % where a point carries no error of its own").arg(Appraisal->ErrorFloorPercent, 0, 'g', 3);
+  note += ". Amber: poorly resolved (one standard deviation beyond a factor of 2; for chargeability, exponent and "
+          "permeability beyond the value). Grey: not seen by the data.";
+  Note->setText(note);
 }
 
 bool TCorrForm::OpenPairPlot(int Col, int Row) {
@@ -266,6 +292,10 @@ TEquivalenceForm::TEquivalenceForm(po& project, QWidget* parent) : QDialog(paren
   Chart1->Legend.CheckBoxes = true;
   Chart1->TopAxis().Visible = Chart1->RightAxis().Visible = false;
   lay->addWidget(Chart1, 1);
+  Note = new QLabel(this);
+  Note->setObjectName("Note");
+  Note->setWordWrap(true);
+  lay->addWidget(Note);
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBoxClick(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { Calculate(); });
   Chart1->OnWheel = [this](int delta, Qt::KeyboardModifiers, int x, int y) {
@@ -297,6 +327,13 @@ void TEquivalenceForm::Calculate() {
   if (!StationReady(project_)) return;
   busy_ = true;
   const double error = StrToFloatOrMissing(Edit1->text().toStdString(), false, 0, 0);
+  // Every misfit is below a missing number: such an error would step every
+  // value to its bounds.
+  if (error == MissingValue) {
+    Note->setText("The error is not a number: nothing calculated.");
+    busy_ = false;
+    return;
+  }
   const int kind = ComboBox1->currentIndex();
   SpeedButton1->setText("Stop");
   if (CheckBox1->isChecked())
@@ -305,6 +342,13 @@ void TEquivalenceForm::Calculate() {
     FindEquivalentModels(kind, Models, error, Misfits, project_);
   SpeedButton1->setText("Calculate");
   DrawEquivalentModels();
+  const int found = static_cast<int>(Models.size()) - 1;
+  Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held in steps of 10 % while the "
+                        "re-fit of the rest of the model stays within the error; the station's own model in red.")
+                    .arg(std::max(0, found))
+                    .arg(found == 1 ? "" : "s")
+                    .arg(error, 0, 'g', 3)
+                    .arg(QString::fromUtf8(ParamNames[kind]).toLower()));
   busy_ = false;
 }
 

@@ -18,6 +18,7 @@ class ChartSeries;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -39,7 +40,13 @@ class TCorrForm : public QDialog {
   TCorrForm(po& project, QWidget* parent = nullptr);
   // Unresolved marks the parameters the data do not see: their cells read
   // "unresolved" on the diagonal and stay empty and grey elsewhere.
-  void ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved = {});
+  // Appraisal, when given, marks the poorly resolved parameters (their
+  // headers and value cells amber) and gives the error level the note
+  // under the grid names.
+  void ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& Flags, const arofboolM& Unresolved = {},
+                  const LinearisedAppraisal* Appraisal = nullptr);
+  // The text under the grid: what the figures are.
+  QLabel* Note = nullptr;
   // The cell's pair opens the contour plot (false when the cell is no pair).
   bool OpenPairPlot(int Col, int Row);
   QTableWidget* StringGrid1 = nullptr;
@@ -98,6 +105,8 @@ class TEquivalenceForm : public QDialog {
   QToolButton* SpeedButton1 = nullptr;
   QComboBox* ComboBox1 = nullptr;
   Chart* Chart1 = nullptr;
+  // The text under the chart: how many models, at which error.
+  QLabel* Note = nullptr;
   std::vector<EquivalentModel> Models;
   arofdoubleM Misfits;
   bool Busy() const { return busy_; }

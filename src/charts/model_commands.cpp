@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "core/undo.h"
 #include "forward/forward_engine.h"
+#include "uikit/mnemonics.h"
 
 double LinearizationVicinity = 0.5;
 
@@ -144,7 +145,9 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   ShowRunMode(false);
   flash_.setInterval(400);
   connect(&flash_, &QTimer::timeout, this, [this] {
-    RunInversion->setText(RunInversion->text() == "Run inversion" ? "Inverting..." : "Run inversion");
+    // The menus may have put a keyboard letter into the caption.
+    RunInversion->setText(WithoutMnemonic(RunInversion->text()) == "Run inversion" ? "Inverting..."
+                                                                                    : "Run inversion");
   });
   RefreshMenus();
 }

@@ -33,6 +33,7 @@
 #include "inversion/layer_values.h"
 #include "inversion/model_table_file.h"
 #include "inversion/start_model.h"
+#include "uikit/mnemonics.h"
 #include "uikit/widget_text.h"
 
 namespace {
@@ -448,8 +449,11 @@ void TTableForm::BuildWindow() {
 }
 
 QAction* TTableForm::MenuItem(const QString& text) const {
-  for (QAction* a : WindowMenu->actions())
-    if (a->text() == text || (text.startsWith("Significant") && a->text().startsWith("Significant"))) return a;
+  // Compared as shown: the menu may have put a keyboard letter into a caption.
+  for (QAction* a : WindowMenu->actions()) {
+    const QString shown = WithoutMnemonic(a->text());
+    if (shown == text || (text.startsWith("Significant") && shown.startsWith("Significant"))) return a;
+  }
   return nullptr;
 }
 
@@ -488,10 +492,12 @@ void TTableForm::ShowCorrelationMatrix() {
   CorrelationFlags flags;
   ararofdoubleM result;
   arofboolM unresolved;
-  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_, &unresolved);
+  LinearisedAppraisal appraisal;
+  ComputeCorrelationMatrix(project_.Profile.Stations[project_.CurrentStation], flags, result, project_, &unresolved,
+                           &appraisal);
   if (result.empty()) return;
   if (!CorrForm) CorrForm = new TCorrForm(project_, this);
-  CorrForm->ShowMatrix(result, flags, unresolved);
+  CorrForm->ShowMatrix(result, flags, unresolved, &appraisal);
   RunModal(*CorrForm);
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/heap_pages.h"
 
@@ -76,11 +78,13 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& givenPath, std::string_view bytes, std::string* message,
-                         FileAccess access) {
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Open(const std::string& givenPath, std::string* message, FileAccess access) {
+  Abandon();
   // The link stays a link: the file it names is the one replaced.
-  const std::string path = ThroughLinks(givenPath);
-  const fs::path target(path);
+  path_ = ThroughLinks(givenPath);
+  const fs::path target(path_);
   std::error_code ec;
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);
@@ -90,33 +94,70 @@ bool WriteFileAtomically(const std::string& givenPath, std::string_view bytes, s
   RemoveStaleTemporaries(target);
   // The mode the written file gets: the old file's, else what the umask leaves.
   struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  if (access == FileAccess::OwnerOnly) mode = S_IRUSR | S_IWUSR;
-  std::string tmpl = path + std::string(kTempMark) + std::string(kTempLetters, 'X');
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return Fail(message, "Cannot write " + path + ": " + std::strerror(errno));
+  const bool haveOld = ::stat(path_.c_str(), &old) == 0;
+  mode_ = haveOld ? (old.st_mode & 07777) : NewFileMode();
+  if (access == FileAccess::OwnerOnly) mode_ = S_IRUSR | S_IWUSR;
+  keepGroup_ = haveOld && access == FileAccess::KeepMode && old.st_gid != ::getegid();
+  group_ = old.st_gid;
+  temporary_ = path_ + std::string(kTempMark) + std::string(kTempLetters, 'X');
+  fd_ = mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    temporary_.clear();
+    return Fail(message, "Cannot write " + path_ + ": " + std::strerror(errno));
+  }
+  error_ = 0;
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) return false;
   const char* p = bytes.data();
   size_t left = bytes.size();
-  int error = 0;  // the first failure's errno
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
+  while (left > 0 && error_ == 0) {
+    const ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
+      if (errno != EINTR) error_ = errno;
+      continue;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  // mkstemp makes the file readable by its owner only; it gets its mode before
-  // it takes the target's name.
-  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(tmpl.c_str(), path.c_str()) == 0) return true;
-  const std::string reason = std::strerror(error != 0 ? error : errno);
-  ::unlink(tmpl.c_str());
-  return Fail(message, "Cannot write " + path + ": " + reason);
+  return error_ == 0;
+}
+
+bool AtomicFileWriter::Commit(std::string* message) {
+  if (fd_ < 0) return Fail(message, "Cannot write " + path_);
+  // mkstemp makes the file readable by its owner only; it gets its group and
+  // mode before it takes the target's name (the group first: a change of
+  // group may clear the set-group bit).
+  if (error_ == 0 && keepGroup_ && ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0)
+    mode_ &= static_cast<mode_t>(~(S_IRWXG | S_ISGID));
+  if (error_ == 0 && ::fchmod(fd_, mode_) != 0) error_ = errno;
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0 && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+    temporary_.clear();
+    return true;
+  }
+  const std::string reason = std::strerror(error_ != 0 ? error_ : errno);
+  Abandon();
+  return Fail(message, "Cannot write " + path_ + ": " + reason);
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* message,
+                         FileAccess access) {
+  AtomicFileWriter out;
+  if (!out.Open(path, message, access)) return false;
+  out.Write(bytes);
+  return out.Commit(message);
 }
 
 std::string WriteTargetOf(const std::string& path) { return ThroughLinks(path); }
@@ -125,6 +166,45 @@ bool GiveTargetMode(const std::string& temporary, const std::string& target) {
   struct stat old {};
   const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
   return ::chmod(temporary.c_str(), mode) == 0;
+}
+
+FileBeforeSave::FileBeforeSave(const std::string& path) : path_(ThroughLinks(path)) {
+  struct stat st {};
+  existed_ = ::lstat(path_.c_str(), &st) == 0;
+  if (!existed_ || !S_ISREG(st.st_mode)) return;
+  // A second name costs no copy; the write that follows replaces the name
+  // by a new file and leaves this one untouched.
+  for (int attempt = 0; attempt < 100 && kept_.empty(); ++attempt) {
+    const std::string name = path_ + ".keep-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::link(path_.c_str(), name.c_str()) == 0) kept_ = name;
+    else if (errno != EEXIST) break;
+  }
+}
+
+FileBeforeSave::~FileBeforeSave() {
+  if (!kept_.empty()) ::unlink(kept_.c_str());
+}
+
+void FileBeforeSave::Restore() {
+  if (!existed_) {
+    ::unlink(path_.c_str());
+  } else if (!kept_.empty() && std::rename(kept_.c_str(), path_.c_str()) == 0) {
+    kept_.clear();
+  }
+}
+
+bool UserMayWrite(const std::string& path) {
+  struct stat st {};
+  if (::stat(ThroughLinks(path).c_str(), &st) != 0) return true;
+  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  bool member = st.st_gid == ::getegid();
+  const int count = ::getgroups(0, nullptr);
+  if (!member && count > 0) {
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    member = got > 0 && std::find(groups.begin(), groups.begin() + got, st.st_gid) != groups.begin() + got;
+  }
+  return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* message) {

@@ -11,10 +11,36 @@ enum class FileAccess { KeepMode, OwnerOnly };
 // over the target, so that a reader never sees a half-written file and a failed
 // write leaves the old file in place. Creates the folder when it is missing.
 // A symbolic link is written through: the file it names is replaced, the link
-// stays. Temporaries of the same target left by a write that was stopped
+// stays. The replaced file's group is kept where the user may give it (else
+// the group loses its access rather than pass it to another group).
+// Temporaries of the same target left by a write that was stopped
 // (older than a minute) are removed first.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* message = nullptr,
                          FileAccess access = FileAccess::KeepMode);
+
+// The same for a file written in pieces: Open makes the temporary, Write
+// appends (false from the first failure on), Commit gives it the target's
+// group and mode and renames it over the target. Abandon, or a writer that
+// ends without Commit, removes the temporary and leaves the target as it was.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  bool Open(const std::string& path, std::string* message = nullptr, FileAccess access = FileAccess::KeepMode);
+  bool Write(std::string_view bytes);
+  bool Commit(std::string* message = nullptr);
+  void Abandon();
+
+ private:
+  std::string path_, temporary_;
+  int fd_ = -1;
+  int error_ = 0;  // the first failure's errno
+  unsigned mode_ = 0;
+  bool keepGroup_ = false;
+  unsigned group_ = 0;
+};
 
 // For writers that make their temporary file themselves (a library that
 // writes by name): the file a write to path replaces, its symbolic links
@@ -22,6 +48,28 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // replaced file's, or what the umask leaves for a new one).
 std::string WriteTargetOf(const std::string& path);
 bool GiveTargetMode(const std::string& temporary, const std::string& target);
+
+// False when the file exists and its mode withholds writing from this user
+// (owner, group or others, whichever class the user falls in; the superuser
+// too, so that a file marked read-only is treated so by everyone).
+bool UserMayWrite(const std::string& path);
+
+// One file of a save that writes several: the file as it was before the
+// save (kept under a second name in its folder) or the fact that there was
+// none, so that a save failing later can leave the folder as it found it.
+class FileBeforeSave {
+ public:
+  explicit FileBeforeSave(const std::string& path);
+  ~FileBeforeSave();
+  FileBeforeSave(const FileBeforeSave&) = delete;
+  FileBeforeSave& operator=(const FileBeforeSave&) = delete;
+  // Puts the old file back, or removes the file when there was none.
+  void Restore();
+
+ private:
+  std::string path_, kept_;
+  bool existed_ = false;
+};
 
 // Reads a whole file. Returns false (contents untouched) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* message = nullptr);

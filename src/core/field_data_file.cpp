@@ -770,12 +770,35 @@ bool WriteTdfFile(const std::string& FileName, po& P, bool Observed, std::string
   return WriteFileAtomically(FileName, out.str(), Message);
 }
 
+namespace {
+// A copy of the survey's values without its stations (both sets empty).
+ProfileData WithoutStations(ProfileData& prof) {
+  StationArray all, working;
+  all.ShareWith(prof.AllStations);
+  working.ShareWith(prof.Stations);
+  prof.AllStations = arStationData{};
+  prof.Stations = arStationData{};
+  struct PutBack {
+    ProfileData& p;
+    StationArray &all, &working;
+    ~PutBack() {
+      p.AllStations.ShareWith(all);
+      p.Stations.ShareWith(working);
+    }
+  } putBack{prof, all, working};
+  ProfileData copy = prof;
+  copy.Stations.ShareWith(copy.AllStations);
+  return copy;
+}
+}  // namespace
+
 bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
   bool replace = P.Profile.Stations.empty();
   if (!replace) replace = !CurrentPrompt().AskYesNo("Add data in existing project", true);
 
-  // Everything is read into a new state; the project changes only when all files read.
-  ProfileData work = P.Profile;
+  // Everything is read into a new state; the project changes only when all
+  // files read. Stations that are to be replaced are not copied first.
+  ProfileData work = replace ? WithoutStations(P.Profile) : P.Profile;
   size_t oldStations = 0, oldChannels = 0;
   if (replace) {
     work.Stations.clear();

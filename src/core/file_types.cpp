@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
+#include "core/settings.h"
 #include "core/text_lines.h"
 
 namespace {
@@ -69,10 +70,49 @@ bool HasControl(const std::string& s) {
   return false;
 }
 
-bool WriteWhenMissing(const std::string& path, const std::string& text) {
+// The key that marks the files this program wrote into the user's folder, so
+// that only those are ever replaced or removed.
+const char* const UserCopyKey = "X-Qorvtem1d-User-Copy=true\n";
+const char* const UserCopyComment = "<!-- written by qorvtem1d for this user -->\n";
+
+bool ReadIfPresent(const std::string& path, std::string& text) {
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return true;
-  return WriteFileAtomically(path, text);
+  return std::filesystem::is_regular_file(path, ec) && ReadWholeFile(path, text);
+}
+
+bool HasText(const std::string& path, const std::string& part) {
+  std::string text;
+  return ReadIfPresent(path, text) && text.find(part) != std::string::npos;
+}
+
+// Writes the file unless it already holds exactly these bytes.
+bool WriteWhenDifferent(const std::string& path, const std::string& text, bool* changed) {
+  std::string old;
+  if (ReadIfPresent(path, old) && old == text) return true;
+  if (!WriteFileAtomically(path, text)) return false;
+  *changed = true;
+  return true;
+}
+
+void RemoveFile(const std::string& path, bool* changed) {
+  std::error_code ec;
+  if (std::filesystem::remove(path, ec)) *changed = true;
+}
+
+// The hidden handlers of one type each that earlier versions wrote, which
+// would otherwise keep claiming the types with a stale Exec.
+void RemoveOldPerTypeFiles(bool* changed) {
+  for (const char* ext : {"tdf", "tdp"}) {
+    const std::string entry = UserDataFolder() + "/applications/qorvtem1d-" + ext + ".desktop";
+    const std::string package = UserDataFolder() + "/mime/packages/qorvtem1d-" + ext + ".xml";
+    if (HasText(entry, "MimeType=" + FileTypeMimeType(ext) + ";")) RemoveFile(entry, changed);
+    if (HasText(package, "type=\"" + FileTypeMimeType(ext) + "\"")) RemoveFile(package, changed);
+  }
+}
+
+std::function<void(const std::string&)>& Refresher() {
+  static std::function<void(const std::string&)> refresher;
+  return refresher;
 }
 
 }  // namespace
@@ -86,46 +126,111 @@ std::string UserDataFolder() {
 
 void SetUserDataFolder(const std::string& folder) { DataFolderOverride() = folder; }
 
+const std::vector<ProgramFileType>& ProgramFileTypes() {
+  static const std::vector<ProgramFileType> types = {
+      {"tdf", "field data", true},
+      {"tdp", "project file", true},
+      {"mod1d", "1D model file", false},
+      {"mod2d", "2D model grid", false},
+  };
+  return types;
+}
+
 std::string FileTypeMimeType(const std::string& Ext) { return "application/x-qorvtem1d-" + Ext; }
 
-std::string FileTypeMimePackagePath(const std::string& Ext) {
-  return UserDataFolder() + "/mime/packages/qorvtem1d-" + Ext + ".xml";
-}
-
-std::string FileTypeDesktopEntryPath(const std::string& Ext) {
-  return UserDataFolder() + "/applications/qorvtem1d-" + Ext + ".desktop";
-}
-
-bool RegisterFileType(const std::string& Ext, const std::string& Description, const std::string& Icon,
-                      const std::string& Command) {
-  if (Ext.empty() || Ext.find_first_of("/. ") != std::string::npos || HasControl(Ext) ||
-      HasControl(Description) || HasControl(Icon) || HasControl(Command))
-    return false;
-  const std::string mime = FileTypeMimeType(Ext);
-  // clang-format off
-  const std::string package =
+std::string MimePackageText() {
+  std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" + XmlEscape(mime) + "\">\n"
-      "    <comment>" + XmlEscape(Description) + "</comment>\n"
-      "    <icon name=\"" + XmlEscape(Icon) + "\"/>\n"
-      "    <glob pattern=\"*." + XmlEscape(Ext) + "\"/>\n"
-      "  </mime-type>\n"
-      "</mime-info>\n";
-  const std::string entry =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=" + DesktopValue(Description) + "\n"
-      "Icon=" + DesktopValue(Icon) + "\n"
-      "Exec=" + QuoteExecArgument(Command) + " %f\n"
-      "MimeType=" + mime + ";\n"
-      "NoDisplay=true\n"
-      "Terminal=false\n";
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+  for (const ProgramFileType& t : ProgramFileTypes()) {
+    // clang-format off
+    xml += "  <mime-type type=\"" + XmlEscape(FileTypeMimeType(t.Ext)) + "\">\n"
+           "    <comment>" + XmlEscape(ProgramTitle + " " + t.Description) + "</comment>\n"
+           // All are text files: a text editor stays among the programs offered.
+           "    <sub-class-of type=\"text/plain\"/>\n"
+           "    <icon name=\"" + std::string(DesktopId) + "\"/>\n"
+           "    <glob pattern=\"*." + XmlEscape(t.Ext) + "\"/>\n"
+           "  </mime-type>\n";
+    // clang-format on
+  }
+  return xml + "</mime-info>\n";
+}
+
+std::string DesktopEntryText(const std::string& Exec, const std::string& Icon) {
+  std::string mimeTypes;
+  for (const ProgramFileType& t : ProgramFileTypes())
+    if (t.OpensAtStart) mimeTypes += FileTypeMimeType(t.Ext) + ";";
+  // clang-format off
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=QORVTEM1d\n"
+         "GenericName=TEM sounding interpretation\n"
+         "Comment=Interpret time-domain electromagnetic soundings with layered 1D earth models\n"
+         "Exec=" + Exec + "\n" +
+         (Icon.empty() ? std::string() : "Icon=" + DesktopValue(Icon) + "\n") +
+         "Terminal=false\n"
+         "Categories=Science;Geoscience;\n"
+         "Keywords=TEM;transient;electromagnetic;sounding;inversion;geophysics;resistivity;\n"
+         "MimeType=" + mimeTypes + "\n";
   // clang-format on
-  // Each file on its own: one that cannot be written does not stop the other.
-  const bool packageOk = WriteWhenMissing(FileTypeMimePackagePath(Ext), package);
-  const bool entryOk = WriteWhenMissing(FileTypeDesktopEntryPath(Ext), entry);
-  return packageOk && entryOk;
+}
+
+std::string ExecForProgram(const std::string& Program) { return QuoteExecArgument(Program) + " %f"; }
+
+std::string UserMimePackagePath() { return UserDataFolder() + "/mime/packages/qorvtem1d.xml"; }
+std::string UserDesktopEntryPath() { return UserDataFolder() + "/applications/qorvtem1d.desktop"; }
+std::string UserIconPath() { return UserDataFolder() + "/icons/hicolor/scalable/apps/qorvtem1d.svg"; }
+
+bool IsInstalledProgram(const std::string& Program) {
+  if (Program.empty()) return false;
+  const auto share = std::filesystem::path(Program).parent_path().parent_path() / "share";
+  std::error_code ec;
+  return std::filesystem::is_regular_file(share / "applications" / "qorvtem1d.desktop", ec);
+}
+
+bool RegisterProgramForUser(const std::string& Program, const std::string& IconSource, bool* Changed) {
+  bool changed = false;
+  bool ok = !Program.empty() && !HasControl(Program);
+  RemoveOldPerTypeFiles(&changed);
+  std::string icon, iconText;
+  if (ok && !IconSource.empty() && ReadIfPresent(IconSource, iconText) &&
+      WriteWhenDifferent(UserIconPath(), iconText, &changed))
+    icon = DesktopId;
+  if (ok) {
+    std::string package = MimePackageText();
+    package.insert(package.find('\n') + 1, UserCopyComment);
+    ok = WriteWhenDifferent(UserMimePackagePath(), package, &changed);
+    ok = WriteWhenDifferent(UserDesktopEntryPath(), DesktopEntryText(ExecForProgram(Program), icon) + UserCopyKey,
+                            &changed) &&
+         ok;
+  }
+  if (Changed) *Changed = changed;
+  return ok;
+}
+
+void UnregisterProgramForUser(bool* Changed) {
+  bool changed = false;
+  RemoveOldPerTypeFiles(&changed);
+  if (HasText(UserDesktopEntryPath(), UserCopyKey)) {
+    RemoveFile(UserDesktopEntryPath(), &changed);
+    RemoveFile(UserIconPath(), &changed);
+  }
+  if (HasText(UserMimePackagePath(), UserCopyComment)) RemoveFile(UserMimePackagePath(), &changed);
+  if (Changed) *Changed = changed;
+}
+
+void SetUserDesktopRefresher(std::function<void(const std::string& DataFolder)> refresher) {
+  Refresher() = std::move(refresher);
+}
+
+void UpdateUserRegistration(const std::string& Program, const std::string& IconSource) {
+  if (Program.empty()) return;
+  bool changed = false;
+  if (IsInstalledProgram(Program))
+    UnregisterProgramForUser(&changed);
+  else
+    RegisterProgramForUser(Program, IconSource, &changed);
+  if (changed && Refresher()) Refresher()(UserDataFolder());
 }
 
 std::string ProgramPath() {

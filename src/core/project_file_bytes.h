@@ -64,6 +64,9 @@ class ProjectByteWriter {
   }
 
   const std::string& Bytes() const { return bytes_; }
+  size_t Size() const { return bytes_.size(); }
+  // Empties the buffer and keeps its memory for the next piece.
+  void Clear() { bytes_.clear(); }
   std::string Take() { return std::move(bytes_); }
 
  private:

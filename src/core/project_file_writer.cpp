@@ -3,6 +3,7 @@
 #include "core/ares_filter.h"
 #include "core/atomic_file.h"
 #include "core/globals.h"
+#include "core/progress_observer.h"
 #include "core/services.h"
 #include "core/settings.h"
 
@@ -109,10 +110,55 @@ ProjectImage CaptureProjectImage(const po& P, bool WithData) {
   return im;
 }
 
+namespace {
+bool gSaving = false;
+
+std::string NameOnly(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+}  // namespace
+
+bool ProjectSaveUnderWay() { return gSaving; }
+
 bool SaveProjectFile(const std::string& FileName, bool KeepObserved, po& P, std::string* Message) {
+  // The window may run messages while a save reports progress: a second save
+  // started from them (an autosave) would write the same project twice over.
+  if (gSaving) {
+    if (Message) *Message = "Cannot write " + FileName + ": another save is under way";
+    return false;
+  }
+  struct Flag {
+    Flag() { gSaving = true; }
+    ~Flag() { gSaving = false; }
+  } flag;
   StoreCurrentLine(P);
-  const std::string bytes = EncodeProjectImage(CaptureProjectImage(P), KeepObserved, FileName);
-  return WriteFileAtomically(FileName, bytes, Message);
+  // The settings are taken as values; the stations are encoded where they
+  // are, and the file is written while it is made.
+  const ProjectImage settings = CaptureProjectImage(P, false);
+  AtomicFileWriter out;
+  if (!out.Open(FileName, Message)) return false;
+  ProgressObserver& progress = CurrentProgress();
+  const std::string shown = "Saving " + NameOnly(FileName) + ": ";
+  StopRequested = false;
+  bool stopped = false;
+  const ProjectBytesPiece piece = [&](std::string_view bytes, size_t done, size_t all) {
+    if (!out.Write(bytes)) return false;
+    progress.Progress(5, shown + std::to_string(all ? 100 * done / all : 100) + " %");
+    stopped = progress.StopPolled();
+    return !stopped;
+  };
+  const bool encoded = StreamProjectImage(settings, P.Profile, KeepObserved, FileName, piece);
+  progress.Progress(5, "");
+  if (stopped) {
+    StopRequested = false;
+    out.Abandon();
+    if (Message) *Message = "Saving stopped: " + FileName + " is as it was";
+    return false;
+  }
+  // After a failed write (encoded false) Commit reports the reason and
+  // removes the temporary.
+  return out.Commit(Message) && encoded;
 }
 
 bool SaveProject(const std::string& FileName, po& P, bool KeepObserved, std::string* Message) {

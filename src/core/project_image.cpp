@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/project_file_bytes.h"
 
@@ -42,21 +43,33 @@ std::string RebasedDataFileName(const std::string& dataFile, const std::string& 
 
 class Encoder {
  public:
-  Encoder(const ProjectImage& image, bool keepObserved, double version)
-      : im_(image), keepObserved_(keepObserved), v_(version), n_(static_cast<int>(std::nearbyint(version))) {}
+  Encoder(const ProjectImage& image, const ProfileData& profile, bool keepObserved, double version,
+          const ProjectBytesPiece* piece = nullptr)
+      : im_(image),
+        pd_(profile),
+        keepObserved_(keepObserved),
+        v_(version),
+        n_(static_cast<int>(std::nearbyint(version))),
+        piece_(piece) {}
 
-  std::string Run(const std::string& projectFile) {
-    if (v_ == OldProjectFileVersion) {
-      RunOld(projectFile);
-    } else {
-      RunCurrent(projectFile);
+  // False when the receiver of the pieces asked to stop.
+  bool Run(const std::string& projectFile) {
+    try {
+      if (v_ == OldProjectFileVersion) {
+        RunOld(projectFile);
+      } else {
+        RunCurrent(projectFile);
+      }
+    } catch (const Stopped&) {
+      return false;
     }
-    return w_.Take();
+    return Hand(true);
   }
+  std::string Take() { return w_.Take(); }
 
  private:
   void RunCurrent(const std::string& projectFile) {
-    const ProfileData& pd = im_.Profile;
+    const ProfileData& pd = pd_;
     w_.Real(v_);
     w_.Reals(pd.ExtraValues);
     if (n_ >= 1989) {
@@ -111,7 +124,10 @@ class Encoder {
       }
     }
     w_.Int(static_cast<int>(pd.AllStations.size()));
-    for (const auto& s : pd.AllStations) Station(s);
+    for (const auto& s : pd.AllStations) {
+      Station(s);
+      StationDone();
+    }
     Trailer();
     w_.Real(FemMarker);
     w_.Reals(im_.FemNormFactors.size() > 0 ? im_.FemNormFactors[0] : arofdoubleM{});
@@ -141,8 +157,11 @@ class Encoder {
     ProjectData(projectFile);
     ParameterDefaults(1);
     FirstLinePass(false);
-    w_.Int(static_cast<int>(im_.Profile.AllStations.size()));
-    for (const auto& s : im_.Profile.AllStations) OldStation(s);
+    w_.Int(static_cast<int>(pd_.AllStations.size()));
+    for (const auto& s : pd_.AllStations) {
+      OldStation(s);
+      StationDone();
+    }
     Trailer();
   }
 
@@ -225,7 +244,7 @@ class Encoder {
   }
 
   void ProjectData(const std::string& projectFile) {
-    const ProfileData& pd = im_.Profile;
+    const ProfileData& pd = pd_;
     w_.Reals(pd.ExtraValues);
     w_.Str(RebasedDataFileName(pd.FileName, projectFile));
     w_.Str(pd.ExtraText);
@@ -247,17 +266,17 @@ class Encoder {
       w_.Bool(im_.DefaultInvert[k]);
       w_.Real(im_.ParametersDefaultMin[k]);
       w_.Real(im_.ParametersDefaultMax[k]);
-      w_.Bool(im_.Profile.ParamFlags[k]);
+      w_.Bool(pd_.ParamFlags[k]);
       w_.ReservedReal(5);
     }
     for (int c = 0; c < 2; ++c) {
-      for (int i = 0; i < 5; ++i) w_.Bool(im_.Profile.DataKindPresent[c]);
+      for (int i = 0; i < 5; ++i) w_.Bool(pd_.DataKindPresent[c]);
       w_.ReservedReal(5);
     }
   }
 
   void FirstLinePass(bool comments) {
-    const auto& lines = im_.Profile.Lines;
+    const auto& lines = pd_.Lines;
     w_.Int(static_cast<int>(lines.size()));
     for (const auto& l : lines) {
       w_.Ints(l.StationIndices);
@@ -475,19 +494,46 @@ class Encoder {
     w_.Str(im_.BoreholeFileName);
     w_.Str(im_.SectionBackgroundName);
     w_.Real(InfoMarker);
-    w_.Strs(im_.Profile.ProjectInfo);
+    w_.Strs(pd_.ProjectInfo);
     w_.Real(InfoMarker);
     w_.Bool(im_.DataMadePositive);
   }
 
+  struct Stopped {};
+  // A piece goes out once about a megabyte has gathered, so that the file is
+  // written while it is made and the buffer stays small.
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+  void StationDone() {
+    ++stationsDone_;
+    if (piece_ && w_.Size() >= kPieceBytes && !Hand(false)) throw Stopped{};
+  }
+  // Hands the gathered bytes over (all of them at the end); false to stop.
+  bool Hand(bool last) {
+    if (!piece_) return true;
+    const bool go = (*piece_)(w_.Bytes(), last ? pd_.AllStations.size() : stationsDone_, pd_.AllStations.size());
+    w_.Clear();
+    return go;
+  }
+
   const ProjectImage& im_;
+  const ProfileData& pd_;
   bool keepObserved_;
   double v_;
   int n_;
+  const ProjectBytesPiece* piece_;
+  size_t stationsDone_ = 0;
   ProjectByteWriter w_;
 };
 
 // ---------------------------------------------------------------- reading
+
+// The transmitter type of a stored one, whose sign is only a flag. The most
+// negative integer has no positive counterpart: no writer stores it, so it
+// is damage rather than a type.
+int TransmitterTypeOf(int saved) {
+  if (saved == std::numeric_limits<int>::min()) throw ProjectFileDamaged("transmitter type");
+  return saved < 0 ? -saved : saved;
+}
 
 // Fills the kinds a file did not store from kind 0: its length, the initial
 // value of the kind, active, (0, 0) limits and ranges, the default fixed flag.
@@ -957,7 +1003,7 @@ class Decoder {
     if (n_ >= 1984) s.TopLayer = r_.Reals();
     multireceiver& su = s.Setup;
     su.TxTypeSaved = r_.Int();
-    su.TxType = su.TxTypeSaved < 0 ? -su.TxTypeSaved : su.TxTypeSaved;
+    su.TxType = TransmitterTypeOf(su.TxTypeSaved);
     su.TxGeometry = r_.Cplxs();
     su.TxElevation = r_.Real();
     su.RxElevation = r_.Real();
@@ -993,7 +1039,7 @@ class Decoder {
     StationCurves(s);
     multireceiver& su = s.Setup;
     su.TxTypeSaved = r_.Int();
-    su.TxType = su.TxTypeSaved < 0 ? -su.TxTypeSaved : su.TxTypeSaved;
+    su.TxType = TransmitterTypeOf(su.TxTypeSaved);
     su.TxGeometry = r_.Cplxs();
     su.TxElevation = r_.Real();
     su.RxElevation = r_.Real();
@@ -1124,7 +1170,14 @@ void PolygonTextToAttributes(aaa& Attributes, const std::string& Text) {
 
 std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved,
                                const std::string& ProjectFileName, double Version) {
-  return Encoder(Image, KeepObserved, Version).Run(ProjectFileName);
+  Encoder encoder(Image, Image.Profile, KeepObserved, Version);
+  encoder.Run(ProjectFileName);
+  return encoder.Take();
+}
+
+bool StreamProjectImage(const ProjectImage& Settings, const ProfileData& Profile, bool KeepObserved,
+                        const std::string& ProjectFileName, const ProjectBytesPiece& Piece, double Version) {
+  return Encoder(Settings, Profile, KeepObserved, Version, &Piece).Run(ProjectFileName);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,15 @@ struct ProjectImage {
 // calculated curves are stored as the observed ones.
 std::string EncodeProjectImage(const ProjectImage& Image, bool KeepObserved,
                                const std::string& ProjectFileName, double Version = ProjectFileVersion);
+
+// The same bytes in pieces of about a megabyte, each handed to Piece as soon
+// as it is made, with the number of stations encoded so far and of all;
+// Profile takes the place of Settings.Profile, so that a save copies no
+// station. False when Piece returned false: the encoding stops there.
+using ProjectBytesPiece = std::function<bool(std::string_view Bytes, size_t StationsDone, size_t Stations)>;
+bool StreamProjectImage(const ProjectImage& Settings, const ProfileData& Profile, bool KeepObserved,
+                        const std::string& ProjectFileName, const ProjectBytesPiece& Piece,
+                        double Version = ProjectFileVersion);
 
 // Decodes a project file into Image, which the caller fills beforehand with
 // the open project's values (they stay where a version does not store an

@@ -178,11 +178,9 @@ std::string SettingsFile() { return SettingsFolder() + "/qorvtem1d.in"; }
 std::string MainSettingsSection() { return ProgramTitle + "param"; }
 
 bool InitProgramSettings(MainWindowSettingsState& state, std::string* message) {
+  // A copy run from a build folder finds its icon beside it.
   const std::string program = ProgramPath();
-  if (!program.empty()) {
-    RegisterFileType("tdf", ProgramTitle + " field data", "qorvtem1d", program);
-    RegisterFileType("tdp", ProgramTitle + " project file", "qorvtem1d", program);
-  }
+  UpdateUserRegistration(program, std::filesystem::path(program).replace_filename("qorvtem1d.svg").string());
   return LoadSettings(state, message);
 }
 

@@ -196,6 +196,40 @@ bool IsMultiFileCode(int code) {
   return f && f->MultiFile && code != 0;
 }
 
+// The project a read works on, the open one left as it is. The undo store is
+// started afresh after every import and so is not copied. The field-data and
+// project readers never change the open stations in place (they read into
+// new arrays and put those in), so for them the copy holds the same station
+// arrays rather than a copy of a survey of many thousand stations that a
+// replacing read would throw away; the other readers get their own copy.
+po WorkingCopy(po& P, bool shareStations) {
+  struct SetAside {
+    po& p;
+    bool stations;
+    undo kept;
+    StationArray all, working;
+    SetAside(po& x, bool s) : p(x), stations(s), kept(std::move(x.Undo)) {
+      if (!stations) return;
+      all.ShareWith(p.Profile.AllStations);
+      working.ShareWith(p.Profile.Stations);
+      p.Profile.AllStations = arStationData{};
+      p.Profile.Stations = arStationData{};
+    }
+    ~SetAside() {
+      p.Undo = std::move(kept);
+      if (!stations) return;
+      p.Profile.AllStations.ShareWith(all);
+      p.Profile.Stations.ShareWith(working);
+    }
+  } aside(P, shareStations);
+  po next = P;
+  if (shareStations) {
+    next.Profile.AllStations.ShareWith(aside.all);
+    next.Profile.Stations.ShareWith(aside.working);
+  }
+  return next;
+}
+
 }  // namespace
 
 void DeriveStartSettings(const po& P) {
@@ -234,7 +268,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   if (req.Files.empty()) req.Files = {req.FileName};
 
   // Everything happens on a copy; the open project changes only at the end.
-  po next = P;
+  po next = WorkingCopy(P, code == 0 || code == 1 || code == 33);
   next.Profile.HasCurrents = false;
   TimeDomain = true;
   NegatePhase = false;

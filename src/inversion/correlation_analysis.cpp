@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/array_helpers.h"
 #include "core/globals.h"
@@ -47,6 +48,55 @@ bool CorrelationParameter(const CorrelationFlags& Flags, int j, int& Kind, int& 
   return false;
 }
 
+namespace {
+
+// Directions of the unit-scaled Jacobian with a singular value below this
+// part of the largest are taken as null.
+constexpr double kNullDirection = 1e-6;
+
+struct CurvePoint {
+  int c, m, k;
+};
+
+// The points of the station that an inversion fits, in the order component,
+// receiver, channel: positive weight and a calculated value; with
+// NeedObserved also an observed one.
+std::vector<CurvePoint> FittedPoints(const StationData& Station, std::array<bool, 2> Components, bool NeedObserved) {
+  std::vector<CurvePoint> points;
+  for (int c = 0; c < 2; ++c) {
+    if (!Components[c]) continue;
+    const ararofdoubleM& w = Station.Weights[c];
+    const ararofdoubleM& calc = Station.Calc[c];
+    const ararofdoubleM& data = Station.Data[c];
+    for (size_t m = 0; m < w.size() && m < calc.size(); ++m)
+      for (size_t k = 0; k < w[m].size() && k < calc[m].size(); ++k) {
+        if (!(w[m][k] > 0) || calc[m][k] == MissingValue) continue;
+        if (NeedObserved &&
+            (m >= data.size() || k >= data[m].size() || data[m][k] == MissingValue || data[m][k] == 0.0))
+          continue;
+        points.push_back({c, static_cast<int>(m), static_cast<int>(k)});
+      }
+  }
+  return points;
+}
+
+// The derivative of the point's calculated value by the parameter, in the
+// units of the curves (the engine works in volts, the time-domain curves
+// are microvolts); MissingValue when the engine gave none.
+double PointSensitivity(const arararofdoubleM& sens, int kind, size_t layer, const CurvePoint& pt, size_t n) {
+  const size_t col = TimeDomain ? n * pt.m + pt.k : 2 * n * pt.m + n * pt.c + pt.k;
+  if (static_cast<size_t>(kind) >= sens.size() || layer >= sens[kind].size() || col >= sens[kind][layer].size())
+    return MissingValue;
+  const double sv = sens[kind][layer][col];
+  return sv == MissingValue ? MissingValue : sv * (TimeDomain ? 1e6 : 1.0);
+}
+
+std::array<bool, 2> StationComponents(const StationData& Station) {
+  return {!TimeDomain && Station.ComponentUsed[0], Station.ComponentUsed[1]};
+}
+
+}  // namespace
+
 void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ararofdoubleM& J,
                          arofdoubleM& Weights, std::array<bool, 2> Components, const po& P) {
   J.clear();
@@ -54,21 +104,8 @@ void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ar
   arararofdoubleM sens;
   StationSensitivities(Station, Station, P, sens);
   const size_t n = P.Profile.Times.size();
-  struct Point {
-    int c, m, k;
-  };
-  std::vector<Point> points;
-  for (int c = 0; c < 2; ++c) {
-    if (!Components[c]) continue;
-    const ararofdoubleM& w = Station.Weights[c];
-    const ararofdoubleM& calc = Station.Calc[c];
-    for (size_t m = 0; m < w.size() && m < calc.size(); ++m)
-      for (size_t k = 0; k < w[m].size() && k < calc[m].size(); ++k)
-        if (w[m][k] > 0 && calc[m][k] != MissingValue) {
-          points.push_back({c, static_cast<int>(m), static_cast<int>(k)});
-          Weights.push_back(w[m][k]);
-        }
-  }
+  const std::vector<CurvePoint> points = FittedPoints(Station, Components, false);
+  for (const CurvePoint& pt : points) Weights.push_back(Station.Weights[pt.c][pt.m][pt.k]);
   for (int kind = 0; kind < 6; ++kind)
     for (size_t layer = 0; layer < Flags[kind].size(); ++layer) {
       if (!Flags[kind][layer]) continue;
@@ -77,24 +114,16 @@ void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ar
       // A derivative by the logarithm of the value for the logarithmic kinds.
       const double scale = LogScaleKind(kind) && value != MissingValue ? value : 1.0;
       for (size_t p = 0; p < points.size(); ++p) {
-        const Point& pt = points[p];
-        const size_t col = TimeDomain ? n * pt.m + pt.k : 2 * n * pt.m + n * pt.c + pt.k;
-        if (static_cast<size_t>(kind) >= sens.size() || layer >= sens[kind].size() ||
-            col >= sens[kind][layer].size())
-          continue;
-        const double sv = sens[kind][layer][col];
+        const CurvePoint& pt = points[p];
+        const double sv = PointSensitivity(sens, kind, layer, pt, n);
         if (sv == MissingValue) continue;
-        row[p] = SignedLogDerivative(Station.Calc[pt.c][pt.m][pt.k]) * sv * 1e6 * scale;
+        row[p] = SignedLogDerivative(Station.Calc[pt.c][pt.m][pt.k]) * sv * scale;
       }
       J.push_back(std::move(row));
     }
 }
 
-void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ararofdoubleM& Result,
-                              const po& P, arofboolM* Unresolved) {
-  Result.clear();
-  if (Unresolved) Unresolved->clear();
-  const std::array<bool, 2> components = {!TimeDomain && Station.ComponentUsed[0], Station.ComponentUsed[1]};
+void FreeParameterFlags(const StationData& Station, CorrelationFlags& Flags) {
   const size_t layers = Station.Params[0].size();
   for (int k = 0; k < 5; ++k) {
     Flags[k].assign(layers, DefaultInvert[k] && Station.ParamActive[k]);
@@ -104,82 +133,186 @@ void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ara
   Flags[5].assign(Station.Thickness.size(), DefaultInvert[5]);
   for (size_t i = 0; i < Station.Thickness.size(); ++i)
     if (i < Station.ThicknessFixed.size() && Station.ThicknessFixed[i]) Flags[5][i] = false;
+}
+
+double PointRelativeError(double Weight, double FloorPercent) {
+  // ErrorToWeight turns a relative error e into 1 - e up to e = 1/2 and into
+  // 1/(4e) beyond; a weight of 1 carries no error.
+  const double w = std::fabs(Weight);
+  double e = 0;
+  if (w > 0 && w < 1) e = w >= 0.5 ? 1.0 - w : 1.0 / (4.0 * w);
+  return std::max(e, FloorPercent / 100.0);
+}
+
+bool PoorlyResolvedSigma(int Kind, double Value, double Sigma) {
+  if (!std::isfinite(Sigma)) return true;
+  if (LogScaleKind(Kind)) return Sigma > std::log(2.0);
+  return Sigma > std::fabs(Value);
+}
+
+void ParameterBounds(const StationData& Station, int Kind, int Layer, double& Min, double& Max) {
+  const Complex none{};
+  if (Kind == 5) {
+    const Complex l = Layer < static_cast<int>(Station.ThicknessLimits.size()) ? Station.ThicknessLimits[Layer] : none;
+    Min = l.Re == 0 && l.Im == 0 ? 0.1 : l.Re;
+    Max = l.Re == 0 && l.Im == 0 ? 500.0 : l.Im;
+    return;
+  }
+  const arofcomplexM& limits = Station.ParamLimits[Kind];
+  const Complex l = Layer < static_cast<int>(limits.size()) ? limits[Layer] : none;
+  Min = l.Re == 0 && l.Im == 0 ? ParamMinLimits[Kind] : l.Re;
+  Max = l.Re == 0 && l.Im == 0 ? ParamMaxLimits[Kind] : l.Im;
+}
+
+void SigmaInterval(int Kind, double Value, double Sigma, double Min, double Max, double& Lower, double& Upper) {
+  if (LogScaleKind(Kind)) {
+    // exp of a huge 1-sigma is infinity or zero: the bounds take over.
+    Lower = Value * std::exp(-std::min(Sigma, 700.0));
+    Upper = Value * std::exp(std::min(Sigma, 700.0));
+  } else {
+    Lower = Value - Sigma;
+    Upper = Value + Sigma;
+  }
+  // Beyond its bounds the inversion never takes the parameter; a value
+  // already outside them stays inside its own interval.
+  Lower = std::min(Value, std::max(Lower, Min));
+  Upper = std::max(Value, std::min(Upper, Max));
+}
+
+void LinearisedCovariance(StationData& Station, const CorrelationFlags& Flags, double ErrorFloorPercent,
+                          LinearisedAppraisal& Out, const po& P) {
+  Out = LinearisedAppraisal{};
+  Out.ErrorFloorPercent = ErrorFloorPercent;
+  const int p = FlagCount(Flags);
+  Out.Covariance.assign(p, arofdoubleM(p, 0.0));
+  Out.Values.assign(p, MissingValue);
+  Out.Sigma.assign(p, std::numeric_limits<double>::infinity());
+  Out.Unresolved.assign(p, true);
+  Out.PoorlyResolved.assign(p, true);
+  if (p == 0) return;
+  if (!Station.ResponseValid) StationForwardResponse(Station, false, true, false, P);
+  arararofdoubleM sens;
+  StationSensitivities(Station, Station, P, sens);
+  const size_t n = P.Profile.Times.size();
+  const std::vector<CurvePoint> points = FittedPoints(Station, StationComponents(Station), true);
+  Out.Points = static_cast<int>(points.size());
+  // Rows: points, each divided by its error; columns: parameters.
+  const size_t N = points.size();
+  ararofdoubleM A(std::max<size_t>(N, 1), arofdoubleM(p, 0.0));
+  arofintM kinds(p);
+  for (int j = 0; j < p; ++j) {
+    int kind = 0, layer = 0;
+    CorrelationParameter(Flags, j, kind, layer);
+    kinds[j] = kind;
+    const double v = ModelValue(Station, kind, layer);
+    Out.Values[j] = v;
+    if (v == MissingValue) continue;
+    const double scale = LogScaleKind(kind) ? v : 1.0;
+    for (size_t i = 0; i < N; ++i) {
+      const CurvePoint& pt = points[i];
+      const double sv = PointSensitivity(sens, kind, static_cast<size_t>(layer), pt, n);
+      if (sv == MissingValue || !std::isfinite(sv)) continue;
+      const double d = Station.Data[pt.c][pt.m][pt.k];
+      const double error = PointRelativeError(Station.Weights[pt.c][pt.m][pt.k], ErrorFloorPercent) * std::fabs(d);
+      if (error > 0) A[i][j] = sv * scale / error;
+    }
+  }
+  // A parameter whose column is (next to) nothing beside the others is not
+  // seen by the data at all; it stays out of the decomposition.
+  arofdoubleM norms(p, 0.0);
+  double largest = 0;
+  for (int j = 0; j < p; ++j) {
+    for (size_t i = 0; i < N; ++i) norms[j] += A[i][j] * A[i][j];
+    norms[j] = std::sqrt(norms[j]);
+    if (std::isfinite(norms[j])) largest = std::max(largest, norms[j]);
+  }
+  std::vector<int> seen;
+  for (int j = 0; j < p; ++j) {
+    Out.Unresolved[j] = !(std::isfinite(norms[j]) && norms[j] > 1e-7 * largest && norms[j] > 0);
+    if (!Out.Unresolved[j]) seen.push_back(j);
+  }
+  const int q = static_cast<int>(seen.size());
+  if (q > 0) {
+    // Columns scaled to unit length: the decomposition then measures how
+    // nearly the parameters' effects on the data repeat one another,
+    // whatever the units of each parameter.
+    ararofdoubleM U(A.size(), arofdoubleM(q, 0.0)), V;
+    for (size_t i = 0; i < A.size(); ++i)
+      for (int b = 0; b < q; ++b) U[i][b] = A[i][seen[b]] / norms[seen[b]];
+    arofdoubleM w;
+    SVDecompose(U, w, V);
+    double top = 0;
+    for (double x : w) top = std::max(top, x);
+    // Below this the derivatives' own inaccuracy decides the direction.
+    const double cut = kNullDirection * top;
+    arofdoubleM nullLoad(q, 0.0);
+    for (int k = 0; k < static_cast<int>(w.size()); ++k) {
+      const bool kept = w[k] > cut && w[k] > 0;
+      for (int a = 0; a < q; ++a) {
+        if (!kept) {
+          nullLoad[a] += V[a][k] * V[a][k];
+          continue;
+        }
+        for (int b = 0; b < q; ++b)
+          Out.Covariance[seen[a]][seen[b]] += V[a][k] * V[b][k] / (w[k] * w[k] * norms[seen[a]] * norms[seen[b]]);
+      }
+    }
+    for (int a = 0; a < q; ++a) {
+      const int j = seen[a];
+      const double var = Out.Covariance[j][j];
+      // A parameter that takes part in a dropped direction can move along it
+      // without the data noticing: its 1-sigma has no bound.
+      if (nullLoad[a] < 1e-2 && std::isfinite(var) && var >= 0) Out.Sigma[j] = std::sqrt(var);
+    }
+  }
+  for (int j = 0; j < p; ++j)
+    Out.PoorlyResolved[j] = Out.Unresolved[j] || Out.Values[j] == MissingValue ||
+                            PoorlyResolvedSigma(kinds[j], Out.Values[j], Out.Sigma[j]);
+}
+
+void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ararofdoubleM& Result,
+                              const po& P, arofboolM* Unresolved, LinearisedAppraisal* Appraisal) {
+  Result.clear();
+  if (Unresolved) Unresolved->clear();
+  FreeParameterFlags(Station, Flags);
   const int p = FlagCount(Flags);
   if (p < 2) return;
   if (!Station.ResponseValid) StationForwardResponse(Station, false, true, false, P);
-
-  ararofdoubleM J;
-  arofdoubleM w;
-  CorrelationJacobian(Station, Flags, J, w, components, P);
-  const double N = std::max<double>(1.0, static_cast<double>(w.size()));
-  for (arofdoubleM& row : J)
-    for (double& v : row) v /= N;
-  ararofdoubleM A(p, arofdoubleM(p, 0.0));
-  for (int i = 0; i < p; ++i)
-    for (int j = i; j < p; ++j) {
-      double s = 0;
-      for (size_t k = 0; k < w.size(); ++k) s += w[k] * w[k] * J[i][k] * J[j][k];
-      A[i][j] = A[j][i] = s;
-    }
-  ararofdoubleM copy = A, vectors;
-  arofdoubleM eigen;
-  SymmetricEigen(copy, eigen, vectors);
-  const double mean = MeanValid(eigen);
-  // A parameter the data do not see is out of the inversion and correlated
-  // with nothing. Only the others are inverted: a pseudo-inverse over the
-  // unseen ones leaves rounding noise on their diagonal, whose square roots
-  // made coefficients beyond +-1 (or not numbers at all).
-  arofboolM unseen(p, false);
-  std::vector<int> seen;
-  for (int i = 0; i < p; ++i) {
-    unseen[i] = !(A[i][i] > 1e-10) || !std::isfinite(A[i][i]);
-    if (!unseen[i]) seen.push_back(i);
-  }
-  const int q = static_cast<int>(seen.size());
-  ararofdoubleM reduced(q, arofdoubleM(q, 0.0)), inverse;
-  for (int a = 0; a < q; ++a)
-    for (int b = 0; b < q; ++b) reduced[a][b] = A[seen[a]][seen[b]] + (a == b ? mean : 0.0);
-  if (q > 0) InvertMatrixSVD(reduced, inverse);
-  ararofdoubleM C(p, arofdoubleM(p, 0.0));
-  for (int a = 0; a < q && a < static_cast<int>(inverse.size()); ++a)
-    for (int b = 0; b < q && b < static_cast<int>(inverse[a].size()); ++b)
-      C[seen[a]][seen[b]] = 0.5 * (inverse[a][b] + inverse[b][a]);
-  for (int i = 0; i < p; ++i)
-    if (!unseen[i] && !(C[i][i] > 0 && std::isfinite(C[i][i]))) unseen[i] = true;
+  // The points without an error of their own are taken as good as the fit
+  // the model reaches, and never better than the level at which an
+  // inversion stops.
+  const double floor = std::max(Station.Misfit == MissingValue ? 0.0 : Station.Misfit, MinRelativeError);
+  LinearisedAppraisal a;
+  LinearisedCovariance(Station, Flags, floor, a, P);
+  const ararofdoubleM& C = a.Covariance;
   Result.assign(p, arofdoubleM(p, 0.0));
   for (int i = 0; i < p; ++i) {
     Result[i][i] = 1.0;
-    if (unseen[i]) continue;
+    if (a.Unresolved[i]) continue;
     for (int j = 0; j < p; ++j) {
-      if (j == i || unseen[j]) continue;
+      if (j == i || a.Unresolved[j] || !(C[i][i] > 0) || !(C[j][j] > 0)) continue;
       const double r = C[i][j] / std::sqrt(C[i][i] * C[j][j]);
       Result[i][j] = std::isfinite(r) ? std::clamp(r, -1.0, 1.0) : 0.0;
     }
   }
-  if (Unresolved) *Unresolved = unseen;
-  arofdoubleM values(p), lower(p, MissingValue), upper(p, MissingValue);
+  // Symmetric to the last bit, whatever the rounding of the two products.
+  for (int i = 0; i < p; ++i)
+    for (int j = 0; j < i; ++j) Result[i][j] = Result[j][i];
+  arofdoubleM lower(p, MissingValue), upper(p, MissingValue);
   for (int i = 0; i < p; ++i) {
     int kind = 0, layer = 0;
     CorrelationParameter(Flags, i, kind, layer);
-    const double v = ModelValue(Station, kind, layer);
-    values[i] = v;
-    const double sigma = 0.03 * std::sqrt(std::max(0.0, C[i][i]));
-    if (v == MissingValue || unseen[i]) continue;
-    if (!LogScaleKind(kind)) {
-      // A linear kind spreads by the same half-width on its own scale.
-      if (sigma != 0.0) {
-        lower[i] = std::max(v - sigma / 2, 0.0);
-        upper[i] = v + sigma / 2;
-      }
-    } else if (v > 0 && std::fabs(sigma) > 0 && std::fabs(sigma) < 10) {
-      lower[i] = std::exp(std::log(v) - sigma / 2);
-      upper[i] = std::exp(std::log(v) + sigma / 2);
-    }
-    if (lower[i] > upper[i]) std::swap(lower[i], upper[i]);
+    const double v = a.Values[i];
+    if (v == MissingValue || a.Unresolved[i]) continue;
+    double lo = 0, hi = 0;
+    ParameterBounds(Station, kind, layer, lo, hi);
+    SigmaInterval(kind, v, a.Sigma[i], lo, hi, lower[i], upper[i]);
   }
-  Result.push_back(values);
+  if (Unresolved) *Unresolved = a.Unresolved;
+  Result.push_back(a.Values);
   Result.push_back(lower);
   Result.push_back(upper);
+  if (Appraisal) *Appraisal = std::move(a);
 }
 
 bool CorrelationMisfitMap(int Kind1, int Layer1, int Kind2, int Layer2, CorrelationMap& Result, po& P) {

@@ -21,14 +21,61 @@ using CorrelationFlags = std::array<arofboolM, 6>;
 void CorrelationJacobian(StationData& Station, const CorrelationFlags& Flags, ararofdoubleM& J,
                          arofdoubleM& Weights, std::array<bool, 2> Components, const po& P = Project);
 
+// The parameters an inversion of the station would change: the kinds of
+// DefaultInvert that the station uses and the thicknesses, less the fixed ones.
+void FreeParameterFlags(const StationData& Station, CorrelationFlags& Flags);
+
+// The relative error (a fraction) of an observed point with this weight: the
+// error the weight stands for (the inverse of ErrorToWeight), but never below
+// FloorPercent, the error level of points that carry none of their own.
+double PointRelativeError(double Weight, double FloorPercent);
+
+// What the data, at their errors, tell about the free parameters of the
+// flags: the covariance of the linearised problem, undamped,
+// (J^T C^-1 J)^-1 with J the derivatives of the observed points by the
+// parameters and C the squared errors of those points (PointRelativeError
+// times the observed value). Parameters are the logarithm of the value for
+// resistivity, time constant and thickness, the value itself for the linear
+// kinds. The inverse is a truncated SVD: a direction the data leave
+// (numerically) free does not turn into a huge number, it makes the 1-sigma
+// of every parameter taking part in it unbounded instead.
+struct LinearisedAppraisal {
+  ararofdoubleM Covariance;  // p x p, zero rows and columns for the unresolved
+  arofdoubleM Values;        // the parameter values (not their logarithms)
+  arofdoubleM Sigma;         // 1-sigma on the parameter's scale; infinity when unbounded
+  arofboolM Unresolved;      // the data do not see the parameter at all
+  arofboolM PoorlyResolved;  // its 1-sigma spans more than a factor of 2 (linear kinds: more than its value)
+  double ErrorFloorPercent = 0;
+  int Points = 0;            // observed points that took part
+};
+void LinearisedCovariance(StationData& Station, const CorrelationFlags& Flags, double ErrorFloorPercent,
+                          LinearisedAppraisal& Out, const po& P = Project);
+
+// Whether a 1-sigma of this size leaves the parameter poorly resolved.
+bool PoorlyResolvedSigma(int Kind, double Value, double Sigma);
+// The 1-sigma interval of a parameter (kind 0..4, or 5 the thickness) with
+// the given 1-sigma: value times / divided by exp(sigma) for the logarithmic
+// kinds, value +- sigma for the linear ones; cut only at the bounds the
+// inversion keeps the parameter in (Min, Max).
+void SigmaInterval(int Kind, double Value, double Sigma, double Min, double Max, double& Lower, double& Upper);
+// The bounds an inversion keeps the free parameter (kind, layer) of the
+// station in.
+void ParameterBounds(const StationData& Station, int Kind, int Layer, double& Min, double& Max);
+
 // p x p correlations of the p free parameters followed by three rows of p
 // values: the parameter values, the lower and the upper ends of their
 // intervals (MissingValue when not defined). Empty with fewer than two free
-// parameters. The correlations are symmetric and within [-1, 1]; a
+// parameters. Correlations and intervals come from the linearised,
+// undamped covariance at the data's errors (LinearisedCovariance), with the
+// station's misfit, or MinRelativeError when that is larger, as the error of
+// the points that carry none; each interval spans the 1-sigma on either
+// side of the value. The correlations are symmetric and within [-1, 1]; a
 // parameter the data do not see (Unresolved, when given, marks it) has 1 on
 // the diagonal, 0 elsewhere in its row and column, and no interval.
+// Appraisal, when given, receives the covariance, 1-sigmas and marks.
 void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ararofdoubleM& Result,
-                              const po& P = Project, arofboolM* Unresolved = nullptr);
+                              const po& P = Project, arofboolM* Unresolved = nullptr,
+                              LinearisedAppraisal* Appraisal = nullptr);
 
 // The free parameter j of the flags as (kind 0..5, layer); false when j is
 // beyond them.

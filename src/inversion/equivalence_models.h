@@ -7,9 +7,13 @@
 
 // How far the model of the current station can change while the data misfit
 // stays within a given error: each free value of one parameter kind and each
-// free thickness is pushed up and down in steps of 10 % (at most three each
-// way), the rest of the model is re-inverted with that value held, and every
-// model whose misfit stays within the error is recorded.
+// free thickness is pushed up and down in steps of 10 %, the rest of the
+// model is re-fitted with that value held (again and again from where it
+// ended while it still gains and is not yet within the error), and every
+// model whose misfit stays within the error is recorded. The steps of one
+// direction go on until a re-fit ends above the error, the value leaves the
+// bounds of the inversion, or 25 steps (up to 50 where the linearised
+// 1-sigma at the error reaches further) are done.
 
 struct EquivalentModel {
   arofdoubleM Values;      // the chosen kind, per layer

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "core/ini_file.h"
 #include "core/settings.h"
@@ -116,6 +118,76 @@ TEST(AtomicFile, StaleTemporariesOfTheSameFileGoAtTheNextWrite) {
   for (const char* n : {"p.tdp.tmp-fresh1", "q.tdp.tmp-a1B2c3", "p.tdp.tmp-toolong1", "p.tdp.tmp-x"})
     EXPECT_TRUE(fs::exists(dir.File(n))) << n;
   EXPECT_EQ(dir.Read("p.tdp"), "whole");
+}
+
+// A replaced file keeps its group where the user may give it; where not, the
+// group loses its access rather than pass it to the user's own group.
+TEST(AtomicFile, AReplacedFileKeepsItsGroup) {
+  TempFolder dir;
+  dir.Write("p.tdp", "old");
+  const std::string path = dir.File("p.tdp");
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  const gid_t other = ::getegid() + 4242;
+  if (::chown(path.c_str(), static_cast<uid_t>(-1), other) != 0) GTEST_SKIP() << "this user cannot give a file another group";
+  std::string message;
+  ASSERT_TRUE(WriteFileAtomically(path, "new", &message)) << message;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.Read("p.tdp"), "new");
+}
+
+// Whether the user may write a file, by its mode for the user's class (the
+// superuser too: a file marked read-only counts as such).
+TEST(AtomicFile, UserMayWriteFollowsTheMode) {
+  TempFolder dir;
+  const struct {
+    mode_t Mode;
+    bool May;
+  } cases[] = {{0644, true}, {0444, false}, {0200, true}, {0066, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    dir.Write("f", "x");
+    ASSERT_EQ(::chmod(dir.File("f").c_str(), c.Mode), 0);
+    EXPECT_EQ(UserMayWrite(dir.File("f")), c.May);
+    ::chmod(dir.File("f").c_str(), 0644);
+  }
+  EXPECT_TRUE(UserMayWrite(dir.File("missing")));
+  // Through a link, the mode of the file it names.
+  dir.Write("target", "x");
+  ASSERT_EQ(::chmod(dir.File("target").c_str(), 0444), 0);
+  fs::create_symlink(dir.File("target"), dir.File("link"));
+  EXPECT_FALSE(UserMayWrite(dir.File("link")));
+}
+
+// The file before a save: restored, the old bytes come back, or a file that
+// was not there goes; kept, nothing of it is left beside the new file.
+TEST(AtomicFile, AFileBeforeASaveComesBackOrGoes) {
+  TempFolder dir;
+  const auto names = [&] {
+    std::set<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir.Path())) n.insert(e.path().filename().string());
+    return n;
+  };
+  for (bool existed : {true, false}) {
+    for (bool restore : {true, false}) {
+      SCOPED_TRACE(std::string(existed ? "old file" : "new file") + (restore ? ", restored" : ", kept"));
+      fs::remove(dir.File("d.tdf"));
+      if (existed) dir.Write("d.tdf", "before");
+      {
+        FileBeforeSave before(dir.File("d.tdf"));
+        ASSERT_TRUE(WriteFileAtomically(dir.File("d.tdf"), "after"));
+        if (restore) before.Restore();
+      }
+      if (restore && !existed) {
+        EXPECT_TRUE(names().empty());
+      } else {
+        EXPECT_EQ(names(), std::set<std::string>{"d.tdf"});
+        EXPECT_EQ(dir.Read("d.tdf"), restore ? "before" : "after");
+      }
+    }
+  }
 }
 
 }  // namespace

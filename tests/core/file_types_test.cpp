@@ -8,87 +8,167 @@
 #include "core/settings.h"
 #include "temp_folder.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 class FileTypesTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetUserDataFolder(dir.File("data")); }
-  void TearDown() override { SetUserDataFolder(""); }
+  void SetUp() override {
+    SetUserDataFolder(dir.File("data"));
+    dir.Write("icon.svg", "<svg/>");
+  }
+  void TearDown() override {
+    SetUserDataFolder("");
+    SetUserDesktopRefresher(nullptr);
+  }
+  void Put(const std::string& name, const std::string& text) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    dir.Write(name, text);
+  }
+  std::string Key(const std::string& key) {
+    IniFile entry(UserDesktopEntryPath());
+    EXPECT_TRUE(entry.Load());
+    return entry.ReadString("Desktop Entry", key, "<none>");
+  }
   TempFolder dir;
 };
 
-TEST_F(FileTypesTest, WritesDesktopEntryAndMimePackageOnceAndNeverOverwrites) {
-  const std::string command = "/opt/my programs/qorvtem1d";
-  ASSERT_TRUE(RegisterFileType("tdp", "QORVTEM1d - IP project file", "qorvtem1d", command));
-  const std::string desktopPath = FileTypeDesktopEntryPath("tdp");
-  const std::string mimePath = FileTypeMimePackagePath("tdp");
-  EXPECT_EQ(desktopPath, dir.File("data/applications/qorvtem1d-tdp.desktop"));
-  EXPECT_EQ(mimePath, dir.File("data/mime/packages/qorvtem1d-tdp.xml"));
-
-  IniFile desktop(desktopPath);
-  ASSERT_TRUE(desktop.Load());
-  EXPECT_EQ(desktop.ReadString("Desktop Entry", "Type", ""), "Application");
-  EXPECT_EQ(desktop.ReadString("Desktop Entry", "Name", ""), "QORVTEM1d - IP project file");
+TEST_F(FileTypesTest, WritesAVisibleLauncherOfThisCopyWithItsIconAndAllFileTypes) {
+  bool changed = false;
+  ASSERT_TRUE(RegisterProgramForUser("/opt/my programs/qorvtem1d", dir.File("icon.svg"), &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(UserDesktopEntryPath(), dir.File("data/applications/qorvtem1d.desktop"));
+  EXPECT_EQ(Key("Type"), "Application");
+  // Shown in the menus: no hidden handler.
+  EXPECT_EQ(Key("NoDisplay"), "<none>");
   // The program's path stays one argument although it holds a blank; the
   // opened file's path follows as the next one.
-  EXPECT_EQ(desktop.ReadString("Desktop Entry", "Exec", ""), "\"/opt/my programs/qorvtem1d\" %f");
-  EXPECT_EQ(desktop.ReadString("Desktop Entry", "MimeType", ""), "application/x-qorvtem1d-tdp;");
-  std::string mime;
-  {
-    std::ifstream in(mimePath);
-    mime.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Key("Exec"), "\"/opt/my programs/qorvtem1d\" %f");
+  EXPECT_EQ(Key("MimeType"), "application/x-qorvtem1d-tdf;application/x-qorvtem1d-tdp;");
+  // The icon the entry names exists in the user's hicolor theme.
+  EXPECT_EQ(Key("Icon"), "qorvtem1d");
+  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d.svg"), "<svg/>");
+  const std::string mime = dir.Read("data/mime/packages/qorvtem1d.xml");
+  for (const char* ext : {"tdf", "tdp", "mod1d", "mod2d"}) {
+    EXPECT_NE(mime.find("<mime-type type=\"application/x-qorvtem1d-" + std::string(ext) + "\">"),
+              std::string::npos)
+        << ext;
+    EXPECT_NE(mime.find("<glob pattern=\"*." + std::string(ext) + "\"/>"), std::string::npos) << ext;
   }
-  EXPECT_NE(mime.find("<mime-type type=\"application/x-qorvtem1d-tdp\">"), std::string::npos);
-  EXPECT_NE(mime.find("<glob pattern=\"*.tdp\"/>"), std::string::npos);
-  EXPECT_NE(mime.find("<comment>QORVTEM1d - IP project file</comment>"), std::string::npos);
-
-  // A second registration (the next start) and a user's own edit stay untouched.
-  dir.Write("data/applications/qorvtem1d-tdp.desktop", "[Desktop Entry]\nName=mine\n");
-  ASSERT_TRUE(RegisterFileType("tdp", "other", "other", "/other"));
-  EXPECT_EQ(dir.Read("data/applications/qorvtem1d-tdp.desktop"), "[Desktop Entry]\nName=mine\n");
-  EXPECT_EQ(dir.Read("data/mime/packages/qorvtem1d-tdp.xml"), mime);
+  EXPECT_NE(mime.find("<comment>QORVTEM1d - IP field data</comment>"), std::string::npos);
 }
 
-TEST_F(FileTypesTest, ExecQuotingAndXmlEscaping) {
+TEST_F(FileTypesTest, WithoutAnIconFileTheEntryNamesNone) {
+  ASSERT_TRUE(RegisterProgramForUser("/usr/local/bin/q", dir.File("missing.svg"), nullptr));
+  EXPECT_EQ(Key("Icon"), "<none>");
+  EXPECT_FALSE(fs::exists(UserIconPath()));
+}
+
+TEST_F(FileTypesTest, AnotherCopyRewritesTheEntryAndTheSameCopyLeavesItAlone) {
+  bool changed = false;
+  ASSERT_TRUE(RegisterProgramForUser("/home/u/build/qorvtem1d", dir.File("icon.svg"), &changed));
+  const auto written = fs::last_write_time(UserDesktopEntryPath());
+  ASSERT_TRUE(RegisterProgramForUser("/home/u/build/qorvtem1d", dir.File("icon.svg"), &changed));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(fs::last_write_time(UserDesktopEntryPath()), written);
+  ASSERT_TRUE(RegisterProgramForUser("/home/u/other/qorvtem1d", dir.File("icon.svg"), &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(Key("Exec"), "\"/home/u/other/qorvtem1d\" %f");
+  // A stale icon is replaced as well.
+  dir.Write("icon.svg", "<svg>new</svg>");
+  ASSERT_TRUE(RegisterProgramForUser("/home/u/other/qorvtem1d", dir.File("icon.svg"), &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d.svg"), "<svg>new</svg>");
+}
+
+TEST_F(FileTypesTest, HiddenPerTypeHandlersOfEarlierVersionsAreRemoved) {
+  Put("data/applications/qorvtem1d-tdf.desktop",
+      "[Desktop Entry]\nExec=\"/old/q\" %f\nMimeType=application/x-qorvtem1d-tdf;\nNoDisplay=true\n");
+  Put("data/mime/packages/qorvtem1d-tdp.xml", "<mime-type type=\"application/x-qorvtem1d-tdp\">");
+  Put("data/applications/qorvtem1d-tdp.desktop", "[Desktop Entry]\nName=mine\n");  // not ours
+  bool changed = false;
+  ASSERT_TRUE(RegisterProgramForUser("/new/q", "", &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(fs::exists(dir.File("data/applications/qorvtem1d-tdf.desktop")));
+  EXPECT_FALSE(fs::exists(dir.File("data/mime/packages/qorvtem1d-tdp.xml")));
+  EXPECT_TRUE(fs::exists(dir.File("data/applications/qorvtem1d-tdp.desktop")));
+}
+
+TEST_F(FileTypesTest, ExecQuoting) {
   struct Case {
-    const char* ext;
     const char* command;
     const char* exec;  // as the desktop file holds it
   };
   const Case cases[] = {
-      {"e0", "/usr/bin/qorvtem1d", "\"/usr/bin/qorvtem1d\" %f"},
-      {"e1", "/home/a$b/100%/q\"t", "\"/home/a\\\\$b/100%%/q\\\\\"t\" %f"},
-      {"e2", "/x\\y", "\"/x\\\\\\\\y\" %f"},
+      {"/usr/bin/qorvtem1d", "\"/usr/bin/qorvtem1d\" %f"},
+      {"/home/a$b/100%/q\"t", "\"/home/a\\\\$b/100%%/q\\\\\"t\" %f"},
+      {"/x\\y", "\"/x\\\\\\\\y\" %f"},
+      {"/a`b", "\"/a\\\\`b\" %f"},
   };
   for (const auto& c : cases) {
-    const std::string ext = c.ext;
-    ASSERT_TRUE(RegisterFileType(ext, "A & <B>", "icon", c.command));
-    const std::string text = dir.Read("data/applications/qorvtem1d-" + ext + ".desktop");
+    ASSERT_TRUE(RegisterProgramForUser(c.command, "", nullptr));
     std::string line = "\nExec=";
     line.append(c.exec).append("\n");
-    EXPECT_NE(text.find(line), std::string::npos) << text;
-    EXPECT_NE(
-        dir.Read("data/mime/packages/qorvtem1d-" + ext + ".xml").find("<comment>A &amp; &lt;B&gt;</comment>"),
-        std::string::npos);
+    EXPECT_NE(dir.Read("data/applications/qorvtem1d.desktop").find(line), std::string::npos) << c.command;
   }
-  // Texts that cannot be stored safely are refused and nothing is written.
-  EXPECT_FALSE(RegisterFileType("bad", "two\nlines", "icon", "/p"));
-  EXPECT_FALSE(RegisterFileType("../x", "d", "icon", "/p"));
-  EXPECT_FALSE(std::filesystem::exists(FileTypeDesktopEntryPath("bad")));
+  // A path that cannot be stored in an entry is refused and nothing is written.
+  fs::remove(UserDesktopEntryPath());
+  EXPECT_FALSE(RegisterProgramForUser("/two\nlines", "", nullptr));
+  EXPECT_FALSE(fs::exists(UserDesktopEntryPath()));
 }
 
-TEST_F(FileTypesTest, StartUpRegistersBothTypesAndLoadsSettings) {
+// An installed copy (a desktop entry in <prefix>/share/applications beside
+// <prefix>/bin) leaves the menus and file types to the system's files: what a
+// copy from a build folder wrote for the user goes, the user's own files stay.
+TEST_F(FileTypesTest, AnInstalledCopyClearsTheUserCopiesAndRefreshesOnlyOnChange) {
+  Put("usr/bin/qorvtem1d", "");
+  EXPECT_FALSE(IsInstalledProgram(dir.File("usr/bin/qorvtem1d")));
+  Put("usr/share/applications/qorvtem1d.desktop", DesktopEntryText("qorvtem1d %f", "qorvtem1d"));
+  EXPECT_TRUE(IsInstalledProgram(dir.File("usr/bin/qorvtem1d")));
+  EXPECT_FALSE(IsInstalledProgram(dir.File("build/qorvtem1d")));
+
+  std::vector<std::string> refreshed;
+  SetUserDesktopRefresher([&](const std::string& data) { refreshed.push_back(data); });
+  UpdateUserRegistration(dir.File("build/qorvtem1d"), dir.File("icon.svg"));
+  ASSERT_EQ(refreshed, std::vector<std::string>{dir.File("data")});
+  UpdateUserRegistration(dir.File("build/qorvtem1d"), dir.File("icon.svg"));
+  EXPECT_EQ(refreshed.size(), 1u);  // nothing changed, nothing to rebuild
+
+  UpdateUserRegistration(dir.File("usr/bin/qorvtem1d"), "");
+  EXPECT_EQ(refreshed.size(), 2u);
+  for (const std::string& path : {UserDesktopEntryPath(), UserMimePackagePath(), UserIconPath()})
+    EXPECT_FALSE(fs::exists(path)) << path;
+
+  // A launcher the user wrote by hand under the same name is the user's.
+  Put("data/applications/qorvtem1d.desktop", "[Desktop Entry]\nName=mine\n");
+  UpdateUserRegistration(dir.File("usr/bin/qorvtem1d"), "");
+  EXPECT_EQ(refreshed.size(), 2u);
+  EXPECT_EQ(dir.Read("data/applications/qorvtem1d.desktop"), "[Desktop Entry]\nName=mine\n");
+}
+
+// The files the package installs are the ones the program writes for a copy
+// run from a build folder, so the two can never tell the desktop different things.
+TEST_F(FileTypesTest, PackagedLauncherAndMimeFileMatchTheProgramsOwn) {
+  const std::string packaging = std::string(QORV_TEST_DATA_DIR) + "/../../packaging/";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(packaging + "qorvtem1d.xml"), MimePackageText());
+  EXPECT_EQ(read(packaging + "qorvtem1d.desktop"), DesktopEntryText("qorvtem1d %f", "qorvtem1d"));
+}
+
+TEST_F(FileTypesTest, StartUpRegistersTheTypesAndLoadsSettings) {
   SetSettingsFolder(dir.File("config"));
   MainWindowSettingsState state;
   EXPECT_TRUE(InitProgramSettings(state));
   SetSettingsFolder("");
-  for (const char* ext : {"tdf", "tdp"}) {
-    EXPECT_TRUE(std::filesystem::exists(FileTypeDesktopEntryPath(ext))) << ext;
-    EXPECT_TRUE(std::filesystem::exists(FileTypeMimePackagePath(ext))) << ext;
-  }
-  EXPECT_NE(dir.Read("data/mime/packages/qorvtem1d-tdf.xml").find("QORVTEM1d - IP field data"),
-            std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("config")));  // no settings file yet, none created
+  EXPECT_TRUE(fs::exists(UserDesktopEntryPath()));
+  EXPECT_NE(dir.Read("data/mime/packages/qorvtem1d.xml").find("QORVTEM1d - IP project file"), std::string::npos);
+  // The entry starts this very program (the test).
+  EXPECT_EQ(Key("Exec"), ExecForProgram(ProgramPath()));
+  EXPECT_FALSE(fs::exists(dir.File("config")));  // no settings file yet, none created
 }
 
 }  // namespace

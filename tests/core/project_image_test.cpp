@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "core/project_file_bytes.h"
@@ -597,6 +598,73 @@ TEST_F(ProjectImageTest, RandomMutationsNeverCrash) {
     }
     ProjectImage im;
     DecodeProjectImage(bytes, im);
+  }
+}
+
+// Integers at their limits where the older layout stores a transmitter type:
+// the sign is a flag and the size the type, so the most negative one (which
+// has no size) is damage, and the others read as their size.
+TEST_F(ProjectImageTest, OlderReaderTakesTransmitterTypesAtTheIntegerLimits) {
+  constexpr int kMark = 0x13572468;
+  ProjectImage marked = MakeTestImage();
+  marked.Profile.AllStations[1].Setup.TxTypeSaved = kMark;
+  const std::string good = EncodeProjectImage(marked, true, "/p.tdp", 1979.0);
+  std::string mark(4, '\0');
+  std::memcpy(mark.data(), &kMark, 4);
+  const size_t at = good.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(good.find(mark, at + 1), std::string::npos);
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const struct {
+    int Stored;
+    bool Read;
+    int Type;
+  } cases[] = {{kMin, false, 0}, {kMin + 1, true, kMax}, {-1, true, 1}, {0, true, 0}, {kMax, true, kMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    std::string bytes = good;
+    std::memcpy(bytes.data() + at, &c.Stored, 4);
+    ProjectImage im;
+    std::string message;
+    ASSERT_EQ(DecodeOldProjectImage(bytes, im, &message), c.Read) << message;
+    if (!c.Read) {
+      EXPECT_NE(message.find("transmitter type"), std::string::npos) << message;
+      continue;
+    }
+    EXPECT_EQ(im.Profile.AllStations[1].Setup.TxTypeSaved, c.Stored);
+    EXPECT_EQ(im.Profile.AllStations[1].Setup.TxType, c.Type);
+  }
+}
+
+// Every four-byte field of both layouts set to each integer limit: the file
+// is read or refused, and what is read holds no negative transmitter type,
+// count or size.
+TEST_F(ProjectImageTest, EveryFieldAtTheIntegerLimitsIsReadOrRefused) {
+  constexpr int kLimits[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1, -1,
+                             std::numeric_limits<int>::max()};
+  for (double version : {1979.0, ProjectFileVersion}) {
+    SCOPED_TRACE(version);
+    const std::string good = EncodeProjectImage(MakeTestImage(), true, "/p.tdp", version);
+    int read = 0, refused = 0;
+    for (size_t at = 8; at + 4 <= good.size(); at += 4) {
+      for (int v : kLimits) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &v, 4);
+        ProjectImage im;
+        if (!DecodeProjectImage(bytes, im)) {
+          ++refused;
+          continue;
+        }
+        ++read;
+        for (const StationData& s : im.Profile.AllStations) {
+          ASSERT_GE(s.Setup.TxType, 0) << at;
+          for (const auto& r : s.Setup.Receivers) ASSERT_LE(r.Gates.size(), bytes.size()) << at;
+        }
+      }
+    }
+    // Most fields are values that any integer may fill; the counts are not.
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
   }
 }
 

@@ -53,9 +53,7 @@ TEST_F(ModelAnalysisTest, CorrelationMatrixIsSymmetricWithUnitDiagonalAndSeesThe
   }
   // Parameter order: rho1, rho2, rho3, h1, h2. The conductor's data fix
   // h2 / rho2: more thickness needs more resistivity, so the estimates of
-  // the two move together; no other pair is coupled as strongly. (The
-  // mean-eigenvalue damping of the normal matrix keeps every coefficient
-  // of this five-parameter problem well below 1.)
+  // the two move together; no other pair is coupled as strongly.
   int kind = -1, layer = -1;
   ASSERT_TRUE(CorrelationParameter(flags, 1, kind, layer));
   EXPECT_EQ(kind, 0);
@@ -171,8 +169,9 @@ TEST_F(ModelAnalysisTest, EquivalentModelsFitTheDataAndKeepTheConductance) {
   ASSERT_TRUE(FindEquivalentModels(0, models, error, misfits));
   ASSERT_EQ(models.size(), misfits.size());
   ASSERT_GT(models.size(), 4u);
-  // At most six per free value (three resistivities, two thicknesses).
-  EXPECT_LE(models.size(), 5u * 6u + 1u);
+  // At most 25 steps each way per free value (three resistivities, two
+  // thicknesses): no linearised range here reaches beyond a factor of 10.
+  EXPECT_LE(models.size(), 5u * 50u + 1u);
   // The station's own model is the last entry and stays untouched.
   EXPECT_EQ(models.back().Values, before.Params[0]);
   const StationData& own = Project.Profile.Stations[0];

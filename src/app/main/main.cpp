@@ -1,9 +1,13 @@
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <vector>
@@ -12,25 +16,82 @@
 #include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/restart.h"
+#include "app/version.h"
 #include "charts/model_commands.h"
+#include "core/file_types.h"
 #include "core/globals.h"
 #include "core/project_state.h"
 #include "forward/forward_engine.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/survey_lines_window.h"
+#include "uikit/mnemonics.h"
 
 namespace {
-// "--screenshot=FILE" (for the documentation): once the command-line file is
-// open, invert the line from its first station, save a picture of the window and quit.
-std::string ScreenshotFile(std::vector<std::string>& arguments) {
-  const std::string flag = "--screenshot=";
-  for (auto it = arguments.begin(); it != arguments.end(); ++it)
-    if (it->rfind(flag, 0) == 0) {
-      std::string file = it->substr(flag.size());
-      arguments.erase(it);
-      return file;
+// The command line, read before any window exists: --help, --version and a
+// mistake need no display. Qt's own window options (-platform, -style, ...)
+// are known here too, hidden, so that QApplication still gets them.
+struct CommandLine {
+  int exitCode = -1;  // >= 0: print nothing more and end with this code
+  QStringList files;
+  QString screenshot;
+  QString after;
+};
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Interpretation of time-domain electromagnetic soundings with layered 1D earth models.");
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument("file", "A field-data (.tdf) or project (.tdp) file to open.", "[file]");
+  // "--screenshot=FILE" (for the documentation): once the command-line file is
+  // open, invert the line from its first station, save a picture of the window and quit.
+  // "--after=PID": the restart after "Clear settings" (see restart.h).
+  const QStringList hiddenWithValue = {"screenshot", "after", "platform", "platformpluginpath", "platformtheme",
+                                       "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle", "display",
+                                       "geometry", "style", "stylesheet", "session", "qmljsdebugger", "title",
+                                       "name", "visual", "ncols", "cmap", "im", "inputstyle"};
+  for (const QString& name : hiddenWithValue) {
+    QCommandLineOption option(name, QString(), "value");
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  for (const char* name : {"reverse", "nograb", "dograb", "sync", "widgetcount"}) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  CommandLine line;
+  const bool ok = parser.parse(arguments);
+  // Qt adds "--help-all" beside "--help"; here both print the same.
+  const bool wantsHelp = ok && (parser.isSet(help) || parser.isSet("help-all"));
+  if (!ok || wantsHelp || parser.isSet(version)) {
+    // Only the texts need an application object (the program's name and
+    // version); a plain one, so that no display is opened.
+    QCoreApplication core(argc, argv);
+    const QString name = QFileInfo(arguments.value(0, "qorvtem1d")).fileName();
+    if (!ok) {
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(name),
+                   qPrintable(parser.errorText()), qPrintable(name));
+      line.exitCode = 2;
+    } else if (wantsHelp) {
+      std::fputs(qPrintable(parser.helpText()), stdout);
+      line.exitCode = 0;
+    } else {
+      std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                  qPrintable(QCoreApplication::applicationVersion()));
+      line.exitCode = 0;
     }
-  return std::string();
+    std::fflush(stdout);
+    return line;
+  }
+  line.files = parser.positionalArguments();
+  line.screenshot = parser.value("screenshot");
+  line.after = parser.value("after");
+  return line;
 }
 
 void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
@@ -53,15 +114,23 @@ void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName("qorvtem1d");
+  QCoreApplication::setApplicationVersion(QORV_VERSION);
+  const CommandLine line = ReadCommandLine(argc, argv);
+  if (line.exitCode >= 0) return line.exitCode;
   GuardedApplication app(argc, argv);
-  QApplication::setApplicationName("qorvtem1d");
+  QGuiApplication::setDesktopFileName(DesktopId);
+  QApplication::setWindowIcon(QIcon::fromTheme(DesktopId, QIcon(":/qorvtem1d.svg")));
   // Numbers in files and on screen use a decimal point.
   QLocale::setDefault(QLocale::c());
   InstallFileHandlers();
-  std::vector<std::string> arguments(argv, argv + argc);
-  const std::string screenshot = ScreenshotFile(arguments);
+  InstallMnemonics(app);
+  std::vector<std::string> arguments = {argv[0]};
+  for (const QString& file : line.files) arguments.push_back(file.toStdString());
+  const std::string screenshot = line.screenshot.toStdString();
   // Started by "Clear settings": the old copy must be gone before this one
   // reads the settings.
+  if (!line.after.isEmpty()) arguments.push_back(WaitForArgument(line.after.toLongLong()));
   WaitForProcessEnd(TakeWaitForPid(arguments), 30000);
   TMainForm window(arguments);
   // The transform tables of the first response are made while the window

@@ -1,0 +1,77 @@
+# What `cmake --install` puts where, and the Debian package `cpack -G DEB`
+# makes of it. Only the program and its data are installed: the tests, the
+# benchmarks and the example maker stay in the build folder.
+include(GNUInstallDirs)
+
+set(QORV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(QORV_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/qorvtem1d)
+set(QORV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/qorvtem1d)
+
+# The icon is drawn once (SVG); the PNG sizes of the hicolor theme are
+# rendered from it at build time.
+add_executable(qorv_render_icon ${QORV_PACKAGING_DIR}/render_icon.cpp)
+target_link_libraries(qorv_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+set(QORV_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(QORV_ICON_PNGS)
+set(QORV_ICON_ARGS)
+foreach(size IN LISTS QORV_ICON_SIZES)
+  set(png ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/qorvtem1d.png)
+  list(APPEND QORV_ICON_PNGS ${png})
+  list(APPEND QORV_ICON_ARGS ${size} ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+set(QORV_ICON_FOLDERS ${QORV_ICON_PNGS})
+list(TRANSFORM QORV_ICON_FOLDERS REPLACE "/qorvtem1d.png$" "")
+add_custom_command(OUTPUT ${QORV_ICON_PNGS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QORV_ICON_FOLDERS}
+  COMMAND qorv_render_icon ${QORV_PACKAGING_DIR}/qorvtem1d.svg ${QORV_ICON_ARGS}
+  DEPENDS qorv_render_icon ${QORV_PACKAGING_DIR}/qorvtem1d.svg
+  COMMENT "Rendering the program's icon")
+add_custom_target(qorv_icons ALL DEPENDS ${QORV_ICON_PNGS})
+
+install(TARGETS qorvtem1d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
+# The manual, with every picture it shows, keeping their relative paths.
+set(QORV_MANUAL_FILE ${CMAKE_SOURCE_DIR}/docs/manual.html)
+file(READ ${QORV_MANUAL_FILE} manual_text)
+string(REGEX MATCHALL "src=\"[^\":]+\"" manual_pictures "${manual_text}")
+list(TRANSFORM manual_pictures REPLACE "^src=\"(.*)\"$" "\\1")
+list(REMOVE_DUPLICATES manual_pictures)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QORV_MANUAL_FILE})
+install(FILES ${QORV_MANUAL_FILE} DESTINATION ${QORV_SHARE_DIR})
+foreach(picture IN LISTS manual_pictures)
+  get_filename_component(sub ${picture} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/${picture} DESTINATION ${QORV_SHARE_DIR}/${sub})
+endforeach()
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QORV_SHARE_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${QORV_DOC_DIR})
+
+# ---- Debian package ----
+set(CPACK_PACKAGE_NAME qorvtem1d)
+set(CPACK_PACKAGE_VENDOR "qorvtem1d developers")
+set(CPACK_PACKAGE_CONTACT "qorvtem1d developers <qorvtem1d@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Interpretation of time-domain electromagnetic soundings")
+set(CPACK_PACKAGE_DESCRIPTION
+    "qorvtem1d loads, edits and inverts transient (TEM) electromagnetic soundings with layered 1D earth models and shows the results as curves, sections, plan maps and a 3D fence diagram.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the binary links are found by dpkg-shlibdeps (libqt6svg6
+# among them, which also brings the SVG icon plug-in the window icon needs).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, desktop-file-utils")
+include(CPack)
+
+# Makes the package and checks its contents (about 15 s; label "package").
+if(QORV_BUILD_TESTS)
+  add_test(NAME package_contents COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 300)
+endif()

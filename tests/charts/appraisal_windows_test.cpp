@@ -1,0 +1,132 @@
+// The correlation matrix and equivalence windows on soundings made by the
+// program's own forward engine: what they mark and what their text says.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <cstdlib>
+
+#include "charts/analysis_windows.h"
+#include "core/number_text.h"
+#include "core/station_ops.h"
+#include "inversion/correlation_analysis.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/inversion_fixture.h"
+
+namespace {
+
+void Shot(QWidget& w, const char* name) {
+  if (const char* dir = std::getenv("QORV_SHOTS_DIR")) w.grab().save(QString(dir) + "/" + name);
+}
+
+// A strongly chargeable top layer, a faintly chargeable second and an
+// uncharged base; errors of 3 %.
+StationData ChargeableSounding() {
+  StationData s = MakeSounding({{50, 200, 100}, {30, 40}}, true);
+  for (int k = 1; k <= 3; ++k) s.ParamActive[k] = true;
+  s.Params[1] = {30, 2, 0};
+  s.Params[2] = {1e-3, 1e-3, 1e-3};
+  s.Params[3] = {0.5, 0.5, 0.5};
+  StationForwardResponse(s, false, false, false);
+  s.Data = s.Calc;
+  for (size_t k = 0; k < s.Data[1][0].size(); ++k) s.Weights[1][0][k] = ErrorToWeight(false, 3.0, s.Data[1][0][k]);
+  // Free: the resistivities, thicknesses, both chargeabilities of the
+  // charged layers and the base's time constant and exponent.
+  for (int k : {2, 3}) s.ParamFixed[k] = {true, true, false};
+  s.ParamFixed[1] = {false, false, true};
+  return s;
+}
+
+class AppraisalWindowsTest : public InversionTest {
+ protected:
+  void SetUp() override {
+    InversionTest::SetUp();
+    TimeDomain = true;
+    MakeGrid(true);
+  }
+};
+
+TEST_F(AppraisalWindowsTest, CorrelationWindowMarksPoorlyResolvedParametersAndSaysWhatItShows) {
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  StationData& st = Install(ChargeableSounding());
+  StationForwardResponse(st, false, true, false);
+  CorrelationFlags flags;
+  ararofdoubleM result;
+  arofboolM unresolved;
+  LinearisedAppraisal a;
+  ComputeCorrelationMatrix(st, flags, result, Project, &unresolved, &a);
+  // rho1..3, m1, m2, tau3, c3, h1, h2
+  const int p = 9;
+  ASSERT_EQ(result.size(), static_cast<size_t>(p + 3));
+  TCorrForm form(Project);
+  form.ShowMatrix(result, flags, unresolved, &a);
+  form.resize(760, 420);
+  form.show();
+  QApplication::processEvents();
+  QTableWidget& grid = *form.StringGrid1;
+  ASSERT_EQ(grid.rowCount(), p + 4);
+  const QColor amber(0xFF, 0xD8, 0x8C);
+  struct Cell {
+    const char* name;
+    int column;  // 1-based column of the parameter
+    bool amber;
+  } cells[] = {
+      {"rho1", 1, false},
+      {"m1", 4, false},
+      {"m2", 5, true},
+      {"h1", 8, false},
+  };
+  for (const Cell& c : cells) {
+    for (int row : {0, p + 1, p + 2, p + 3})
+      EXPECT_EQ(grid.item(row, c.column)->background().color() == amber, c.amber) << c.name << " row " << row;
+    EXPECT_EQ(grid.item(c.column, 0)->background().color() == amber, c.amber) << c.name;
+  }
+  // The uncharged base's exponent and time constant: not seen at all.
+  EXPECT_EQ(grid.item(6, 6)->text(), "unresolved");
+  EXPECT_EQ(grid.item(7, 7)->text(), "unresolved");
+  // The faint chargeability's interval reaches zero.
+  EXPECT_EQ(grid.item(p + 2, 5)->text(), "0");
+  const QString note = form.Note->text();
+  EXPECT_TRUE(note.contains("linearised problem without damping")) << note.toStdString();
+  EXPECT_TRUE(note.contains("one standard deviation")) << note.toStdString();
+  EXPECT_TRUE(note.contains(", 0.1 % where a point carries no error"))
+      << note.toStdString();
+  EXPECT_TRUE(form.Note->isVisible());
+  Shot(form, "correlation-matrix-ip.png");
+}
+
+TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorThatIsNoNumber) {
+  StationData s = MakeSounding({{100, 2, 100}, {100, 5}}, true);
+  SetModel(s, {{50, 50, 50}, {60, 20}});
+  StationData& st = Install(s);
+  InvertOneStation(st, st);
+  for (int i = 0; i < 3; ++i) st.ParamFixed[0][i] = i != 1;
+  TEquivalenceForm form(Project);
+  form.resize(700, 520);
+  form.show();
+  form.Prepare();
+  form.Edit1->setText("abc");
+  form.SpeedButton1->click();
+  EXPECT_TRUE(form.Models.empty());
+  EXPECT_TRUE(form.Note->text().contains("not a number")) << form.Note->text().toStdString();
+  EXPECT_FALSE(form.Busy());
+
+  form.Prepare();
+  const double error = StrToFloatOrMissing(form.Edit1->text().toStdString(), false, 0, 0);
+  ASSERT_NE(error, MissingValue);
+  form.SpeedButton1->click();
+  QApplication::processEvents();
+  ASSERT_GE(form.Models.size(), 2u);
+  const QString note = form.Note->text();
+  EXPECT_TRUE(note.startsWith(QString("%1 models within %2 %")
+                                  .arg(form.Models.size() - 1)
+                                  .arg(error, 0, 'g', 3)))
+      << note.toStdString();
+  EXPECT_TRUE(note.contains("re-fit")) << note.toStdString();
+  Shot(form, "equivalence-plot-thin-conductor.png");
+}
+
+}  // namespace
