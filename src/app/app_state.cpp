@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "core/file_types.h"
 
 namespace fs = std::filesystem;
@@ -52,4 +54,30 @@ std::string AutosaveTarget(const std::string& openedPath) {
   const std::string name = AutosaveNameFor(openedPath);
   if (!name.empty() && FolderExists(fs::path(name).parent_path())) return name;
   return AutosaveFallbackTarget(openedPath);
+}
+
+namespace {
+// Whatever lies at path is something else than a regular file (a symbolic
+// link above all). False when nothing lies there.
+bool SomethingElseThanAFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool WriteAutosaveCopy(const std::string& target,
+                       const std::function<bool(const std::string& path, std::string* message)>& save,
+                       std::string* message) {
+  auto fail = [message](const std::string& text) {
+    if (message) *message = text;
+    return false;
+  };
+  if (target.empty()) return fail("No autosave file name.");
+  // The writer puts the copy in a temporary file beside the target and
+  // renames it onto the name, which replaces whatever stands there without
+  // following it; only a link found before it starts would lead it elsewhere.
+  if (SomethingElseThanAFile(target))
+    return fail(target + " is a link or no regular file; the autosave copy is not written there.");
+  return save(target, message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,13 @@ std::string AutosaveNameFor(const std::string& projectPath);
 std::string AutosaveTarget(const std::string& openedPath);
 // The fall-back folder with the opened file's (or "project") name.
 std::string AutosaveFallbackTarget(const std::string& openedPath);
+
+// Writes the autosave copy to target with save(target, message), which
+// writes a whole file through a temporary file beside it and a rename. A
+// symbolic link (or anything but a regular file) found at target is refused:
+// the copy is never written through a link it did not make, as in a shared
+// folder another user's link may lead to another file of the user's. False
+// with a message when nothing was written.
+bool WriteAutosaveCopy(const std::string& target,
+                       const std::function<bool(const std::string& path, std::string* message)>& save,
+                       std::string* message);

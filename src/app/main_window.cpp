@@ -40,6 +40,7 @@
 #include "app/engine_binding.h"
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
+#include "app/guarded_application.h"
 #include "app/help_window.h"
 #include "app/print_sheets.h"
 #include "chartkit/picture_settings.h"
@@ -686,7 +687,13 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
   dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
-  return FileHandlers().Import && FileHandlers().Import(code, file, files);
+  try {
+    return FileHandlers().Import && FileHandlers().Import(code, file, files);
+  } catch (const std::bad_alloc&) {
+    // The open works on a copy of the project: the open one stays as it was.
+    CurrentPrompt().ShowMessage(OutOfMemoryText("Opening " + file));
+    return false;
+  }
 }
 
 // ---- open ----
@@ -916,6 +923,7 @@ void TMainForm::MarkProjectSaved() {
 
 void TMainForm::MarkProjectOpened() {
   if (!dataAdded_) MarkProjectSaved();
+  ClaimAutosaveCopy();
 }
 
 // A moved revision is a change without looking further, even when undo has
@@ -968,6 +976,20 @@ void TMainForm::Timer1Timer() {
 
 std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(LastFileName); }
 
+bool TMainForm::ClaimAutosaveCopy() {
+  const std::string target = AutosaveFileName();
+  std::string holder;
+  if (projectLock_.Claim(target, &holder)) {
+    projectLockRefusalTold_.clear();
+    return true;
+  }
+  if (projectLockRefusalTold_ != target) {
+    projectLockRefusalTold_ = target;
+    CurrentPrompt().ShowMessage(ProjectOpenElsewhereText(target, holder));
+  }
+  return false;
+}
+
 bool TMainForm::AutosaveNow() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
   // Never under a modal dialog or a running computation: they may hold the
@@ -976,15 +998,20 @@ bool TMainForm::AutosaveNow() {
     timer1_->setInterval(5000);
     return false;
   }
+  // Another copy of the program saves this project's autosave copy.
+  if (!ClaimAutosaveCopy()) return false;
   const std::string name = AutosaveFileName();
   std::string message;
-  if (!name.empty() && SaveProjectFileRunning(name, &message)) return true;
+  const auto save = [this](const std::string& file, std::string* why) {
+    return SaveProjectFileRunning(file, why);
+  };
+  if (!name.empty() && WriteAutosaveCopy(name, save, &message)) return true;
   // The project's folder cannot be written (read-only, full): the per-user
   // folder takes the copy, and the user hears of it once.
   const std::string fallback = AutosaveFallbackTarget(LastFileName);
   if (fallback.empty() || fallback == name) return false;
   std::string fallbackMessage;
-  if (!SaveProjectFileRunning(fallback, &fallbackMessage)) return false;
+  if (!WriteAutosaveCopy(fallback, save, &fallbackMessage)) return false;
   if (!autosaveFallbackTold_) {
     autosaveFallbackTold_ = true;
     CurrentPrompt().ShowMessage("The autosave copy cannot be written beside the project" +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/project_lock.h"
 #include "app/qt_progress.h"
 #include "core/recent_files.h"
 #include "core/settings.h"
@@ -119,6 +120,9 @@ class TMainForm : public QMainWindow {
   // Saves the autosave copy now when autosave applies; true when written.
   bool AutosaveNow();
   std::string AutosaveFileName() const;
+  // Holds the lock of the open project's autosave copy; when another copy of
+  // the program holds it, the user is told (once per project) and false.
+  bool ClaimAutosaveCopy();
 
   // ---- start models, the app.res filter, boundaries, buffer window ----
   // (main_window_models.cpp)
@@ -276,6 +280,8 @@ class TMainForm : public QMainWindow {
   bool firstTick_ = true;
   // The user was told that the autosave copy goes to the per-user folder.
   bool autosaveFallbackTold_ = false;
+  ProjectLock projectLock_;
+  std::string projectLockRefusalTold_;  // the autosave copy last found held elsewhere
   bool modelCommandsEnabled_ = false;
   bool settingsSaved_ = false;
   bool restartRequested_ = false;

@@ -23,6 +23,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/text_lines.h"
+#include "uikit/bounded_reply.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ namespace {
 bool RedirectAllowed(const QUrl& from, const QUrl& to);
 }  // namespace
 
-WebClient::WebClient(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager(this)) {
+// The manager has no parent: the client retires it itself (see the destructor).
+WebClient::WebClient(QObject* parent) : QObject(parent), nam_(new QNetworkAccessManager) {
   QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
@@ -181,71 +183,62 @@ void WebClient::Send(const QUrl& url, bool head, bool reload, qint64 maxBytes,
                      std::function<void(const WebReply&)> done) {
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(UserAgent));
-  // Every redirect is checked against the address rule before it is followed.
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  req.setMaximumRedirectsAllowed(kMaxRedirects);
   req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                    reload ? QNetworkRequest::AlwaysNetwork : QNetworkRequest::PreferNetwork);
-  QNetworkReply* reply = head ? nam_->head(req) : nam_->get(req);
+  ReplyLimits limits;
+  limits.MaxBytes = std::max<qint64>(0, maxBytes);
+  limits.TimeoutMs = std::max(1, TimeoutMs);
+  limits.MaxRedirects = kMaxRedirects;
   ++pending_;
-  // Why the reply was stopped before it ended, if it was.
-  auto stopped = std::make_shared<std::string>();
-  auto stop = [reply, stopped](const std::string& why) {
-    if (stopped->empty()) *stopped = why;
-    reply->abort();
-  };
-  auto hops = std::make_shared<int>(0);
-  connect(reply, &QNetworkReply::redirected, this, [reply, stop, hops, url](const QUrl& to) {
-    if (++*hops > kMaxRedirects)
-      stop("The server redirected the request too often.");
-    else if (RedirectAllowed(url, to))
-      emit reply->redirectAllowed();
-    else
-      stop("The server sent the request to an address that is not allowed.");
-  });
-  // A body beyond what the feature reads is not taken in.
-  const qint64 limit = std::max<qint64>(0, maxBytes);
-  connect(reply, &QNetworkReply::downloadProgress, this, [stop, limit](qint64 received, qint64 total) {
-    if (received > limit || total > limit)
-      stop("The server's answer is larger than " + std::to_string(limit) + " bytes.");
-  });
-  // One limit for the whole request, however slowly its bytes come.
-  auto* timer = new QTimer(reply);
-  timer->setSingleShot(true);
-  connect(timer, &QTimer::timeout, reply, [stop] { stop("The server did not answer in time."); });
-  timer->start(std::max(1, TimeoutMs));
-  connect(reply, &QNetworkReply::finished, this, [this, reply, stopped, limit, done = std::move(done)] {
-    --pending_;
-    WebReply r;
-    r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError err = reply->error();
-    if (!stopped->empty()) {
-      r.Error = *stopped;
-      r.Status = 0;
-    } else if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
-      r.Error = "The server did not answer in time.";
-    } else if (err == QNetworkReply::TooManyRedirectsError) {
-      r.Error = "The server redirected the request too often.";
-      r.Status = 0;
-    } else if (err != QNetworkReply::NoError && r.Status == 0) {
-      // Qt's own error text quotes the address, which may carry a token.
-      r.Error = "The server could not be reached (network error " + std::to_string(err) + ").";
-    } else if (r.Status != 200) {
-      r.Error = "The server answered with HTTP status " + std::to_string(r.Status) + ".";
-    } else {
-      r.Body = reply->read(limit + 1);
-      if (r.Body.size() > limit) {
-        r.Body.clear();
-        r.Error = "The server's answer is larger than " + std::to_string(limit) + " bytes.";
-      } else {
-        const QVariant lm = reply->header(QNetworkRequest::LastModifiedHeader);
-        if (lm.isValid()) r.LastModified = lm.toDateTime().toUTC();
-        r.Ok = true;
-      }
-    }
-    reply->deleteLater();
-    if (done) done(r);
-  });
+  std::erase_if(requests_, [](const QPointer<BoundedRequest>& r) { return r.isNull(); });
+  auto* request = BoundedRequest::Start(
+      *nam_, req, head, limits, [url](const QUrl& to) { return RedirectAllowed(url, to); },
+      [this, limit = limits.MaxBytes, done = std::move(done)](const BoundedAnswer& a) {
+        --pending_;
+        WebReply r;
+        r.Status = a.Status;
+        using End = BoundedAnswer::End;
+        const QNetworkReply::NetworkError err = a.NetworkError;
+        if (a.Ending == End::TooLarge) {
+          r.Error = "The server's answer is larger than " + std::to_string(limit) + " bytes.";
+          r.Status = 0;
+        } else if (a.Ending == End::TimedOut || a.Ending == End::Aborted) {
+          r.Error = "The server did not answer in time.";
+          r.Status = 0;
+        } else if (a.Ending == End::RedirectRefused) {
+          r.Error = "The server sent the request to an address that is not allowed.";
+          r.Status = 0;
+        } else if (a.Ending == End::TooManyRedirects || err == QNetworkReply::TooManyRedirectsError) {
+          r.Error = "The server redirected the request too often.";
+          r.Status = 0;
+        } else if (err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
+          r.Error = "The server did not answer in time.";
+        } else if (err != QNetworkReply::NoError && r.Status == 0) {
+          // Qt's own error text quotes the address, which may carry a token.
+          r.Error = "The server could not be reached (network error " + std::to_string(err) + ").";
+        } else if (r.Status != 200) {
+          r.Error = "The server answered with HTTP status " + std::to_string(r.Status) + ".";
+        } else {
+          r.Body = a.Body;
+          r.LastModified = a.LastModified;
+          r.Ok = true;
+        }
+        if (done) done(r);
+      });
+  requests_.push_back(request);
+}
+
+void WebClient::AbortAll() {
+  // The callbacks of a closing window's features must not run any more.
+  for (const QPointer<BoundedRequest>& r : requests_)
+    if (r) r->Drop();
+  requests_.clear();
+  pending_ = 0;
+}
+
+WebClient::~WebClient() {
+  AbortAll();
+  RetireNetworkAccess(nam_);
 }
 
 // ---- the message dialog ----
@@ -299,6 +292,9 @@ WebFeatures::WebFeatures(QWidget* window) : QObject(window), window_(window), cl
   ProgramFileName = QFileInfo(path).fileName();
   ProgramDate = QFileInfo(path).lastModified();
   client_.UserAgent = ProgramFileName.toStdString();
+  // Requests still running when the program ends are stopped with its window,
+  // not waited for.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { client_.AbortAll(); });
 }
 
 void WebFeatures::FetchNews(const QDate& today, std::function<void(bool)> done) {
@@ -436,6 +432,12 @@ void WebFeatures::SendChain(std::vector<QUrl> urls, size_t next, int sent, std::
   }
   const QUrl url = urls[next];
   client_.Get(url, true, [this, urls = std::move(urls), next, sent, done](const WebReply& r) mutable {
-    SendChain(std::move(urls), next + 1, sent + (r.Status != 0 ? 1 : 0), std::move(done));
+    // A service that gave no answer (none in time, one beyond the limit, no
+    // connection) would only take as long again for every further line.
+    if (r.Status == 0) {
+      if (done) done(sent);
+      return;
+    }
+    SendChain(std::move(urls), next + 1, sent + 1, std::move(done));
   });
 }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -25,6 +26,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QNetworkAccessManager;
+class BoundedRequest;
 
 // ---- the rules, free of the network ----
 
@@ -104,14 +106,16 @@ struct WebReply {
 };
 
 // Asynchronous GET and HEAD requests. Each ends within TimeoutMs however
-// slowly its bytes come, is stopped once its body passes its byte limit, and
-// follows a redirect only to an address the address rule allows (and to this
-// machine only from this machine). The callback runs on the window thread
-// once the reply is in, the time is up or the request failed.
+// slowly its bytes come (headers included), is stopped as soon as its body
+// passes its byte limit whatever its framing, and follows a redirect only to
+// an address the address rule allows (and to this machine only from this
+// machine). The callback runs on the window thread once the reply is in, the
+// time is up or the request failed; never after AbortAll or the client's end.
 class WebClient : public QObject {
   Q_OBJECT
  public:
   explicit WebClient(QObject* parent = nullptr);
+  ~WebClient() override;
   int TimeoutMs = 15000;
   qint64 MaxReplyBytes = 64 * 1024;  // of a request that names no limit of its own
   std::string UserAgent = "qorvtem1d";
@@ -119,11 +123,14 @@ class WebClient : public QObject {
   void Get(const QUrl& url, bool reload, std::function<void(const WebReply&)> done, qint64 maxBytes = -1);
   void Head(const QUrl& url, std::function<void(const WebReply&)> done);
   int Pending() const { return pending_; }
+  // Ends every running request; their callbacks are not called.
+  void AbortAll();
 
  private:
   void Send(const QUrl& url, bool head, bool reload, qint64 maxBytes, std::function<void(const WebReply&)> done);
   QNetworkAccessManager* nam_;
   int pending_ = 0;
+  std::vector<QPointer<BoundedRequest>> requests_;
 };
 
 // The message dialog: name, company, e-mail and the message; only its Send

@@ -8,6 +8,7 @@
 #include "core/atomic_file.h"
 #include "core/interpolation.h"
 #include "core/layer_primitives.h"
+#include "core/model_limits.h"
 #include "core/model_resampling.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
@@ -114,6 +115,13 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
   Models.clear();
   for (Block& b : blocks) {
     if (!b.hasPosition || b.m.Rho.size() < 2 || b.thick.size() + 1 != b.m.Rho.size()) continue;
+    if (b.m.Rho.size() > static_cast<size_t>(MaxModelLayers)) {
+      Models.clear();
+      if (Message)
+        *Message = FileName + " holds a model of " + std::to_string(b.m.Rho.size()) + " layers; at most " +
+                   std::to_string(MaxModelLayers) + " can be used.";
+      return false;
+    }
     b.m.Position *= scale;
     if (b.m.HasCoordinates) {
       b.m.X *= scale;
@@ -183,7 +191,11 @@ void ApplyMod1DModel(StationData& s, const Mod1DModel& m) {
 void ImportMod1D(const std::string& FileName, po& P) {
   if (P.Profile.Lines.empty()) return;
   std::vector<Mod1DModel> models;
-  if (!ReadMod1DModels(FileName, models) || models.empty()) return;
+  std::string message;
+  if (!ReadMod1DModels(FileName, models, &message) || models.empty()) {
+    if (!message.empty()) CurrentPrompt().ShowMessage(message);
+    return;
+  }
   StationArray& st = P.Profile.Stations;
   if (CurrentPrompt().AskYesNo("Use models as is, else will be built in current", true)) {
     const bool allCoordinates =

@@ -20,8 +20,9 @@ struct Mod1DModel {
   double X = 0.0, Y = 0.0;
 };
 
-// The models of a file; false when it cannot be read or has no
-// "sounding_number" line. Blocks without a position, with fewer than two
+// The models of a file; false when it cannot be read, has no
+// "sounding_number" line or holds a model of more than MaxModelLayers layers
+// (nothing is read then). Blocks without a position, with fewer than two
 // resistivities or without exactly one thickness fewer are skipped.
 bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Models,
                      std::string* Message = nullptr);
@@ -32,7 +33,8 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
 // file is always replaced through a temporary file. Nothing without lines.
 bool ExportMod1D(const std::string& FileName, po& P = Project, std::string* Message = nullptr);
 
-// Builds the models of a file into the stations of the current line: asked
+// Builds the models of a file into the stations of the current line (a file
+// that cannot be read is reported, when the reader says why): asked
 // "Use models as is, else will be built in current", Yes applies whole
 // models (matched by coordinates within 0.1, or by the nearest position when
 // some model has no coordinates); No gives each station new resistivities on

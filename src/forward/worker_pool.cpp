@@ -21,7 +21,14 @@ void WorkerPool::TakeChunks() {
     const int count = static_cast<int>(v >> 32);
     const int a = static_cast<int>(v & 0xffffffffu);
     if (a >= count) return;
-    fn_(context_, a);
+    try {
+      fn_(context_, a);
+    } catch (...) {
+      // An exception (an allocation that failed) must not escape a worker
+      // thread, which would end the program: the caller rethrows it.
+      std::lock_guard<std::mutex> lock(failureMutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
     if (doneChunks_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) doneChunks_.notify_all();
   }
 }
@@ -77,4 +84,10 @@ void WorkerPool::Run(int chunkCount, ChunkFunction fn, void* context) {
     PollThenWait(doneChunks_, done);
     done = doneChunks_.load(std::memory_order_acquire);
   }
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    std::swap(failure, failure_);
+  }
+  if (failure) std::rethrow_exception(failure);
 }

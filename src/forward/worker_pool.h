@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,7 +29,9 @@ class WorkerPool {
 
   int ThreadCount() const { return static_cast<int>(threads_.size()) + 1; }
 
-  // Runs fn(context, c) for c = 0 .. chunkCount-1 and returns when all are done.
+  // Runs fn(context, c) for c = 0 .. chunkCount-1 and returns when all are
+  // done. An exception thrown by a chunk (on any thread) is thrown again here
+  // once every chunk has ended; the other chunks still run.
   void Run(int chunkCount, ChunkFunction fn, void* context);
 
  private:
@@ -46,4 +50,6 @@ class WorkerPool {
   // increment that observed the reset, which orders the reads after it.
   ChunkFunction fn_ = nullptr;
   void* context_ = nullptr;
+  std::mutex failureMutex_;
+  std::exception_ptr failure_;  // the first exception of the current job
 };

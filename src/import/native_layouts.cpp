@@ -8,6 +8,7 @@
 #include "core/array_helpers.h"
 #include "core/field_data_file.h"
 #include "core/layer_primitives.h"
+#include "core/model_limits.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -260,7 +261,10 @@ KindLines ReadKind(LineSource& src) {
 }
 
 // How reading one station block of a model file ended.
-enum class BlockResult { Read, EndOfFile, FewerKinds };
+enum class BlockResult { Read, EndOfFile, FewerKinds, TooManyLayers };
+
+// A value line of more layers than a model may have (the line's own count).
+bool BeyondLayerBound(const KindLines& k, size_t bound) { return k.values.size() > bound; }
 
 BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
   while (true) {
@@ -275,17 +279,20 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
     // A block written for the resistivity only runs out of kinds early: its
     // fixed flags come out empty, or its closing brace turns up among them.
     if (kl.fixed.empty() || kl.closed) return src.overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
+    if (BeyondLayerBound(kl, MaxModelLayers)) return BlockResult::TooManyLayers;
     m.Params[k] = std::move(kl.values);
     m.ParamRange[k] = std::move(kl.ranges);
     m.ParamLimits[k] = std::move(kl.limits);
     m.ParamFixed[k] = std::move(kl.fixed);
   }
   KindLines t = ReadKind(src);
+  if (BeyondLayerBound(t, MaxModelLayers - 1)) return BlockResult::TooManyLayers;
   m.Thickness = std::move(t.values);
   m.ThicknessRange = std::move(t.ranges);
   m.ThicknessLimits = std::move(t.limits);
   m.ThicknessFixed = std::move(t.fixed);
   KindLines d = ReadKind(src);
+  if (BeyondLayerBound(d, MaxModelLayers)) return BlockResult::TooManyLayers;
   m.Depth = std::move(d.values);
   m.DepthRange = std::move(d.ranges);
   m.DepthLimits = std::move(d.limits);
@@ -308,15 +315,22 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
 }
 
 // Applies the station blocks of a model file to the stations in order; a
-// file that ends early leaves the remaining stations as they were.
-void ReadModelBlocks(const arofstrM& lines, arStationData& st) {
+// file that ends early leaves the remaining stations as they were. False (and
+// why) for a model of more layers than a model may have.
+bool ReadModelBlocks(const arofstrM& lines, arStationData& st, std::string& why) {
   int kinds = ParamKindCount;
   LineSource src{lines, 2};
   for (size_t d = 0; d < st.size();) {
     const BlockResult r = ReadModelBlock(src, kinds, st[d]);
-    if (r == BlockResult::EndOfFile) return;
+    if (r == BlockResult::TooManyLayers) {
+      // The four lines of the kind just read end at src.next; its values are the first.
+      why = "line " + std::to_string(src.next - 3) + ": the model has more than " + std::to_string(MaxModelLayers) +
+            " layers, the most a model may have";
+      return false;
+    }
+    if (r == BlockResult::EndOfFile) return true;
     if (r == BlockResult::FewerKinds) {
-      if (kinds == 1) return;
+      if (kinds == 1) return true;
       // A file written for the resistivity only: read it again from the start.
       kinds = 1;
       src.next = 2;
@@ -325,6 +339,7 @@ void ReadModelBlocks(const arofstrM& lines, arStationData& st) {
     }
     ++d;
   }
+  return true;
 }
 
 std::string ResolveDataFile(const std::string& named, const std::string& modelFile) {
@@ -428,7 +443,11 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, 
   }
   if (static_cast<double>(P.Profile.Stations.size()) > S) return badCount();
 
-  ReadModelBlocks(lines, P.Profile.Stations.vec());
+  std::string why;
+  if (!ReadModelBlocks(lines, P.Profile.Stations.vec(), why)) {
+    if (Message) *Message = DataFileErrorText(FileName, why);
+    return false;
+  }
   if (!loadedData && !P.Profile.Lines.empty()) {
     // The models went to the current line's working copies. The line
     // activation that follows rebuilds the master set from the working set,

@@ -13,10 +13,14 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <deque>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 
 #include "app/help_window.h"
+#include "app/project_lock.h"
+#include "core/atomic_file.h"
 #include "chartkit/chart.h"
 #include "chartkit/chart_axis.h"
 #include "chartkit/chart_series.h"
@@ -324,6 +328,110 @@ TEST_F(MainWindowTest, AutosaveGoesBesideTheOpenedFileNotWhereTheProjectSays) {
   ASSERT_EQ(prompt_.Messages.size(), 1u);
   EXPECT_NE(prompt_.Messages[0].find("Permission denied"), std::string::npos) << prompt_.Messages[0];
   EXPECT_NE(prompt_.Messages[0].find(fallback), std::string::npos) << prompt_.Messages[0];
+}
+
+// In a shared folder another user may plant a link named like the autosave
+// copy. The copy is never written through it: the file it leads to (or would
+// make) stays as it was, and the copy goes to the per-user folder instead.
+TEST_F(MainWindowTest, AutosaveNeverWritesThroughALinkItDidNotMake) {
+  FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
+    Project.Profile.AllStations = arStationData(1);
+    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+    Project.Profile.FileName = file;
+    return true;
+  };
+  // The program's own writer, which writes through the links the user made.
+  FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
+    return WriteFileAtomically(file, "autosave copy", message);
+  };
+  AutosaveEnabled = true;
+  fs::create_directories(dir_.File("shared"));
+  fs::create_directories(dir_.File("victim"));
+  const struct {
+    const char* name;
+    bool targetExists;
+  } cases[] = {{"kept", true}, {"dangling", false}};
+  for (const auto& c : cases) {
+    prompt_.Messages.clear();
+    const std::string victim = dir_.File(std::string("victim/") + c.name + ".txt");
+    if (c.targetExists) dir_.Write(std::string("victim/") + c.name + ".txt", "the victim's own file");
+    const std::string project = MakeFile(std::string("shared/") + c.name + ".tdf");
+    const std::string link = dir_.File(std::string("shared/") + c.name + "Temp.tdp");
+    fs::create_symlink(victim, link);
+    Project = po{};
+    LastFileName.clear();
+    TMainForm& w = Start();
+    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1)) << c.name;
+    EXPECT_TRUE(w.AutosaveNow()) << c.name;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+    EXPECT_EQ(fs::read_symlink(link), victim) << c.name;
+    if (c.targetExists)
+      EXPECT_EQ(dir_.Read(std::string("victim/") + c.name + ".txt"), "the victim's own file");
+    else
+      EXPECT_FALSE(fs::exists(victim)) << c.name;
+    const std::string fallback = AutosaveFallbackFolder() + "/" + c.name + "Temp.tdp";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fallback))) << fallback;
+    ASSERT_EQ(prompt_.Messages.size(), 1u) << c.name;
+    EXPECT_NE(prompt_.Messages[0].find("is a link"), std::string::npos) << prompt_.Messages[0];
+    EXPECT_NE(prompt_.Messages[0].find(fallback), std::string::npos) << prompt_.Messages[0];
+  }
+}
+
+// A second copy of the program that opens a project another copy has open is
+// told so and writes no autosave copy over the other's; once the other copy
+// has ended (here without letting go, as after a crash) its lock is taken over.
+TEST_F(MainWindowTest, ASecondCopyOnTheSameProjectIsToldAndLeavesTheAutosaveCopyAlone) {
+  importer_.Install();
+  saver_.Install();
+  AutosaveEnabled = true;
+  const std::string project = MakeFile("p.tdf");
+  const std::string target = dir_.File("pTemp.tdp");
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // The other copy: holds the lock until told, then ends without a word.
+    ::close(ready[0]);
+    ::close(release[1]);
+    ProjectLock lock;
+    const char held = lock.Claim(target) ? '1' : '0';
+    (void)!::write(ready[1], &held, 1);
+    char c;
+    (void)!::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1');
+
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("open in another copy of the program (process " + std::to_string(other)),
+            std::string::npos)
+      << prompt_.Messages[0];
+  EXPECT_NE(prompt_.Messages[0].find(target), std::string::npos) << prompt_.Messages[0];
+  EXPECT_FALSE(w.AutosaveNow());
+  EXPECT_FALSE(w.AutosaveNow());
+  EXPECT_TRUE(saver_.Calls.empty());
+  EXPECT_EQ(prompt_.Messages.size(), 1u);  // told once
+
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  ::close(ready[0]);
+  EXPECT_TRUE(w.AutosaveNow());
+  ASSERT_EQ(saver_.Calls.size(), 1u);
+  EXPECT_EQ(saver_.Calls[0].first, target);
+  // Now this copy holds it: a third one is refused.
+  ProjectLock third;
+  std::string holder;
+  EXPECT_FALSE(third.Claim(target, &holder));
+  EXPECT_NE(holder.find("process " + std::to_string(::getpid())), std::string::npos) << holder;
 }
 
 TEST_F(MainWindowTest, EveryCommandIsDisabledWhileAComputationRuns) {

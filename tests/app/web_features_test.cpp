@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +21,8 @@
 #include "app/app_fixture.h"
 #include "app/qt_prompt.h"
 #include "core/ini_file.h"
+#include "support/event_loop_watch.h"
+#include "support/flood_server.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -291,6 +295,126 @@ TEST_F(WebFeaturesTest, ASlowTrickleEndsAtTheOverallLimit) {
   EXPECT_EQ(r.Error, "The server did not answer in time.");
   EXPECT_EQ(server.Requests, 1);
   EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// Servers that flood their answers: an endless chunked body, a chunked body
+// far beyond every feature's limit and a header block that never ends. Each
+// feature's request ends at its byte limit or its time limit, holds no more
+// than a few megabytes however much the server sends, and the window's event
+// loop keeps turning meanwhile.
+TEST_F(WebFeaturesTest, FloodedAnswersEndAtTheirLimitWithoutHoldingTheWindow) {
+  enum Feature { News, Update, Message };
+  struct Case {
+    Feature feature;
+    FloodServer::Kind kind;
+    bool endsByTime;  // an answer that never passes the byte limit in time
+  } cases[] = {
+      {News, FloodServer::Kind::EndlessChunked, false},    {News, FloodServer::Kind::OversizedChunked, false},
+      {News, FloodServer::Kind::EndlessHeaders, true},     {Update, FloodServer::Kind::EndlessChunked, false},
+      {Update, FloodServer::Kind::OversizedChunked, false}, {Update, FloodServer::Kind::EndlessHeaders, true},
+      {Message, FloodServer::Kind::EndlessChunked, false}, {Message, FloodServer::Kind::OversizedChunked, false},
+      {Message, FloodServer::Kind::EndlessHeaders, true},
+  };
+  constexpr int kLimitMs = 1500;
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(c.feature) + "/" + std::to_string(static_cast<int>(c.kind));
+    FloodServer server(c.kind, 16 * 1024 * 1024);
+    if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
+    Set("common", "server", server.Address());
+    Set("news", "date1", "0");
+    Set("messaging", "botaddress", server.Address());
+    Set("messaging", "bottoken", kToken);
+    Set("messaging", "chatid", "-1");
+    Tmsjfrm::ModalRun = [](Tmsjfrm& d) {
+      d.Edit3->setText("ann@geo.org");
+      d.Memo1->setPlainText("one\ntwo\nthree");
+      return int(QDialog::Accepted);
+    };
+    WebFeatures web(&window_);
+    // The oversized body would take far longer than this to end by itself.
+    web.Client().TimeoutMs = c.endsByTime || c.kind == FloodServer::Kind::EndlessChunked ? kLimitMs : 20000;
+    std::optional<int> ended;
+    EventLoopWatch watch;
+    if (c.feature == News) web.FetchNews(QDate(2026, 3, 10), [&](bool shown) { ended = shown; });
+    if (c.feature == Update) web.CheckForUpdate(false, [&](bool newer) { ended = newer; });
+    if (c.feature == Message) web.SendMessageToUs([&](int sent) { ended = sent; });
+    (void)QTest::qWaitFor([&] { return ended.has_value(); }, 30000);
+    watch.Stop();
+    ASSERT_TRUE(ended.has_value()) << label;
+    EXPECT_EQ(*ended, 0) << label;
+    EXPECT_EQ(web.Client().Pending(), 0) << label;
+    EXPECT_LT(watch.ElapsedMs(), kLimitMs + 1500) << label;
+    // One line's request failed: the rest of the message is not sent into the same flood.
+    EXPECT_EQ(server.Requests(), 1) << label;
+    EXPECT_LT(watch.LongestGapMs(), 100) << label;
+    EXPECT_LT(watch.PeakGrowthBytes(), 32 * 1024 * 1024) << label;
+  }
+}
+
+// The same floods through the client itself, with the reason for the end.
+TEST_F(WebFeaturesTest, FloodedAnswersSayWhichLimitEndedThem) {
+  struct Case {
+    FloodServer::Kind kind;
+    const char* error;
+  } cases[] = {
+      {FloodServer::Kind::EndlessChunked, "larger than 65536 bytes"},
+      {FloodServer::Kind::OversizedChunked, "larger than 65536 bytes"},
+      {FloodServer::Kind::EndlessHeaders, "did not answer in time"},
+  };
+  for (const Case& c : cases) {
+    FloodServer server(c.kind, 4 * 1024 * 1024);
+    if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
+    WebClient client;
+    client.TimeoutMs = 1000;
+    const WebReply r = GetNow(client, server.Address() + "news.txt", 64 * 1024);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Body.isEmpty());
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << r.Error;
+  }
+}
+
+// A window that closes ends its requests: nothing runs on, and no callback
+// reaches the features after their window is gone.
+TEST_F(WebFeaturesTest, ClosingTheWindowEndsItsRequests) {
+  FloodServer server(FloodServer::Kind::EndlessChunked);
+  if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
+  Set("common", "server", server.Address());
+  auto* window = new QWidget;
+  auto* web = new WebFeatures(window);
+  web->Client().TimeoutMs = 60000;
+  bool called = false;
+  web->Client().Get(QUrl(QString::fromStdString(server.Address() + "news.txt")), true,
+                    [&](const WebReply&) { called = true; }, 1 << 30);
+  (void)QTest::qWaitFor([&] { return server.Requests() == 1; }, 5000);
+  ASSERT_EQ(server.Requests(), 1);
+  const std::int64_t sentBefore = server.BytesSent();
+  delete window;
+  QTest::qWait(300);
+  const std::int64_t sentAfterClose = server.BytesSent();
+  QTest::qWait(300);
+  EXPECT_FALSE(called);
+  // The connection is closed: the server cannot send any more.
+  EXPECT_EQ(server.BytesSent(), sentAfterClose);
+  EXPECT_GT(sentAfterClose, sentBefore - 1);
+}
+
+// A program whose window has closed ends at once, even while the lookup of a
+// host name it no longer waits for hangs in the resolver (the program would
+// otherwise live on until the resolver gives up).
+TEST_F(WebFeaturesTest, AHangingNameLookupDoesNotKeepTheProgramAlive) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  QElapsedTimer clock;
+  clock.start();
+  child.start(QORV_HANGING_LOOKUP_CHILD, {});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QByteArray out = child.readAll();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("The server did not answer in time.")) << out.toStdString();
+  // The lookup hangs for 30 s; the request's limit is 0.3 s.
+  EXPECT_LT(clock.elapsed(), 10000) << out.toStdString();
 }
 
 TEST_F(WebFeaturesTest, NewsIsShownAsPlainText) {

@@ -167,3 +167,53 @@ TEST_F(Mod1DTest, BuildInByCoordinatesNearestOrInterpolation) {
 }
 
 }  // namespace
+
+namespace {
+// A one-model file of n layers (resistivities 100, thicknesses 5).
+std::string ModelOfLayers(int n) {
+  std::string rho, thick;
+  for (int i = 0; i < n; ++i) {
+    rho += " 100";
+    if (i) thick += " 5";
+  }
+  return "sounding_number: 1\nsounding_1_title: A\nsounding_1_line_pos: 0\npar_rho:" + rho + "\npar_thick:" + thick +
+         "\n";
+}
+}  // namespace
+
+// A model of more layers than the program builds (60) is refused with a
+// message, and nothing of the file is kept; up to that count it is read.
+TEST_F(Mod1DTest, ModelsOfTooManyLayersAreRefused) {
+  const struct {
+    int layers;
+    bool read;
+  } cases[] = {{2, true}, {60, true}, {61, false}, {20000, false}};
+  for (const auto& c : cases) {
+    tmp.Write("m.mod1d", ModelOfLayers(c.layers));
+    std::vector<Mod1DModel> models(3);
+    std::string message;
+    EXPECT_EQ(ReadMod1DModels(tmp.File("m.mod1d"), models, &message), c.read) << c.layers;
+    if (c.read) {
+      ASSERT_EQ(models.size(), 1u);
+      EXPECT_EQ(models[0].Rho.size(), static_cast<size_t>(c.layers));
+      EXPECT_EQ(models[0].Tops.back(), 5.0 * (c.layers - 1));
+    } else {
+      EXPECT_TRUE(models.empty());
+      EXPECT_EQ(message, tmp.File("m.mod1d") + " holds a model of " + std::to_string(c.layers) +
+                             " layers; at most 60 can be used.");
+    }
+  }
+  // Imported into a line, the refusal is told and the stations keep their models.
+  struct Shown : QueuedPrompt {
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  } shown;
+  po P = LineProject();
+  const arofdoubleM before = P.Profile.Stations[1].Params[0];
+  tmp.Write("m.mod1d", ModelOfLayers(20000));
+  ImportMod1D(tmp.File("m.mod1d"), P);
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_NE(shown.messages[0].find("at most 60"), std::string::npos);
+  EXPECT_TRUE(shown.asked.empty());
+  EXPECT_EQ(P.Profile.Stations[1].Params[0], before);
+}

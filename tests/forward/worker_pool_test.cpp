@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 namespace {
@@ -43,6 +44,40 @@ TEST(WorkerPool, ZeroChunksReturnsAtOnce) {
   Job job;
   pool.Run(0, MarkChunk, &job);
   SUCCEED();
+}
+
+// A chunk whose allocation fails, on whichever thread runs it, must not end
+// the program: the failure comes back to the caller of Run once every other
+// chunk has run, and the pool takes the next job as before.
+struct FailingJob {
+  std::atomic<int> done{0};
+};
+
+void FailOddChunks(void* context, int chunk) {
+  auto* job = static_cast<FailingJob*>(context);
+  if (chunk % 2 == 1) throw std::bad_alloc();
+  ++job->done;
+}
+
+TEST(WorkerPool, AChunkThatRunsOutOfMemoryFailsTheRunNotTheProgram) {
+  for (int threads : {1, 4}) {
+    WorkerPool pool(threads);
+    for (int round = 0; round < 50; ++round) {
+      FailingJob job;
+      EXPECT_THROW(pool.Run(64, FailOddChunks, &job), std::bad_alloc) << threads;
+      // With one thread the first failure ends the run; with workers every
+      // chunk that did not fail has run.
+      if (threads > 1) {
+        EXPECT_EQ(job.done, 32) << threads;
+      }
+    }
+    Job ok;
+    ok.hits.assign(10, 0);
+    ok.chunkSize = 1;
+    ok.round = 1;
+    pool.Run(10, MarkChunk, &ok);
+    for (int v : ok.hits) EXPECT_EQ(v, 1);
+  }
 }
 
 }  // namespace

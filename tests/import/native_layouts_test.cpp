@@ -1,6 +1,11 @@
 #include "import/native_layouts.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "core/field_data_file.h"
 #include "core/project_file_writer.h"
@@ -266,6 +271,93 @@ TEST_F(NativeLayoutTest, ResistivityOnlyModelFileGetsTheOtherKindsFromDefaults) 
       EXPECT_EQ(s.ParamFixed[k], arofboolM(2, DefaultFixed[k])) << k;
     }
   }
+}
+
+// A model file may bring no more layers than the program builds a model with
+// (60): a small file naming thousands of layers would make the forward
+// computation of the first station exhaust the memory. Such a file is refused
+// with a message before any model is taken and before the forward runs.
+TEST_F(NativeLayoutTest, ModelFilesWithTooManyLayersAreRefused) {
+  const std::string data = dir.File("line.tdf", kOldLayout);
+  // A resistivity-only model of n layers for both stations.
+  const auto modelFile = [&](int n) {
+    std::string rho, pairs, flags, thick, tpairs, tflags;
+    for (int i = 0; i < n; ++i) {
+      rho += "100 ";
+      pairs += "1 1000 ";
+      flags += "0 ";
+      if (i + 1 < n) {
+        thick += "5 ";
+        tpairs += "1 100 ";
+        tflags += "0 ";
+      }
+    }
+    std::string text = data + "\n2\n";
+    for (const char* name : {"A", "B"})
+      text += std::string("{\n") + name + "\n" + rho + "\n" + pairs + "\n" + pairs + "\n" + flags + "\n" + thick +
+              "\n" + tpairs + "\n" + tpairs + "\n" + tflags + "\n\n\n\n\n}\n";
+    return dir.File("layers" + std::to_string(n) + ".mod", text);
+  };
+  struct Case {
+    int layers;
+    bool read;
+  } cases[] = {{2, true}, {60, true}, {61, false}, {20000, false}};
+  for (const Case& c : cases) {
+    // A refusal must leave an open project as it was; a read loads the data file.
+    P = po{};
+    if (!c.read) OpenSomething();
+    prompt.messages.clear();
+    hooks.responses.clear();
+    const std::string file = modelFile(c.layers);
+    EXPECT_EQ(Open(2, file), c.read) << c.layers;
+    if (c.read) {
+      ASSERT_EQ(P.Profile.AllStations.size(), 2u);
+      EXPECT_EQ(P.Profile.AllStations[1].Params[0].size(), static_cast<size_t>(c.layers));
+      continue;
+    }
+    ExpectUntouched();
+    EXPECT_TRUE(hooks.responses.empty()) << c.layers;
+    ASSERT_EQ(prompt.messages.size(), 1u) << c.layers;
+    EXPECT_EQ(prompt.messages[0],
+              "Error in data file\n" + file + ", line 5: the model has more than 60 layers, the most a model may have");
+  }
+}
+
+// The refusal costs no more memory than the file's text: under an address
+// space limit of a quarter gigabyte above what the test holds, a model of
+// 20,000 layers is refused in a child process instead of ending it.
+TEST_F(NativeLayoutTest, AModelOfManyLayersIsRefusedUnderAMemoryLimit) {
+  const std::string data = dir.File("line.tdf", kOldLayout);
+  std::string rho, thick;
+  for (int i = 0; i < 20000; ++i) {
+    rho += "100 ";
+    if (i) thick += "5 ";
+  }
+  const std::string file =
+      dir.File("many.mod", data + "\n2\n{\nA\n" + rho + "\n\n\n0\n" + thick + "\n\n\n0\n\n\n\n\n}\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+    ::alarm(60);
+    bool refused = false;
+    try {
+      refused = !Open(2, file) && prompt.messages.size() == 1 &&
+                prompt.messages[0].find("more than 60 layers") != std::string::npos;
+    } catch (...) {
+    }
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST_F(NativeLayoutTest, ModelFileProblems) {

@@ -24,6 +24,8 @@
 #include "core/settings.h"
 #include "core/scripted_prompt.h"
 #include "maps/utm.h"
+#include "support/event_loop_watch.h"
+#include "support/flood_server.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -252,6 +254,56 @@ TEST_F(MapClientTest, RedirectsOversizedAndTricklingAnswersEndTheRequest) {
   QtMapTransport s(slow.Address(), 500);
   EXPECT_FALSE(s.Get("x?key=" + kKey, body, error));
   EXPECT_NE(error.find("did not answer within 1 s"), std::string::npos) << error;
+}
+
+// Answers that flood: an endless chunked body, a chunked body beyond the
+// cap, a header block that never ends. Each request ends at the cap or the
+// time limit, the transport holds little more than the cap meanwhile, and
+// the window's event loop keeps turning.
+TEST_F(MapClientTest, FloodedAnswersEndAtTheCapOrTheLimitWithoutHoldingTheWindow) {
+  struct Case {
+    FloodServer::Kind kind;
+    const char* error;
+  } cases[] = {
+      {FloodServer::Kind::EndlessChunked, "larger than 8 MB"},
+      {FloodServer::Kind::OversizedChunked, "larger than 8 MB"},
+      {FloodServer::Kind::EndlessHeaders, "did not answer within 2 s"},
+  };
+  constexpr int kLimitMs = 1500;
+  for (const Case& c : cases) {
+    FloodServer server(c.kind, 12 * 1024 * 1024);
+    if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
+    QtMapTransport t(server.Address(), kLimitMs);
+    ASSERT_EQ(t.MaxReplyBytes, 8 * 1024 * 1024);
+    std::string body = "stale", error;
+    EventLoopWatch watch;
+    EXPECT_FALSE(t.Get("x?key=" + kKey, body, error));
+    watch.Stop();
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_TRUE(body.empty());
+    EXPECT_LT(watch.ElapsedMs(), kLimitMs + 1500) << c.error;
+    EXPECT_LT(watch.LongestGapMs(), 100) << c.error;
+    EXPECT_LT(watch.PeakGrowthBytes(), (8 + 32) * 1024 * 1024) << c.error;
+  }
+}
+
+// The time limit is the picture's, not each request's: a service that
+// stalls every request in turn ends the picture once.
+TEST_F(MapClientTest, TheTimeLimitCoversEveryRequestOfAPicture) {
+  FloodServer server(FloodServer::Kind::EndlessHeaders);
+  if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
+  MapServiceAddress = server.Address();
+  MapTimeoutSeconds = 2;
+  arofstrM info(100);
+  std::string error;
+  EventLoopWatch watch;
+  EXPECT_TRUE(FetchAerialImage(400, 300, 37, x1, y1, x2, y2, info, error).isNull());
+  watch.Stop();
+  EXPECT_EQ(error, "The map service did not answer within 2 s.");
+  EXPECT_GE(watch.ElapsedMs(), 1900);
+  EXPECT_LT(watch.ElapsedMs(), 3500);
+  EXPECT_EQ(server.Requests(), 1);
+  EXPECT_LT(watch.LongestGapMs(), 100);
 }
 
 TEST_F(MapClientTest, ATimeoutEndsTheRequestWithAMessageWithoutTheKey) {

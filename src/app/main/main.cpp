@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_wiring.h"
+#include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/restart.h"
 #include "app/version.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QORV_VERSION);
   const CommandLine line = ReadCommandLine(argc, argv);
   if (line.exitCode >= 0) return line.exitCode;
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(DesktopId);
   QApplication::setWindowIcon(QIcon::fromTheme(DesktopId, QIcon(":/qorvtem1d.svg")));
   // Numbers in files and on screen use a decimal point.
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     window.ShowSplash(5, true);
   else
     ScreenshotAfterInversion(window, QString::fromStdString(screenshot));
-  const int code = app.exec();
+  const int code = app.Run();
   // Only now, with the old copy's event loop over and nothing more to ask,
   // does the new copy start (and it waits for this process to end).
   if (window.RestartRequested()) StartRestartedProgram();

@@ -6,13 +6,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressDialog>
-#include <QTimer>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 #include "core/loopback_host.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "uikit/bounded_reply.h"
 
 QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
     : timeoutMs_(std::max(1, TimeoutMs)), nam_(new QNetworkAccessManager) {
@@ -37,7 +39,7 @@ QtMapTransport::QtMapTransport(const std::string& BaseAddress, int TimeoutMs)
   base_ = b;
 }
 
-QtMapTransport::~QtMapTransport() { delete nam_; }
+QtMapTransport::~QtMapTransport() { RetireNetworkAccess(nam_); }
 
 bool QtMapTransport::Usable(std::string& Error) const {
   if (refusal_.isEmpty()) return true;
@@ -67,67 +69,78 @@ bool QtMapTransport::Get(const std::string& PathAndQuery, std::string& Body, std
     Error = "The map request was cancelled.";
     return false;
   }
+  // One time limit for every request of the transport (one picture): a
+  // service that stalls each request in turn must not multiply it.
+  if (!clock_.isValid()) clock_.start();
+  const qint64 left = timeoutMs_ - clock_.elapsed();
+  const std::string lateText =
+      "The map service did not answer within " + std::to_string((timeoutMs_ + 999) / 1000) + " s.";
+  if (left <= 0) {
+    Error = lateText;
+    return false;
+  }
   const QUrl first(base_ + QString::fromStdString(PathAndQuery));
   QNetworkRequest req(first);
   req.setHeader(QNetworkRequest::UserAgentHeader, "qorvtem1d");
+  ReplyLimits limits;
+  limits.MaxBytes = MaxReplyBytes;
+  limits.TimeoutMs = static_cast<int>(left);
+  limits.MaxRedirects = 5;
   // Each redirect is checked before it is followed: https, or plain http
   // within this machine when the service itself is on it.
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  req.setMaximumRedirectsAllowed(5);
-  QNetworkReply* reply = nam_->get(req);
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  std::string stopped;  // why the reply was stopped before it ended
-  auto stop = [&stopped, reply](const std::string& why) {
-    if (stopped.empty()) stopped = why;
-    reply->abort();
-  };
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(reply, &QNetworkReply::redirected, &loop, [&, reply](const QUrl& to) {
+  auto allowed = [first](const QUrl& to) {
     const QString scheme = to.scheme().toLower();
     const bool here = IsLoopbackHost(to.host().toStdString());
     const bool fromHere = IsLoopbackHost(first.host().toStdString());
-    if ((scheme == "https" && (fromHere || !here)) || (scheme == "http" && here && fromHere))
-      emit reply->redirectAllowed();
-    else
-      stop("The map service sent the request to an address that is not allowed.");
-  });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-    if (received > MaxReplyBytes || total > MaxReplyBytes)
-      stop("The map service's answer is larger than " + std::to_string(MaxReplyBytes / (1024 * 1024)) + " MB.");
-  });
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    stop("The map service did not answer within " + std::to_string((timeoutMs_ + 999) / 1000) + " s.");
-  });
-  abort_ = [reply] { reply->abort(); };
-  timer.start(timeoutMs_);
-  if (!reply->isFinished()) loop.exec();
+    return (scheme == "https" && (fromHere || !here)) || (scheme == "http" && here && fromHere);
+  };
+  // The window keeps painting while the request runs: its pieces are taken
+  // as they come in this local loop.
+  QEventLoop loop;
+  std::optional<BoundedAnswer> answer;
+  QPointer<BoundedRequest> request =
+      BoundedRequest::Start(*nam_, req, false, limits, allowed, [&](const BoundedAnswer& a) {
+        answer = a;
+        loop.quit();
+      });
+  abort_ = [request] {
+    if (request) request->Abort();
+  };
+  if (!answer) loop.exec();
   abort_ = nullptr;
-  timer.stop();
+  if (!answer) {
+    // The program is quitting (its window closed): that ends every event
+    // loop, this one too. The request stops, and no further one starts.
+    if (request) request->Drop();
+    cancelled_ = true;
+    Error = "The map request was cancelled.";
+    return false;
+  }
 
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QNetworkReply::NetworkError err = reply->error();
-  bool ok = false;
+  const std::string tooLarge =
+      "The map service's answer is larger than " + std::to_string(MaxReplyBytes / (1024 * 1024)) + " MB.";
+  using End = BoundedAnswer::End;
+  const int status = answer->Status;
+  const QNetworkReply::NetworkError err = answer->NetworkError;
   if (cancelled_) {
     Error = "The map request was cancelled.";
-  } else if (!stopped.empty()) {
-    Error = stopped;
+  } else if (answer->Ending == End::TooLarge) {
+    Error = tooLarge;
+  } else if (answer->Ending == End::TimedOut) {
+    Error = lateText;
+  } else if (answer->Ending == End::RedirectRefused || answer->Ending == End::TooManyRedirects) {
+    Error = "The map service sent the request to an address that is not allowed.";
+  } else if (answer->Ending == End::Aborted) {
+    Error = "The map request was cancelled.";
   } else if (err != QNetworkReply::NoError) {
     // Qt's own error text quotes the address with its key: not used.
     Error = status > 0 ? "The map service answered with HTTP status " + std::to_string(status) + "."
                        : "The map service could not be reached (network error " + std::to_string(err) + ").";
   } else {
-    const QByteArray data = reply->read(MaxReplyBytes + 1);
-    if (data.size() > MaxReplyBytes) {
-      Error = "The map service's answer is larger than " + std::to_string(MaxReplyBytes / (1024 * 1024)) + " MB.";
-    } else {
-      Body.assign(data.constData(), static_cast<size_t>(data.size()));
-      ok = true;
-    }
+    Body.assign(answer->Body.constData(), static_cast<size_t>(answer->Body.size()));
+    return true;
   }
-  reply->deleteLater();
-  return ok;
+  return false;
 }
 
 bool AskMapServiceAddress(const std::string& Label) {

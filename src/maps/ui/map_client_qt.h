@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -12,8 +13,10 @@ class QNetworkAccessManager;
 
 // The map service reached over HTTP(S) with Qt's network access. Each request
 // waits in a local event loop, so the windows keep painting and a Cancel
-// button can stop it; a request that does not finish within the timeout is
-// aborted, and so is one whose answer grows beyond MaxReplyBytes. Redirects
+// button can stop it. The timeout covers all requests of the transport
+// together (one picture), headers and bodies alike; a request whose answer
+// grows beyond MaxReplyBytes is stopped as the bytes come, whatever their
+// framing. Redirects
 // are followed only to https (or within this machine from it), and one
 // transport makes at most MaxMapRequests requests. The service's address comes from the settings: without a scheme
 // it is taken as https; plain http is accepted only for the local machine.
@@ -42,6 +45,7 @@ class QtMapTransport : public MapTransport {
   bool cancelled_ = false;
   int requests_ = 0;
   QNetworkAccessManager* nam_;
+  QElapsedTimer clock_;  // from the first request: the limit covers them all
   std::function<void()> abort_;
 };
 
