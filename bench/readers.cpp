@@ -72,7 +72,12 @@ const Layout kLayouts[] = {
 
 // The file of a layout, about Bytes long (made once per run).
 std::string FileOf(const Layout& L, size_t Bytes) {
-  const std::string path = (WorkDir() / ("r" + std::to_string(L.code) + "_" + std::to_string(Bytes) + L.ext)).string();
+  std::string name = "r";
+  name += std::to_string(L.code);
+  name += '_';
+  name += std::to_string(Bytes);
+  name += L.ext;
+  const std::string path = (WorkDir() / name).string();
   if (fs::exists(path) && fs::file_size(path) >= Bytes) return path;
   std::ofstream out(path, std::ios::binary);
   std::string text = L.head;

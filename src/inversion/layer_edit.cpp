@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/layer_primitives.h"
+#include "core/model_limits.h"
 #include "core/settings.h"
 #include "core/undo.h"
 #include "inversion/layer_values.h"
@@ -46,6 +47,9 @@ void EraseThickness(StationData& s, int i) {
 bool SplitLayer(StationData& Station, int Layer, double AxisMin, double AxisMax) {
   const int n = LayerCount(Station);
   if (Layer < 0 || n < 1 || static_cast<int>(Station.Depth.size()) != n) return false;
+  // A model file is read back only up to this many layers: a split beyond it
+  // would make a model the user could save but never open again.
+  if (n >= MaxModelLayers) return false;
   Layer = std::min(Layer, n - 1);
   const auto& D = Station.Depth;
   // The new boundary must fall inside the split layer, or the depths would

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model_limits.h"
 #include "inversion/bounded_map.h"
 #include "inversion/chart_keys.h"
 #include "inversion/layer_edit.h"
@@ -111,6 +112,16 @@ TEST_F(ModelEditTest, BothHalvesOfASplitLayerKeepItsLocks) {
     EXPECT_EQ(s.ParamFixed[k][0], 0);
     EXPECT_EQ(s.ParamFixed[k][3], 0);
   }
+}
+
+TEST_F(ModelEditTest, SplittingStopsAtTheLayerCountAModelFileCanBringBack) {
+  StationData s = ThreeLayers();
+  const auto layers = [&s] { return static_cast<int>(s.Params[0].size()); };
+  while (layers() < MaxModelLayers) ASSERT_TRUE(SplitLayer(s, layers() - 1, 1, 1000));
+  EXPECT_FALSE(SplitLayer(s, 0, 1, 1000));
+  EXPECT_FALSE(SplitLayer(s, layers() - 1, 1, 1000));
+  EXPECT_EQ(layers(), MaxModelLayers);
+  EXPECT_EQ(static_cast<int>(s.Depth.size()), MaxModelLayers);
 }
 
 TEST_F(ModelEditTest, SplitDeleteMerge) {
