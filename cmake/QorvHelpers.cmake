@@ -19,6 +19,8 @@ function(qorv_pure_library target)
   add_library(${target} STATIC ${srcs} ${hdrs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # The standard headers are parsed once per library instead of once per file.
+  target_precompile_headers(${target} PRIVATE ${QORV_STD_PCH})
 endfunction()
 
 # qorv_qt_library(<target> DIR <folder> DEPS <targets...>)
@@ -35,11 +37,19 @@ function(qorv_qt_library target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # Window code spends its time in Qt, not in its own loops: -O2 is what a
+  # desktop program's interface is built with, and it compiles markedly faster
+  # than -O3 (no floating-point result changes: no fast-math, no contraction).
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O2>)
+  # Qt's widget headers cost more to parse than most of these files take to
+  # compile: parse them once per library.
+  target_precompile_headers(${target} PRIVATE ${QORV_STD_PCH} ${QORV_QT_PCH})
 endfunction()
 
-# Standard and Qt headers nearly every test or window source includes.
-set(QORV_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdlib> <cstring> <filesystem> <fstream>
+# Standard and Qt headers nearly every test, library or window source includes.
+set(QORV_STD_PCH <algorithm> <cmath> <cstdlib> <cstring> <filesystem> <fstream>
     <functional> <map> <memory> <numbers> <optional> <random> <set> <sstream> <string> <vector>)
+set(QORV_TEST_PCH <gtest/gtest.h> ${QORV_STD_PCH})
 set(QORV_QT_PCH <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFile> <QImage> <QLabel>
     <QLineEdit> <QMenu> <QPainter> <QPushButton> <QSpinBox> <QString> <QTableWidget> <QTemporaryDir>
     <QTimer> <QToolButton> <QWidget>)

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-svg-dev libalglib-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  libgl1-mesa-dri fonts-dejavu-core ffmpeg
+  libgl1-mesa-dri fonts-dejavu-core ffmpeg mold
   libxlsxwriter-dev python3-segyio python3-openpyxl python3-ezdxf
   dpkg-dev file desktop-file-utils shared-mime-info poppler-utils)
 missing=()
