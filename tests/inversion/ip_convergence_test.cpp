@@ -132,18 +132,6 @@ PlainFit PlainLevenbergMarquardt(int MaxIterations) {
   return out;
 }
 
-// The data part of the objective of the station's present model, reckoned
-// by a fresh set-up.
-double DataObjectiveNow() {
-  std::mt19937_64 rng(1);
-  StationInversion probe(Project, rng);
-  probe.Components = {false, true};
-  probe.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
-  if (!probe.SetUp()) return -1;
-  probe.ComputeWindowResponses(false);
-  return probe.DataObjective();
-}
-
 
 struct IpCase {
   const char* name;

@@ -2,6 +2,9 @@
 
 // Induced-polarization soundings made by the program's own forward engine.
 
+#include <random>
+
+#include "inversion/station_inversion.h"
 #include "inversion_fixture.h"
 
 struct IpModel {
@@ -34,4 +37,16 @@ inline int SignChanges(const arofdoubleM& v) {
   int n = 0;
   for (size_t k = 1; k < v.size(); ++k) n += v[k] * v[k - 1] < 0 ? 1 : 0;
   return n;
+}
+
+// The data part of the objective of the station's present model, reckoned
+// by a fresh set-up (the scales and weights a run starts with).
+inline double DataObjectiveNow() {
+  std::mt19937_64 rng(1);
+  StationInversion probe(Project, rng);
+  probe.Components = {false, true};
+  probe.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
+  if (!probe.SetUp()) return -1;
+  probe.ComputeWindowResponses(false);
+  return probe.DataObjective();
 }

@@ -28,17 +28,6 @@ class IpInversionTest : public InversionTest {
     StationForwardResponse(st, false, true, false);
     return st;
   }
-  // The data part of the objective of the station's present model, reckoned
-  // by a fresh set-up (the scales and weights the run starts with).
-  static double DataObjectiveNow() {
-    std::mt19937_64 rng(1);
-    StationInversion probe(Project, rng);
-    probe.Components = {false, true};
-    probe.StartDepths = Project.Profile.Stations[Project.CurrentStation].Depth;
-    if (!probe.SetUp()) return -1;
-    probe.ComputeWindowResponses(false);
-    return probe.DataObjective();
-  }
 };
 
 TEST_F(IpInversionTest, SignReversingSoundingFromAHalfSpaceFitsToTheNoise) {
