@@ -28,6 +28,15 @@ constexpr double kMu0 = 4.0 * M_PI * 1e-7;
 // "0"0"e-0": a decade reads as 10 with the exponent raised.
 const char* kLogFormat = "0\"0\"e-0";
 
+// A value axis on its scale with the label format and minor ticks of that
+// scale: a logarithmic format on a linear axis would print decades.
+void ApplyValueAxisScale(ChartAxis& a, bool logarithmic) {
+  a.SetLogarithmic(logarithmic);
+  a.ValueFormat = logarithmic ? kLogFormat : "#0.#";
+  a.LabelsExponent = logarithmic;
+  a.MinorTickCount = logarithmic ? 8 : 1;
+}
+
 void SetupTimeDepthAxis(ChartAxis& a) {
   a.Automatic = true;
   a.AutomaticMinimum = a.AutomaticMaximum = true;
@@ -182,8 +191,11 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mc");
   RightAxis().UseSavedRange = true;
   TopAxis().TitleCaption = ChannelAxisCaption();
-  // Decay voltages span decades; frequency-domain components change sign.
-  RightAxis().SetLogarithmic(TimeDomain);
+  // The stored look may come from the other domain or another parameter.
+  KeepValueAxisScales();
+  // Decay voltages span decades; frequency-domain phases are degrees on a
+  // linear axis.
+  if (RightAxis().Logarithmic() != TimeDomain) ApplyValueAxisScale(RightAxis(), TimeDomain);
 }
 
 TModelChart::~TModelChart() {
@@ -243,6 +255,20 @@ StationData* TModelChart::ShownStation() {
 void TModelChart::SetProfileData() {
   HasProfile = true;
   BuildMenus();
+  // Data of the other domain may have come in since the chart was made.
+  if (!KeepValueAxisScales()) TopAxis().TitleCaption = ChannelAxisCaption();
+}
+
+bool TModelChart::KeepValueAxisScales() {
+  for (int j = 0; j < 2; ++j) {
+    const ChartAxis& a = j == 0 ? LeftAxis() : RightAxis();
+    if (ModelChartParams[j] < 0 && ModelChartDataKinds[j] < 0) continue;
+    if (a.Logarithmic() != (ModelChartAxisScale[j] != 1)) {
+      SetupValueAxes();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TModelChart::SetupValueAxes() {
@@ -257,17 +283,7 @@ void TModelChart::SetupValueAxes() {
       continue;
     }
     a.Visible = true;
-    if (ModelChartAxisScale[j] == 1) {
-      a.SetLogarithmic(false);
-      a.ValueFormat = "#0.#";
-      a.LabelsExponent = false;
-      a.MinorTickCount = 1;
-    } else {
-      a.SetLogarithmic(true);
-      a.ValueFormat = kLogFormat;
-      a.LabelsExponent = true;
-      a.MinorTickCount = 8;
-    }
+    ApplyValueAxisScale(a, ModelChartAxisScale[j] != 1);
     if (param >= 0) {
       a.TitleCaption = QText(SymbolFontText(ParamShortNames[param], ParamFonts[param])) + ParamUnitSuffix(param);
       a.TitleFont.Name = ParamFonts[param];
