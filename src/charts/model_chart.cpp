@@ -88,6 +88,15 @@ QString DataKindLegendName(int kind) {
   if (TimeDomain) return QString::fromUtf8(kind == 0 ? "\u03c1a" : "U");
   return QText(DataKindNames[kind]);
 }
+namespace {
+// The data kind as a symbol: the title holds two misfits and the station's
+// name, and must fit a narrow chart in either domain.
+QString DataKindSymbol(int kind) {
+  if (TimeDomain || kind < 0 || kind > 1) return DataKindLegendName(kind);
+  if (kind == 1) return QString::fromUtf8("\u03c6");
+  return QString::fromUtf8(DataKindShortNames[0] == "ra" ? "\u03c1a" : "M");
+}
+}  // namespace
 QString ParamLegendName(int param) {
   static const char* const names[5] = {"\u03c1", "\u03b7", "\u03c4", "c", "\u03bc"};
   return QString::fromUtf8(param >= 0 && param < 5 ? names[param] : "");
@@ -572,7 +581,7 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
     }
     // The misfit names its data kind (each value axis has its own) and
     // stands in the title, where no curve runs.
-    misfitTexts_[Kind] = misfits.isEmpty() ? QString() : DataKindLegendName(Kind) + " misfit " + misfits.join(" ");
+    misfitTexts_[Kind] = misfits.isEmpty() ? QString() : DataKindSymbol(Kind) + " misfit " + misfits.join(" ");
     RefreshTitle();
   }
   if (Station == project_.CurrentStation) ShowLayerCursor(project_.TableRow, project_.CurrentLayer);

@@ -133,6 +133,9 @@ TEST(PhaseAxis, FrequencyDomainPhasesAreOnALinearAxisInDegrees) {
       EXPECT_NEAR(text.toDouble(&ok), x, 1e-9) << text.toStdString();
       EXPECT_TRUE(ok) << text.toStdString();
     }
+    // The title names the phase misfit by its symbol, as the axis does.
+    EXPECT_TRUE(chart->MisfitText(1).startsWith(QString::fromUtf8("\u03c6 misfit "))) << chart->MisfitText(1).toStdString();
+    EXPECT_TRUE(chart->MisfitText(0).startsWith("M misfit ")) << chart->MisfitText(0).toStdString();
     // Equal phase steps are equal distances on the chart.
     const double y0 = a.ValueToPosition(PhaseAt(0)), y4 = a.ValueToPosition(PhaseAt(4)),
                  y8 = a.ValueToPosition(PhaseAt(8));
