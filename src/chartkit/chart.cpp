@@ -307,6 +307,20 @@ void Chart::Layout(QPainter& painter, const QRect& rect) {
       const int e = a.IsHorizontalSide() ? (low ? 2 : 3) : (low ? 0 : 1);
       edge[e] = std::max(edge[e], room[i]);
     }
+    // Corner titles get a row of their own beyond the tick labels: in the
+    // labels' row they would cover the first or last label.
+    labelRoomAbove_ = edge[2];
+    labelRoomBelow_ = edge[3];
+    int cornerRow[2] = {0, 0};  // above, below
+    for (const auto& ap : axes_) {
+      const int corner = TitleCornerOf(*ap);
+      if (corner == 0) continue;
+      const int h = HtmlTextExtent(ap->TitleFont.ToQFont(), ap->TitleCaption).height() + 2;
+      int& row = cornerRow[corner <= 2 ? 0 : 1];
+      row = std::max(row, h);
+    }
+    edge[2] += cornerRow[0];
+    edge[3] += cornerRow[1];
     plot_ = r.adjusted(edge[0], edge[2], -edge[1], -edge[3]);
     if (plot_.width() < 2 || plot_.height() < 2) plot_ = QRect(r.center(), QSize(2, 2));
     // Series whose pointers inflate the margins keep their markers clear of
@@ -534,86 +548,91 @@ void Chart::DrawAxis(QPainter& painter, ChartAxis& a, bool gridOnly) {
   if (!a.Labels) return;
   painter.setFont(lf);
   painter.setPen(ToQColor(a.LabelsFont.Color));
+  for (double v : a.LabelValues()) DrawLabel(painter, a, LabelRect(a, lf, v), a.LabelText(v));
+}
+
+QRect Chart::LabelRect(const ChartAxis& a, const QFont& font, double value) const {
+  const QSize box = LabelBox(a, font, a.LabelText(value));
+  const int pos = a.PosAxis(), p = a.CalcPosValue(value);
   const int gap = std::max(a.TickLength, 0) + 2;
-  for (double v : a.LabelValues()) {
-    const QString text = a.LabelText(v);
-    const int p = a.CalcPosValue(v);
-    const QSize box = LabelBox(a, lf, text);
-    if (horizontal) {
-      const int y = outsideLow ? pos + gap : pos - gap - box.height();
-      DrawLabel(painter, a, QRect(QPoint(p - box.width() / 2, y), box), text);
-    } else {
-      const int x = outsideLow ? pos - gap - box.width() : pos + gap;
-      DrawLabel(painter, a, QRect(QPoint(x, p - box.height() / 2), box), text);
-    }
+  if (a.IsHorizontalSide()) {
+    const bool below = pos == plot_.bottom();
+    return QRect(QPoint(p - box.width() / 2, below ? pos + gap : pos - gap - box.height()), box);
   }
+  const bool left = pos == plot_.left();
+  return QRect(QPoint(left ? pos - gap - box.width() : pos + gap, p - box.height() / 2), box);
+}
+
+std::vector<QRect> Chart::AxisLabelRects(const ChartAxis& a) const {
+  std::vector<QRect> rects;
+  if (!AxisShown(a) || !a.Labels) return rects;
+  const QFont lf = a.LabelsFont.ToQFont();
+  for (double v : a.LabelValues()) rects.push_back(LabelRect(a, lf, v));
+  return rects;
+}
+
+int Chart::TitleCornerOf(const ChartAxis& a) const {
+  if (!AxisShown(a) || !a.TitleVisible || a.TitleCaption.isEmpty() || !a.TitleCorner || a.TitlePosition < 1 ||
+      a.TitlePosition > 4)
+    return 0;
+  int corner = a.TitlePosition;
+  // An axis drawn on the other side takes its corner there, away from the partner's title.
+  if (a.OtherSide && a.Side() == AxisSide::Bottom) {
+    corner = corner == 4 ? 1 : corner == 3 ? 2 : corner;
+    if (corner == axes_[static_cast<int>(AxisSide::Left)]->TitlePosition)
+      corner = axes_[static_cast<int>(AxisSide::Left)]->TitlePosition == 2 ? 1 : 2;
+  } else if (a.OtherSide && a.Side() == AxisSide::Left) {
+    corner = corner == 4 ? 3 : corner == 1 ? 2 : corner;
+    if (corner == axes_[static_cast<int>(AxisSide::Bottom)]->TitlePosition)
+      corner = axes_[static_cast<int>(AxisSide::Bottom)]->TitlePosition == 2 ? 3 : 2;
+  }
+  return corner;
+}
+
+QRect Chart::AxisTitleRect(const ChartAxis& a) const {
+  if (!AxisShown(a) || !a.TitleVisible || a.TitleCaption.isEmpty()) return QRect();
+  const QFont tf = a.TitleFont.ToQFont();
+  const QSize ts = HtmlTextExtent(tf, a.TitleCaption);
+  const bool horizontal = a.IsHorizontalSide();
+  if (const int corner = TitleCornerOf(a)) {
+    // Unrotated, in the row the layout keeps beyond the labels at the named
+    // corner of the plot, inside the chart.
+    int x = corner == 1 || corner == 4 ? plot_.left() : plot_.right() - ts.width();
+    int y = corner <= 2 ? plot_.top() - labelRoomAbove_ - ts.height() - 1 : plot_.bottom() + labelRoomBelow_ + 1;
+    x = std::clamp(x, lastRect_.left(), std::max(lastRect_.left(), lastRect_.right() - ts.width()));
+    y = std::clamp(y, lastRect_.top(), std::max(lastRect_.top(), lastRect_.bottom() - ts.height()));
+    return QRect(QPoint(x, y), ts);
+  }
+  if (horizontal && a.TitlePosition == 10) return QRect(QPoint(a.IEndPos() + 5, a.PosAxis() - ts.height()), ts);
+  const int gap = std::max(a.TickLength, 0) + 4;
+  const int labelRoom = LabelRoom(a, a.LabelsFont.ToQFont());
+  if (horizontal) {
+    const bool below = a.PosAxis() == plot_.bottom();
+    const int y = below ? a.PosAxis() + gap + labelRoom : a.PosAxis() - gap - labelRoom - ts.height();
+    return QRect(QPoint((a.IStartPos() + a.IEndPos() - ts.width()) / 2, y), ts);
+  }
+  const bool left = a.PosAxis() == plot_.left();
+  const int x = left ? a.PosAxis() - gap - labelRoom - ts.height() : a.PosAxis() + gap + labelRoom;
+  const int mid = (a.IStartPos() + a.IEndPos()) / 2;
+  return QRect(x, mid - ts.width() / 2, ts.height(), ts.width());
 }
 
 void Chart::DrawAxisTitle(QPainter& painter, ChartAxis& a) {
-  if (!AxisShown(a) || !a.TitleVisible || a.TitleCaption.isEmpty()) return;
-  const QFont tf = a.TitleFont.ToQFont();
-  painter.setFont(tf);
+  const QRect box = AxisTitleRect(a);
+  if (box.isNull()) return;
+  painter.setFont(a.TitleFont.ToQFont());
   painter.setPen(ToQColor(a.TitleFont.Color));
-  const QSize ts = HtmlTextExtent(tf, a.TitleCaption);
-  const bool horizontal = a.IsHorizontalSide();
-  if (a.TitleCorner && a.TitlePosition >= 1 && a.TitlePosition <= 4) {
-    // Unrotated, outside the named corner of the plot, inside the chart.
-    const int room = std::max(a.TickLength, 0) + 3;
-    int corner = a.TitlePosition;
-    // An axis drawn on the other side takes its corner there, away from the partner's title.
-    if (a.OtherSide && a.Side() == AxisSide::Bottom) {
-      corner = corner == 4 ? 1 : corner == 3 ? 2 : corner;
-      if (corner == LeftAxis().TitlePosition) corner = LeftAxis().TitlePosition == 2 ? 1 : 2;
-    } else if (a.OtherSide && a.Side() == AxisSide::Left) {
-      corner = corner == 4 ? 3 : corner == 1 ? 2 : corner;
-      if (corner == BottomAxis().TitlePosition) corner = BottomAxis().TitlePosition == 2 ? 3 : 2;
-    }
-    int x = 0, y = 0;
-    switch (corner) {
-      case 1:
-        x = plot_.left();
-        y = plot_.top() - ts.height() - 3;
-        break;
-      case 2:
-        x = plot_.right() - ts.width();
-        y = plot_.top() - ts.height() - 3;
-        break;
-      case 3:
-        x = plot_.right() - ts.width();
-        y = plot_.bottom() + room + 3;
-        break;
-      default:
-        x = plot_.left();
-        y = plot_.bottom() + room + 3;
-        break;
-    }
-    x = std::clamp(x, lastRect_.left(), std::max(lastRect_.left(), lastRect_.right() - ts.width()));
-    y = std::clamp(y, lastRect_.top(), std::max(lastRect_.top(), lastRect_.bottom() - ts.height()));
-    DrawHtmlText(painter, x, y, a.TitleCaption);
+  const bool turned = !a.IsHorizontalSide() && TitleCornerOf(a) == 0;
+  if (!turned) {
+    DrawHtmlText(painter, box.left(), box.top(), a.TitleCaption);
     return;
   }
-  if (horizontal && a.TitlePosition == 10) {
-    DrawHtmlText(painter, a.IEndPos() + 5, a.PosAxis() - ts.height(), a.TitleCaption);
-    return;
-  }
-  const int gap = std::max(a.TickLength, 0) + 4;
-  if (horizontal) {
-    const bool below = a.PosAxis() == plot_.bottom();
-    const int labelH = LabelRoom(a, a.LabelsFont.ToQFont());
-    const int y = below ? a.PosAxis() + gap + labelH : a.PosAxis() - gap - labelH - ts.height();
-    DrawHtmlText(painter, (a.IStartPos() + a.IEndPos() - ts.width()) / 2, y, a.TitleCaption);
-    return;
-  }
-  const bool left = a.PosAxis() == plot_.left();
-  const int labelW = LabelRoom(a, a.LabelsFont.ToQFont());
-  const int x = left ? a.PosAxis() - gap - labelW - ts.height() : a.PosAxis() + gap + labelW;
   painter.save();
-  const int mid = (a.IStartPos() + a.IEndPos()) / 2;
-  if (left) {
-    painter.translate(x, mid + ts.width() / 2);
+  if (a.PosAxis() == plot_.left()) {
+    painter.translate(box.left(), box.top() + box.height());
     painter.rotate(-90);
   } else {
-    painter.translate(x + ts.height(), mid - ts.width() / 2);
+    painter.translate(box.left() + box.width(), box.top());
     painter.rotate(90);
   }
   DrawHtmlText(painter, 0, 0, a.TitleCaption);

@@ -198,6 +198,10 @@ class Chart : public QWidget {
   // Puts the marker on a point without the mouse (no line is drawn to it).
   void ShowNearestPoint(ChartSeries* series, int index);
   QRect TitleRect() const { return titleRect_; }
+  // Where the last layout put an axis's title (empty when none is drawn;
+  // a rotated title's box is its turned extent) and its tick labels' boxes.
+  QRect AxisTitleRect(const ChartAxis& axis) const;
+  std::vector<QRect> AxisLabelRects(const ChartAxis& axis) const;
   // The box of a point's mark in the last layout (empty when none was drawn).
   QRect MarkRect(const ChartSeries* series, int index) const;
   // Height the reserving series' marks need above the plot.
@@ -260,6 +264,10 @@ class Chart : public QWidget {
   bool ApplyEqualScale();
   void DrawAxis(QPainter& painter, ChartAxis& axis, bool gridOnly);
   void DrawAxisTitle(QPainter& painter, ChartAxis& axis);
+  // The plot corner (1 top left, 2 top right, 3 bottom right, 4 bottom left)
+  // a corner title takes, 0 for a title along its axis.
+  int TitleCornerOf(const ChartAxis& axis) const;
+  QRect LabelRect(const ChartAxis& axis, const QFont& font, double value) const;
   void DrawSeries(QPainter& painter, ChartSeries& series);
   void DrawHighLow(QPainter& painter, const ChartSeries& s, const std::vector<QPointF>& px,
                    const std::vector<char>& valid);
@@ -285,6 +293,9 @@ class Chart : public QWidget {
   std::vector<std::unique_ptr<ChartSeries>> series_;
   QRect plot_, lastRect_, legendRect_, titleRect_;
   QRect axisRects_[4];
+  // Room the tick labels take above and below the plot, without the corner
+  // titles' row, which the layout reserves beyond them.
+  int labelRoomAbove_ = 0, labelRoomBelow_ = 0;
   std::map<const ChartSeries*, std::vector<std::pair<int, QRect>>> markRects_;
   // The last point drawn on each plot pixel of a crowded series, -1 on all
   // others between paints (a paint puts back the entries it set), so that a
