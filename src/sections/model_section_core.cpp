@@ -137,10 +137,18 @@ void ModelSectionModel::LayoutSection() {
   if (MaxDepth == MissingValue || !Ready) ComputeDepthRange();
   ComputeColorLimits();
   if (ColorMax == ColorMin) {
-    if (ColorMin != 0.0)
-      ColorMax = 10.0 * ColorMax;
-    else
+    // One value everywhere: a range around it, so that it takes a middle
+    // colour rather than the lowest.
+    const double v = ColorMin;
+    if (v > 0.0 && LogScale) {
+      ColorMin = v / std::sqrt(10.0);
+      ColorMax = v * std::sqrt(10.0);
+    } else if (v != 0.0) {
+      ColorMin = v - 0.5 * std::abs(v);
+      ColorMax = v + 0.5 * std::abs(v);
+    } else {
       ColorMax = 10.0;
+    }
   }
   // Also after widening: all values 0 give (0, 10) on a linear scale.
   if (ColorMin <= 0.0) LogScale = false;
@@ -197,6 +205,18 @@ void ModelSectionModel::ComputeColorLimits() {
     if (DataMin == DataMax) {
       DataMin = values.front();
       DataMax = values.back();
+    }
+    // The quantiles leave out stray layers, not whole models: a station whose
+    // layers mostly lie outside them (a uniform start model beside inverted
+    // ones) would take one end colour. Every model's median layer value stays
+    // inside the range.
+    for (int i = 0; i < static_cast<int>(st.size()); ++i) {
+      if (!Carries(i) || st[i].Params[ParamIndex].empty()) continue;
+      arofdoubleM own(st[i].Params[ParamIndex].begin(), st[i].Params[ParamIndex].end());
+      std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
+      const double median = own[own.size() / 2];
+      DataMin = std::min(DataMin, median);
+      DataMax = std::max(DataMax, median);
     }
   }
   if (UserMin == MissingValue) LogScale = !ParamLinearScale[ParamIndex];

@@ -111,7 +111,8 @@ TEST_F(ModelSectionCoreTest, ColourLimitsFollowTheQuantilesOfTheShownValues) {
   for (int i = 1; i <= 100; ++i) hundred.push_back(i);
   for (int i = 1; i <= 10; ++i) ten.push_back(i);
   const LimitCase cases[] = {
-      {"one value gives its own pair", 0, {50, 50, 50}, 50, 500, true},
+      {"one value lies amid its range", 0, {50, 50, 50}, 50 / std::sqrt(10.0), 50 * std::sqrt(10.0), true},
+      {"one value on a linear scale lies amid its range", 1, {4, 4}, 2, 6, false},
       {"all zeros give the linear default", 1, {0, 0}, 0, 10, false},
       {"of 100 values the third smallest and largest", 0, hundred, 3, 98, true},
       {"of 10 values the smallest and largest", 0, ten, 1, 10, true},
@@ -131,6 +132,37 @@ TEST_F(ModelSectionCoreTest, ColourLimitsFollowTheQuantilesOfTheShownValues) {
     EXPECT_DOUBLE_EQ(m.ColorMin, c.colorMin) << c.what;
     EXPECT_DOUBLE_EQ(m.ColorMax, c.colorMax) << c.what;
     EXPECT_EQ(m.LogScale, c.log) << c.what;
+  }
+}
+
+TEST_F(ModelSectionCoreTest, ColourLimitsCoverEveryModelShown) {
+  // Inverted models of 100 layers from 100 to 199 Ohm m beside uniform start
+  // models: the quantiles alone would put the start models out of range.
+  struct Case {
+    const char* what;
+    double start;
+    double colorMin, colorMax;
+  };
+  const Case cases[] = {
+      {"a start model below the inverted ones", 19.56, 19.56, 197},
+      {"a start model above the inverted ones", 5000, 102, 5000},
+      {"a start model among the inverted ones", 150, 102, 197},
+  };
+  for (const Case& c : cases) {
+    arofdoubleM depths, values;
+    for (int i = 0; i < 100; ++i) {
+      depths.push_back(10.0 * i);
+      values.push_back(100 + i);
+    }
+    StationData a = MakeStation(0.0, depths, values), b = MakeStation(100.0, depths, values);
+    StationData start = MakeStation(50.0, {0, 10, 20}, {c.start, c.start, c.start});
+    ProfileData p = MakeProfile({a, start, b});
+    ModelSectionModel m;
+    m.Profile = &p;
+    m.LayoutSection();
+    ASSERT_TRUE(m.Ready) << c.what;
+    EXPECT_DOUBLE_EQ(m.ColorMin, c.colorMin) << c.what;
+    EXPECT_DOUBLE_EQ(m.ColorMax, c.colorMax) << c.what;
   }
 }
 
