@@ -29,6 +29,7 @@
 #include "core/undo.h"
 #include "inversion/chart_keys.h"
 #include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -229,6 +230,18 @@ void TCorPlot::SetPair(int Kind1, int Layer1, int Kind2, int Layer2) {
   }
 }
 
+namespace {
+
+// A correlated parameter as the axes name it: its symbol, the layer number and the unit.
+QString CorrelatedCaption(int kind, int layer) {
+  static const char* const symbols[6] = {"\u03c1", "\u03b7", "\u03c4", "c", "\u03bc", "h"};
+  if (kind < 0 || kind > 5) return QString();
+  return "<font name=arial>" + QString::fromUtf8(symbols[kind]) + QString::number(layer + 1) +
+         (kind == 5 ? QString(", m") : ParamUnitSuffix(kind));
+}
+
+}  // namespace
+
 void TCorPlot::ClearMap() {
   CPseudoSection->PointCount = 1;
   hasMap_ = false;
@@ -239,8 +252,8 @@ void TCorPlot::SpeedButton1Click() {
   if (busy_ || !StationReady(project_)) return;
   busy_ = true;
   TPseudoSection& s = *CPseudoSection;
-  s.LeftAxis().TitleCaption = "p2";
-  s.BottomAxis().TitleCaption = "p1";
+  s.LeftAxis().TitleCaption = CorrelatedCaption(kind_[1], layer_[1]);
+  s.BottomAxis().TitleCaption = CorrelatedCaption(kind_[0], layer_[0]);
   const auto logAxis = [](int kind) { return kind == 5 || !ParamLinearScale[kind]; };
   s.BottomAxis().SetLogarithmic(logAxis(kind_[0]));
   s.LeftAxis().SetLogarithmic(logAxis(kind_[1]));
@@ -388,12 +401,12 @@ void TEquivalenceForm::DrawEquivalentModels() {
   ChartAxis& depth = Chart1->BottomAxis();
   depth.SetLogarithmic(true);
   depth.RoundedLimits = true;
-  depth.TitleCaption = "Depth";
+  depth.TitleCaption = LengthCaption("z");
   ChartAxis& value = Chart1->LeftAxis();
   const bool logKind = !ParamLinearScale[kind];
   value.SetLogarithmic(logKind);
   value.RoundedLimits = logKind;
-  value.TitleCaption = QString::fromUtf8(ParamNames[kind]);
+  value.TitleCaption = kind >= 0 && kind < ParamKindCount ? ParamCaption(kind) : QString::fromUtf8(ParamNames[kind]);
   for (size_t i = 0; i < Models.size(); ++i) {
     const EquivalentModel& m = Models[i];
     ChartSeries* s = Chart1->AddSeries(SeriesKind::Line);
@@ -461,7 +474,7 @@ TRefocForm::TRefocForm(po& project, QWidget* parent) : QDialog(parent), project_
   Chart1->setMinimumSize(460, 320);
   Chart1->Legend.Visible = false;
   Chart1->BottomAxis().SetLogarithmic(true);
-  Chart1->BottomAxis().TitleCaption = "Depth";
+  Chart1->BottomAxis().TitleCaption = LengthCaption("z");
   Chart1->LeftAxis().RoundedLimits = true;
   Chart1->TopAxis().Visible = Chart1->RightAxis().Visible = false;
   lay->addWidget(Chart1, 1);
