@@ -8,7 +8,9 @@
 // geometry work after a change: the ribbons of every row and the slice.
 // And a frame of the example survey's fence at 1,000, 10,000 and 50,000
 // stations on ten lines (run those alone with
-// --benchmark_filter=BM_FenceSurvey).
+// --benchmark_filter=BM_FenceSurvey), and the geometry of that fence as the
+// window builds it, with its growth against the size before ("exponent": log
+// of the time ratio over log of the size ratio; 1 is linear).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "bench_support.h"
@@ -197,6 +200,62 @@ BENCHMARK(BM_FenceSurveyDraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The survey's fence geometry as the window opens it: the rows filled from
+// the project (ribbons built) and the slice 30 m below the surface, then the
+// geometry rebuilt as a change of the shown parameter or depth does.
+// "fill_ms", "slice_ms" and "rebuild_ms" are the parts; the time is their sum.
+void BM_FenceSurveyGeometry(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  static std::map<int, double> meanSeconds;
+  po project;
+  if (!MakeSurvey(n, project)) {
+    state.SkipWithError("the example survey could not be made");
+    return;
+  }
+  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0;
+  int cuts = 0;
+  double points = 0.0, cells = 0.0;
+  for (auto _ : state) {
+    FenceScene scene;
+    scene.SliceLevelText = "182";
+    const double f = SecondsOf([&] { scene.FillFromProject(project); });
+    const double s = SecondsOf([&] { scene.BuildSlice(); });
+    const double r = SecondsOf([&] { scene.RebuildAll(); });
+    cuts = scene.SliceCutCount();
+    points = cells = 0.0;
+    for (const fdata& row : scene.Rows) {
+      points += static_cast<double>(row.Points.size());
+      cells += static_cast<double>(row.Cells.size());
+    }
+    benchmark::DoNotOptimize(scene.Rows.data());
+    state.SetIterationTime(f + s + r);
+    fill += f;
+    slice += s;
+    rebuild += r;
+    total += f + s + r;
+  }
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["fill_ms"] = 1e3 * fill / runs;
+  state.counters["slice_ms"] = 1e3 * slice / runs;
+  state.counters["rebuild_ms"] = 1e3 * rebuild / runs;
+  state.counters["slice_points"] = cuts;
+  state.counters["points"] = points;
+  state.counters["cells"] = cells;
+  meanSeconds[n] = total / runs;
+  const auto it = meanSeconds.find(n);
+  if (it != meanSeconds.begin()) {
+    const auto prev = std::prev(it);
+    state.counters["exponent"] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
+  }
+}
+BENCHMARK(BM_FenceSurveyGeometry)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
