@@ -13,6 +13,7 @@
 // of the time ratio over log of the size ratio; 1 is linear).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
@@ -68,7 +69,7 @@ void BM_FenceGeometry(benchmark::State& state) {
   FillFence(scene);
   for (auto _ : state) {
     scene.RebuildAll();
-    benchmark::DoNotOptimize(scene.Rows[0].Cells.data());
+    benchmark::DoNotOptimize(scene.Rows[0].Cells);
   }
   state.counters["cells"] = static_cast<double>(scene.Rows[1].Cells.size() * 10);
   state.counters["slice_points"] = scene.SliceCutCount();
@@ -201,27 +202,56 @@ BENCHMARK(BM_FenceSurveyDraw)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// Page faults of the process so far: each is a first touch of memory (4 KB,
+// or 2 MB on a huge page), which in a virtual machine may cost tens of
+// microseconds.
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Growth against the size before, from a map of size to seconds.
+void Exponent(benchmark::State& state, const char* name, std::map<int, double>& seconds, int n, double t) {
+  seconds[n] = t;
+  const auto it = seconds.find(n);
+  if (it == seconds.begin()) return;
+  const auto prev = std::prev(it);
+  state.counters[name] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
+}
+
 // The survey's fence geometry as the window opens it: the rows filled from
 // the project (ribbons built) and the slice 30 m below the surface, then the
 // geometry rebuilt as a change of the shown parameter or depth does.
-// "fill_ms", "slice_ms" and "rebuild_ms" are the parts; the time is their sum.
+// "fill_ms", "slice_ms" and "rebuild_ms" are the parts; the time is their
+// sum; "page_faults" the first touches of memory in them. The first run of
+// a size fills memory the process has not used before, as the window's
+// first fence after opening a survey does: "first_open_ms" is its fill and
+// slice, "first_faults" its page faults; later runs reuse what the runs
+// before freed.
 void BM_FenceSurveyGeometry(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  static std::map<int, double> meanSeconds;
+  static std::map<int, double> meanSeconds, firstSeconds;
   po project;
   if (!MakeSurvey(n, project)) {
     state.SkipWithError("the example survey could not be made");
     return;
   }
-  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0;
+  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0, firstOpen = -1.0, firstFaults = 0.0;
   int cuts = 0;
-  double points = 0.0, cells = 0.0;
+  double points = 0.0, cells = 0.0, faults = 0.0;
   for (auto _ : state) {
     FenceScene scene;
     scene.SliceLevelText = "182";
+    const long faults0 = MinorFaults();
     const double f = SecondsOf([&] { scene.FillFromProject(project); });
     const double s = SecondsOf([&] { scene.BuildSlice(); });
+    if (firstOpen < 0.0) {
+      firstOpen = f + s;
+      firstFaults = static_cast<double>(MinorFaults() - faults0);
+    }
     const double r = SecondsOf([&] { scene.RebuildAll(); });
+    faults += static_cast<double>(MinorFaults() - faults0);
     cuts = scene.SliceCutCount();
     points = cells = 0.0;
     for (const fdata& row : scene.Rows) {
@@ -239,15 +269,14 @@ void BM_FenceSurveyGeometry(benchmark::State& state) {
   state.counters["fill_ms"] = 1e3 * fill / runs;
   state.counters["slice_ms"] = 1e3 * slice / runs;
   state.counters["rebuild_ms"] = 1e3 * rebuild / runs;
+  state.counters["first_open_ms"] = 1e3 * firstOpen;
+  state.counters["first_faults"] = firstFaults;
   state.counters["slice_points"] = cuts;
   state.counters["points"] = points;
   state.counters["cells"] = cells;
-  meanSeconds[n] = total / runs;
-  const auto it = meanSeconds.find(n);
-  if (it != meanSeconds.begin()) {
-    const auto prev = std::prev(it);
-    state.counters["exponent"] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
-  }
+  state.counters["page_faults"] = faults / runs;
+  Exponent(state, "exponent", meanSeconds, n, total / runs);
+  Exponent(state, "first_exponent", firstSeconds, n, firstOpen);
 }
 BENCHMARK(BM_FenceSurveyGeometry)
     ->Arg(1000)

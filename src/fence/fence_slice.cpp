@@ -58,7 +58,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
     const fdata& row = Rows[r];
     if (row.ParamHigh < 0) continue;
     const int count = static_cast<int>(row.Points.size());
-    for (const arofintM& cell : row.Cells) {
+    for (const CellList::Cell cell : row.Cells) {
       if (cell.size() < 4) continue;
       for (auto [ia, ib] : {std::pair{cell[0], cell[3]}, std::pair{cell[1], cell[2]}}) {
         if (ia < 0 || ib < 0 || ia >= count || ib >= count) continue;
@@ -121,7 +121,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
     slice.Points[i].Z = c;
   }
   if (count <= 1) return false;
-  slice.Cells.reserve(count);
+  slice.Cells.reserve(static_cast<size_t>(count), 3);
   for (int t = 1; t <= count; ++t) slice.Cells.push_back({triangles[t].V[0], triangles[t].V[1], triangles[t].V[2]});
   SliceTriangleCount = count;
 
@@ -151,12 +151,12 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
   return true;
 }
 
-arofintM TraceOutlineRing(const ararofintM& triangles) {
+arofintM TraceOutlineRing(const CellList& triangles) {
   // Boundary edges belong to one triangle only; found in three passes
   // (edges AB, BC, AC) in triangle order.
   std::map<std::pair<int, int>, int> uses;
   auto key = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
-  for (const arofintM& t : triangles) {
+  for (const CellList::Cell t : triangles) {
     if (t.size() < 3) continue;
     ++uses[key(t[0], t[1])];
     ++uses[key(t[1], t[2])];
@@ -165,7 +165,7 @@ arofintM TraceOutlineRing(const ararofintM& triangles) {
   std::vector<std::pair<int, int>> edges;
   const int passes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   for (const auto& pass : passes)
-    for (const arofintM& t : triangles) {
+    for (const CellList::Cell t : triangles) {
       if (t.size() < 3) continue;
       const int a = t[pass[0]], b = t[pass[1]];
       if (uses[key(a, b)] == 1) edges.emplace_back(a, b);

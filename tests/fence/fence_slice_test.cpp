@@ -142,7 +142,7 @@ TEST(Slice, MeshIsDelaunayWithAtMost2nMinus2MinusHTrianglesAndAHullOutline) {
     const std::vector<Complex> hull = HullCorners(pts);
     const int h = static_cast<int>(hull.size());
     EXPECT_LE(scene.SliceTriangleCount, 2 * n - 2 - h) << trial;
-    for (const arofintM& t : scene.Rows[0].Cells) {
+    for (const CellList::Cell t : scene.Rows[0].Cells) {
       ASSERT_EQ(t.size(), 3u);
       for (int v : t) ASSERT_TRUE(v >= 1 && v <= n);
       // Circumcircle of the triangle: no other cut point strictly inside.
