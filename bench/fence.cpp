@@ -228,16 +228,18 @@ void Exponent(benchmark::State& state, const char* name, std::map<int, double>& 
 // a size fills memory the process has not used before, as the window's
 // first fence after opening a survey does: "first_open_ms" is its fill and
 // slice, "first_faults" its page faults; later runs reuse what the runs
-// before freed.
+// before freed: "warm_open_ms" is their fill and slice. Each comes with its
+// growth against the size before ("first_exponent", "warm_exponent"); run
+// one size per process for the first runs to start alike.
 void BM_FenceSurveyGeometry(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  static std::map<int, double> meanSeconds, firstSeconds;
+  static std::map<int, double> meanSeconds, firstSeconds, warmSeconds;
   po project;
   if (!MakeSurvey(n, project)) {
     state.SkipWithError("the example survey could not be made");
     return;
   }
-  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0, firstOpen = -1.0, firstFaults = 0.0;
+  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0, firstOpen = -1.0, firstFaults = 0.0, warmOpen = 0.0;
   int cuts = 0;
   double points = 0.0, cells = 0.0, faults = 0.0;
   for (auto _ : state) {
@@ -249,6 +251,8 @@ void BM_FenceSurveyGeometry(benchmark::State& state) {
     if (firstOpen < 0.0) {
       firstOpen = f + s;
       firstFaults = static_cast<double>(MinorFaults() - faults0);
+    } else {
+      warmOpen += f + s;
     }
     const double r = SecondsOf([&] { scene.RebuildAll(); });
     faults += static_cast<double>(MinorFaults() - faults0);
@@ -277,12 +281,16 @@ void BM_FenceSurveyGeometry(benchmark::State& state) {
   state.counters["page_faults"] = faults / runs;
   Exponent(state, "exponent", meanSeconds, n, total / runs);
   Exponent(state, "first_exponent", firstSeconds, n, firstOpen);
+  if (runs > 1.0) {
+    state.counters["warm_open_ms"] = 1e3 * warmOpen / (runs - 1.0);
+    Exponent(state, "warm_exponent", warmSeconds, n, warmOpen / (runs - 1.0));
+  }
 }
 BENCHMARK(BM_FenceSurveyGeometry)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
-    ->Iterations(3)
+    ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
