@@ -294,6 +294,31 @@ BENCHMARK(BM_FenceSurveyGeometry)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The outline of the survey fence's slice, as the slice files and the copy
+// of the slice to the map trace it (tens of thousands of triangles whose
+// boundary runs along the outer lines' stations).
+void BM_FenceSurveyOutline(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po project;
+  if (!MakeSurvey(n, project)) {
+    state.SkipWithError("the example survey could not be made");
+    return;
+  }
+  FenceScene scene;
+  scene.SliceLevelText = "182";
+  scene.FillFromProject(project);
+  scene.BuildSlice();
+  size_t ring = 0;
+  for (auto _ : state) {
+    const arofcomplexM outline = scene.TraceSliceOutline();
+    ring = outline.size();
+    benchmark::DoNotOptimize(outline.data());
+  }
+  state.counters["triangles"] = scene.SliceTriangleCount;
+  state.counters["outline_points"] = static_cast<double>(ring);
+}
+BENCHMARK(BM_FenceSurveyOutline)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -153,25 +153,45 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
 
 arofintM TraceOutlineRing(const CellList& triangles) {
   // Boundary edges belong to one triangle only; found in three passes
-  // (edges AB, BC, AC) in triangle order.
-  std::map<std::pair<int, int>, int> uses;
+  // (edges AB, BC, AC) in triangle order. Every edge's ends, sorted, tell
+  // how many triangles share it.
   auto key = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
+  std::vector<std::pair<int, int>> keys;
+  keys.reserve(3 * triangles.size());
   for (const CellList::Cell t : triangles) {
     if (t.size() < 3) continue;
-    ++uses[key(t[0], t[1])];
-    ++uses[key(t[1], t[2])];
-    ++uses[key(t[0], t[2])];
+    keys.push_back(key(t[0], t[1]));
+    keys.push_back(key(t[1], t[2]));
+    keys.push_back(key(t[0], t[2]));
   }
+  std::sort(keys.begin(), keys.end());
+  auto once = [&](int a, int b) {
+    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key(a, b));
+    return to - from == 1;
+  };
   std::vector<std::pair<int, int>> edges;
   const int passes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   for (const auto& pass : passes)
     for (const CellList::Cell t : triangles) {
       if (t.size() < 3) continue;
       const int a = t[pass[0]], b = t[pass[1]];
-      if (uses[key(a, b)] == 1) edges.emplace_back(a, b);
+      if (once(a, b)) edges.emplace_back(a, b);
     }
   arofintM ring;
   if (edges.empty()) return ring;
+  // Each step goes on by the first unused edge (in the order above) at the
+  // ring's last vertex. A slice of a survey has a boundary of thousands of
+  // edges, so each vertex keeps its edges in that order, (vertex, edge)
+  // sorted, with a cursor past the ones used: the walk stays linear.
+  std::vector<std::pair<int, int>> ends;
+  ends.reserve(2 * edges.size());
+  for (size_t e = 0; e < edges.size(); ++e) {
+    ends.emplace_back(edges[e].first, static_cast<int>(e));
+    ends.emplace_back(edges[e].second, static_cast<int>(e));
+  }
+  std::sort(ends.begin(), ends.end());
+  std::vector<size_t> cursor(ends.size());  // at a vertex's first entry
+  for (size_t i = 0; i < ends.size(); ++i) cursor[i] = i;
   std::vector<bool> used(edges.size(), false);
   ring = {edges[0].first, edges[0].second};
   used[0] = true;
@@ -179,12 +199,14 @@ arofintM TraceOutlineRing(const CellList& triangles) {
   // steps even where the boundary passes through a vertex twice.
   while (ring.back() != ring.front()) {
     const int last = ring.back();
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(ends.begin(), ends.end(), std::pair{last, std::numeric_limits<int>::min()}) - ends.begin());
     size_t next = edges.size();
-    for (size_t e = 0; e < edges.size(); ++e)
-      if (!used[e] && (edges[e].first == last || edges[e].second == last)) {
-        next = e;
-        break;
-      }
+    if (first < ends.size() && ends[first].first == last) {
+      size_t& c = cursor[first];
+      while (c < ends.size() && ends[c].first == last && used[static_cast<size_t>(ends[c].second)]) ++c;
+      if (c < ends.size() && ends[c].first == last) next = static_cast<size_t>(ends[c].second);
+    }
     if (next == edges.size()) {
       ring.push_back(ring.front());
       break;
