@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "core/atomic_file.h"
@@ -30,6 +29,24 @@ std::string ReplaceExtension(const std::string& base, const char* ext) {
   return std::filesystem::path(base).replace_extension(ext).string();
 }
 
+// Drops every cut point (entries 1..) at the place (X, Y) of an earlier one,
+// keeping the order. The places are sorted once instead of kept in a tree
+// as they come: a survey's slice has tens of thousands of cuts.
+void KeepFirstCutAtEachPlace(arp3d& points) {
+  if (points.size() < 3) return;
+  auto place = [&](int i) { return std::pair{points[i].X, points[i].Y}; };
+  std::vector<int> order(points.size() - 1);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return place(a) < place(b); });
+  std::vector<bool> drop(points.size(), false);
+  for (size_t k = 1; k < order.size(); ++k)
+    if (!(place(order[k - 1]) < place(order[k]))) drop[order[k]] = true;
+  size_t kept = 1;
+  for (size_t i = 1; i < points.size(); ++i)
+    if (!drop[i]) points[kept++] = points[i];
+  points.resize(kept);
+}
+
 }  // namespace
 
 int FenceScene::SliceCutCount() const {
@@ -52,8 +69,9 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
   slice.Cells.clear();
   SliceTriangleCount = 0;
 
-  // An edge shared by two neighbouring ribbons or cells is cut once.
-  std::set<std::pair<double, double>> taken;
+  // An edge shared by two neighbouring ribbons or cells is cut once: the
+  // cuts are gathered in order, then every cut at a place met before is
+  // dropped.
   for (size_t r = 1; r < Rows.size(); ++r) {
     const fdata& row = Rows[r];
     if (row.ParamHigh < 0) continue;
@@ -72,7 +90,6 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
           z2 = b.Z - row.Points[sb].Z;
         }
         if (!(z1 < c && c <= z2)) continue;
-        if (!taken.insert({a.X, a.Y}).second) continue;
         point3d p;
         p.X = a.X;
         p.Y = a.Y;
@@ -82,6 +99,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
       }
     }
   }
+  KeepFirstCutAtEachPlace(slice.Points);
   const int n = static_cast<int>(slice.Points.size()) - 1;
   if (n < 3) return false;
 

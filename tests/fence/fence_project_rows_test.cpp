@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "core/interpolation.h"
@@ -196,7 +198,8 @@ StationData Station(double x, double y, double z, double top, const arofdoubleM&
 // along a line, a station without a model, one without the second
 // parameter, layer tops below the surface, stations off their line, a line
 // with fewer positions than stations and with indices of no station, a
-// second parameter carried but not active, a line of one station.
+// second parameter carried but not active, a line of one station, a line
+// through stations of two others.
 po HandMadeProject() {
   po p;
   arStationData& all = p.Profile.AllStations.vec();
@@ -231,7 +234,11 @@ po HandMadeProject() {
   l1.Trace = {{0, 100}, {90, 100}};
   linedata l2;
   l2.StationIndices = {11};
-  p.Profile.Lines = {l0, l1, l2};
+  // Line 3 crosses lines 0 and 1 through stations of theirs.
+  linedata l3;
+  l3.StationIndices = {5, 9};
+  l3.Positions = {0, 98};
+  p.Profile.Lines = {l0, l1, l2, l3};
   return p;
 }
 
@@ -302,4 +309,67 @@ TEST(FenceFromProject, FillingAgainReplacesTheRows) {
   scene.FillFromProject(first);
   scene.FillFromProject(second);
   ExpectSameRows(scene, second, Settings{}, "second fill");
+}
+
+namespace {
+
+// The slice's cut points the plain way: every vertical cell edge of rows
+// 1.. cut at the level, a place kept in a tree, a cut at a place met before
+// dropped.
+arp3d PlainSliceCuts(const FenceScene& scene, double level, bool depthMode) {
+  const double c = depthMode ? level : -level;
+  arp3d cuts;
+  std::set<std::pair<double, double>> taken;
+  for (size_t r = 1; r < scene.Rows.size(); ++r) {
+    const fdata& row = scene.Rows[r];
+    if (row.ParamHigh < 0) continue;
+    for (size_t k = 0; k < row.Cells.size(); ++k) {
+      const CellList::Cell cell = row.Cells[k];
+      for (auto [ia, ib] : {std::pair{cell[0], cell[3]}, std::pair{cell[1], cell[2]}}) {
+        const point3d& a = row.Points[ia];
+        const point3d& b = row.Points[ib];
+        const double topA = depthMode ? row.Points[a.SurfaceIndex].Z : 0.0;
+        const double topB = depthMode ? row.Points[b.SurfaceIndex].Z : 0.0;
+        const double z1 = a.Z - topA, z2 = b.Z - topB;
+        if (!(z1 < c && c <= z2) || !taken.insert({a.X, a.Y}).second) continue;
+        point3d p;
+        p.X = a.X;
+        p.Y = a.Y;
+        p.Z = depthMode ? c + topA : c;
+        p.Value = LinearInterpolate(c, z1, z2, a.Value, b.Value);
+        cuts.push_back(p);
+      }
+    }
+  }
+  return cuts;
+}
+
+}  // namespace
+
+TEST(FenceFromProject, SliceCutsMatchThePlainCutBitForBit) {
+  struct Case {
+    const char* name;
+    po project;
+    std::string level;
+    bool depthMode;
+  };
+  const Case cases[] = {
+      {"hand-made, elevation 195", HandMadeProject(), "195", false},
+      {"hand-made, 6 m deep", HandMadeProject(), "6", true},
+      {"random, elevation 120", RandomProject(4), "120", false},
+      {"random, 2 m deep", RandomProject(5), "2", true},
+  };
+  for (const Case& k : cases) {
+    po p = k.project;
+    FenceScene scene;
+    scene.FillFromProject(p);
+    scene.SliceLevelText = k.level;
+    scene.SliceDepthMode = k.depthMode;
+    scene.BuildSlice();
+    const arp3d want = PlainSliceCuts(scene, std::stod(k.level), k.depthMode);
+    ASSERT_GE(want.size(), 3u) << k.name;
+    const int n = scene.SliceCutCount();
+    ASSERT_GE(scene.Rows[0].Points.size(), static_cast<size_t>(n) + 1) << k.name;
+    ExpectSamePoints(arp3d(scene.Rows[0].Points.begin() + 1, scene.Rows[0].Points.begin() + 1 + n), want, k.name);
+  }
 }
