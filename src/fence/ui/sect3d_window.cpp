@@ -259,8 +259,8 @@ void Tsect3dfrm::BuildUi() {
   lineMap_->setObjectName("Chart1");
   lineMap_->Legend.Visible = false;
   lineMap_->Title.Visible = false;
-  lineMap_->BottomAxis().TitleCaption = "X";
-  lineMap_->LeftAxis().TitleCaption = "Y";
+  lineMap_->BottomAxis().TitleCaption = "x, m";
+  lineMap_->LeftAxis().TitleCaption = "y, m";
   lineMap_->LeftAxis().EqualScale = true;
   lineMap_->TopAxis().Visible = false;
   lineMap_->RightAxis().Visible = false;
