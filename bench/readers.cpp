@@ -145,6 +145,37 @@ void Read(benchmark::State& state, size_t which, bool cold) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// An AMIRA TEM header whose times line goes on with thousands of "times"
+// words, a 42 kB file of one sounding: every such word once read the whole
+// line again.
+void BM_AmiraTimesWords(benchmark::State& state) {
+  InstallPrompt(&gPrompt);
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const std::string path = (WorkDir() / ("times_words_" + std::to_string(bytes) + ".tem")).string();
+  {
+    std::string t = "CONFIG: FIXED_LOOP\r\nTIMES(uS):" + Gates(0, 20);
+    while (t.size() < bytes) t += " times";
+    t += "\r\nSTATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9 CH10 CH11 CH12 CH13 CH14 CH15 "
+         "CH16 CH17 CH18 CH19 CH20\r\n1 1000 2000 50 z" +
+         Gates(0, 20) + "\r\n";
+    std::ofstream(path, std::ios::binary) << t;
+  }
+  const ImportReader reader = FindImportReader(136);
+  for (auto _ : state) {
+    po target;
+    ImportRequest q;
+    q.FormatCode = 136;
+    q.FileName = path;
+    q.Files = {path};
+    q.TempFolder = WorkDir().string();
+    q.Ask = &gPrompt;
+    std::string message;
+    if (!reader(q, target, message)) state.SkipWithError(("not read: " + message).c_str());
+  }
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Read(benchmark::State& state, size_t which) { Read(state, which, false); }
 void BM_ReadCold(benchmark::State& state, size_t which) { Read(state, which, true); }
 
@@ -155,6 +186,7 @@ BENCHMARK_CAPTURE(BM_Read, cmd_xyz, 1)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20
 BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_tem, 3)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_fem, 4)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmiraTimesWords)->Arg(42000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadCold, skytem, 0)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadCold, cmd_xyz, 1)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadCold, gem2_csv, 2)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
