@@ -108,15 +108,15 @@ const bool gKeepFreedMemory = [] {
   return true;
 }();
 
-void Read(benchmark::State& state, size_t which, bool cold) {
+// Reads the file at Path with the reader of Code into a fresh project, not
+// timing the project's making and throwing away; BM_Read's first read is
+// not timed either. Cold: free memory goes back to the system before a read.
+void TimeReads(benchmark::State& state, int code, const std::string& path, bool cold) {
   InstallPrompt(&gPrompt);
-  const Layout& L = kLayouts[which];
-  const size_t bytes = static_cast<size_t>(state.range(0));
-  const std::string path = FileOf(L, bytes);
-  const ImportReader reader = FindImportReader(L.code);
+  const ImportReader reader = FindImportReader(code);
   const auto read = [&](po& target) {
     ImportRequest q;
-    q.FormatCode = L.code;
+    q.FormatCode = code;
     q.FileName = path;
     q.Files = {path};
     q.TempFolder = WorkDir().string();
@@ -127,7 +127,7 @@ void Read(benchmark::State& state, size_t which, bool cold) {
     benchmark::DoNotOptimize(target.Profile.Stations.size());
   };
   if (!cold) {
-    // A first read, not timed, leaves its memory with the allocator.
+    // A first read leaves its memory with the allocator.
     po first;
     read(first);
   }
@@ -145,35 +145,24 @@ void Read(benchmark::State& state, size_t which, bool cold) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void Read(benchmark::State& state, size_t which, bool cold) {
+  const Layout& L = kLayouts[which];
+  TimeReads(state, L.code, FileOf(L, static_cast<size_t>(state.range(0))), cold);
+}
+
 // An AMIRA TEM header whose times line goes on with thousands of "times"
 // words, a 42 kB file of one sounding: every such word once read the whole
 // line again.
 void BM_AmiraTimesWords(benchmark::State& state) {
-  InstallPrompt(&gPrompt);
   const size_t bytes = static_cast<size_t>(state.range(0));
   const std::string path = (WorkDir() / ("times_words_" + std::to_string(bytes) + ".tem")).string();
-  {
-    std::string t = "CONFIG: FIXED_LOOP\r\nTIMES(uS):" + Gates(0, 20);
-    while (t.size() < bytes) t += " times";
-    t += "\r\nSTATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9 CH10 CH11 CH12 CH13 CH14 CH15 "
-         "CH16 CH17 CH18 CH19 CH20\r\n1 1000 2000 50 z" +
-         Gates(0, 20) + "\r\n";
-    std::ofstream(path, std::ios::binary) << t;
-  }
-  const ImportReader reader = FindImportReader(136);
-  for (auto _ : state) {
-    po target;
-    ImportRequest q;
-    q.FormatCode = 136;
-    q.FileName = path;
-    q.Files = {path};
-    q.TempFolder = WorkDir().string();
-    q.Ask = &gPrompt;
-    std::string message;
-    if (!reader(q, target, message)) state.SkipWithError(("not read: " + message).c_str());
-  }
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  std::string t = "CONFIG: FIXED_LOOP\r\nTIMES(uS):" + Gates(0, 20);
+  while (t.size() < bytes) t += " times";
+  t += "\r\nSTATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9 CH10 CH11 CH12 CH13 CH14 CH15 "
+       "CH16 CH17 CH18 CH19 CH20\r\n1 1000 2000 50 z" +
+       Gates(0, 20) + "\r\n";
+  std::ofstream(path, std::ios::binary) << t;
+  TimeReads(state, 136, path, false);
 }
 
 void BM_Read(benchmark::State& state, size_t which) { Read(state, which, false); }
