@@ -80,6 +80,7 @@
 #include "forward/app_res.h"
 #include "forward/app_res_filter.h"
 #include "forward/forward_engine.h"
+#include "import/import_dispatcher.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
 #include "app/geology_commands.h"
@@ -687,13 +688,22 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
   dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
+  // A large file takes a while to read, and the window runs its messages
+  // meanwhile: nothing but Stop may start, and no autosave either.
+  const bool running = !enabledBeforeRun_.empty();
+  if (!running) SetComputationRunning(true);
+  const bool autosaving = timer1_->isActive();
+  timer1_->stop();
+  bool ok = false;
   try {
-    return FileHandlers().Import && FileHandlers().Import(code, file, files);
+    ok = FileHandlers().Import && FileHandlers().Import(code, file, files);
   } catch (const std::bad_alloc&) {
     // The open works on a copy of the project: the open one stays as it was.
     CurrentPrompt().ShowMessage(OutOfMemoryText("Opening " + file));
-    return false;
   }
+  if (autosaving) timer1_->start();
+  if (!running) SetComputationRunning(false);
+  return ok;
 }
 
 // ---- open ----
@@ -1170,7 +1180,7 @@ void TMainForm::SetComputationRunning(bool running) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || !MaySetProjectAside()) {
+  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || ProjectOpenUnderWay() || !MaySetProjectAside()) {
     event->ignore();
     return;
   }

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/heap_pages.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/station_ops.h"
@@ -691,7 +692,8 @@ std::string FileText(const std::string& name, bool& ok) {
 // Reads one file into the new state; false for a file that is not a
 // field-data file. Budget is what the curves of the read may take (in
 // values); it grows by this file's share.
-bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget) {
+bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget,
+                 OpenProgress& progress) {
   bool opened = false;
   LineSource src(FileText(name, opened));
   if (!opened) throw BadFile{0, "the file cannot be read"};
@@ -717,10 +719,13 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
     }
   }
   OfferHeapForHugePages();
+  const size_t bytes = src.Bytes();
   for (long k = 0; k < stations && !src.AtEnd(); ++k) {
     ReadStation(src, rs);
     OfferHeapForHugePages();
+    if (!progress.Step(bytes - src.BytesLeft(), bytes)) throw OpeningStopped{};
   }
+  if (!progress.Step(bytes, bytes)) throw OpeningStopped{};
   budget = rs.budget;
   return true;
 }
@@ -832,7 +837,8 @@ bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
   try {
     for (const std::string& name : files) {
       current = name;
-      if (!ReadOneFile(name, work, timeDomain, budget)) {
+      OpenProgress progress(OpeningText(name));
+      if (!ReadOneFile(name, work, timeDomain, budget, progress)) {
         if (Message) *Message = DataFileErrorText(name, "line 1: no \"tem3\" signature");
         return false;
       }
@@ -841,6 +847,9 @@ bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
     const size_t before = replace ? 0 : valuesOf(P.Profile.AllStations, oldChannels);
     if (valuesOf(work.Stations, work.Times.size()) > before + budget)
       throw BadFile{0, "its time channels would need far more memory than the file's size allows"};
+  } catch (const OpeningStopped&) {
+    if (Message) *Message = OpeningStoppedText(current);
+    return false;
   } catch (const BadFile& bad) {
     if (Message) *Message = ReadErrorText(current, bad);
     return false;
