@@ -7,7 +7,10 @@
 
 namespace {
 thread_local bool gLastStopped = false;
+std::function<void(bool)> gReadingHook;
 }  // namespace
+
+void SetOpenReadingHook(std::function<void(bool)> Hook) { gReadingHook = std::move(Hook); }
 
 bool LastOpenStopped() { return gLastStopped; }
 
@@ -15,6 +18,7 @@ bool LastOpenStopped() { return gLastStopped; }
 OpenProgress::OpenProgress(std::string Shown) : shown_(std::move(Shown)) {
   StopRequested = false;
   gLastStopped = false;
+  if (gReadingHook) gReadingHook(true);
 }
 
 // The stop is answered here; it must not end the next computation.
@@ -22,6 +26,7 @@ OpenProgress::~OpenProgress() {
   if (percent_ >= 0) CurrentProgress().Progress(5, "");
   if (stopped_) StopRequested = false;
   gLastStopped = stopped_;
+  if (gReadingHook) gReadingHook(false);
 }
 
 bool OpenProgress::Step(size_t Done, size_t All) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // Progress and Stop while a file is read for opening. The reading loop calls
@@ -25,6 +26,13 @@ class OpenProgress {
   long long percent_ = -1;
   bool stopped_ = false;
 };
+
+// Called with true as a reading with progress begins and with false as it
+// ends: the window turns its commands off meanwhile (Stop stays on), since
+// it runs its messages while the file is read. Nothing but the reading
+// happens in between, so the commands come back exactly as they were.
+// nullptr: no hook.
+void SetOpenReadingHook(std::function<void(bool Reading)> Hook);
 
 // "Opening <name>: " for the file's path.
 std::string OpeningText(const std::string& FileName);

@@ -75,12 +75,14 @@ TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
   ASSERT_NE(stop, nullptr);
   ASSERT_FALSE(w.Commands()->Stop->isEnabled());
 
-  bool clicked = false, stopOn = false, openOff = false;
+  bool clicked = false, stopOn = false, secondOpened = true;
   QString status;
   // The first progress report of the open lets window messages run.
   QTimer::singleShot(0, &w, [&] {
     stopOn = stop->isEnabled();
-    openOff = !w.Action("Opendatafile1")->isEnabled();
+    // An open asked for meanwhile waits for this one (it would replace the
+    // project under the read).
+    secondOpened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
     status = w.StatusPanel(5)->text();
     ClickThroughTheWindow(stop, stop->rect().center());
     clicked = true;
@@ -89,7 +91,7 @@ TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
   EXPECT_FALSE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(stopOn);
-  EXPECT_TRUE(openOff);
+  EXPECT_FALSE(secondOpened);
   EXPECT_TRUE(status.startsWith("Opening long.tdf: ")) << status.toStdString();
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].rfind("Opening stopped: ", 0), 0u) << prompt_.messages[0];
