@@ -160,6 +160,40 @@ int ChartAxis::CalcPosValue(double value) const {
 
 double ChartAxis::CalcPosPoint(int pixel) const { return map_.PixelToValue(pixel); }
 
+namespace {
+
+// On a positive logarithmic axis of base 10 holding fewer than two decades:
+// round values within it, so that the axis gets more than one labelled tick.
+// Otherwise empty.
+std::vector<double> LogSubDecadeLabelValues(const AxisMapping& m, double logBase) {
+  std::vector<double> out;
+  const double lo = std::min(m.minimum, m.maximum), hi = std::max(m.minimum, m.maximum);
+  if (m.mode == AxisMapping::SignedLog || !(lo > 0) || !(hi > lo) || (logBase > 1 && logBase != 10) ||
+      LogLabelValues(m, 10).size() >= 2)
+    return out;
+  // 1, 2 and 5 times the decades first, then every multiple of them, then
+  // (within one decade's part) evenly spaced round values.
+  for (const std::vector<double>& mantissas :
+       {std::vector<double>{1, 2, 5}, std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}}) {
+    out.clear();
+    for (double decade = std::pow(10.0, std::floor(std::log10(lo))); decade <= hi * (1 + 1e-12); decade *= 10)
+      for (double f : mantissas) {
+        const double v = f * decade;
+        if (v >= lo * (1 - 1e-12) && v <= hi * (1 + 1e-12)) out.push_back(v);
+      }
+    if (out.size() >= 2) return out;
+  }
+  out.clear();
+  for (int count = 4; count <= 64 && out.size() < 2; count *= 2) {
+    const double step = NiceLinearStep(hi - lo, count);
+    out.clear();
+    for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi * (1 + 1e-12); v += step) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
 void ChartAxis::ComputeLabels(int maxLabelExtent) {
   labelValues_.clear();
   minorValues_.clear();
@@ -180,7 +214,8 @@ void ChartAxis::ComputeLabels(int maxLabelExtent) {
   // Every decade is a label candidate; the step search keeps those that fit.
   // The minor ticks stay on every decade, also between thinned labels.
   const std::vector<double> all = LogLabelValues(map_, LogarithmicBase);
-  labelValues_ = FittingLogLabels(map_, all, extent, maxLabels);
+  const std::vector<double> within = LogSubDecadeLabelValues(map_, LogarithmicBase);
+  labelValues_ = FittingLogLabels(map_, within.size() >= 2 ? within : all, extent, maxLabels);
   lastLabelStep_ = 0;
   minorValues_ = LogMinorTickValues(map_, LogarithmicBase, all);
 }

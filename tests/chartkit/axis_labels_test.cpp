@@ -141,3 +141,40 @@ TEST(EqualScaleSteps, EqualScaleAxesDrawTheSameLabelStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A logarithmic axis over less than two decades still reads as a scale: at
+// least two labelled ticks within its limits; over
+// wider ranges the labels stay on the decades.
+TEST(LogAxisLabels, ShortRangesGetTwoOrMoreLabels) {
+  struct Case {
+    double lo, hi;
+    bool decadesOnly;
+  };
+  const Case cases[] = {{60, 160, false}, {30, 300, false}, {101, 199, false}, {0.013, 0.09, false},
+                        {1, 1e4, true},   {0.5, 2e3, true}};
+  for (const Case& c : cases) {
+    Chart chart;
+    chart.Legend.Visible = false;
+    ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+    s->AddXY(1, c.lo);
+    s->AddXY(2, c.hi);
+    ChartAxis& left = chart.LeftAxis();
+    left.SetLogarithmic(true);
+    left.SetMinMax(c.lo, c.hi);
+    chart.ToImage(QSize(500, 400));
+    const std::vector<double>& v = left.LabelValues();
+    EXPECT_GE(v.size(), 2u) << c.lo << ".." << c.hi;
+    for (double x : v) {
+      EXPECT_GE(x, c.lo * (1 - 1e-12)) << c.lo << ".." << c.hi;
+      EXPECT_LE(x, c.hi * (1 + 1e-12)) << c.lo << ".." << c.hi;
+      const double mantissa = x / std::pow(10.0, std::floor(std::log10(x) + 1e-12));
+      if (c.decadesOnly) {
+        EXPECT_NEAR(mantissa, 1, 1e-9) << x;
+      }
+    }
+  }
+}
+
+}  // namespace
