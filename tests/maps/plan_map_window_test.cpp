@@ -97,6 +97,29 @@ TEST_F(PlanMapWindowTest, ADepthSliceIsContouredWithLabelledStationMarks) {
   EXPECT_NE(img.pixel(plot.right() + 12, plot.center().y()), qRgb(255, 255, 255));
 }
 
+// Station names stay inside the map's plot, on the outer stations of both
+// lines too, whatever the picture's size.
+TEST_F(PlanMapWindowTest, StationNamesStayInsideThePlot) {
+  w_.Edit1->setText("15");
+  w_.DrawPlanMap();
+  const ChartSeries& marks = *Section().GridPointSeries;
+  ASSERT_EQ(marks.Count(), 16);
+  for (const QSize size : {QSize(800, 600), QSize(500, 300), QSize(1500, 900)}) {
+    Section().ToImage(size);
+    const QRect plot = Section().PlotRect().adjusted(-1, -1, 1, 1);
+    int drawn = 0;
+    for (int i = 0; i < marks.Count(); ++i) {
+      const QRect box = Section().MarkRect(&marks, i);
+      if (box.isEmpty()) continue;
+      ++drawn;
+      EXPECT_TRUE(plot.contains(box)) << marks.Label(i).toStdString() << " at " << size.width() << "x"
+                                      << size.height() << ": " << box.left() << "," << box.top() << " "
+                                      << box.width() << "x" << box.height();
+    }
+    EXPECT_GE(drawn, 4) << size.width() << "x" << size.height();
+  }
+}
+
 // A redraw keeps the station marks it made when nothing they show changed;
 // whatever changes after a drawn map must reach the marks as a window opened
 // afresh on the changed survey shows them.

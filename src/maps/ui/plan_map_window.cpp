@@ -630,6 +630,8 @@ void Tplfrm::FillStationMarks() {
   marks.SetActive(S.DrawGrid);
   marks.Marks.Visible = true;
   marks.Marks.Thin = true;
+  // Names of stations at the map's edge are moved in rather than drawn over the frame.
+  marks.Marks.KeepInside = true;
   marks.ColorEachPoint = true;
   marks.Pointer.Pen.Visible = true;
   marks.Pointer.HorizSize = marks.Pointer.VertSize = 2;
