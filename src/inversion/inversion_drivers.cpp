@@ -23,6 +23,8 @@
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
+bool LineRunNoiseStop = true;
+
 void InvertOneStation(StationData& Station, const StationData& StartModel, po& P, std::mt19937_64* Rng) {
   InvertReIm = MenuChecks.InvertReIm && MenuChecks.InvertReImVisible && !TimeDomain;
   StopRequested = false;
@@ -179,6 +181,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
       TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
   const int halfWidth = Inversion15DEnabled ? Inversion15DWindowSize : 0;
   const int policy = ProfileInversionStyle;
+  const bool noiseStop = LineRunNoiseStop;
   // Each station is inverted on copies taken now: its neighbours' data are
   // the same whichever station finishes first.
   const std::vector<StationData> line(stations.begin(), stations.end());
@@ -206,7 +209,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     ThreadServices services(&quiet, &progress);
     std::unique_ptr<std::mt19937_64> rng;
     if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
-    Invert1D(st, components, w, rng.get());
+    Invert1D(st, components, w, rng.get(), noiseStop);
     job.Stopped = StopRequested.load();
     job.Result = std::make_unique<StationData>(std::move(st));
     job.Finished.store(true, std::memory_order_release);

@@ -46,5 +46,10 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project,
                                  std::mt19937_64* Rng = nullptr);
 
+// Whether the line runs (InvertStationRange) end each station at the noise
+// of its data and bound the 1.5D window's cost by the station's own fit
+// (Invert1D's LineRunRules); on unless switched off.
+extern bool LineRunNoiseStop;
+
 // Internal to the line runs: records the report of a run.
 void SetLastLineRun(const LineRunReport& Report);

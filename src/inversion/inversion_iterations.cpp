@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/globals.h"
@@ -10,6 +11,8 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/station_misfit.h"
+#include "inversion/correlation_analysis.h"
+#include "inversion/noise_level.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
@@ -46,6 +49,19 @@ void StationInversion::Iterate() {
   int flat = 0;
   double gain = 0;
   StillGaining = false;
+  AtNoise = false;
+  const int runsBefore = ForwardRuns;
+  const int windowSize = static_cast<int>(Window.size());
+  // A line run's 1.5D pass may begin another iteration only while that
+  // iteration still fits the forward work it is allowed.
+  auto withinBudget = [&]() {
+    if (!LineRunRules || windowSize < 2) return true;
+    const int runs = ForwardRuns - runsBefore;
+    const int perIteration = Iteration > 0 ? (runs + Iteration - 1) / Iteration : 1;
+    if (WindowSensitivityBudget > 0 && (Iteration + 1) * windowSize > WindowSensitivityBudget) return false;
+    if (WindowResponseBudget > 0 && (runs + perIteration) * windowSize > WindowResponseBudget) return false;
+    return true;
+  };
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
     bool outside = false;
@@ -162,8 +178,16 @@ void StationInversion::Iterate() {
     // would spend the whole iteration budget on steps that change nothing.
     // A single flat step is not enough: a path that crosses a plateau picks
     // up again.
+    //
+    // A line run also ends a station once its fit is at the noise of its
+    // data: every later step would fit the noise, not the earth.
+    if (LineRunRules && ChiSquareAtErrors() <= 1.0) {
+      AtNoise = true;
+      break;
+    }
     if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
-  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps);
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps &&
+           withinBudget());
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
@@ -173,6 +197,30 @@ void StationInversion::Iterate() {
     DepthsFromThicknesses(st);
   else
     ThicknessesFromDepths(st);
+}
+
+double StationInversion::ChiSquareAtErrors() const {
+  const StationData& st = Cur();
+  // The scatter of each receiver's decay, for the points without an error
+  // of their own (time-domain signals only: a frequency-domain point needs
+  // its own error).
+  std::vector<double> scatter(st.Data[1].size(), 0.0);
+  if (TimeDomain)
+    for (size_t m = 0; m < scatter.size(); ++m) scatter[m] = CurveScatter(P.Profile.Times, st.Data[1][m]);
+  std::vector<double> residuals, errors;
+  for (const auto& dt : Data) {
+    if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
+    if (dt.RawCalculated == MissingValue || dt.RawObserved == 0) return std::numeric_limits<double>::infinity();
+    const auto& w = st.Weights[dt.Kind];
+    const double weight = static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+                              ? w[dt.Receiver][dt.Channel]
+                              : 1.0;
+    double e = PointRelativeError(weight, 0.0);
+    if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
+    residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
+    errors.push_back(e);
+  }
+  return ChiSquarePerPoint(residuals, errors);
 }
 
 std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {

@@ -407,9 +407,17 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
       OwnDataOnly = true;
       const bool any = SetUp();
       OwnDataOnly = false;
+      const int runs = ForwardRuns;
       if (any) Iterate();
       SmoothingFactor = RememberedSmoothing;
       if (Stopped) break;
+      // In a line run the window's pass costs at most what the station's
+      // own fit did: it starts from that fit and only has to reconcile the
+      // shared layers with the neighbours' data.
+      if (LineRunRules) {
+        WindowResponseBudget = std::max(1, ForwardRuns - runs);
+        WindowSensitivityBudget = std::max(1, Iteration);
+      }
     }
     StartDepths = Cur().Depth;
     if (!SetUp()) {
@@ -443,10 +451,12 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 
-void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {
+void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng,
+              bool LineRunRules) {
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return;
   if (&Station != &P.Profile.Stations[P.CurrentStation]) return;
   std::mt19937_64 fallback(RandomSeed);
   StationInversion inv(P, Rng ? *Rng : fallback);
+  inv.LineRunRules = LineRunRules;
   inv.Run(Components);
 }

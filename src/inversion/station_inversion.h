@@ -190,6 +190,18 @@ class StationInversion {
   double SearchStartObjective = 0;  // the objective at the start of the last damping search
   bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
+  // Line runs: the station ends once its fit is at the noise of its data
+  // (ChiSquareAtErrors() at most 1), and the 1.5D window's pass spends no
+  // more forward work than the station's own fit before it did.
+  bool LineRunRules = false;
+  bool AtNoise = false;  // the last run ended because the fit reached the noise
+  // The forward work a 1.5D window's pass may spend, counted in single
+  // stations' responses and sensitivities (0: no bound).
+  int WindowResponseBudget = 0, WindowSensitivityBudget = 0;
+  // The current station's chi-square per point at its data's errors: each
+  // point's own error where it carries one, else the scatter of its curve
+  // about a smooth curve (CurveScatter); infinity when neither is known.
+  double ChiSquareAtErrors() const;
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
@@ -238,5 +250,7 @@ void SolvePseudoInverse(const ararofdoubleM& A, const arofdoubleM& b, arofdouble
 // Fits the current station's model (P.Profile.Stations[P.CurrentStation]) to
 // its data; Components are the data components to fit. Rng serves the re/im
 // point weights (a fixed seed when none is given).
+// LineRunRules: the stop at the noise and the cost bound of the 1.5D window
+// (StationInversion::LineRunRules).
 void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P = Project,
-              std::mt19937_64* Rng = nullptr);
+              std::mt19937_64* Rng = nullptr, bool LineRunRules = false);
