@@ -50,12 +50,13 @@ void StationInversion::Iterate() {
   double gain = 0;
   StillGaining = false;
   AtNoise = false;
+  double lastChi = Rules.StopAtNoise ? ChiSquareAtErrors() : 0.0;
   const int runsBefore = ForwardRuns;
   const int windowSize = static_cast<int>(Window.size());
   // A line run's 1.5D pass may begin another iteration only while that
   // iteration still fits the forward work it is allowed.
   auto withinBudget = [&]() {
-    if (!LineRunRules || windowSize < 2) return true;
+    if (!Rules.BoundWindowCost || windowSize < 2) return true;
     const int runs = ForwardRuns - runsBefore;
     const int perIteration = Iteration > 0 ? (runs + Iteration - 1) / Iteration : 1;
     if (WindowSensitivityBudget > 0 && (Iteration + 1) * windowSize > WindowSensitivityBudget) return false;
@@ -96,6 +97,7 @@ void StationInversion::Iterate() {
     if (ReferenceModelKind == 2) m0 = xPrev;
     // 18.
     const bool averaged = LinearizationActive && Iteration <= LinearizationIterations;
+    Jacobians += (averaged ? 3 : 1) * windowSize;
     if (averaged) {
       AveragedJacobian();
     } else {
@@ -180,10 +182,18 @@ void StationInversion::Iterate() {
     // up again.
     //
     // A line run also ends a station once its fit is at the noise of its
-    // data: every later step would fit the noise, not the earth.
-    if (LineRunRules && ChiSquareAtErrors() <= 1.0) {
-      AtNoise = true;
-      break;
+    // data and the last step gained less than the data can tell from the
+    // noise (a total chi-square of 1): later steps would fit the noise, not
+    // the earth.
+    if (Rules.StopAtNoise) {
+      int points = 0;
+      const double chi = ChiSquareAtErrors(&points);
+      const bool atNoise = chi <= 1.0 && points * (lastChi - chi) < 1.0;
+      lastChi = chi;
+      if (atNoise) {
+        AtNoise = true;
+        break;
+      }
     }
     if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps &&
@@ -199,7 +209,7 @@ void StationInversion::Iterate() {
     ThicknessesFromDepths(st);
 }
 
-double StationInversion::ChiSquareAtErrors() const {
+double StationInversion::ChiSquareAtErrors(int* Points) const {
   const StationData& st = Cur();
   // The scatter of each receiver's decay, for the points without an error
   // of their own (time-domain signals only: a frequency-domain point needs
@@ -220,6 +230,7 @@ double StationInversion::ChiSquareAtErrors() const {
     residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
     errors.push_back(e);
   }
+  if (Points) *Points = static_cast<int>(residuals.size());
   return ChiSquarePerPoint(residuals, errors);
 }
 
