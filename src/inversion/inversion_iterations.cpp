@@ -50,7 +50,22 @@ void StationInversion::Iterate() {
   double gain = 0;
   StillGaining = false;
   AtNoise = false;
-  double lastChi = Rules.StopAtNoise ? ChiSquareAtErrors() : 0.0;
+  int startPoints = 0;
+  const double startChi = Rules.StopAtNoise || Rules.OwnFitsGiven ? ChiSquareAtErrors(&startPoints) : 0.0;
+  double lastChi = startChi;
+  // A window whose stations hold their own fits begins its shared layers
+  // at the window's mean of those fits. Many deep models fit a sounding
+  // about equally; the mean is the one of them the neighbours agree on, and
+  // the pass then looks for a fit next to it. The station's own fit stays
+  // the reference the result is judged against (start).
+  if (Rules.OwnFitsGiven && Window.size() > 1 && !Criteria && WindowMeanStart()) {
+    x = GetFreeVector();
+    m0 = x;
+    x0 = x;
+    xPrev = x0;
+    ComputeWindowResponses(false);
+    UpdateDataScales();
+  }
   const int runsBefore = ForwardRuns;
   const int windowSize = static_cast<int>(Window.size());
   // A line run's 1.5D pass may begin another iteration only while that
@@ -202,11 +217,73 @@ void StationInversion::Iterate() {
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
   if (DataObjectiveOf(start) < DataObjective()) Restore(start);
+  // A window begun from the station's own fit keeps its result only where
+  // the station's own data cannot tell it from that fit: its total
+  // chi-square, at errors scaled so that the own fit stands at the noise,
+  // rises by no more than the station's count of free values (about the
+  // one-sigma region of that many parameters). Beyond that the neighbours
+  // would have pulled the station away from what its own data show.
+  else if (Rules.OwnFitsGiven && Window.size() > 1 && std::isfinite(startChi) && startPoints > 0) {
+    int points = 0;
+    const double chi = ChiSquareAtErrors(&points);
+    // It is also kept only where it lies nearer the neighbours than the
+    // station's own fit: the tie is to choose, among the models the
+    // station's data cannot tell apart, the one its neighbours agree on.
+    if (!(points * (chi - startChi) / std::max(startChi, 1.0) <= 1.0) ||
+        DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params))
+      Restore(start);
+  }
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);
   else
     ThicknessesFromDepths(st);
+}
+
+bool StationInversion::WindowMeanStart() {
+  WindowMean.clear();
+  const StationData& own = Cur();
+  const size_t layers = own.Params[0].size();
+  bool moved = false;
+  for (auto& e : Params) {
+    if (e.Station != Current || e.Kind == 6 || (e.IsGeometry && !InvertThicknesses)) continue;
+    // Layers a neighbour has entries of its own for are not shared.
+    const bool ownEntry = std::any_of(Params.begin(), Params.end(), [&](const InversionParameter& q) {
+      return q.Station != Current && q.Kind == e.Kind && q.Layer == e.Layer;
+    });
+    const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+    double sum = 0;
+    int count = 0;
+    for (int w : Window) {
+      const StationData& sd = P.Profile.Stations[w];
+      if (sd.Params[0].size() != layers) continue;
+      const arofdoubleM& values = e.Kind == 5 ? sd.Thickness : sd.Params[e.Kind];
+      if (static_cast<size_t>(e.Layer) >= values.size()) continue;
+      const double v = values[e.Layer];
+      if (logScale && !(v > 0)) continue;
+      sum += logScale ? std::log(v) : v;
+      ++count;
+    }
+    if (count < 2) continue;
+    const double mean = std::clamp(logScale ? std::exp(sum / count) : sum / count, e.Min, e.Max);
+    WindowMean.push_back({e.Kind, e.Layer, mean});
+    if (ownEntry) continue;
+    if (mean != e.Value) moved = true;
+    e.Value = mean;
+  }
+  return moved;
+}
+
+double StationInversion::DistanceToWindowMean(const std::vector<InversionParameter>& Entries) const {
+  double sum = 0;
+  for (const LimitHit& m : WindowMean)
+    for (const auto& e : Entries)
+      if (e.Station == Current && e.Kind == m.Kind && e.Layer == m.Layer) {
+        const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+        const double d = logScale ? std::log(e.Value / m.Value) : e.Value - m.Value;
+        sum += d * d;
+      }
+  return sum;
 }
 
 double StationInversion::ChiSquareAtErrors(int* Points) const {

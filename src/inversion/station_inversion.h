@@ -228,6 +228,16 @@ class StationInversion {
   // about a smooth curve (CurveScatter); infinity when neither is known.
   // Points: the count of points it is taken over.
   double ChiSquareAtErrors(int* Points = nullptr) const;
+  // Records the window's mean of the stations' models for each entry of the
+  // current station (of the logarithm for resistivity, time constant and
+  // thickness) and moves the shared entries (those no neighbour has entries
+  // of its own for) to it; false when nothing moved.
+  bool WindowMeanStart();
+  // The squared distance of the current station's entries in Entries from
+  // the window's mean of the stations' models (in the logarithm where the
+  // mean was taken of it).
+  double DistanceToWindowMean(const std::vector<InversionParameter>& Entries) const;
+  std::vector<LimitHit> WindowMean;  // (kind, layer, value): the window's mean of each entry
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
