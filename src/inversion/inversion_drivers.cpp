@@ -235,6 +235,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     const int first = std::max(0, std::min(order.front(), order.back()) - halfWidth);
     const int last = std::min(n - 1, std::max(order.front(), order.back()) + halfWidth);
     ownFits = line;
+    std::atomic<int> fittedAlone{0};
     RunLineJobs(
         last - first + 1,
         [&](int k) {
@@ -250,9 +251,11 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
           if (StopRequested.load()) stopped = true;
           ownFits[i] = std::move(w.Profile.Stations[0]);
+          ++fittedAlone;
         },
         [&]() {
-          if (!jobs.empty()) CurrentProgress().Progress(5, LineRunStatusText(1, count, "fits of the stations alone"));
+          CurrentProgress().Progress(5, "Stations fitted alone: " + std::to_string(fittedAlone.load()) + " of " +
+                                            std::to_string(last - first + 1));
           return !(CurrentProgress().StopPolled() || StopRequested.load() || stopped.load());
         });
   }

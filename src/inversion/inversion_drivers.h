@@ -43,6 +43,11 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 // start station's model wait for it; with the previous station's model as
 // start the stations run one after the other. Results do not depend on the
 // number of threads.
+//
+// With LineRunNoiseStop each station ends once its fit is at the noise of
+// its data, and a 1.5D run whose stations start from their own models
+// first fits every station alone, then inverts each window from those fits
+// at no more forward work than the station's fit alone took.
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project,
                                  std::mt19937_64* Rng = nullptr);
 

@@ -290,10 +290,16 @@ double StationInversion::ChiSquareAtErrors(int* Points) const {
   const StationData& st = Cur();
   // The scatter of each receiver's decay, for the points without an error
   // of their own (time-domain signals only: a frequency-domain point needs
-  // its own error).
+  // its own error). A decay of a few dozen gates gives its noise only
+  // roughly; the low end of what it allows is taken, so that a station is
+  // never judged at the noise on an estimate that happens to run high.
   std::vector<double> scatter(st.Data[1].size(), 0.0);
   if (TimeDomain)
-    for (size_t m = 0; m < scatter.size(); ++m) scatter[m] = CurveScatter(P.Profile.Times, st.Data[1][m]);
+    for (size_t m = 0; m < scatter.size(); ++m) {
+      int runs = 0;
+      const double s = CurveScatter(P.Profile.Times, st.Data[1][m], &runs);
+      scatter[m] = ScatterLowerBound(s, runs);
+    }
   std::vector<double> residuals, errors;
   for (const auto& dt : Data) {
     if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;

@@ -45,7 +45,8 @@ bool MiddleResidual(const std::array<double, 5>& x, const std::array<double, 5>&
 
 }  // namespace
 
-double CurveScatter(const arofdoubleM& Times, const arofdoubleM& Values) {
+double CurveScatter(const arofdoubleM& Times, const arofdoubleM& Values, int* Runs) {
+  if (Runs) *Runs = 0;
   std::vector<double> t, v;
   for (size_t k = 0; k < Times.size() && k < Values.size(); ++k) {
     if (Values[k] == MissingValue || Values[k] == 0 || !std::isfinite(Values[k]) || !(Times[k] > 0)) continue;
@@ -65,11 +66,17 @@ double CurveScatter(const arofdoubleM& Times, const arofdoubleM& Values) {
     if (oneSign && MiddleResidual(x, y, r)) residuals.push_back(std::fabs(r));
   }
   if (residuals.size() < 3) return 0;
+  if (Runs) *Runs = static_cast<int>(residuals.size());
   const auto mid = residuals.begin() + static_cast<std::ptrdiff_t>(residuals.size() / 2);
   std::nth_element(residuals.begin(), mid, residuals.end());
   double median = *mid;
   if (residuals.size() % 2 == 0) median = (median + *std::max_element(residuals.begin(), mid)) / 2;
   return median / 0.6745;
+}
+
+double ScatterLowerBound(double Scatter, int Runs) {
+  if (Runs <= 0) return 0;
+  return std::max(0.0, Scatter * (1.0 - 1.166 / std::sqrt(static_cast<double>(Runs))));
 }
 
 double ChiSquarePerPoint(const std::vector<double>& RelativeResiduals, const std::vector<double>& RelativeErrors) {
