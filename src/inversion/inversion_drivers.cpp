@@ -256,7 +256,8 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
         [&]() {
           CurrentProgress().Progress(5, "Stations fitted alone: " + std::to_string(fittedAlone.load()) + " of " +
                                             std::to_string(last - first + 1));
-          return !(CurrentProgress().StopPolled() || StopRequested.load() || stopped.load());
+          if (CurrentProgress().StopPolled() || StopRequested.load()) stopped = true;
+          return !stopped.load();
         });
   }
 

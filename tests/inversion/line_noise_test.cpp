@@ -210,4 +210,22 @@ TEST_F(LineNoiseTest, WindowRunCostsAtMostTwiceStationByStation) {
   }
 }
 
+// A stop while a 1.5D run fits the stations alone ends the run there: it
+// reports the stop, installs no station and leaves every model as it was.
+TEST_F(LineNoiseTest, StopWhileFittingTheStationsAloneChangesNoStation) {
+  MakeLine(4, 0.03, 0.03, TenLayerStart());
+  const po before = Project;
+  StopAtFirstReport stopper;
+  InstallProgress(&stopper);
+  Inversion15DEnabled = true;
+  const LineRunReport r = InvertStationRange(0, 3, true);
+  Inversion15DEnabled = false;
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.Done, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Project.Profile.Stations[i].Params[0], before.Profile.Stations[i].Params[0]);
+    EXPECT_EQ(Project.Profile.Stations[i].Thickness, before.Profile.Stations[i].Thickness);
+  }
+}
+
 }  // namespace
