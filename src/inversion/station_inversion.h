@@ -136,6 +136,9 @@ class StationInversion {
   // TowardsReference false leaves out the pull of the step towards the
   // reference model (a plain damped step).
   double SolveDampedStep(double LogAlpha, bool TowardsReference = true);
+  // Shortens the step d (keeping its direction) so that no value outside
+  // Held moves more than FirstStepReach of the way to the limit it heads for.
+  void ShortenTowardsLimits(const std::vector<bool>& Held);
   double TrialObjective(double Step);
   double ObjectiveKeepingReference(const arofdoubleM& kept);
   // Leaves the station with the trial of the best damping when it lowers the
@@ -262,6 +265,9 @@ constexpr double OutlierSoundingRatio = 3.0;
 // The station run ends once StationStopFlatSteps iterations in a row have
 // each lowered the objective by less than StationStopGain of itself.
 extern double StationStopGain;
+// The first iteration's step carries no value further than this fraction of
+// the way to the limit it heads for, measured on its free variable.
+extern double FirstStepReach;
 extern int StationStopFlatSteps;
 
 // Station-inversion iterations begun since the program started, over every

@@ -554,7 +554,7 @@ void TFenceView::BuildSurfaceCache() {
       tex[i] = static_cast<float>(scene_.ValueToTexCoord(p.Value));
     }
     auto same = [](const float3d& a, const float3d& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
-    for (const arofintM& cell : row.Cells) {
+    for (const CellList::Cell cell : row.Cells) {
       if (cell.size() != 4) continue;
       // A cell whose two sides both have no height covers nothing.
       if (same(g[cell[0]], g[cell[3]]) && same(g[cell[1]], g[cell[2]])) continue;
@@ -580,7 +580,7 @@ void TFenceView::BuildSurfaceCache() {
       tex[i] = scene_.ValueToTexCoord(slice.Points[i].Value);
     }
     // Smooth shading: each point's normal is the sum of its triangles' normals.
-    for (const arofintM& t : slice.Cells) {
+    for (const CellList::Cell t : slice.Cells) {
       float3d nt = TriangleNormal(g[t[0]], g[t[1]], g[t[2]]);
       // Triangles come in either orientation: turn every normal upward first.
       if (nt.Y < 0) nt = {-nt.X, -nt.Y, -nt.Z};
@@ -591,7 +591,7 @@ void TFenceView::BuildSurfaceCache() {
       add(c.TriN, nv);
       c.TriT.push_back(static_cast<float>(t));
     };
-    for (const arofintM& t : slice.Cells) {
+    for (const CellList::Cell t : slice.Cells) {
       // Each triangle as four: the edge midpoints take mean positions,
       // normals and texture coordinates.
       const float3d A = g[t[0]], B = g[t[1]], C = g[t[2]];

@@ -676,7 +676,7 @@ void Tsect3dfrm::CopySliceToMap() {
     const point3d& p = slice.Points[i];
     return TexVertex{(p.X - sliceBox_[0]) / dx * w, (sliceBox_[3] - p.Y) / dy * h, Scene.ValueToTexCoord(p.Value)};
   };
-  for (const arofintM& t : slice.Cells) FillTexturedTriangle(pixels, corner(t[0]), corner(t[1]), corner(t[2]), texels);
+  for (const CellList::Cell t : slice.Cells) FillTexturedTriangle(pixels, corner(t[0]), corner(t[1]), corner(t[2]), texels);
   slicePicture_ = image;
   lineMap_->Repaint();
 }
