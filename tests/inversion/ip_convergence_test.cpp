@@ -272,10 +272,13 @@ TEST_F(IpConvergenceTest, ALineRunStopsEachStationAtTheNoise) {
     Project = start;
     const double kept = StationStopGain;
     StationStopGain = stopGain;
+    // The full run also leaves out the line runs' stop at the noise.
+    LineRunNoiseStop = stopGain >= 0;
     const std::uint64_t r0 = ForwardResponseCount() + SensitivityResponseCount();
     InvertStationRange(0, 5, true);
     responses = ForwardResponseCount() + SensitivityResponseCount() - r0;
     StationStopGain = kept;
+    LineRunNoiseStop = true;
     return Project;
   };
   std::uint64_t early = 0, full = 0;
