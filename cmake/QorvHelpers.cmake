@@ -3,10 +3,14 @@
 
 # qorv_shared_pch(<target> <kind> <headers...>)
 # One precompiled header for every target of a kind (pure libraries, window
-# libraries, test programs, window test programs): the first target of the
-# kind compiles it, the others reuse it. The targets of a kind are built with
-# the same options, which the reuse requires (GCC's -Winvalid-pch would say so
-# and fall back to reading the headers).
+# libraries, test programs, window test programs): the kind's owner compiles
+# it, the others reuse it. GCC takes a precompiled header in a file that
+# defines more macros than the header was made with, but refuses it (with
+# -Winvalid-pch, and reads the headers instead) in one that lacks any, such as
+# the QT_<module>_LIB macro of a Qt module the owner links and the file's
+# target does not. Where the targets of a kind link different Qt modules,
+# qorv_pch_owner makes an owner with the modules all of them share; otherwise
+# the first target of the kind owns it.
 function(qorv_shared_pch target kind)
   get_property(owner GLOBAL PROPERTY QORV_PCH_OWNER_${kind})
   if(owner)
@@ -15,6 +19,23 @@ function(qorv_shared_pch target kind)
     target_precompile_headers(${target} PRIVATE ${ARGN})
     set_property(GLOBAL PROPERTY QORV_PCH_OWNER_${kind} ${target})
   endif()
+endfunction()
+
+# qorv_pch_owner(<kind> LIBS <targets...> OPTIONS <options...> HEADERS <headers...>)
+# A target that only compiles the precompiled header of a kind, linking LIBS
+# (the Qt modules every target of the kind links) and built with OPTIONS (those
+# of the kind's targets).
+function(qorv_pch_owner kind)
+  cmake_parse_arguments(ARG "" "" "LIBS;OPTIONS;HEADERS" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/pch_owners/${kind}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Only here to compile the shared precompiled header.\n")
+  endif()
+  add_library(qorv_pch_${kind} OBJECT ${src})
+  target_link_libraries(qorv_pch_${kind} PRIVATE ${ARG_LIBS})
+  target_compile_options(qorv_pch_${kind} PRIVATE ${ARG_OPTIONS})
+  target_precompile_headers(qorv_pch_${kind} PRIVATE ${ARG_HEADERS})
+  set_property(GLOBAL PROPERTY QORV_PCH_OWNER_${kind} qorv_pch_${kind})
 endfunction()
 
 # qorv_pure_library(<target> [PCH <kind>] DEPS <targets...>)
@@ -136,3 +157,7 @@ function(qorv_gtest target)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Every window library links Qt Widgets (and through it Gui and Core); some add
+# Network, Svg, PrintSupport or OpenGL.
+qorv_pch_owner(QT LIBS Qt6::Widgets OPTIONS $<$<CONFIG:Release>:-O2> HEADERS ${QORV_STD_PCH} ${QORV_QT_PCH})
