@@ -28,6 +28,15 @@ constexpr double kMu0 = 4.0 * M_PI * 1e-7;
 // "0"0"e-0": a decade reads as 10 with the exponent raised.
 const char* kLogFormat = "0\"0\"e-0";
 
+// A value axis on its scale with the label format and minor ticks of that
+// scale: a logarithmic format on a linear axis would print decades.
+void ApplyValueAxisScale(ChartAxis& a, bool logarithmic) {
+  a.SetLogarithmic(logarithmic);
+  a.ValueFormat = logarithmic ? kLogFormat : "#0.#";
+  a.LabelsExponent = logarithmic;
+  a.MinorTickCount = logarithmic ? 8 : 1;
+}
+
 void SetupTimeDepthAxis(ChartAxis& a) {
   a.Automatic = true;
   a.AutomaticMinimum = a.AutomaticMaximum = true;
@@ -79,6 +88,15 @@ QString DataKindLegendName(int kind) {
   if (TimeDomain) return QString::fromUtf8(kind == 0 ? "\u03c1a" : "U");
   return QText(DataKindNames[kind]);
 }
+namespace {
+// The data kind as a symbol: the title holds two misfits and the station's
+// name, and must fit a narrow chart in either domain.
+QString DataKindSymbol(int kind) {
+  if (TimeDomain || kind < 0 || kind > 1) return DataKindLegendName(kind);
+  if (kind == 1) return QString::fromUtf8("\u03c6");
+  return QString::fromUtf8(DataKindShortNames[0] == "ra" ? "\u03c1a" : "M");
+}
+}  // namespace
 QString ParamLegendName(int param) {
   static const char* const names[5] = {"\u03c1", "\u03b7", "\u03c4", "c", "\u03bc"};
   return QString::fromUtf8(param >= 0 && param < 5 ? names[param] : "");
@@ -182,8 +200,11 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
   LoadAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mc");
   RightAxis().UseSavedRange = true;
   TopAxis().TitleCaption = ChannelAxisCaption();
-  // Decay voltages span decades; frequency-domain components change sign.
-  RightAxis().SetLogarithmic(TimeDomain);
+  // The stored look may come from the other domain or another parameter.
+  KeepValueAxisScales();
+  // Decay voltages span decades; frequency-domain phases are degrees on a
+  // linear axis.
+  if (RightAxis().Logarithmic() != TimeDomain) ApplyValueAxisScale(RightAxis(), TimeDomain);
 }
 
 TModelChart::~TModelChart() {
@@ -243,6 +264,20 @@ StationData* TModelChart::ShownStation() {
 void TModelChart::SetProfileData() {
   HasProfile = true;
   BuildMenus();
+  // Data of the other domain may have come in since the chart was made.
+  if (!KeepValueAxisScales()) TopAxis().TitleCaption = ChannelAxisCaption();
+}
+
+bool TModelChart::KeepValueAxisScales() {
+  for (int j = 0; j < 2; ++j) {
+    const ChartAxis& a = j == 0 ? LeftAxis() : RightAxis();
+    if (ModelChartParams[j] < 0 && ModelChartDataKinds[j] < 0) continue;
+    if (a.Logarithmic() != (ModelChartAxisScale[j] != 1)) {
+      SetupValueAxes();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TModelChart::SetupValueAxes() {
@@ -257,17 +292,7 @@ void TModelChart::SetupValueAxes() {
       continue;
     }
     a.Visible = true;
-    if (ModelChartAxisScale[j] == 1) {
-      a.SetLogarithmic(false);
-      a.ValueFormat = "#0.#";
-      a.LabelsExponent = false;
-      a.MinorTickCount = 1;
-    } else {
-      a.SetLogarithmic(true);
-      a.ValueFormat = kLogFormat;
-      a.LabelsExponent = true;
-      a.MinorTickCount = 8;
-    }
+    ApplyValueAxisScale(a, ModelChartAxisScale[j] != 1);
     if (param >= 0) {
       a.TitleCaption = QText(SymbolFontText(ParamShortNames[param], ParamFonts[param])) + ParamUnitSuffix(param);
       a.TitleFont.Name = ParamFonts[param];
@@ -556,7 +581,7 @@ void TModelChart::FillCalculatedCurves(int Kind, bool) {
     }
     // The misfit names its data kind (each value axis has its own) and
     // stands in the title, where no curve runs.
-    misfitTexts_[Kind] = misfits.isEmpty() ? QString() : DataKindLegendName(Kind) + " misfit " + misfits.join(" ");
+    misfitTexts_[Kind] = misfits.isEmpty() ? QString() : DataKindSymbol(Kind) + " misfit " + misfits.join(" ");
     RefreshTitle();
   }
   if (Station == project_.CurrentStation) ShowLayerCursor(project_.TableRow, project_.CurrentLayer);

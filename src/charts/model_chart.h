@@ -71,6 +71,10 @@ class TModelChart : public Chart {
   void UpdateModelLayer(int Field, int EditKind, int Layer);
   void ShowLayerCursor(int Param, int Layer);
   void SetupValueAxes();
+  // Runs SetupValueAxes when a value axis is not on the scale its contents
+  // take (a view or stored look made for the other domain, or for another
+  // parameter, brought a logarithmic phase axis); true when it did.
+  bool KeepValueAxisScales();
   void SaveSettings();
   void LoadSettings();
   QString MarksTipText(ChartSeries& series, int index);

@@ -337,6 +337,9 @@ bool StationChartFrameFromText(TModelChart* c, const std::string& text) {
   ApplyAxis(c->LeftAxis(), left, false);
   ApplyAxis(c->RightAxis(), right, false);
   ApplyAxis(c->TopAxis(), top, false);
+  // The text keeps the look of the axes; their scale follows what they show
+  // now (a time-domain view must not put the phases on a logarithmic axis).
+  c->KeepValueAxisScales();
   ApplySeries(c->ModelSeries[0], m0);
   ApplySeries(c->ModelSeries[1], m1);
   ApplySeries(c->CursorSeries, cursor);

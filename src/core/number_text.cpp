@@ -462,17 +462,26 @@ std::string LevelToStr(int index, const arofdoubleM& levels, double factor) {
       s = std::min(std::fabs(v - levels[index + 1] * factor), std::fabs(v - levels[index - 1] * factor));
     if (s > 0 && std::log10(s) < 0) p = static_cast<int>(-std::floor(std::log10(s)));
   }
+  // A level prints with the digits it needs: "1", "1.5", "10", never "1.0"
+  // or a bare "1.". Dropping trailing zeros keeps neighbours apart, since two
+  // different texts of p decimals stay different without them.
   std::string fixed = FixedText(v, p);
-  if (fixed.size() > 7) {
+  if (fixed.find('.') != std::string::npos) {
+    while (fixed.back() == '0') fixed.pop_back();
+    if (fixed.back() == '.') fixed.pop_back();
+  }
+  // A level too small for its decimals must not read as zero, and a long
+  // fixed text of a small value is shorter with an exponent ("1.2^-5").
+  const bool readsZero = fixed == "0" || fixed == "-0";
+  if (fixed.size() > 7 || readsZero) {
+    const int decade = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    const int digits = std::clamp(decade + p + 1, 1, 15);
     std::string ex;
-    for (char c : ScientificText(v, p + 1, 1, false)) {
+    for (char c : ScientificText(v, readsZero ? std::max(digits, 2) : digits, 1, true)) {
       if (c == '+') continue;
       ex += c == 'E' ? '^' : c;
     }
-    if (ex.size() >= fixed.size()) return ex;
-  }
-  if (fixed.find('.') != std::string::npos) {
-    for (int k = 0; k < 2 && fixed.back() == '0'; ++k) fixed.pop_back();
+    if (readsZero || ex.size() < fixed.size()) return ex;
   }
   return fixed;
 }

@@ -205,6 +205,9 @@ TEST(NumberText, ListWritersAndRoundTrip) {
   EXPECT_EQ(StrToFloatArray(FloatArrayToStr({1, MissingValue, 2.5}, "", 2, true), 0), (arofdoubleM{1, 2.5}));
 }
 
+// A colour-bar level prints with the digits that tell it from its
+// neighbours and no more: never a bare trailing point, never a trailing zero,
+// and a small level never reads as zero.
 TEST(NumberText, LevelToStr) {
   const struct {
     arofdoubleM levels;
@@ -214,19 +217,30 @@ TEST(NumberText, LevelToStr) {
   } cases[] = {
       {{0, 0.5, 1}, 0, 1, "0"},
       {{0, 0.5, 1}, 1, 1, "0.5"},
-      {{0, 0.5, 1}, 2, 1, "1."},
+      {{0, 0.5, 1}, 2, 1, "1"},
       {{10, 20, 30}, 0, 1, "10"},
       {{10, 20, 30}, 2, 1, "30"},
-      {{0.99, 1, 1.01}, 1, 1, "1."},
+      {{0.99, 1, 1.01}, 1, 1, "1"},
       {{0.99, 1, 1.01}, 0, 1, "0.99"},
+      {{0.99, 1, 1.01}, 2, 1, "1.01"},
       {{1, 2}, 1, 10, "20"},
+      {{1, 1.5, 2}, 0, 1, "1"},
+      {{1, 1.5, 2}, 1, 1, "1.5"},
+      {{5, 10, 20}, 1, 1, "10"},
+      // The levels of a resistivity bar with a step of 0.5 around 1.
+      {{0.2, 0.5, 1, 3, 8}, 2, 1, "1"},
+      {{0.2, 0.5, 1, 3, 8}, 1, 1, "0.5"},
+      {{-1, -0.5, 0, 0.5}, 0, 1, "-1"},
+      {{0.25, 0.5, 0.75}, 1, 1, "0.5"},
       {{0.002}, 0, 1, "0.002"},
-      {{0.0000012345}, 0, 1, "0.000"},  // single level: at most 5 decimals, then trimmed
+      // A single level too small for five decimals keeps its value.
+      {{0.0000012345}, 0, 1, "1.2^-6"},
       {{123456789, 223456789}, 0, 1, "123456789"},
-      {{0.000012, 0.000014}, 0, 1, "1.200000^-5"},
+      {{0.000012, 0.000014}, 0, 1, "1.2^-5"},
+      {{0.000012, 0.0000125}, 1, 1, "1.25^-5"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LevelToStr(c.index, c.levels, c.factor), c.expected) << c.index;
+    EXPECT_EQ(LevelToStr(c.index, c.levels, c.factor), c.expected) << c.index << " of " << c.levels.size();
   }
 }
 
