@@ -129,6 +129,12 @@ function(qorv_test_settings target)
     qorv_shared_pch(${target} TEST ${QORV_TEST_PCH})
   endif()
   qorv_unity(${target})
+  if(QORV_UNITY_BUILD)
+    # GCC warns of a class with a base or member from an anonymous namespace
+    # unless the class is defined in the file being compiled, which in a batch
+    # every test file is not; a test's fixture is still local to its file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${target} PRIVATE QORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
                              QORV_REALDATA_DIR="${QORV_REALDATA_DIR}")
 endfunction()
