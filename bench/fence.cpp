@@ -8,9 +8,12 @@
 // geometry work after a change: the ribbons of every row and the slice.
 // And a frame of the example survey's fence at 1,000, 10,000 and 50,000
 // stations on ten lines (run those alone with
-// --benchmark_filter=BM_FenceSurvey).
+// --benchmark_filter=BM_FenceSurvey), and the geometry of that fence as the
+// window builds it, with its growth against the size before ("exponent": log
+// of the time ratio over log of the size ratio; 1 is linear).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "bench_support.h"
@@ -65,7 +69,7 @@ void BM_FenceGeometry(benchmark::State& state) {
   FillFence(scene);
   for (auto _ : state) {
     scene.RebuildAll();
-    benchmark::DoNotOptimize(scene.Rows[0].Cells.data());
+    benchmark::DoNotOptimize(scene.Rows[0].Cells);
   }
   state.counters["cells"] = static_cast<double>(scene.Rows[1].Cells.size() * 10);
   state.counters["slice_points"] = scene.SliceCutCount();
@@ -197,6 +201,123 @@ BENCHMARK(BM_FenceSurveyDraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// Page faults of the process so far: each is a first touch of memory (4 KB,
+// or 2 MB on a huge page), which in a virtual machine may cost tens of
+// microseconds.
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Growth against the size before, from a map of size to seconds.
+void Exponent(benchmark::State& state, const char* name, std::map<int, double>& seconds, int n, double t) {
+  seconds[n] = t;
+  const auto it = seconds.find(n);
+  if (it == seconds.begin()) return;
+  const auto prev = std::prev(it);
+  state.counters[name] = std::log(it->second / prev->second) / std::log(double(n) / prev->first);
+}
+
+// The survey's fence geometry as the window opens it: the rows filled from
+// the project (ribbons built) and the slice 30 m below the surface, then the
+// geometry rebuilt as a change of the shown parameter or depth does.
+// "fill_ms", "slice_ms" and "rebuild_ms" are the parts; the time is their
+// sum; "page_faults" the first touches of memory in them. The first run of
+// a size fills memory the process has not used before, as the window's
+// first fence after opening a survey does: "first_open_ms" is its fill and
+// slice, "first_faults" its page faults; later runs reuse what the runs
+// before freed: "warm_open_ms" is their fill and slice. Each comes with its
+// growth against the size before ("first_exponent", "warm_exponent"); run
+// one size per process for the first runs to start alike.
+void BM_FenceSurveyGeometry(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  static std::map<int, double> meanSeconds, firstSeconds, warmSeconds;
+  po project;
+  if (!MakeSurvey(n, project)) {
+    state.SkipWithError("the example survey could not be made");
+    return;
+  }
+  double fill = 0.0, slice = 0.0, rebuild = 0.0, total = 0.0, firstOpen = -1.0, firstFaults = 0.0, warmOpen = 0.0;
+  int cuts = 0;
+  double points = 0.0, cells = 0.0, faults = 0.0;
+  for (auto _ : state) {
+    FenceScene scene;
+    scene.SliceLevelText = "182";
+    const long faults0 = MinorFaults();
+    const double f = SecondsOf([&] { scene.FillFromProject(project); });
+    const double s = SecondsOf([&] { scene.BuildSlice(); });
+    if (firstOpen < 0.0) {
+      firstOpen = f + s;
+      firstFaults = static_cast<double>(MinorFaults() - faults0);
+    } else {
+      warmOpen += f + s;
+    }
+    const double r = SecondsOf([&] { scene.RebuildAll(); });
+    faults += static_cast<double>(MinorFaults() - faults0);
+    cuts = scene.SliceCutCount();
+    points = cells = 0.0;
+    for (const fdata& row : scene.Rows) {
+      points += static_cast<double>(row.Points.size());
+      cells += static_cast<double>(row.Cells.size());
+    }
+    benchmark::DoNotOptimize(scene.Rows.data());
+    state.SetIterationTime(f + s + r);
+    fill += f;
+    slice += s;
+    rebuild += r;
+    total += f + s + r;
+  }
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["fill_ms"] = 1e3 * fill / runs;
+  state.counters["slice_ms"] = 1e3 * slice / runs;
+  state.counters["rebuild_ms"] = 1e3 * rebuild / runs;
+  state.counters["first_open_ms"] = 1e3 * firstOpen;
+  state.counters["first_faults"] = firstFaults;
+  state.counters["slice_points"] = cuts;
+  state.counters["points"] = points;
+  state.counters["cells"] = cells;
+  state.counters["page_faults"] = faults / runs;
+  Exponent(state, "exponent", meanSeconds, n, total / runs);
+  Exponent(state, "first_exponent", firstSeconds, n, firstOpen);
+  if (runs > 1.0) {
+    state.counters["warm_open_ms"] = 1e3 * warmOpen / (runs - 1.0);
+    Exponent(state, "warm_exponent", warmSeconds, n, warmOpen / (runs - 1.0));
+  }
+}
+BENCHMARK(BM_FenceSurveyGeometry)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The outline of the survey fence's slice, as the slice files and the copy
+// of the slice to the map trace it (tens of thousands of triangles whose
+// boundary runs along the outer lines' stations).
+void BM_FenceSurveyOutline(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  po project;
+  if (!MakeSurvey(n, project)) {
+    state.SkipWithError("the example survey could not be made");
+    return;
+  }
+  FenceScene scene;
+  scene.SliceLevelText = "182";
+  scene.FillFromProject(project);
+  scene.BuildSlice();
+  size_t ring = 0;
+  for (auto _ : state) {
+    const arofcomplexM outline = scene.TraceSliceOutline();
+    ring = outline.size();
+    benchmark::DoNotOptimize(outline.data());
+  }
+  state.counters["triangles"] = scene.SliceTriangleCount;
+  state.counters["outline_points"] = static_cast<double>(ring);
+}
+BENCHMARK(BM_FenceSurveyOutline)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

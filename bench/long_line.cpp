@@ -7,8 +7,9 @@
 // grows like the number of stations), and runs the long line on one core
 // (one line-run thread, a modeller without helpers) and reports
 // "speedup_all_cores", the one-core time over the all-cores time, with the
-// core count "cores", and the forward calls of the long line on every core
-// ("responses", "sensitivities": responses with sensitivities).
+// core count "cores", the forward calls of the long line on every core
+// ("responses", "sensitivities": responses with sensitivities), and the
+// median and largest misfit of its stations (percent).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "core/project_state.h"
 #include "core/prompt.h"
 #include "core/settings.h"
+#include "core/sort_stats.h"
 #include "forward/forward_engine.h"
 #include "import/import_dispatcher.h"
 #include "inversion/inversion_drivers.h"
@@ -87,6 +89,7 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
   const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 10);
   double shortTime = 0, longTime = 0, oneCore = 0;
   std::uint64_t responses = 0, sensitivities = 0;
+  double medianMisfit = 0, maxMisfit = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -106,6 +109,10 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
     longTime += SecondsOf([&] { run(l); });
     responses += ForwardResponseCount() - r0;
     sensitivities += SensitivityResponseCount() - s0;
+    arofdoubleM m;
+    for (const StationData& st : l.Profile.Stations) m.push_back(st.Misfit);
+    medianMisfit = Median(m);
+    maxMisfit = *std::max_element(m.begin(), m.end());
     ++runs;
   }
   StopWorkerThreads();
@@ -118,6 +125,8 @@ void LongAgainstShort(benchmark::State& state, const std::function<void(po&)>& r
   state.counters["speedup_all_cores"] = longTime > 0 ? oneCore / longTime : 0;
   state.counters["responses"] = runs > 0 ? static_cast<double>(responses) / runs : 0;
   state.counters["sensitivities"] = runs > 0 ? static_cast<double>(sensitivities) / runs : 0;
+  state.counters["median_misfit_%"] = medianMisfit;
+  state.counters["max_misfit_%"] = maxMisfit;
 }
 
 void BM_StationByStation100(benchmark::State& state) {

@@ -1,14 +1,27 @@
 // Reading large instrument files: column text (SkyTEM, conductivity-meter
 // XYZ, GEM-2 table) and the AMIRA time- and frequency-domain layouts, made
-// here at about 256 kB, 1 MB and 50 MB. The counter "MB/s" is the input read
-// per second; equal figures at every size mean the cost grows with the size
-// alone. The rows come back to the same 4096 places (repeated readings), so
-// that the stations built, some 9 kB of project each, stay the same at every
-// size and the figures show the reading itself.
+// here at 256 kB to 50 MB. The counter "MB/s" is the input read per second;
+// equal figures at every size mean the cost grows with the size alone.
+//
+// The readers that merge repeated places or readings (conductivity-meter XYZ,
+// AMIRA TEM) see rows that come back to the same 4096 places, so the stations
+// they build stay the same at every size. SkyTEM and the GEM-2 table make a
+// station of every row, some 9 kB and 3 kB of project each: they run to 16
+// and 8 MB (50 MB would build 1.8 and 5 GB of stations).
+//
+// Two figures per file. BM_Read reads into memory that earlier reads of the
+// run gave back to the allocator: the reading itself. BM_ReadCold hands all
+// free memory back to the system before every read, as the first read of a
+// session finds it: every page of the new stations is then touched for the
+// first time, which on some virtual machines costs tens of microseconds a
+// page. Throwing the read project away is not timed in either.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "bench_support.h"
@@ -86,16 +99,24 @@ std::string FileOf(const Layout& L, size_t Bytes) {
   return path;
 }
 
-void BM_Read(benchmark::State& state, size_t which) {
+// Freed memory stays with the allocator (no trimming, no separate mappings
+// for big blocks), so that BM_Read measures the reading; BM_ReadCold trims
+// by hand.
+const bool gKeepFreedMemory = [] {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
+
+// Reads the file at Path with the reader of Code into a fresh project, not
+// timing the project's making and throwing away; BM_Read's first read is
+// not timed either. Cold: free memory goes back to the system before a read.
+void TimeReads(benchmark::State& state, int code, const std::string& path, bool cold) {
   InstallPrompt(&gPrompt);
-  const Layout& L = kLayouts[which];
-  const size_t bytes = static_cast<size_t>(state.range(0));
-  const std::string path = FileOf(L, bytes);
-  const ImportReader reader = FindImportReader(L.code);
-  for (auto _ : state) {
-    po target;
+  const ImportReader reader = FindImportReader(code);
+  const auto read = [&](po& target) {
     ImportRequest q;
-    q.FormatCode = L.code;
+    q.FormatCode = code;
     q.FileName = path;
     q.Files = {path};
     q.TempFolder = WorkDir().string();
@@ -104,20 +125,61 @@ void BM_Read(benchmark::State& state, size_t which) {
     const bool ok = reader(q, target, message);
     if (!ok) state.SkipWithError(("not read: " + message).c_str());
     benchmark::DoNotOptimize(target.Profile.Stations.size());
+  };
+  if (!cold) {
+    // A first read leaves its memory with the allocator.
+    po first;
+    read(first);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (cold) malloc_trim(0);
+    auto target = std::make_unique<po>();
+    state.ResumeTiming();
+    read(*target);
+    state.PauseTiming();
+    target.reset();
+    state.ResumeTiming();
   }
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void Read(benchmark::State& state, size_t which, bool cold) {
+  const Layout& L = kLayouts[which];
+  TimeReads(state, L.code, FileOf(L, static_cast<size_t>(state.range(0))), cold);
+}
+
+// An AMIRA TEM header whose times line goes on with thousands of "times"
+// words, a 42 kB file of one sounding: every such word once read the whole
+// line again.
+void BM_AmiraTimesWords(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const std::string path = (WorkDir() / ("times_words_" + std::to_string(bytes) + ".tem")).string();
+  std::string t = "CONFIG: FIXED_LOOP\r\nTIMES(uS):" + Gates(0, 20);
+  while (t.size() < bytes) t += " times";
+  t += "\r\nSTATION EAST NORTH ELEV COMPONENT CH1 CH2 CH3 CH4 CH5 CH6 CH7 CH8 CH9 CH10 CH11 CH12 CH13 CH14 CH15 "
+       "CH16 CH17 CH18 CH19 CH20\r\n1 1000 2000 50 z" +
+       Gates(0, 20) + "\r\n";
+  std::ofstream(path, std::ios::binary) << t;
+  TimeReads(state, 136, path, false);
+}
+
+void BM_Read(benchmark::State& state, size_t which) { Read(state, which, false); }
+void BM_ReadCold(benchmark::State& state, size_t which) { Read(state, which, true); }
+
 }  // namespace
 
-// The readers that make a station of every row run to 1 MB (50 MB would
-// make hundreds of thousands of stations); those that merge repeated places
-// or readings run to 50 MB.
-BENCHMARK_CAPTURE(BM_Read, skytem, 0)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, skytem, 0)->Arg(1 << 18)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, cmd_xyz, 1)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_tem, 3)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_fem, 4)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmiraTimesWords)->Arg(42000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCold, skytem, 0)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCold, cmd_xyz, 1)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCold, gem2_csv, 2)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCold, amira_tem, 3)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCold, amira_fem, 4)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

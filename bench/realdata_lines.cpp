@@ -6,7 +6,8 @@
 // program makes when it opens the file. Reports per line the median and the
 // largest misfit (percent), and per run the forward calls (responses and
 // responses with sensitivities), the station-inversion iterations and the
-// time, on all cores; each also per station. The P08 benchmarks run the
+// time, on all cores; each also per station, and per line how alike
+// neighbouring models come out ("neighbour_dlog10rho", NeighbourDifference). The P08 benchmarks run the
 // cross line alone, once as opened (no IP, as the line runs invert) and once
 // with the Cole-Cole parameters of P08 free in every layer (chargeability
 // 10 %, time constant 0.1 ms, exponent 0.5), and report P08's misfit.
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,59 @@
 namespace {
 
 AnswerNoPrompt gPrompt;
+
+// log10 of a station's resistivity at depth z below its top.
+double Log10RhoAt(const StationData& s, double z) {
+  const auto& rho = s.Params[0];
+  if (rho.empty()) return 0;
+  double top = 0;
+  for (size_t k = 0; k + 1 < rho.size() && k < s.Thickness.size(); ++k) {
+    top += s.Thickness[k];
+    if (z < top) return std::log10(rho[k]);
+  }
+  return std::log10(rho.back());
+}
+
+// How alike neighbouring models of a line are: the mean over neighbouring
+// pairs of the mean absolute difference of log10 resistivity at 40 depths
+// from 1 to 60 m (evenly in log), the depths the 5-200 us gates of a 12.5 m
+// loop see on this site.
+double NeighbourDifference(const po& P) {
+  const auto& st = P.Profile.Stations;
+  double sum = 0;
+  int pairs = 0;
+  for (size_t i = 0; i + 1 < st.size(); ++i) {
+    double d = 0;
+    for (int k = 0; k < 40; ++k) {
+      const double z = std::pow(60.0, k / 39.0);
+      d += std::fabs(Log10RhoAt(st[i], z) - Log10RhoAt(st[i + 1], z));
+    }
+    sum += d / 40;
+    ++pairs;
+  }
+  return pairs > 0 ? sum / pairs : 0;
+}
+
+// The same by layer: the mean over neighbouring pairs of the mean absolute
+// difference of log10 resistivity of the layers below the first
+// Inversion15DLayers ones (the layers a 1.5D window shares), over the layers
+// both stations have.
+double NeighbourLayerDifference(const po& P) {
+  const auto& st = P.Profile.Stations;
+  double sum = 0;
+  int pairs = 0;
+  for (size_t i = 0; i + 1 < st.size(); ++i) {
+    const auto &a = st[i].Params[0], &b = st[i + 1].Params[0];
+    double d = 0;
+    int n = 0;
+    for (size_t k = static_cast<size_t>(Inversion15DLayers); k < a.size() && k < b.size(); ++k, ++n)
+      d += std::fabs(std::log10(a[k]) - std::log10(b[k]));
+    if (n == 0) continue;
+    sum += d / n;
+    ++pairs;
+  }
+  return pairs > 0 ? sum / pairs : 0;
+}
 
 std::string SurveyFile() { return std::string(QORV_REALDATA_DIR) + "/temfast48/20221109-hb_txt.tem"; }
 
@@ -142,6 +197,8 @@ void RunLines(benchmark::State& state, const std::function<void(po&)>& run, Line
       state.counters[name + "stations"] = static_cast<double>(m.size());
       state.counters[name + "median_%"] = Median(m);
       state.counters[name + "max_%"] = *std::max_element(m.begin(), m.end());
+      state.counters[name + "neighbour_dlog10rho"] = NeighbourDifference(P);
+      state.counters[name + "neighbour_layer_dlog10rho"] = NeighbourLayerDifference(P);
       stations += static_cast<double>(m.size());
       for (const StationData& s : P.Profile.Stations)
         if (s.Title == "P08") state.counters["P08_%"] = s.Misfit;

@@ -63,6 +63,9 @@ bool gFreeIp = true;
 // (a scan in steps of a tenth of a decade), split at a quarter and at one
 // loop side.
 bool gHalfSpace = false;
+// Six layers of 30 Ohm m with boundaries at 5, 12.5, 23.5, 40.5 and 65.5 m
+// instead of the import's start model.
+bool gSixLayers = false;
 
 void NeutralHalfSpace(po& P, StationData& s) {
   const arofdoubleM& d = s.Data[1][0];
@@ -154,6 +157,12 @@ Outcome InvertOne(po& P, int index) {
   P.CurrentStation = index;
   StationData& s = P.Profile.Stations[index];
   if (gHalfSpace) NeutralHalfSpace(P, s);
+  if (gSixLayers) {
+    SetLayerCount(s, 6);
+    s.Params[0].assign(6, 30.0);
+    s.Thickness = {5, 7.5, 11, 17, 25};
+    DepthsFromThicknesses(s);
+  }
   FreeColeCole(s);
   StationForwardResponse(s, false, true, false, P);
   Outcome o;
@@ -268,6 +277,14 @@ BENCHMARK(BM_GraphiteP08FromHalfSpace)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_GraphiteP08(benchmark::State& state) { RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"}); }
 BENCHMARK(BM_GraphiteP08)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// P08 from six layers of 30 Ohm m, with (1) and without (0) its IP free.
+void BM_GraphiteP08SixLayers(benchmark::State& state) {
+  gSixLayers = true;
+  RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"}, state.range(0) != 0);
+  gSixLayers = false;
+}
+BENCHMARK(BM_GraphiteP08SixLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GraphiteAll(benchmark::State& state) {
   RealSoundings(state, "temfast48/20221109-hb_txt.tem", {});

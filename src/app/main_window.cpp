@@ -72,6 +72,7 @@
 #include "core/project_file_writer.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
+#include "core/open_progress.h"
 #include "core/project_file_reader.h"
 #include "core/project_image.h"
 #include "core/project_state.h"
@@ -80,6 +81,7 @@
 #include "forward/app_res.h"
 #include "forward/app_res_filter.h"
 #include "forward/forward_engine.h"
+#include "import/import_dispatcher.h"
 #include "import/import_formats.h"
 #include "import/import_hooks.h"
 #include "app/geology_commands.h"
@@ -210,6 +212,20 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
   });
   InstallProgress(progress_.get());
+  // While a file is read for opening, Stop is on (a run that turned it on
+  // already keeps it so). The other commands stay as they are: the file is
+  // read into a project of its own, and a second open waits for the first.
+  SetOpenReadingHook([this, mine = false](bool reading) mutable {
+    QAction* stop = modelCommands_ ? modelCommands_->Stop : nullptr;
+    if (!stop) return;
+    if (reading) {
+      mine = !stop->isEnabled();
+      if (mine) stop->setEnabled(true);
+    } else if (mine) {
+      stop->setEnabled(false);
+      mine = false;
+    }
+  });
 
   // 1. The web address is read before anything can save the settings, so a
   // save never writes an empty one over it.
@@ -344,6 +360,7 @@ TMainForm::~TMainForm() {
   InstallSurveyLines(nullptr);
   InstallPrompt(nullptr);
   InstallProgress(nullptr);
+  SetOpenReadingHook(nullptr);
 }
 
 void TMainForm::ReadFirstSettings() {
@@ -684,16 +701,24 @@ void TMainForm::StartAutosaveClock() {
 }
 
 bool TMainForm::RunImport(int code, const std::string& file, const QStringList& fileList) {
+  // Messages run while a file is read: an open asked for from them waits.
+  if (ProjectOpenUnderWay()) return false;
   dataAdded_ = false;
   arofstrM files;
   for (const QString& f : fileList) files.push_back(f.toStdString());
+  // A large file takes a while to read, and the window runs its messages
+  // meanwhile: no autosave may start under it.
+  const bool autosaving = timer1_->isActive();
+  timer1_->stop();
+  bool ok = false;
   try {
-    return FileHandlers().Import && FileHandlers().Import(code, file, files);
+    ok = FileHandlers().Import && FileHandlers().Import(code, file, files);
   } catch (const std::bad_alloc&) {
     // The open works on a copy of the project: the open one stays as it was.
     CurrentPrompt().ShowMessage(OutOfMemoryText("Opening " + file));
-    return false;
   }
+  if (autosaving) timer1_->start();
+  return ok;
 }
 
 // ---- open ----
@@ -1170,7 +1195,7 @@ void TMainForm::SetComputationRunning(bool running) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || !MaySetProjectAside()) {
+  if (InversionInProgress || InversionBusy || ProjectSaveUnderWay() || ProjectOpenUnderWay() || !MaySetProjectAside()) {
     event->ignore();
     return;
   }

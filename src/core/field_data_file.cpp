@@ -1,6 +1,11 @@
 #include "core/field_data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +18,7 @@
 #include "core/globals.h"
 #include "core/heap_pages.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/station_ops.h"
@@ -326,36 +332,35 @@ struct BadFile {
   std::string why;
 };
 
+std::string FileText(const std::string& name, bool& ok);
+
 // The lines of one file with a cursor; a line that one step reads and the
-// next step must see again is kept as `pending`.
+// next step must see again is kept as `pending`. A file of valid UTF-8 is
+// read from disk in pieces as the cursor moves (a survey file is some hundred
+// megabytes, and the stations made from it are what should take the memory);
+// any other text is decoded whole and held. Either way the lines and their
+// counts are the same: a line ends at a line feed, without a carriage return
+// before it.
 class LineSource {
  public:
   // Text is the whole file, decoded; the lines are views into it, without line ends.
-  explicit LineSource(std::string text) : text_(std::move(text)) {
-    lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
-    for (size_t pos = 0; pos < text_.size();) {
-      const size_t nl = text_.find('\n', pos);
-      const size_t end = nl == std::string::npos ? text_.size() : nl;
-      size_t len = end - pos;
-      if (len > 0 && text_[pos + len - 1] == '\r') --len;
-      lines_.emplace_back(text_.data() + pos, len);
-      if (nl == std::string::npos) break;
-      pos = nl + 1;
-    }
-    bytesAfter_.resize(lines_.size() + 1);
-    for (size_t i = lines_.size(); i-- > 0;) bytesAfter_[i] = bytesAfter_[i + 1] + lines_[i].size() + 1;
+  explicit LineSource(std::string text) { HoldText(std::move(text)); }
+  // The file of that name; `opened` false when it cannot be read.
+  LineSource(const std::string& path, bool& opened) {
+    opened = OpenStream(path);
+    if (opened) return;
+    HoldText(FileText(path, opened));
+  }
+  ~LineSource() {
+    if (fd_ >= 0) ::close(fd_);
   }
   LineSource(const LineSource&) = delete;  // the views point into this object's text
   LineSource& operator=(const LineSource&) = delete;
-  bool AtEnd() const { return !pending_ && next_ >= lines_.size(); }
+  bool AtEnd() const { return !pending_ && next_ >= lineCount_; }
   std::optional<std::string> TryNext() {
-    if (pending_) {
-      std::string s = std::move(*pending_);
-      pending_.reset();
-      return s;
-    }
-    if (next_ >= lines_.size()) return std::nullopt;
-    return std::string(lines_[next_++]);
+    std::string s;
+    if (!TryNext(s)) return std::nullopt;
+    return s;
   }
   // The same into a string the caller reuses; false at the end.
   bool TryNext(std::string& line) {
@@ -364,8 +369,9 @@ class LineSource {
       pending_.reset();
       return true;
     }
-    if (next_ >= lines_.size()) return false;
-    line.assign(lines_[next_++]);
+    std::string_view v;
+    if (!NextLine(v)) return false;
+    line.assign(v);
     return true;
   }
   // A line the format requires: the end of the file here is a truncated file.
@@ -376,17 +382,151 @@ class LineSource {
   }
   void Keep(std::string s) { pending_ = std::move(s); }
   // Lines and bytes left, for checking counts before allocating.
-  size_t Remaining() const { return lines_.size() - next_ + (pending_ ? 1 : 0); }
-  size_t BytesLeft() const { return bytesAfter_[next_] + (pending_ ? pending_->size() + 1 : 0); }
-  size_t Bytes() const { return bytesAfter_[0]; }
+  size_t Remaining() const { return lineCount_ - next_ + (pending_ ? 1 : 0); }
+  size_t BytesLeft() const { return bytes_ - bytesTaken_ + (pending_ ? pending_->size() + 1 : 0); }
+  size_t Bytes() const { return bytes_; }
   // The line last handed out (1-based).
   size_t LineNumber() const { return pending_ ? next_ : std::max<size_t>(next_, 1); }
   [[noreturn]] void Refuse(std::string why) const { throw BadFile{LineNumber(), std::move(why)}; }
 
  private:
+  // Pieces of 4 MB, or the file's size for a small file.
+  size_t piece_ = size_t{4} << 20;
+
+  void HoldText(std::string text) {
+    text_ = std::move(text);
+    lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+    for (size_t pos = 0; pos < text_.size();) {
+      const size_t nl = text_.find('\n', pos);
+      const size_t end = nl == std::string::npos ? text_.size() : nl;
+      size_t len = end - pos;
+      if (len > 0 && text_[pos + len - 1] == '\r') --len;
+      lines_.emplace_back(text_.data() + pos, len);
+      bytes_ += len + 1;
+      if (nl == std::string::npos) break;
+      pos = nl + 1;
+    }
+    lineCount_ = lines_.size();
+  }
+
+  // The next line of either kind; false at the end.
+  bool NextLine(std::string_view& v) {
+    if (next_ >= lineCount_) return false;
+    if (fd_ < 0) {
+      v = lines_[next_++];
+    } else if (!StreamLine(v)) {
+      return false;
+    }
+    bytesTaken_ += v.size() + 1;
+    return true;
+  }
+
+  // Reads the next piece after the bytes not yet used; false at the file's end.
+  bool Refill() {
+    if (eof_) return false;
+    buf_.erase(0, start_);
+    start_ = 0;
+    const size_t have = buf_.size();
+    buf_.resize(have + piece_);
+    ssize_t n;
+    do {
+      n = ::read(fd_, buf_.data() + have, piece_);
+    } while (n < 0 && errno == EINTR);
+    buf_.resize(have + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0) eof_ = true;
+    return n > 0;
+  }
+
+  bool StreamLine(std::string_view& v) {
+    for (;;) {
+      const size_t nl = buf_.find('\n', start_);
+      if (nl != std::string::npos || (eof_ && start_ < buf_.size())) {
+        const size_t end = nl == std::string::npos ? buf_.size() : nl;
+        size_t len = end - start_;
+        if (len > 0 && buf_[start_ + len - 1] == '\r') --len;
+        v = std::string_view(buf_.data() + start_, len);
+        start_ = nl == std::string::npos ? buf_.size() : nl + 1;
+        ++next_;
+        return true;
+      }
+      if (!Refill()) {
+        // A file that shrank since it was counted ends here.
+        if (start_ >= buf_.size()) {
+          lineCount_ = next_;
+          return false;
+        }
+      }
+    }
+  }
+
+  // Counts the lines and bytes of a file of valid UTF-8 and leaves it open
+  // at its start (after a byte-order mark); false for a file to be decoded
+  // whole (another encoding, or no regular file).
+  bool OpenStream(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return Unstream();
+    piece_ = std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, 4096, piece_);
+    size_t lines = 0, bytes = 0;
+    bool first = true;
+    for (;;) {
+      const bool more = Refill();
+      if (first && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0) start_ = 3;
+      first = false;
+      // Whole lines only: a line feed never sits inside a multi-byte character.
+      const size_t cut = more ? buf_.rfind('\n') : buf_.size() - 1;
+      if (cut == std::string::npos || cut < start_) {
+        if (more) continue;
+        if (start_ >= buf_.size()) break;
+      }
+      const size_t upto = std::min(buf_.size(), cut + 1);
+      const std::string_view part(buf_.data() + start_, upto - start_);
+      if (!IsValidUtf8(part)) return Unstream();
+      for (size_t pos = 0; pos < part.size();) {
+        const size_t nl = part.find('\n', pos);
+        const size_t end = nl == std::string_view::npos ? part.size() : nl;
+        size_t len = end - pos;
+        if (len > 0 && part[pos + len - 1] == '\r') --len;
+        ++lines;
+        bytes += len + 1;
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+      }
+      start_ = upto;
+      if (!more) break;
+    }
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return Unstream();
+    buf_.clear();
+    start_ = 0;
+    eof_ = false;
+    lineCount_ = lines;
+    bytes_ = bytes;
+    // The byte-order mark is skipped again on the first piece.
+    if (Refill() && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0) start_ = 3;
+    return true;
+  }
+  bool Unstream() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
+    buf_.shrink_to_fit();
+    start_ = 0;
+    eof_ = false;
+    return false;
+  }
+
+  // Held text
   std::string text_;
   std::vector<std::string_view> lines_;
-  std::vector<size_t> bytesAfter_;  // bytes of the lines from index i on, line ends included
+  // Streamed file
+  int fd_ = -1;
+  std::string buf_;
+  size_t start_ = 0;  // next unread byte of buf_
+  bool eof_ = false;
+
+  size_t lineCount_ = 0;  // lines of the file
+  size_t bytes_ = 0;      // bytes of its lines, line ends counted as one
+  size_t bytesTaken_ = 0;
   size_t next_ = 0;
   std::optional<std::string> pending_;
 };
@@ -691,9 +831,10 @@ std::string FileText(const std::string& name, bool& ok) {
 // Reads one file into the new state; false for a file that is not a
 // field-data file. Budget is what the curves of the read may take (in
 // values); it grows by this file's share.
-bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget) {
+bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget,
+                 OpenProgress& progress) {
   bool opened = false;
-  LineSource src(FileText(name, opened));
+  LineSource src(name, opened);
   if (!opened) throw BadFile{0, "the file cannot be read"};
   auto first = src.TryNext();
   if (!first) return false;
@@ -717,10 +858,13 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
     }
   }
   OfferHeapForHugePages();
+  const size_t bytes = src.Bytes();
   for (long k = 0; k < stations && !src.AtEnd(); ++k) {
     ReadStation(src, rs);
     OfferHeapForHugePages();
+    if (!progress.Step(bytes - src.BytesLeft(), bytes)) throw OpeningStopped{};
   }
+  if (!progress.Step(bytes, bytes)) throw OpeningStopped{};
   budget = rs.budget;
   return true;
 }
@@ -832,7 +976,8 @@ bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
   try {
     for (const std::string& name : files) {
       current = name;
-      if (!ReadOneFile(name, work, timeDomain, budget)) {
+      OpenProgress progress(OpeningText(name));
+      if (!ReadOneFile(name, work, timeDomain, budget, progress)) {
         if (Message) *Message = DataFileErrorText(name, "line 1: no \"tem3\" signature");
         return false;
       }
@@ -841,6 +986,9 @@ bool ReadTdfFiles(const std::string& FileName, po& P, std::string* Message) {
     const size_t before = replace ? 0 : valuesOf(P.Profile.AllStations, oldChannels);
     if (valuesOf(work.Stations, work.Times.size()) > before + budget)
       throw BadFile{0, "its time channels would need far more memory than the file's size allows"};
+  } catch (const OpeningStopped&) {
+    if (Message) *Message = OpeningStoppedText(current);
+    return false;
   } catch (const BadFile& bad) {
     if (Message) *Message = ReadErrorText(current, bad);
     return false;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,13 +82,21 @@ struct ProjectFileDamaged : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reads the values of a project file in order, either from its bytes in
+// memory or from a file pulled in pieces: a project of a large survey is some
+// hundred megabytes, and only a window of a few megabytes of it is held while
+// the stations are made from it.
 class ProjectByteReader {
  public:
-  explicit ProjectByteReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit ProjectByteReader(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
+  // Size: the file's length; Pull(Dst, Max) puts up to Max next bytes at Dst
+  // and returns how many (0: the file ends).
+  using Pull = std::function<size_t(char* Dst, size_t Max)>;
+  ProjectByteReader(size_t size, Pull pull) : size_(size), pull_(std::move(pull)) {}
 
-  size_t Left() const { return bytes_.size() - pos_; }
+  size_t Left() const { return size_ - pos_; }
   size_t Position() const { return pos_; }
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  bool AtEnd() const { return pos_ >= size_; }
 
   int Int() {
     int v;
@@ -96,13 +106,20 @@ class ProjectByteReader {
   // The Boolean is the low byte of the 4.
   bool Bool() {
     Need(4);
-    const bool v = static_cast<unsigned char>(bytes_[pos_]) != 0;
+    const bool v = static_cast<unsigned char>(*At()) != 0;
     pos_ += 4;
     return v;
   }
   double Real() {
     double v;
     Raw(&v, 8);
+    return v;
+  }
+  // The next real without reading past it.
+  double PeekReal() {
+    double v;
+    Need(8);
+    std::memcpy(&v, At(), 8);
     return v;
   }
   Complex Cplx() {
@@ -113,7 +130,8 @@ class ProjectByteReader {
   }
   std::string Str() {
     const size_t n = Count(1);
-    std::string s(bytes_.substr(pos_, n));
+    Need(n);
+    std::string s(At(), n);
     pos_ += n;
     return s;
   }
@@ -180,12 +198,40 @@ class ProjectByteReader {
  private:
   void Need(size_t n) {
     if (Left() < n) throw ProjectFileDamaged("file ends early");
+    if (pos_ + n > base_ + bytes_.size()) Fill(n);
   }
+  const char* At() const { return bytes_.data() + (pos_ - base_); }
   void Raw(void* p, size_t n) {
     Need(n);
-    std::memcpy(p, bytes_.data() + pos_, n);
+    std::memcpy(p, At(), n);
     pos_ += n;
   }
-  std::string_view bytes_;
+  // Moves the window on to hold at least the next n bytes (more when the
+  // file has them), reusing its buffer. A file that shrank meanwhile ends early.
+  void Fill(size_t n) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    if (!pull_) throw ProjectFileDamaged("file ends early");
+    // The window's bytes from pos_ on stay; they sit in window_ itself.
+    const size_t kept = base_ + bytes_.size() - pos_;
+    const size_t from = pos_ - base_;
+    const size_t want = std::max(n, std::min(kPiece, Left()));
+    if (window_.size() < want) window_.resize(std::max(want, kPiece));
+    if (kept > 0) std::memmove(window_.data(), window_.data() + from, kept);
+    size_t have = kept;
+    while (have < want) {
+      const size_t got = pull_(window_.data() + have, window_.size() - have);
+      if (got == 0) break;
+      have += got;
+    }
+    base_ = pos_;
+    bytes_ = std::string_view(window_.data(), have);
+    if (have < n) throw ProjectFileDamaged("file ends early");
+  }
+
+  std::string_view bytes_;  // the bytes in memory from file position base_ on
+  size_t base_ = 0;
+  size_t size_ = 0;
   size_t pos_ = 0;
+  Pull pull_;
+  std::string window_;
 };

@@ -1,5 +1,10 @@
 #include "core/project_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -7,6 +12,8 @@
 #include "core/atomic_file.h"
 #include "core/globals.h"
 #include "core/interpolation.h"
+#include "core/open_progress.h"
+#include "core/project_file_bytes.h"
 #include "core/project_file_writer.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -17,12 +24,65 @@ namespace {
 ProjectFileServices gDefaultServices;
 ProjectFileServices* gServices = &gDefaultServices;
 
-template <class Decode>
-bool LoadWith(const std::string& fileName, po& P, std::string* message, Decode decode) {
-  std::string bytes;
-  if (!ReadWholeFile(fileName, bytes, message)) return false;
+// A project file opened for reading in pieces; a file that is no regular
+// file (a pipe) is read whole instead.
+class ProjectFileSource {
+ public:
+  explicit ProjectFileSource(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<size_t>(st.st_size);
+    else if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ProjectFileSource() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProjectFileSource(const ProjectFileSource&) = delete;
+  ProjectFileSource& operator=(const ProjectFileSource&) = delete;
+
+  bool Streams() const { return fd_ >= 0; }
+  ProjectByteReader Reader() {
+    return ProjectByteReader(size_, [this](char* dst, size_t max) -> size_t {
+      for (;;) {
+        const ssize_t n = ::read(fd_, dst, max);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return 0;  // a read error ends the file early: damage
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+};
+
+bool LoadWith(const std::string& fileName, po& P, std::string* message, bool oldOnly) {
   ProjectImage image = CaptureProjectImage(P, false);
-  if (!decode(bytes, image, message)) return false;
+  OpenProgress progress(OpeningText(fileName));
+  size_t size = 0;
+  const ProjectDecodeStep step = [&](size_t done, size_t, size_t) { return progress.Step(done, size); };
+  ProjectFileSource file(fileName);
+  bool decoded = false;
+  if (file.Streams()) {
+    ProjectByteReader reader = file.Reader();
+    size = reader.Left();
+    decoded = DecodeProjectStream(std::move(reader), image, oldOnly, message, &step);
+  } else {
+    std::string bytes;
+    if (!ReadWholeFile(fileName, bytes, message)) return false;
+    size = bytes.size();
+    decoded = oldOnly ? DecodeOldProjectImage(bytes, image, message, &step)
+                      : DecodeProjectImage(bytes, image, message, &step);
+  }
+  // Read whole: still nothing of the open project has changed.
+  if (decoded) progress.Step(size, size);
+  if (progress.Stopped()) {
+    if (message) *message = OpeningStoppedText(fileName);
+    return false;
+  }
+  if (!decoded) return false;
   InstallProjectImage(std::move(image), P);
   return true;
 }
@@ -54,15 +114,11 @@ void InstallProjectFileServices(ProjectFileServices* services) {
 }
 
 bool LoadProjectFile(const std::string& FileName, po& P, std::string* Message) {
-  return LoadWith(FileName, P, Message, [](std::string_view b, ProjectImage& im, std::string* m) {
-    return DecodeProjectImage(b, im, m);
-  });
+  return LoadWith(FileName, P, Message, false);
 }
 
 bool LoadOldProjectFile(const std::string& FileName, po& P, std::string* Message) {
-  return LoadWith(FileName, P, Message, [](std::string_view b, ProjectImage& im, std::string* m) {
-    return DecodeOldProjectImage(b, im, m);
-  });
+  return LoadWith(FileName, P, Message, true);
 }
 
 void InstallProjectImage(ProjectImage&& im, po& P) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/open_progress.h"
 #include "core/project_file_bytes.h"
 
 bool HoldSettings = true;
@@ -551,7 +552,8 @@ void FillMissingKinds(Model& m, int storedKinds, const ProjectImage& im, std::ar
 
 class Decoder {
  public:
-  Decoder(std::string_view bytes, ProjectImage& image) : r_(bytes), im_(image) {}
+  Decoder(ProjectByteReader&& reader, ProjectImage& image, const ProjectDecodeStep* step)
+      : r_(std::move(reader)), im_(image), step_(step) {}
 
   void RunCurrent() {
     const double v = r_.Real();
@@ -633,7 +635,10 @@ class Decoder {
 
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(LeastStationBytes(false)));
-    for (auto& s : pd.AllStations) Station(s);
+    for (size_t i = 0; i < pd.AllStations.size(); ++i) {
+      Station(pd.AllStations[i]);
+      Stepped(i + 1);
+    }
     CheckLineStations();
 
     // The blocks below are announced by markers; a file of an older version
@@ -688,7 +693,10 @@ class Decoder {
     ProfileData& pd = im_.Profile;
     pd.AllStations.clear();
     pd.AllStations.resize(r_.Count(LeastStationBytes(true)));
-    for (auto& s : pd.AllStations) OldStation(s);
+    for (size_t i = 0; i < pd.AllStations.size(); ++i) {
+      OldStation(pd.AllStations[i]);
+      Stepped(i + 1);
+    }
     CheckLineStations();
     InformationAndInfoMarkers();
   }
@@ -1146,8 +1154,14 @@ class Decoder {
     return true;
   }
 
+  // After each station: the caller's progress, and its stop.
+  void Stepped(size_t done) {
+    if (step_ && !(*step_)(r_.Position(), done, im_.Profile.AllStations.size())) throw OpeningStopped{};
+  }
+
   ProjectByteReader r_;
   ProjectImage& im_;
+  const ProjectDecodeStep* step_ = nullptr;
   double v_ = 0.0;
   int n_ = 0;
   int kinds_ = ParamKindCount;
@@ -1194,6 +1208,9 @@ template <class Run>
 bool Guarded(Run run, std::string* message) {
   try {
     run();
+  } catch (const OpeningStopped&) {
+    if (message) message->clear();
+    return false;
   } catch (const std::exception& e) {
     if (message) *message = std::string("The project file is damaged (") + e.what() + ")";
     return false;
@@ -1208,15 +1225,27 @@ bool NotAProjectFile(std::string* message) {
 
 }  // namespace
 
-bool DecodeProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message) {
+bool DecodeProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message,
+                        const ProjectDecodeStep* Step) {
   const double v = FirstReal(Bytes);
-  if (v == OldProjectFileVersion) return DecodeOldProjectImage(Bytes, Image, Message);
+  if (v == OldProjectFileVersion) return DecodeOldProjectImage(Bytes, Image, Message, Step);
   if (Bytes.size() < 8 || !(v >= OldProjectFileVersion && v <= NewestProjectFileVersion))
     return NotAProjectFile(Message);
-  return Guarded([&] { Decoder(Bytes, Image).RunCurrent(); }, Message);
+  return Guarded([&] { Decoder(ProjectByteReader(Bytes), Image, Step).RunCurrent(); }, Message);
 }
 
-bool DecodeOldProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message) {
+bool DecodeOldProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message,
+                           const ProjectDecodeStep* Step) {
   if (FirstReal(Bytes) != OldProjectFileVersion) return NotAProjectFile(Message);
-  return Guarded([&] { Decoder(Bytes, Image).RunOld(); }, Message);
+  return Guarded([&] { Decoder(ProjectByteReader(Bytes), Image, Step).RunOld(); }, Message);
+}
+
+bool DecodeProjectStream(ProjectByteReader&& Reader, ProjectImage& Image, bool OldOnly, std::string* Message,
+                         const ProjectDecodeStep* Step) {
+  double v = 0.0;
+  if (!Guarded([&] { v = Reader.Left() >= 8 ? Reader.PeekReal() : 0.0; }, Message)) return false;
+  if (v == OldProjectFileVersion)
+    return Guarded([&] { Decoder(std::move(Reader), Image, Step).RunOld(); }, Message);
+  if (OldOnly || !(v >= OldProjectFileVersion && v <= NewestProjectFileVersion)) return NotAProjectFile(Message);
+  return Guarded([&] { Decoder(std::move(Reader), Image, Step).RunCurrent(); }, Message);
 }

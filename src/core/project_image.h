@@ -152,10 +152,22 @@ bool StreamProjectImage(const ProjectImage& Settings, const ProfileData& Profile
                         const std::string& ProjectFileName, const ProjectBytesPiece& Piece,
                         double Version = ProjectFileVersion);
 
+// Called after each station decoded with the bytes read so far, the stations
+// decoded and all; returning false stops the decoding.
+using ProjectDecodeStep = std::function<bool(size_t BytesDone, size_t StationsDone, size_t Stations)>;
+
 // Decodes a project file into Image, which the caller fills beforehand with
 // the open project's values (they stay where a version does not store an
 // item). False with a message when the version is outside 1979 .. 5979 or
-// the file is damaged; Image is then in an unspecified state.
-bool DecodeProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message = nullptr);
+// the file is damaged; Image is then in an unspecified state. False with an
+// empty message when Step stopped it.
+bool DecodeProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message = nullptr,
+                        const ProjectDecodeStep* Step = nullptr);
 // The layout of version 1979 alone (false unless the first value is 1979).
-bool DecodeOldProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message = nullptr);
+bool DecodeOldProjectImage(std::string_view Bytes, ProjectImage& Image, std::string* Message = nullptr,
+                           const ProjectDecodeStep* Step = nullptr);
+// Either layout (OldOnly: 1979 alone) from a reader that may pull the file in
+// pieces; the same results and refusals as the two above.
+class ProjectByteReader;
+bool DecodeProjectStream(ProjectByteReader&& Reader, ProjectImage& Image, bool OldOnly, std::string* Message = nullptr,
+                         const ProjectDecodeStep* Step = nullptr);

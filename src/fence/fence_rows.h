@@ -8,6 +8,9 @@
 // Coordinates: X and Y are map coordinates; Z is depth below the zero level
 // (minus the elevation), growing downward. Qt-free.
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,83 @@ struct point3d {
   int SurfaceIndex = 0;   // index (in the same array) of the column's top point
 };
 using arp3d = std::vector<point3d>;
+
+// The cells of a row: quadrilaterals (four point indices each) or the
+// slice's triangles (three), all of one kind, in one flat array. A survey's
+// fence has hundreds of thousands of cells; an array of its own for each
+// would cost an allocation apiece and more memory than the indices, and
+// touching fresh memory is most of what building a row costs.
+class CellList {
+ public:
+  // One cell's point indices; valid while the list is not changed.
+  class Cell {
+   public:
+    using value_type = int;
+    using iterator = const int*;
+    using const_iterator = const int*;
+    Cell(const int* first, int corners) : first_(first), corners_(corners) {}
+    size_t size() const { return static_cast<size_t>(corners_); }
+    int operator[](size_t k) const { return first_[k]; }
+    const int* begin() const { return first_; }
+    const int* end() const { return first_ + corners_; }
+    friend bool operator==(const Cell& a, const std::vector<int>& b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+   private:
+    const int* first_;
+    int corners_;
+  };
+  class const_iterator {
+   public:
+    const_iterator(const int* at, int corners) : at_(at), corners_(corners) {}
+    Cell operator*() const { return Cell(at_, corners_); }
+    const_iterator& operator++() {
+      at_ += corners_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const int* at_;
+    int corners_;
+  };
+
+  CellList() = default;
+  // Cells given one by one (all of one size).
+  CellList(std::initializer_list<std::initializer_list<int>> cells) {
+    for (const auto& c : cells) push_back(c);
+  }
+
+  size_t size() const { return corners_ > 0 ? index_.size() / static_cast<size_t>(corners_) : 0; }
+  bool empty() const { return index_.empty(); }
+  // Keeps the room taken, for the next build of the row.
+  void clear() {
+    index_.clear();
+    corners_ = 0;
+  }
+  // Room for cells of the given number of corners.
+  void reserve(size_t cells, int corners) { index_.reserve(cells * static_cast<size_t>(corners)); }
+  // The first cell sets the number of corners; a cell of another number is
+  // not taken (the list would no longer split into cells).
+  bool push_back(std::initializer_list<int> cell) {
+    if (corners_ == 0 && cell.size() > 0) corners_ = static_cast<int>(cell.size());
+    if (static_cast<int>(cell.size()) != corners_) return false;
+    for (int v : cell) index_.push_back(v);
+    return true;
+  }
+  Cell operator[](size_t i) const { return Cell(index_.data() + i * static_cast<size_t>(corners_), corners_); }
+  const_iterator begin() const { return const_iterator(index_.data(), corners_); }
+  const_iterator end() const { return const_iterator(index_.data() + index_.size(), corners_); }
+  // The indices of all cells one after the other.
+  const std::vector<int>& Indices() const { return index_; }
+  int Corners() const { return corners_; }
+
+ private:
+  std::vector<int> index_;
+  int corners_ = 0;
+};
 
 // One 1D column of a line row.
 struct soundrec {
@@ -37,7 +117,7 @@ struct fdata {
   std::string FileName;
   arofcomplexM Trace;      // plan polyline
   int OwnCoordinates = 0;  // Kind 1: columns stand at their own X, Y
-  ararofintM Cells;        // four point indices per quadrilateral, three per slice triangle
+  CellList Cells;          // four point indices per quadrilateral, three per slice triangle
   arp3d Points;
   arp3d Corners;           // the panel's four corners
   int ParamHigh = -1;      // highest parameter index the row carries; -1 not built

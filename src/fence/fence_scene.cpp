@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/heap_pages.h"
 #include "core/interpolation.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -39,27 +40,33 @@ int FenceScene::FillFromProject(po& project) {
   ClearRows();
   const ProfileData& profile = project.Profile;
   const arStationData& all = profile.AllStations.vec();
+  Rows.reserve(profile.Lines.size() + 1);
   int high = -1;
   for (const linedata& line : profile.Lines) {
-    fdata row;
+    fdata& row = Rows.emplace_back();
     row.Trace = line.Trace;
     row.Kind = 1;
     row.Visible = true;
+    row.Columns.reserve(line.StationIndices.size());
     for (size_t j = 0; j < line.StationIndices.size(); ++j) {
       const int s = line.StationIndices[j];
       if (s < 0 || s >= static_cast<int>(all.size())) continue;
       const StationData& st = all[s];
-      soundrec c;
+      soundrec& c = row.Columns.emplace_back();
       c.Position = j < line.Positions.size() ? line.Positions[j] : st.Position;
       c.Z = st.Z;
       c.Depths = st.Depth;
       c.X = st.X;
       c.Y = st.Y;
+      int carried = 0;
+      for (int k = 0; k < ParamKindCount; ++k) carried += !st.Params[k].empty() && st.ParamActive[k];
+      c.Values.reserve(carried);
       for (int k = 0; k < ParamKindCount; ++k)
         if (!st.Params[k].empty() && st.ParamActive[k]) c.Values.push_back(st.Params[k]);
-      row.Columns.push_back(std::move(c));
+      // The columns of a survey are tens of megabytes of small arrays: the
+      // heap they grow is offered for huge pages before it is touched.
+      OfferHeapForHugePages();
     }
-    Rows.push_back(std::move(row));
     const int r = static_cast<int>(Rows.size()) - 1;
     PrepareRow(r);
     BuildRowGeometry(r);
@@ -72,8 +79,11 @@ void FenceScene::PrepareRow(int r) {
   ++Generation;
   fdata& row = Rows[r];
   if (row.Kind == 1) {
-    std::stable_sort(row.Columns.begin(), row.Columns.end(),
-                     [](const soundrec& a, const soundrec& b) { return a.Position < b.Position; });
+    // Lines come in order along them: the sort (which moves every column
+    // through a buffer as large as the row) is then not needed.
+    auto along = [](const soundrec& a, const soundrec& b) { return a.Position < b.Position; };
+    if (!std::is_sorted(row.Columns.begin(), row.Columns.end(), along))
+      std::stable_sort(row.Columns.begin(), row.Columns.end(), along);
     for (soundrec& c : row.Columns) {
       if (c.Depths.empty()) continue;
       const double top = c.Depths[0];
@@ -166,7 +176,7 @@ void FenceScene::BuildSectionPanel(fdata& row) {
   }
   row.Corners = {row.Points[0], row.Points[static_cast<size_t>(nx - 1) * nz],
                  row.Points[static_cast<size_t>(nx - 1) * nz + nz - 1], row.Points[nz - 1]};
-  row.Cells.reserve(static_cast<size_t>(nx - 1) * (nz - 1));
+  row.Cells.reserve(static_cast<size_t>(nx - 1) * (nz - 1), 4);
   for (int i = 0; i < nx - 1; ++i)
     for (int k = 0; k < nz - 1; ++k)
       row.Cells.push_back({i * nz + k, (i + 1) * nz + k, (i + 1) * nz + k + 1, i * nz + k + 1});
@@ -196,35 +206,64 @@ void FenceScene::BuildColumnRibbons(fdata& row) {
       for (double& v : values) v = std::log(v);
     return BuildStepProfile(c.Depths, values);
   };
-  // Room for the most the ribbons can take (every depth and middle of both
-  // columns distinct), so that the arrays never move while they fill; what
-  // is reserved but not filled is never touched.
-  {
-    size_t most = 0;
-    for (int w = 0; w + 1 < columns; ++w)
-      most += 2 * (row.Columns[w].Depths.size() + row.Columns[w + 1].Depths.size());
-    row.Cells.reserve(most);
-    row.Points.reserve(4 * most);
-  }
-  int firstPair = -1, firstIntervals = 0, lastPair = -1, lastIntervals = 0;
-  for (int w = 0; w + 1 < columns; ++w) {
+  // A column without a model, or without the shown parameter, breaks the ribbon.
+  auto stands = [&](const soundrec& c) {
+    return !c.Depths.empty() && static_cast<int>(c.Values.size()) > CurrentParam;
+  };
+
+  // First the levels of every pair (the depths and middles of both columns,
+  // merged within 1 %, sorted, with one more below), all in one array: the
+  // points and cells are then sized once and filled without moving.
+  const int pairs = std::max(columns - 1, 0);
+  arofdoubleM levels, F;
+  arofintM firstLevel(pairs + 1, 0);
+  for (int w = 0; w < pairs; ++w) {
+    firstLevel[w] = static_cast<int>(levels.size());
     const soundrec& a = row.Columns[w];
     const soundrec& b = row.Columns[w + 1];
-    // A column without a model, or without the shown parameter, breaks the ribbon.
-    if (a.Depths.empty() || b.Depths.empty() || static_cast<int>(a.Values.size()) <= CurrentParam ||
-        static_cast<int>(b.Values.size()) <= CurrentParam)
-      continue;
-    arofdoubleM F;
+    if (!stands(a) || !stands(b)) continue;
+    F.clear();
     for (double d : a.Depths) AddDistinctDepth(F, std::min(d, M));
     for (double d : b.Depths) AddDistinctDepth(F, std::min(d, M));
     for (size_t j = 0; j + 1 < a.Depths.size(); ++j) AddDistinctDepth(F, std::min((a.Depths[j] + a.Depths[j + 1]) / 2, M));
     for (size_t j = 0; j + 1 < b.Depths.size(); ++j) AddDistinctDepth(F, std::min((b.Depths[j] + b.Depths[j + 1]) / 2, M));
     std::sort(F.begin(), F.end());
     F.push_back(1.1 * F.back());
-    const int levels = static_cast<int>(F.size());
-    arofdoubleM Fa(levels), Fb(levels), Va(levels), Vb(levels);
-    const arofcomplexM pa = profileOf(a), pb = profileOf(b);
-    for (int i = 0; i < levels; ++i) {
+    levels.insert(levels.end(), F.begin(), F.end());
+  }
+  firstLevel[pairs] = static_cast<int>(levels.size());
+  // Each pair has one interval fewer than levels.
+  size_t intervals = 0;
+  for (int w = 0; w < pairs; ++w)
+    if (firstLevel[w + 1] > firstLevel[w]) intervals += static_cast<size_t>(firstLevel[w + 1] - firstLevel[w] - 1);
+  row.Cells.reserve(intervals, 4);
+  row.Points.reserve(4 * intervals);
+  // The points of a survey's row are megabytes of fresh memory.
+  OfferBlockForHugePages(row.Points.data(), row.Points.capacity() * sizeof(point3d));
+  OfferHeapForHugePages();
+
+  arofdoubleM Fa, Fb, Va, Vb;
+  arofcomplexM pa, pb;
+  int profiled = -1;  // the column whose profile pb holds
+  int firstPair = -1, firstIntervals = 0, lastPair = -1, lastIntervals = 0;
+  for (int w = 0; w < pairs; ++w) {
+    const int count = firstLevel[w + 1] - firstLevel[w];
+    if (count == 0) continue;
+    const double* F = levels.data() + firstLevel[w];
+    const soundrec& a = row.Columns[w];
+    const soundrec& b = row.Columns[w + 1];
+    // The right column of a pair is the left one of the next.
+    if (profiled == w)
+      std::swap(pa, pb);
+    else
+      pa = profileOf(a);
+    pb = profileOf(b);
+    profiled = w + 1;
+    Fa.resize(count);
+    Fb.resize(count);
+    Va.resize(count);
+    Vb.resize(count);
+    for (int i = 0; i < count; ++i) {
       Fa[i] = std::min(F[i], 1.1 * a.Depths.back());
       Fb[i] = std::min(F[i], 1.1 * b.Depths.back());
       if (log) {
@@ -248,7 +287,7 @@ void FenceScene::BuildColumnRibbons(fdata& row) {
     };
     const int firstP1 = static_cast<int>(row.Points.size());
     const int firstP2 = firstP1 + 1;
-    for (int i = 0; i + 1 < levels; ++i) {
+    for (int i = 0; i + 1 < count; ++i) {
       const int base = static_cast<int>(row.Points.size());
       row.Points.push_back(point(xa, a, Fa[i], Va[i], firstP1));
       row.Points.push_back(point(xb, b, Fb[i], Vb[i], firstP2));
@@ -258,10 +297,10 @@ void FenceScene::BuildColumnRibbons(fdata& row) {
     }
     if (firstPair < 0) {
       firstPair = firstP1;
-      firstIntervals = levels - 1;
+      firstIntervals = count - 1;
     }
     lastPair = firstP1;
-    lastIntervals = levels - 1;
+    lastIntervals = count - 1;
   }
   if (firstPair < 0 || firstIntervals < 1) return;
   // Corners: the first pair's top and bottom left points, the last pair's

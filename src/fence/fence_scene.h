@@ -104,7 +104,7 @@ class FenceScene {
 // edge twice, so it always ends; when it cannot return to its start (a
 // boundary through a vertex twice), the ring is closed there. Triangles hold
 // three vertex indices each.
-arofintM TraceOutlineRing(const ararofintM& triangles);
+arofintM TraceOutlineRing(const CellList& triangles);
 
 // The label values of a colour bar rounded to nice values (coarsest power of
 // ten within fraction of the spacing; near-zero inner values become 0).

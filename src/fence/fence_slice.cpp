@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <set>
+#include <limits>
 #include <utility>
 
 #include "core/atomic_file.h"
@@ -30,6 +29,24 @@ std::string ReplaceExtension(const std::string& base, const char* ext) {
   return std::filesystem::path(base).replace_extension(ext).string();
 }
 
+// Drops every cut point (entries 1..) at the place (X, Y) of an earlier one,
+// keeping the order. The places are sorted once instead of kept in a tree
+// as they come: a survey's slice has tens of thousands of cuts.
+void KeepFirstCutAtEachPlace(arp3d& points) {
+  if (points.size() < 3) return;
+  auto place = [&](int i) { return std::pair{points[i].X, points[i].Y}; };
+  std::vector<int> order(points.size() - 1);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return place(a) < place(b); });
+  std::vector<bool> drop(points.size(), false);
+  for (size_t k = 1; k < order.size(); ++k)
+    if (!(place(order[k - 1]) < place(order[k]))) drop[order[k]] = true;
+  size_t kept = 1;
+  for (size_t i = 1; i < points.size(); ++i)
+    if (!drop[i]) points[kept++] = points[i];
+  points.resize(kept);
+}
+
 }  // namespace
 
 int FenceScene::SliceCutCount() const {
@@ -52,13 +69,14 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
   slice.Cells.clear();
   SliceTriangleCount = 0;
 
-  // An edge shared by two neighbouring ribbons or cells is cut once.
-  std::set<std::pair<double, double>> taken;
+  // An edge shared by two neighbouring ribbons or cells is cut once: the
+  // cuts are gathered in order, then every cut at a place met before is
+  // dropped.
   for (size_t r = 1; r < Rows.size(); ++r) {
     const fdata& row = Rows[r];
     if (row.ParamHigh < 0) continue;
     const int count = static_cast<int>(row.Points.size());
-    for (const arofintM& cell : row.Cells) {
+    for (const CellList::Cell cell : row.Cells) {
       if (cell.size() < 4) continue;
       for (auto [ia, ib] : {std::pair{cell[0], cell[3]}, std::pair{cell[1], cell[2]}}) {
         if (ia < 0 || ib < 0 || ia >= count || ib >= count) continue;
@@ -72,7 +90,6 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
           z2 = b.Z - row.Points[sb].Z;
         }
         if (!(z1 < c && c <= z2)) continue;
-        if (!taken.insert({a.X, a.Y}).second) continue;
         point3d p;
         p.X = a.X;
         p.Y = a.Y;
@@ -82,6 +99,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
       }
     }
   }
+  KeepFirstCutAtEachPlace(slice.Points);
   const int n = static_cast<int>(slice.Points.size()) - 1;
   if (n < 3) return false;
 
@@ -121,7 +139,7 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
     slice.Points[i].Z = c;
   }
   if (count <= 1) return false;
-  slice.Cells.reserve(count);
+  slice.Cells.reserve(static_cast<size_t>(count), 3);
   for (int t = 1; t <= count; ++t) slice.Cells.push_back({triangles[t].V[0], triangles[t].V[1], triangles[t].V[2]});
   SliceTriangleCount = count;
 
@@ -151,27 +169,47 @@ bool FenceScene::BuildSlice(const std::string& fileBase, std::string* error) {
   return true;
 }
 
-arofintM TraceOutlineRing(const ararofintM& triangles) {
+arofintM TraceOutlineRing(const CellList& triangles) {
   // Boundary edges belong to one triangle only; found in three passes
-  // (edges AB, BC, AC) in triangle order.
-  std::map<std::pair<int, int>, int> uses;
+  // (edges AB, BC, AC) in triangle order. Every edge's ends, sorted, tell
+  // how many triangles share it.
   auto key = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
-  for (const arofintM& t : triangles) {
+  std::vector<std::pair<int, int>> keys;
+  keys.reserve(3 * triangles.size());
+  for (const CellList::Cell t : triangles) {
     if (t.size() < 3) continue;
-    ++uses[key(t[0], t[1])];
-    ++uses[key(t[1], t[2])];
-    ++uses[key(t[0], t[2])];
+    keys.push_back(key(t[0], t[1]));
+    keys.push_back(key(t[1], t[2]));
+    keys.push_back(key(t[0], t[2]));
   }
+  std::sort(keys.begin(), keys.end());
+  auto once = [&](int a, int b) {
+    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key(a, b));
+    return to - from == 1;
+  };
   std::vector<std::pair<int, int>> edges;
   const int passes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   for (const auto& pass : passes)
-    for (const arofintM& t : triangles) {
+    for (const CellList::Cell t : triangles) {
       if (t.size() < 3) continue;
       const int a = t[pass[0]], b = t[pass[1]];
-      if (uses[key(a, b)] == 1) edges.emplace_back(a, b);
+      if (once(a, b)) edges.emplace_back(a, b);
     }
   arofintM ring;
   if (edges.empty()) return ring;
+  // Each step goes on by the first unused edge (in the order above) at the
+  // ring's last vertex. A slice of a survey has a boundary of thousands of
+  // edges, so each vertex keeps its edges in that order, (vertex, edge)
+  // sorted, with a cursor past the ones used: the walk stays linear.
+  std::vector<std::pair<int, int>> ends;
+  ends.reserve(2 * edges.size());
+  for (size_t e = 0; e < edges.size(); ++e) {
+    ends.emplace_back(edges[e].first, static_cast<int>(e));
+    ends.emplace_back(edges[e].second, static_cast<int>(e));
+  }
+  std::sort(ends.begin(), ends.end());
+  std::vector<size_t> cursor(ends.size());  // at a vertex's first entry
+  for (size_t i = 0; i < ends.size(); ++i) cursor[i] = i;
   std::vector<bool> used(edges.size(), false);
   ring = {edges[0].first, edges[0].second};
   used[0] = true;
@@ -179,12 +217,14 @@ arofintM TraceOutlineRing(const ararofintM& triangles) {
   // steps even where the boundary passes through a vertex twice.
   while (ring.back() != ring.front()) {
     const int last = ring.back();
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(ends.begin(), ends.end(), std::pair{last, std::numeric_limits<int>::min()}) - ends.begin());
     size_t next = edges.size();
-    for (size_t e = 0; e < edges.size(); ++e)
-      if (!used[e] && (edges[e].first == last || edges[e].second == last)) {
-        next = e;
-        break;
-      }
+    if (first < ends.size() && ends[first].first == last) {
+      size_t& c = cursor[first];
+      while (c < ends.size() && ends[c].first == last && used[static_cast<size_t>(ends[c].second)]) ++c;
+      if (c < ends.size() && ends[c].first == last) next = static_cast<size_t>(ends[c].second);
+    }
     if (next == edges.size()) {
       ring.push_back(ring.front());
       break;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 
 #include "core/acquisition.h"
 #include "core/missing_value.h"
@@ -148,7 +149,13 @@ void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm
   const std::string low = LowerText(raw);
   const std::string line = PrepareHeader(raw);
   const arofstrM tokens = StrToStrArray(line, 0);
-  const auto lineNumbers = [&line] { return StrToFloatArray(BlankOut(line, ":"), 0); };
+  // The line's numbers, read once however many of its words ask for them
+  // (a line of thousands of "times" words must not be read thousands of times).
+  std::optional<arofdoubleM> numbers;
+  const auto lineNumbers = [&]() -> const arofdoubleM& {
+    if (!numbers) numbers = StrToFloatArray(BlankOut(line, ":"), 0);
+    return *numbers;
+  };
   const bool vertexLine = Has(low, "lv") && (Has(low, "x") || Has(low, "y"));
   for (const std::string& t : tokens) {
     const double n = TokenNumber(t);
@@ -177,7 +184,7 @@ void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm
       h.times = lineNumbers();
     }
     if (Has(t, "timesend") && !h.times.empty()) {
-      const arofdoubleM ends = lineNumbers();
+      const arofdoubleM& ends = lineNumbers();
       h.windows = h.times;
       if (ends.size() == h.times.size())
         for (size_t k = 0; k < ends.size(); ++k) {

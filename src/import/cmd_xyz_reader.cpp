@@ -107,13 +107,14 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   const double height = heights.empty() ? 0.0 : heights[0];
 
   std::set<std::pair<double, double>> places;
+  arofdoubleM v;
+  std::vector<Filled> filled;
   for (size_t row = columnLine + 1; row < lines.size(); ++row) {
-    if (StrToFloatArray(lines[row], 0).size() <= 3) continue;
-    const arofdoubleM v = LineToNumbers(lines[row]);
+    if (LineNumbersInto(lines[row], v) <= 3) continue;
     const double north = At(v, 0), east = At(v, 1);
     if (places.count({east, north})) continue;
 
-    std::vector<Filled> filled;
+    filled.clear();
     int stationTx = -1;
     if (named) {
       for (size_t j = r; j < v.size() && j < names.size(); ++j) {

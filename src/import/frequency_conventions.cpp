@@ -65,7 +65,7 @@ double FullPhaseDegrees(double I, double Q) { return PhaseAngle(Q, I) * 180.0 / 
 
 arofdoubleM LineToNumbers(std::string_view Line) {
   arofdoubleM out;
-  for (const std::string& t : StrToStrArrayNoEmpty(Line, 0)) out.push_back(StrToFloatOrMissing(t, true, 0, 0));
+  LineNumbersInto(Line, out);
   return out;
 }
 
@@ -107,9 +107,15 @@ bool EndFrequencyRead(ReadSession& S, po& P, const arofdoubleM& Frequencies, con
 
 void SizeFrequencyStation(StationData& St, size_t Receivers, size_t Channels) {
   St.PseudoDepth.assign(Channels, 0.0);
+  // Row by row, without a temporary row to copy from: a reader sizes a
+  // station per row of its file, and the heap stays tidier this way.
+  const auto size = [&](ararofdoubleM& rows, double value) {
+    rows.resize(Receivers);
+    for (arofdoubleM& r : rows) r.assign(Channels, value);
+  };
   for (int c = 0; c < 2; ++c) {
-    St.Data[c].assign(Receivers, arofdoubleM(Channels, MissingValue));
-    St.Weights[c].assign(Receivers, arofdoubleM(Channels, 1.0));
-    St.Calc[c].assign(Receivers, arofdoubleM(Channels, MissingValue));
+    size(St.Data[c], MissingValue);
+    size(St.Weights[c], 1.0);
+    size(St.Calc[c], MissingValue);
   }
 }

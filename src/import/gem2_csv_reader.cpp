@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <set>
+#include <cctype>
+#include <map>
+#include <string_view>
 
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -67,8 +69,40 @@ arofstrM Split(std::string line, Separator sep) {
   return SplitAtRuns(line, '\t');
 }
 
-double FieldNumber(const arofstrM& fields, size_t column) {
-  return column < fields.size() ? StrToFloatOrMissing(RemoveBlanks(fields[column]), true, 0, 0) : MissingValue;
+// The fields of a row as views into it, cut as Split cuts the column line.
+void SplitFields(std::string_view line, Separator sep, std::vector<std::string_view>& out) {
+  out.clear();
+  if (sep == Separator::Comma) {
+    size_t from = 0;
+    for (size_t k = 0; k <= line.size(); ++k)
+      if (k == line.size() || line[k] == ',') {
+        out.push_back(line.substr(from, k - from));
+        from = k + 1;
+      }
+    return;
+  }
+  const auto separates = [sep](char c) { return sep == Separator::Tab ? c == '\t' : c == ' ' || c == '\t'; };
+  size_t k = 0;
+  while (k < line.size()) {
+    while (k < line.size() && separates(line[k])) ++k;
+    const size_t from = k;
+    while (k < line.size() && !separates(line[k])) ++k;
+    if (k > from) out.push_back(line.substr(from, k - from));
+  }
+}
+
+// A field's number; blanks inside a field (" 12 ") do not count.
+double FieldNumber(std::string_view field) {
+  if (field.find(' ') == std::string_view::npos) return StrToFloatOrMissing(field, true, 0, 0);
+  return StrToFloatOrMissing(RemoveBlanks(std::string(field)), true, 0, 0);
+}
+
+// Out becomes the field lower-cased without its blanks; false when nothing is left.
+bool LowerWithoutBlanks(std::string_view field, std::string& out) {
+  out.clear();
+  for (char c : field)
+    if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !out.empty();
 }
 
 struct Channel {
@@ -127,26 +161,44 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   }
   std::sort(frequencies.begin(), frequencies.end(), std::greater<double>());
 
-  // The rows kept, with the line each belongs to.
-  struct Row {
-    arofstrM fields;
-    std::string line;
-  };
-  std::vector<Row> rows;
+  // The rows kept: the line each belongs to and the numbers the stations
+  // take (x, y, then one per channel), read straight from the line's text.
+  const size_t stride = 2 + channels.size();
+  std::vector<size_t> rowLines;
+  arofdoubleM rowValues;
   arofstrM lineNames;
-  std::set<std::string> seenLines;  // a lookup per row that stays cheap with many lines
+  std::map<std::string, size_t, std::less<>> lineIndex;  // a lookup per new name that stays cheap with many lines
+  const auto lineNumber = [&](const std::string& name) {
+    const auto [it, added] = lineIndex.try_emplace(name, lineNames.size());
+    if (added) lineNames.push_back(name);
+    return it->second;
+  };
+  // A row without a line name belongs to the line named last.
   std::string current = "0";
+  size_t currentLine = kNone;
+  std::string name;
+  std::vector<std::string_view> fields;
   for (size_t r = header + 1; r < lines.size(); ++r) {
-    Row row{Split(LowerText(lines[r]), sep), {}};
+    SplitFields(lines[r], sep, fields);
+    size_t line = kNone;
     if (cline != kNone) {
-      // A row without a line name belongs to the line named last.
-      if (cline < row.fields.size() && !RemoveBlanks(row.fields[cline]).empty()) current = row.fields[cline];
-      row.line = RemoveBlanks(current);
-      if (cline < row.fields.size()) row.fields[cline] = row.line;
-      if (seenLines.insert(row.line).second) lineNames.push_back(row.line);
+      if (cline < fields.size() && LowerWithoutBlanks(fields[cline], name) && name != current) {
+        current = name;
+        currentLine = kNone;
+      }
+      if (currentLine == kNone) currentLine = lineNumber(current);
+      line = currentLine;
     }
-    if (row.fields.size() < names.size() || FieldNumber(row.fields, 1) == MissingValue) continue;
-    rows.push_back(std::move(row));
+    // The line column reads as the name it stands for.
+    const auto number = [&](size_t column) {
+      if (column >= fields.size()) return MissingValue;
+      return column == cline ? FieldNumber(current) : FieldNumber(fields[column]);
+    };
+    if (fields.size() < names.size() || number(1) == MissingValue) continue;
+    rowLines.push_back(line);
+    rowValues.push_back(cx != kNone ? number(cx) : 0.0);
+    rowValues.push_back(cy != kNone ? number(cy) : 0.0);
+    for (const Channel& c : channels) rowValues.push_back(number(c.column));
   }
 
   Tgemfrm& d = GemSettings();
@@ -180,10 +232,19 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   }
 
   const size_t N = frequencies.size();
-  CheckGrid(rows.size(), N, S.InputBytes);
+  CheckGrid(rowLines.size(), N, S.InputBytes);
+  arofintM channelOf;  // the grid channel of every channel column
+  for (const Channel& c : channels)
+    channelOf.push_back(static_cast<int>(std::find(frequencies.begin(), frequencies.end(), c.frequency) -
+                                         frequencies.begin()));
+  const size_t chosenLine = all || !lineIndex.count(chosen) ? kNone : lineIndex.find(chosen)->second;
+  size_t wanted = rowLines.size();
+  if (!all) wanted = static_cast<size_t>(std::count(rowLines.begin(), rowLines.end(), chosenLine));
+  ReserveStations(prof.Stations.vec(), prof.Stations.size() + wanted);
   int zone = 0;
-  for (const Row& row : rows) {
-    if (!all && row.line != chosen) continue;
+  for (size_t r = 0; r < rowLines.size(); ++r) {
+    if (!all && (chosenLine == kNone || rowLines[r] != chosenLine)) continue;
+    const double* values = rowValues.data() + r * stride;
     const size_t i = prof.Stations.size();
     StationData st;
     SizeFrequencyStation(st, 1, N);
@@ -197,8 +258,8 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
     su.Receivers[0].Sweeps.resize(1);
     for (size_t k = 0; k < 5; ++k) st.ParamActive[k] = true;
     st.ComponentUsed[0] = st.ComponentUsed[1] = true;
-    st.X = cx != kNone ? FieldNumber(row.fields, cx) : 0.0;
-    st.Y = cy != kNone ? FieldNumber(row.fields, cy) : 0.0;
+    st.X = values[0];
+    st.Y = values[1];
     if (geographic) {
       // One zone for the whole read, so that the stations share one frame.
       if (st.X != MissingValue && st.Y != MissingValue && std::fabs(st.X) <= 90) {
@@ -210,10 +271,10 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
         st.X = st.Y = MissingValue;
       }
     }
-    for (const Channel& c : channels) {
-      const size_t k = static_cast<size_t>(std::find(frequencies.begin(), frequencies.end(), c.frequency) -
-                                           frequencies.begin());
-      const double v = FieldNumber(row.fields, c.column);
+    for (size_t j = 0; j < channels.size(); ++j) {
+      const Channel& c = channels[j];
+      const size_t k = static_cast<size_t>(channelOf[j]);
+      const double v = values[2 + j];
       if (v == MissingValue) continue;
       if (c.kind == 0) st.Data[0][0][k] = v / 1e6 * K;
       if (c.kind == 1) st.Data[1][0][k] = K * v / 1e6;

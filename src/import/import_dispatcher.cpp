@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/heap_pages.h"
 #include "core/missing_value.h"
+#include "core/open_progress.h"
 #include "core/project_state.h"
 #include "core/r2_conversion.h"
 #include "core/services.h"
@@ -255,7 +256,17 @@ bool ImportDataFile(int FormatCode, const std::string& FileName, const arofstrM&
   return ImportDataFile(req, Project);
 }
 
+namespace {
+int gOpening = 0;
+}  // namespace
+
+bool ProjectOpenUnderWay() { return gOpening > 0; }
+
 bool ImportDataFile(const ImportRequest& Request, po& P) {
+  struct Opening {
+    Opening() { ++gOpening; }
+    ~Opening() { --gOpening; }
+  } opening;
   ImportHooks& hooks = CurrentImportHooks();
   Prompt& prompt = Request.Prompter();
   const int code = Request.FormatCode;
@@ -308,6 +319,10 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   if (code != 131) hooks.ClearForwardModelCache();
   if (!ok) {
     saved.Restore();
+    if (IsOpeningStoppedText(message)) {
+      prompt.ShowMessage(OpeningStoppedText(Request.FileName));
+      return false;
+    }
     // The lines of the converted work file mean nothing to the user: name the .r2 file.
     prompt.ShowMessage(code == 33 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message));
     return false;
@@ -331,18 +346,27 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         OfferHeapForHugePages();
       }
       if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, next);
-      CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
+      // The text changes once per percent; writing it for every station of
+      // a large survey would cost more than the start models.
+      if (i + 1 == n || ProgressText(i, n) != ProgressText(i + 1, n))
+        CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
     }
   } else {
     const size_t n = prof.Stations.size();
     if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0], next);
-    for (size_t i = 0; i < n; ++i) CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
+    if (n > 0) CurrentMainWindow().SetStatusText(5, ProgressText(n - 1, n));
   }
 
   CurrentMainWindow().SetStatusText(5, "");
   SetQuantityCaptions(next);
-  ActivateLines(false, next);
+  // The new project takes the old one's place before its working set is
+  // made: the old project (its stations, working copies and undo store) is
+  // let go first, and the working copies then take up its memory instead of
+  // memory fresh from the system, which costs a page fault per page and
+  // would hold both projects' working sets at once.
   P = std::move(next);
+  next = po{};
+  ActivateLines(false, P);
   // The signal axis is signed-log for transients (they may change sign) and
   // linear for phases.
   DataKindScale[1] = TimeDomain ? 2 : 1;

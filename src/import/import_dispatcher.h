@@ -20,6 +20,10 @@ bool ImportDataFile(int FormatCode, const std::string& FileName, const arofstrM&
 // As above on any project state, with the request spelled out (tests, tools).
 bool ImportDataFile(const ImportRequest& Request, po& P);
 
+// True while ImportDataFile runs: the window lets its messages run while a
+// large file is read, and must not close under it.
+bool ProjectOpenUnderWay();
+
 // The start-model settings derived from newly read data (time-domain or
 // frequency-domain rule); nothing changes when no value qualifies.
 void DeriveStartSettings(const po& P);

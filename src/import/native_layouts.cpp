@@ -11,6 +11,7 @@
 #include "core/model_limits.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -414,6 +415,11 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, 
     hooks.ClearHankelBasisCache();
     SetLabelTrimming(P.Profile.Stations.vec());
     return true;
+  }
+  // A project file the user stopped is not a model file to try next.
+  if (LastOpenStopped()) {
+    if (Message) *Message = OpeningStoppedText(FileName);
+    return false;
   }
   arofstrM lines;
   if (!ReadTextFileLines(FileName, lines) || lines.size() < 2) return false;

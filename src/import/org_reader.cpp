@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/field_data_file.h"
@@ -26,6 +27,11 @@ enum Key { Name, XText, YText, Deep, X0a, Y0a, X0b, Y0b, Xx1 };
 constexpr const char* kDecayKeys[] = {"idux", "idxdux", "iidux", "iidxdux", "iiidux", "iiidxdux"};
 
 std::string F(double x) { return FloatToStr23(x); }
+
+// The field data a table may make: a floor, and a multiple of the bytes of
+// the table and of its decay files (each counted once).
+constexpr size_t kFieldDataFloor = size_t{2} << 20;
+constexpr size_t kFieldDataPerByte = 8;
 
 struct StationRow {
   arofstrM words;
@@ -159,9 +165,24 @@ static bool ReadOrg(const ImportRequest& Request, po& P, std::string& Message) {
     Message = "no station has a decay file";
     return false;
   }
+  // Every row names its decay file, and nothing stops many rows from naming
+  // the same one: each file is read once, and the field data made from them
+  // may outgrow the table and its files only so far (a station takes some
+  // 600 bytes of field data per decay row, about four times the row).
+  std::map<std::string, std::vector<arofdoubleM>> decays;
   std::ostringstream out;
   out << "qorvtem3.0\n" << stations.size() << "\n";
-  for (const StationRow& r : stations) WriteStationBlock(out, r, col, ReadDecay(r.decay, bytes));
+  for (const StationRow& r : stations) {
+    std::error_code ec;
+    std::string key = std::filesystem::weakly_canonical(r.decay, ec).string();
+    if (ec) key = r.decay;
+    auto it = decays.find(key);
+    if (it == decays.end()) it = decays.emplace(key, ReadDecay(r.decay, bytes)).first;
+    WriteStationBlock(out, r, col, it->second);
+    if (static_cast<size_t>(out.tellp()) > kFieldDataFloor + kFieldDataPerByte * bytes)
+      throw RefusedFile("its rows name the same decay files so often that the stations would outgrow the files "
+                        "many times over");
+  }
 
   const std::string work = UniqueTempFile(Request.TempFolder, "org", ".tdf");
   {

@@ -197,6 +197,34 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
   return ReadLinesOrRefuse(FileName, S.InputBytes, &S.CutLine, &S.LastFileCut);
 }
 
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out) {
+  Out.clear();
+  size_t numbers = 0;
+  const auto separator = [](char c) { return c == ' ' || c == '\t'; };
+  const size_t n = Line.size();
+  size_t k = 0;
+  for (;;) {
+    while (k < n && separator(Line[k])) ++k;
+    if (k >= n) break;
+    const size_t from = k;
+    while (k < n && !separator(Line[k])) ++k;
+    const std::string_view word = Line.substr(from, k - from);
+    double v = 0.0;
+    bool ok = false;
+    const size_t comma = word.find(',');
+    if (comma == std::string_view::npos) {
+      ok = ParseNumber(word, v);
+    } else {
+      std::string pointed(word);
+      pointed[comma] = '.';
+      ok = ParseNumber(pointed, v);
+    }
+    Out.push_back(ok ? v : MissingValue);
+    if (ok && word != "." && word != ",") ++numbers;
+  }
+  return numbers;
+}
+
 bool StartsWithNumber(std::string_view Line) {
   const size_t p = Line.find_first_not_of(" \t");
   if (p == std::string_view::npos) return false;

@@ -124,6 +124,11 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
 // The same without a session (single-file readers that size nothing).
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine = nullptr,
                            bool* Cut = nullptr);
+// The numbers of a line's blank- or tab-separated words, a word that is no
+// number giving MissingValue in its place (the first comma of a word is its
+// point), into a list reused line after line: no word is copied. Returns how
+// many words are numbers proper (a lone "." or "," reads 0 but is not one).
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out);
 // Whether a line starts with a number (a table's row, not a header's words).
 bool StartsWithNumber(std::string_view Line);
 

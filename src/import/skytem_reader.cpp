@@ -97,6 +97,18 @@ ColumnMap MapColumns(const std::string& header) {
   return m;
 }
 
+// The blank- or tab-separated words of a line.
+size_t WordCount(std::string_view Line) {
+  size_t words = 0;
+  bool inWord = false;
+  for (char c : Line) {
+    const bool blank = c == ' ' || c == '\t';
+    words += !blank && !inWord;
+    inWord = !blank;
+  }
+  return words;
+}
+
 double At(const arofdoubleM& v, int p) {
   return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : MissingValue;
 }
@@ -109,7 +121,7 @@ int SkyTemGateMoment(int Channel) { return kGates[static_cast<size_t>(Channel)].
 
 arofdoubleM ParseNumberTokens(std::string_view Line) {
   arofdoubleM v;
-  for (const std::string& w : StrToStrArrayNoEmpty(Line, 0)) v.push_back(StrToFloatOrMissing(w, false, 0, 0));
+  LineNumbersInto(Line, v);
   return v;
 }
 
@@ -175,8 +187,15 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
   proto.PseudoDepth.assign(SkyTemChannels, 0.0);
   proto.ParamActive.fill(true);
 
+  // Room for every row at once: a station record is large, and growing the
+  // array row by row would move the stations read so far again and again.
+  size_t rows = 0;
+  for (size_t k = i + 1; k < lines.size(); ++k) rows += WordCount(lines[k]) > 10;
+  CheckGrid(rows, SkyTemChannels, S.InputBytes);
+  ReserveStations(prof.Stations.vec(), rows);
+  arofdoubleM v;
   for (++i; i < lines.size(); ++i) {
-    const arofdoubleM v = ParseNumberTokens(lines[i]);
+    LineNumbersInto(lines[i], v);
     if (v.size() <= 10) continue;
     CheckGrid(prof.Stations.size() + 1, SkyTemChannels, S.InputBytes);
     StationData st = proto;

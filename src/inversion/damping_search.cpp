@@ -156,6 +156,22 @@ int OutwardAtLimit(const InversionParameter& e, double Step) {
 
 }  // namespace
 
+double FirstStepReach = 0.8;
+
+void StationInversion::ShortenTowardsLimits(const std::vector<bool>& Held) {
+  double factor = 1.0;
+  for (size_t j = 0; j < d.size() && j < Params.size(); ++j) {
+    const InversionParameter& e = Params[j];
+    // Static shifts and the permeability have no bounded map.
+    if (Held[j] || e.Kind == 6 || e.Kind == 4 || d[j] == 0.0 || !(e.Max > e.Min)) continue;
+    const double limit = BoundedMapForward(e.Map, d[j] > 0 ? e.Max : e.Min);
+    const double room = std::fabs(limit - xs[j]);
+    if (std::fabs(d[j]) > FirstStepReach * room) factor = std::min(factor, FirstStepReach * room / std::fabs(d[j]));
+  }
+  if (factor < 1.0)
+    for (double& v : d) v *= factor;
+}
+
 double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference) {
   x = xs;
   SetFreeVector(x);
@@ -210,6 +226,18 @@ double StationInversion::SolveDampedStep(double LogAlpha, bool TowardsReference)
     }
     if (!more) break;
   }
+  // The first iteration searches the whole damping range from the start
+  // model, down to a nearly undamped step, on the linearisation that is
+  // furthest from the data's model. Its best trial may throw a value that the
+  // data see only weakly (a Cole-Cole exponent, a time constant) onto its
+  // limit in one step; at the limit the value is held and, with the
+  // polarisation switched off or out of the time window, the fit is caught
+  // on a plateau that no later linearisation leaves. So the first step takes
+  // no value more than FirstStepReach of the way to the limit it heads for
+  // (on its free variable); the whole step is shortened, keeping its
+  // direction. Later steps, which start from a model the data have already
+  // moved, go all the way where the data ask for it.
+  if (Iteration <= 1) ShortenTowardsLimits(held);
   // A held value keeps its limit exactly: a step just outwards, which the
   // clamp takes back, rather than the round trip through its map.
   for (size_t j = 0; j < M; ++j)

@@ -23,6 +23,8 @@
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
+bool LineRunNoiseStop = true;
+
 void InvertOneStation(StationData& Station, const StationData& StartModel, po& P, std::mt19937_64* Rng) {
   InvertReIm = MenuChecks.InvertReIm && MenuChecks.InvertReImVisible && !TimeDomain;
   StopRequested = false;
@@ -179,6 +181,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
       TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
   const int halfWidth = Inversion15DEnabled ? Inversion15DWindowSize : 0;
   const int policy = ProfileInversionStyle;
+  const bool noiseStop = LineRunNoiseStop;
   // Each station is inverted on copies taken now: its neighbours' data are
   // the same whichever station finishes first.
   const std::vector<StationData> line(stations.begin(), stations.end());
@@ -193,11 +196,19 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   // Start model of pass k: none (the station's own), or a copy of an
   // installed station.
   std::vector<std::unique_ptr<StationData>> startModels(count);
+  // A 1.5D run whose stations all start from their own models first fits
+  // every station to its own data alone (ownFits, in line order, with the
+  // cost of each), then inverts each window from those fits: the station
+  // and its neighbours begin where their own data put them.
+  const bool ownFitsFirst = noiseStop && halfWidth > 0 && (policy == 0 || count <= 1) && MaxIterations > 1 && n > 1;
+  std::vector<StationData> ownFits;
+  std::vector<StationRunCost> ownCosts(static_cast<size_t>(n));
+  std::atomic<bool> stopped{false};
   auto runJob = [&](int k) {
     StationJob& job = *jobs[k];
     const int i = job.Station;
     const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
-    po w = StationWorkspace(P, line, lo, hi);
+    po w = StationWorkspace(P, ownFitsFirst ? ownFits : line, lo, hi);
     w.CurrentStation = i - lo;
     StationData& st = w.Profile.Stations[i - lo];
     if (startModels[k]) PasteModel(st, *startModels[k]);
@@ -206,11 +217,49 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     ThreadServices services(&quiet, &progress);
     std::unique_ptr<std::mt19937_64> rng;
     if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
-    Invert1D(st, components, w, rng.get());
+    LineRunRules rules;
+    rules.StopAtNoise = noiseStop;
+    rules.BoundWindowCost = noiseStop;
+    if (ownFitsFirst) {
+      rules.OwnFitsGiven = true;
+      rules.OwnResponses = ownCosts[i].Responses;
+      rules.OwnSensitivities = ownCosts[i].Sensitivities;
+    }
+    Invert1D(st, components, w, rng.get(), rules);
     job.Stopped = StopRequested.load();
     job.Result = std::make_unique<StationData>(std::move(st));
     job.Finished.store(true, std::memory_order_release);
   };
+  if (ownFitsFirst) {
+    // Every station of the line that a window of the run reaches.
+    const int first = std::max(0, std::min(order.front(), order.back()) - halfWidth);
+    const int last = std::min(n - 1, std::max(order.front(), order.back()) + halfWidth);
+    ownFits = line;
+    std::atomic<int> fittedAlone{0};
+    RunLineJobs(
+        last - first + 1,
+        [&](int k) {
+          const int i = first + k;
+          po w = StationWorkspace(P, line, i, i);
+          w.CurrentStation = 0;
+          QuietViews quiet;
+          ThreadServices services(&quiet, &CurrentProgress());
+          std::unique_ptr<std::mt19937_64> rng;
+          if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+          LineRunRules rules;
+          rules.StopAtNoise = true;
+          ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
+          if (StopRequested.load()) stopped = true;
+          ownFits[i] = std::move(w.Profile.Stations[0]);
+          ++fittedAlone;
+        },
+        [&]() {
+          CurrentProgress().Progress(5, "Stations fitted alone: " + std::to_string(fittedAlone.load()) + " of " +
+                                            std::to_string(last - first + 1));
+          if (CurrentProgress().StopPolled() || StopRequested.load()) stopped = true;
+          return !stopped.load();
+        });
+  }
 
   // Installs finished stations in line order; false ends the run.
   int installed = 0;
@@ -270,7 +319,9 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   auto runGroup = [&](int first, int size) {
     RunLineJobs(size, [&](int j) { runJob(first + j); }, poll);
   };
-  if (policy == 0 || count <= 1) {
+  if (stopped.load()) {
+    // Stopped while fitting the stations alone: nothing is installed.
+  } else if (policy == 0 || count <= 1) {
     runGroup(0, count);
   } else {
     runGroup(0, 1);

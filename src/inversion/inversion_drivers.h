@@ -43,8 +43,18 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 // start station's model wait for it; with the previous station's model as
 // start the stations run one after the other. Results do not depend on the
 // number of threads.
+//
+// With LineRunNoiseStop each station ends once its fit is at the noise of
+// its data, and a 1.5D run whose stations start from their own models
+// first fits every station alone, then inverts each window from those fits
+// at no more forward work than the station's fit alone took.
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project,
                                  std::mt19937_64* Rng = nullptr);
+
+// Whether the line runs (InvertStationRange) end each station at the noise
+// of its data and bound the 1.5D window's cost by the station's own fit
+// (Invert1D's LineRunRules); on unless switched off.
+extern bool LineRunNoiseStop;
 
 // Internal to the line runs: records the report of a run.
 void SetLastLineRun(const LineRunReport& Report);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/globals.h"
@@ -10,6 +11,8 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/station_misfit.h"
+#include "inversion/correlation_analysis.h"
+#include "inversion/noise_level.h"
 #include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
@@ -46,6 +49,35 @@ void StationInversion::Iterate() {
   int flat = 0;
   double gain = 0;
   StillGaining = false;
+  AtNoise = false;
+  int startPoints = 0;
+  const double startChi = Rules.StopAtNoise || Rules.OwnFitsGiven ? ChiSquareAtErrors(&startPoints) : 0.0;
+  double lastChi = startChi;
+  // A window whose stations hold their own fits begins its shared layers
+  // at the window's mean of those fits. Many deep models fit a sounding
+  // about equally; the mean is the one of them the neighbours agree on, and
+  // the pass then looks for a fit next to it. The station's own fit stays
+  // the reference the result is judged against (start).
+  if (Rules.OwnFitsGiven && Window.size() > 1 && !Criteria && WindowMeanStart()) {
+    x = GetFreeVector();
+    m0 = x;
+    x0 = x;
+    xPrev = x0;
+    ComputeWindowResponses(false);
+    UpdateDataScales();
+  }
+  const int runsBefore = ForwardRuns;
+  const int windowSize = static_cast<int>(Window.size());
+  // A line run's 1.5D pass may begin another iteration only while that
+  // iteration still fits the forward work it is allowed.
+  auto withinBudget = [&]() {
+    if (!Rules.BoundWindowCost || windowSize < 2) return true;
+    const int runs = ForwardRuns - runsBefore;
+    const int perIteration = Iteration > 0 ? (runs + Iteration - 1) / Iteration : 1;
+    if (WindowSensitivityBudget > 0 && (Iteration + 1) * windowSize > WindowSensitivityBudget) return false;
+    if (WindowResponseBudget > 0 && (runs + perIteration) * windowSize > WindowResponseBudget) return false;
+    return true;
+  };
   do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
     bool outside = false;
@@ -80,6 +112,7 @@ void StationInversion::Iterate() {
     if (ReferenceModelKind == 2) m0 = xPrev;
     // 18.
     const bool averaged = LinearizationActive && Iteration <= LinearizationIterations;
+    Jacobians += (averaged ? 3 : 1) * windowSize;
     if (averaged) {
       AveragedJacobian();
     } else {
@@ -162,17 +195,126 @@ void StationInversion::Iterate() {
     // would spend the whole iteration budget on steps that change nothing.
     // A single flat step is not enough: a path that crosses a plateau picks
     // up again.
+    //
+    // A line run also ends a station once its fit is at the noise of its
+    // data and the last step gained less than the data can tell from the
+    // noise (a total chi-square of 1): later steps would fit the noise, not
+    // the earth.
+    if (Rules.StopAtNoise) {
+      int points = 0;
+      const double chi = ChiSquareAtErrors(&points);
+      const bool atNoise = chi <= 1.0 && points * (lastChi - chi) < 1.0;
+      lastChi = chi;
+      if (atNoise) {
+        AtNoise = true;
+        break;
+      }
+    }
     if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
-  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps);
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps &&
+           withinBudget());
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
   if (DataObjectiveOf(start) < DataObjective()) Restore(start);
+  // A window begun from the station's own fit keeps its result only where
+  // the station's own data cannot tell it from that fit: its total
+  // chi-square, at errors scaled so that the own fit stands at the noise,
+  // rises by no more than the station's count of free values (about the
+  // one-sigma region of that many parameters). Beyond that the neighbours
+  // would have pulled the station away from what its own data show.
+  else if (Rules.OwnFitsGiven && Window.size() > 1 && std::isfinite(startChi) && startPoints > 0) {
+    int points = 0;
+    const double chi = ChiSquareAtErrors(&points);
+    // It is also kept only where it lies nearer the neighbours than the
+    // station's own fit: the tie is to choose, among the models the
+    // station's data cannot tell apart, the one its neighbours agree on.
+    if (!(points * (chi - startChi) / std::max(startChi, 1.0) <= 1.0) ||
+        DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params))
+      Restore(start);
+  }
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);
   else
     ThicknessesFromDepths(st);
+}
+
+bool StationInversion::WindowMeanStart() {
+  WindowMean.clear();
+  const StationData& own = Cur();
+  const size_t layers = own.Params[0].size();
+  bool moved = false;
+  for (auto& e : Params) {
+    if (e.Station != Current || e.Kind == 6 || (e.IsGeometry && !InvertThicknesses)) continue;
+    // Layers a neighbour has entries of its own for are not shared.
+    const bool ownEntry = std::any_of(Params.begin(), Params.end(), [&](const InversionParameter& q) {
+      return q.Station != Current && q.Kind == e.Kind && q.Layer == e.Layer;
+    });
+    const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+    double sum = 0;
+    int count = 0;
+    for (int w : Window) {
+      const StationData& sd = P.Profile.Stations[w];
+      if (sd.Params[0].size() != layers) continue;
+      const arofdoubleM& values = e.Kind == 5 ? sd.Thickness : sd.Params[e.Kind];
+      if (static_cast<size_t>(e.Layer) >= values.size()) continue;
+      const double v = values[e.Layer];
+      if (logScale && !(v > 0)) continue;
+      sum += logScale ? std::log(v) : v;
+      ++count;
+    }
+    if (count < 2) continue;
+    const double mean = std::clamp(logScale ? std::exp(sum / count) : sum / count, e.Min, e.Max);
+    WindowMean.push_back({e.Kind, e.Layer, mean});
+    if (ownEntry) continue;
+    if (mean != e.Value) moved = true;
+    e.Value = mean;
+  }
+  return moved;
+}
+
+double StationInversion::DistanceToWindowMean(const std::vector<InversionParameter>& Entries) const {
+  double sum = 0;
+  for (const LimitHit& m : WindowMean)
+    for (const auto& e : Entries)
+      if (e.Station == Current && e.Kind == m.Kind && e.Layer == m.Layer) {
+        const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+        const double d = logScale ? std::log(e.Value / m.Value) : e.Value - m.Value;
+        sum += d * d;
+      }
+  return sum;
+}
+
+double StationInversion::ChiSquareAtErrors(int* Points) const {
+  const StationData& st = Cur();
+  // The scatter of each receiver's decay, for the points without an error
+  // of their own (time-domain signals only: a frequency-domain point needs
+  // its own error). A decay of a few dozen gates gives its noise only
+  // roughly; the low end of what it allows is taken, so that a station is
+  // never judged at the noise on an estimate that happens to run high.
+  std::vector<double> scatter(st.Data[1].size(), 0.0);
+  if (TimeDomain)
+    for (size_t m = 0; m < scatter.size(); ++m) {
+      int runs = 0;
+      const double s = CurveScatter(P.Profile.Times, st.Data[1][m], &runs);
+      scatter[m] = ScatterLowerBound(s, runs);
+    }
+  std::vector<double> residuals, errors;
+  for (const auto& dt : Data) {
+    if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
+    if (dt.RawCalculated == MissingValue || dt.RawObserved == 0) return std::numeric_limits<double>::infinity();
+    const auto& w = st.Weights[dt.Kind];
+    const double weight = static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+                              ? w[dt.Receiver][dt.Channel]
+                              : 1.0;
+    double e = PointRelativeError(weight, 0.0);
+    if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
+    residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
+    errors.push_back(e);
+  }
+  if (Points) *Points = static_cast<int>(residuals.size());
+  return ChiSquarePerPoint(residuals, errors);
 }
 
 std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {

@@ -55,6 +55,7 @@ void StationInversion::WriteEntries(int s) {
 
 void StationInversion::ComputeWindowResponses(bool WithMisfit) {
   ++ForwardRuns;
+  StationResponses += static_cast<int>(Window.size());
   auto& stations = P.Profile.Stations;
   for (int s : Window) {
     WriteEntries(s);

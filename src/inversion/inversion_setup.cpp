@@ -189,6 +189,17 @@ bool StationInversion::SetUp() {
         continue;
       InversionParameter e = src;
       e.Station = Window[wi];
+      // A neighbour that already holds its own fit starts from its own
+      // values: with the shared layers of the station its residual is then
+      // small, it is not taken for a sounding the model cannot fit, and the
+      // window's pass begins close to its end.
+      if (Rules.OwnFitsGiven) {
+        const StationData& nb = P.Profile.Stations[Window[wi]];
+        const arofdoubleM& from = src.Kind == 5 ? nb.Thickness : nb.Params[src.Kind];
+        if (nb.Params[0].size() == st.Params[0].size() && Has(from, src.Layer) && src.Kind != 6 &&
+            !(src.Kind == 5 && !InvertThicknesses))
+          e.Value = std::clamp(from[src.Layer], e.Min, e.Max);
+      }
       if (!Criteria) e.NoPrevious = e.NoNext = true;
       const bool link = !Criteria || (src.Kind < 5 && src.Layer >= Inversion15DLayers - 1) || src.Kind == 5;
       e.Link = link ? static_cast<int>(m) : -1;
@@ -401,15 +412,25 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     // a compromise, and the station's residual stays large with it; from the
     // station's own fit such a neighbour is recognised at once. A single
     // iteration asked for stays a single update.
-    if (Inversion15DEnabled && Inversion15DWindowSize > 0 && P.Profile.Stations.size() > 1 &&
-        MaxIterations > 1) {
+    const bool window = Inversion15DEnabled && Inversion15DWindowSize > 0 && P.Profile.Stations.size() > 1;
+    if (window && MaxIterations > 1 && !Rules.OwnFitsGiven) {
       StartDepths = Cur().Depth;
       OwnDataOnly = true;
       const bool any = SetUp();
       OwnDataOnly = false;
+      const int responses = StationResponses, jacobians = Jacobians;
       if (any) Iterate();
       SmoothingFactor = RememberedSmoothing;
       if (Stopped) break;
+      Rules.OwnResponses = StationResponses - responses;
+      Rules.OwnSensitivities = Jacobians - jacobians;
+    }
+    // In a line run the window's pass costs at most what the station's own
+    // fit did: it starts from that fit and only has to reconcile the shared
+    // layers with the neighbours' data.
+    if (window && Rules.BoundWindowCost) {
+      WindowResponseBudget = std::max(1, Rules.OwnResponses);
+      WindowSensitivityBudget = std::max(1, Rules.OwnSensitivities);
     }
     StartDepths = Cur().Depth;
     if (!SetUp()) {
@@ -443,10 +464,13 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 
-void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng) {
-  if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return;
-  if (&Station != &P.Profile.Stations[P.CurrentStation]) return;
+StationRunCost Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng,
+                        const LineRunRules& Rules) {
+  if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return {};
+  if (&Station != &P.Profile.Stations[P.CurrentStation]) return {};
   std::mt19937_64 fallback(RandomSeed);
   StationInversion inv(P, Rng ? *Rng : fallback);
+  inv.Rules = Rules;
   inv.Run(Components);
+  return {inv.StationResponses, inv.Jacobians};
 }

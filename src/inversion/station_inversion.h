@@ -58,6 +58,32 @@ double ModulusPhaseToReIm(int l, double Phase, double Modulus);
 double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWeight, double Modulus,
                        std::mt19937_64& Rng);
 
+// How a line run inverts its stations (none of it for a station inverted
+// on its own).
+struct LineRunRules {
+  // The station ends once its fit is at the noise of its data
+  // (StationInversion::ChiSquareAtErrors() at most 1) and its last step
+  // lowered the total chi-square by less than 1, a gain the data cannot
+  // tell from the noise.
+  bool StopAtNoise = false;
+  // The 1.5D window's pass spends no more forward work than the station's
+  // own fit did (OwnResponses and OwnSensitivities when the own fit was made
+  // before the call).
+  bool BoundWindowCost = false;
+  // Every station of the window already holds its fit to its own data: the
+  // call makes no own fit first, and each neighbour's free layers start from
+  // its own fit instead of the station's.
+  bool OwnFitsGiven = false;
+  int OwnResponses = 0, OwnSensitivities = 0;
+};
+
+// The forward work of one Invert1D call, in single stations' responses and
+// sensitivities (a 1.5D window's computation counts each of its stations).
+struct StationRunCost {
+  int Responses = 0;
+  int Sensitivities = 0;
+};
+
 class StationInversion {
  public:
   StationInversion(po& P, std::mt19937_64& Rng);
@@ -110,6 +136,9 @@ class StationInversion {
   // TowardsReference false leaves out the pull of the step towards the
   // reference model (a plain damped step).
   double SolveDampedStep(double LogAlpha, bool TowardsReference = true);
+  // Shortens the step d (keeping its direction) so that no value outside
+  // Held moves more than FirstStepReach of the way to the limit it heads for.
+  void ShortenTowardsLimits(const std::vector<bool>& Held);
   double TrialObjective(double Step);
   double ObjectiveKeepingReference(const arofdoubleM& kept);
   // Leaves the station with the trial of the best damping when it lowers the
@@ -190,6 +219,28 @@ class StationInversion {
   double SearchStartObjective = 0;  // the objective at the start of the last damping search
   bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
+  int StationResponses = 0;        // single stations' responses of this call
+  LineRunRules Rules;
+  bool AtNoise = false;  // the last run ended because the fit reached the noise
+  int Jacobians = 0;     // Jacobians built in this call (window Jacobians count once)
+  // The forward work a 1.5D window's pass may spend, counted in single
+  // stations' responses and sensitivities (0: no bound).
+  int WindowResponseBudget = 0, WindowSensitivityBudget = 0;
+  // The current station's chi-square per point at its data's errors: each
+  // point's own error where it carries one, else the scatter of its curve
+  // about a smooth curve (CurveScatter); infinity when neither is known.
+  // Points: the count of points it is taken over.
+  double ChiSquareAtErrors(int* Points = nullptr) const;
+  // Records the window's mean of the stations' models for each entry of the
+  // current station (of the logarithm for resistivity, time constant and
+  // thickness) and moves the shared entries (those no neighbour has entries
+  // of its own for) to it; false when nothing moved.
+  bool WindowMeanStart();
+  // The squared distance of the current station's entries in Entries from
+  // the window's mean of the stations' models (in the logarithm where the
+  // mean was taken of it).
+  double DistanceToWindowMean(const std::vector<InversionParameter>& Entries) const;
+  std::vector<LimitHit> WindowMean;  // (kind, layer, value): the window's mean of each entry
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
@@ -214,6 +265,9 @@ constexpr double OutlierSoundingRatio = 3.0;
 // The station run ends once StationStopFlatSteps iterations in a row have
 // each lowered the objective by less than StationStopGain of itself.
 extern double StationStopGain;
+// The first iteration's step carries no value further than this fraction of
+// the way to the limit it heads for, measured on its free variable.
+extern double FirstStepReach;
 extern int StationStopFlatSteps;
 
 // Station-inversion iterations begun since the program started, over every
@@ -238,5 +292,6 @@ void SolvePseudoInverse(const ararofdoubleM& A, const arofdoubleM& b, arofdouble
 // Fits the current station's model (P.Profile.Stations[P.CurrentStation]) to
 // its data; Components are the data components to fit. Rng serves the re/im
 // point weights (a fixed seed when none is given).
-void Invert1D(StationData& Station, std::array<bool, 2> Components, po& P = Project,
-              std::mt19937_64* Rng = nullptr);
+// Rules: how a line run inverts the station. Returns the forward work spent.
+StationRunCost Invert1D(StationData& Station, std::array<bool, 2> Components, po& P = Project,
+                        std::mt19937_64* Rng = nullptr, const LineRunRules& Rules = {});

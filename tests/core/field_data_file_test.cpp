@@ -489,3 +489,69 @@ TEST_F(FieldDataFile, OlderWindowsTitlesAreDecoded) {
   EXPECT_EQ(p.Profile.Stations[0].Title, "\xd0\x9f\xd0\x98\xd0\x9a-1");
   EXPECT_EQ(p.Profile.Stations[0].Data[1][0], arofdoubleM{5});
 }
+
+// A file of valid UTF-8 is read from disk in pieces of a few megabytes; any
+// other is decoded whole. A survey of several pieces reads the same stations
+// whatever its line ends, byte-order mark or last line end, and a cut file is
+// refused at the same line whichever way it was read.
+TEST_F(FieldDataFile, LargeFileReadsTheSameWhateverItsLineEnds) {
+  po example;
+  ASSERT_TRUE(ReadTdfFiles(Data("../../examples/line1.tdf"), example));
+  po survey = example;
+  auto& out = survey.Profile.AllStations.vec();
+  out.clear();
+  for (int i = 0; i < 4500; ++i) {
+    StationData s = example.Profile.Stations[static_cast<size_t>(i) % example.Profile.Stations.size()];
+    s.Title = "S" + std::to_string(i);
+    s.X = 20.0 * i;
+    out.push_back(s);
+  }
+  survey.Profile.Stations.ShareWith(survey.Profile.AllStations);
+  const fs::path lf = dir / "lf.tdf";
+  ASSERT_TRUE(WriteTdfFile(lf.string(), survey, true));
+  const std::string text = Slurp(lf);
+  ASSERT_GT(text.size(), size_t{9} << 20);  // more than two pieces
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // A Windows-1251 title makes the file no UTF-8: read whole and decoded.
+  std::string cp1251 = text;
+  cp1251.replace(cp1251.find("title: S0\n"), 10, "title: \xcf\xc8\xca\n");
+
+  po expected;
+  std::string message;
+  ASSERT_TRUE(ReadTdfFiles(lf.string(), expected, &message)) << message;
+  ASSERT_EQ(expected.Profile.AllStations.size(), 4500u);
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CR LF", crlf},
+      {"byte-order mark and CR LF", "\xEF\xBB\xBF" + crlf},
+      {"no line end after the last line", text.substr(0, text.size() - 1)},
+      {"Windows-1251", cp1251},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit(dir / "variant.tdf", c.text);
+    po p;
+    ASSERT_TRUE(ReadTdfFiles((dir / "variant.tdf").string(), p, &message)) << message;
+    if (c.text == cp1251) {
+      EXPECT_EQ(p.Profile.AllStations[0].Title, "\xd0\x9f\xd0\x98\xd0\x9a");
+      p.Profile.AllStations[0].Title = "S0";
+    }
+    ExpectSameStations(p.Profile, expected.Profile);
+  }
+
+  // Cut inside a station's block past the first piece: the same refusal
+  // from the pieces and from the whole decoded text.
+  const size_t cut = text.find("title:", (size_t{6} << 20)) + 40;
+  std::string pieces, whole;
+  Spit(dir / "cut.tdf", text.substr(0, cut));
+  po a, b;
+  EXPECT_FALSE(ReadTdfFiles((dir / "cut.tdf").string(), a, &pieces));
+  Spit(dir / "cut.tdf", cp1251.substr(0, cut));
+  EXPECT_FALSE(ReadTdfFiles((dir / "cut.tdf").string(), b, &whole));
+  EXPECT_NE(pieces.find("line "), std::string::npos) << pieces;
+  EXPECT_EQ(pieces, whole);
+}

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "core/text_lines.h"
 #include "fence/fence_files.h"
@@ -142,7 +145,7 @@ TEST(Slice, MeshIsDelaunayWithAtMost2nMinus2MinusHTrianglesAndAHullOutline) {
     const std::vector<Complex> hull = HullCorners(pts);
     const int h = static_cast<int>(hull.size());
     EXPECT_LE(scene.SliceTriangleCount, 2 * n - 2 - h) << trial;
-    for (const arofintM& t : scene.Rows[0].Cells) {
+    for (const CellList::Cell t : scene.Rows[0].Cells) {
       ASSERT_EQ(t.size(), 3u);
       for (int v : t) ASSERT_TRUE(v >= 1 && v <= n);
       // Circumcircle of the triangle: no other cut point strictly inside.
@@ -235,4 +238,76 @@ TEST(SliceFiles, GoldenSliceFilesAndXyzTables) {
   ASSERT_TRUE(WriteXyzDatabase(scene, (dir / "db.dat").string(), message));
   EXPECT_EQ(ReadText(dir / "db.dat"), "slice  x   y    z    par\r\n");
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The outline walk the plain way: a count of every edge's triangles, the
+// boundary edges in three passes, and at each step a search of all of them
+// for the first unused one at the last vertex.
+arofintM PlainOutlineRing(const std::vector<arofintM>& triangles) {
+  std::map<std::pair<int, int>, int> uses;
+  auto key = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
+  for (const arofintM& t : triangles) {
+    ++uses[key(t[0], t[1])];
+    ++uses[key(t[1], t[2])];
+    ++uses[key(t[0], t[2])];
+  }
+  std::vector<std::pair<int, int>> edges;
+  const int passes[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  for (const auto& pass : passes)
+    for (const arofintM& t : triangles)
+      if (uses[key(t[pass[0]], t[pass[1]])] == 1) edges.emplace_back(t[pass[0]], t[pass[1]]);
+  arofintM ring;
+  if (edges.empty()) return ring;
+  std::vector<bool> used(edges.size(), false);
+  ring = {edges[0].first, edges[0].second};
+  used[0] = true;
+  while (ring.back() != ring.front()) {
+    size_t next = edges.size();
+    for (size_t e = 0; e < edges.size() && next == edges.size(); ++e)
+      if (!used[e] && (edges[e].first == ring.back() || edges[e].second == ring.back())) next = e;
+    if (next == edges.size()) {
+      ring.push_back(ring.front());
+      break;
+    }
+    used[next] = true;
+    ring.push_back(edges[next].first == ring.back() ? edges[next].second : edges[next].first);
+  }
+  return ring;
+}
+
+}  // namespace
+
+TEST(SliceOutline, SameRingAsThePlainWalk) {
+  // Triangulated slices of random fences, and soups of triangles over few
+  // vertices: shared and pinched boundaries, edges of three triangles,
+  // repeated vertices, negative indices.
+  std::mt19937_64 rng(7);
+  std::vector<std::pair<std::string, std::vector<arofintM>>> cases;
+  for (int trial = 0; trial < 3; ++trial) {
+    FenceScene scene;
+    scene.LogScale[0] = 0;
+    for (int line = 0; line < 3 + trial; ++line) {
+      fdata row = MakeLine(10.0 * line + (rng() % 5), 0, 10, 8 + trial * 5, 10, 100, 10);
+      AddRow(scene, row);
+    }
+    scene.SliceLevelText = "-5";
+    ASSERT_TRUE(scene.BuildSlice()) << trial;
+    std::vector<arofintM> t;
+    for (const CellList::Cell c : scene.Rows[0].Cells) t.push_back({c[0], c[1], c[2]});
+    cases.emplace_back("slice " + std::to_string(trial), t);
+  }
+  for (int soup = 0; soup < 40; ++soup) {
+    const int vertices = 4 + soup % 9;
+    std::vector<arofintM> t(1 + rng() % 12);
+    for (arofintM& v : t)
+      for (int k = 0; k < 3; ++k) v.push_back(static_cast<int>(rng() % vertices) - 2);
+    cases.emplace_back("soup " + std::to_string(soup), t);
+  }
+  for (const auto& [name, triangles] : cases) {
+    CellList cells;
+    for (const arofintM& t : triangles) cells.push_back({t[0], t[1], t[2]});
+    EXPECT_EQ(TraceOutlineRing(cells), PlainOutlineRing(triangles)) << name;
+  }
 }

@@ -128,6 +128,31 @@ TEST_F(TableReaderTest, OrgTableBecomesLineReceiverStations) {
   EXPECT_EQ(tdf, 0u);
 }
 
+// Rows naming one decay file over and over make the same field data again
+// for each: a few read, thousands far beyond the files' size are refused.
+TEST_F(TableReaderTest, OrgRowsRepeatingOneDecayFileAreBoundedBySize) {
+  dir.File("st1.prn", kOrgDecay);
+  const struct {
+    int rows;
+    bool read;
+  } cases[] = {{20, true}, {3000, false}};
+  for (const auto& c : cases) {
+    std::string text = std::string(kOrgHeader) + "\r\n";
+    for (int r = 0; r < c.rows; ++r) text += OrgRow(r % 2 ? "st1.dat" : "./st1.dat", 100 + r) + "\r\n";
+    P = po{};
+    message.clear();
+    EXPECT_EQ(Read(ImportOrg, dir.File("table.txt", text)), c.read) << c.rows;
+    if (c.read) {
+      EXPECT_EQ(P.Profile.Stations.size(), static_cast<size_t>(c.rows));
+    } else {
+      EXPECT_NE(message.find("decay files"), std::string::npos) << message;
+    }
+  }
+  size_t tdf = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) tdf += e.path().extension() == ".tdf";
+  EXPECT_EQ(tdf, 0u);
+}
+
 TEST_F(TableReaderTest, OrgWithoutDecayFilesWritesNothing) {
   const std::string table = dir.File("table.txt", Crlf({kOrgHeader, OrgRow("st9.dat", 100).c_str()}));
   EXPECT_FALSE(Read(ImportOrg, table));

@@ -17,7 +17,6 @@
 #include "core/borehole_records.h"
 #include "core/globals.h"
 #include "core/number_text.h"
-#include "core/station_data.h"
 #include "chartkit/tagged_text.h"
 #include "sections/ui/section_common.h"
 #include "fence/fence_scene.h"
@@ -128,6 +127,14 @@ namespace {
 // How far beyond a triangle's edge a pixel centre may lie and still count
 // as covered: room for the renderer's own rounding of the corners.
 constexpr float kCentreMargin = 1.0f / 32.0f;
+
+// The round step after s in the run 1, 2, 5, 10, 20 ...; a step that is not
+// of that run goes to the round one above it.
+double NextRoundStep(double s) {
+  const double decade = std::pow(10.0, std::floor(std::log10(s) + 1e-9));
+  const double m = s / decade;
+  return (m < 1.5 ? 2.0 : m < 3.5 ? 5.0 : 10.0) * decade;
+}
 }  // namespace
 
 void CentreSpans(const std::vector<float>& xy, int w, int h, std::vector<std::int16_t>& spans) {
@@ -554,7 +561,7 @@ void TFenceView::BuildSurfaceCache() {
       tex[i] = static_cast<float>(scene_.ValueToTexCoord(p.Value));
     }
     auto same = [](const float3d& a, const float3d& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; };
-    for (const arofintM& cell : row.Cells) {
+    for (const CellList::Cell cell : row.Cells) {
       if (cell.size() != 4) continue;
       // A cell whose two sides both have no height covers nothing.
       if (same(g[cell[0]], g[cell[3]]) && same(g[cell[1]], g[cell[2]])) continue;
@@ -580,7 +587,7 @@ void TFenceView::BuildSurfaceCache() {
       tex[i] = scene_.ValueToTexCoord(slice.Points[i].Value);
     }
     // Smooth shading: each point's normal is the sum of its triangles' normals.
-    for (const arofintM& t : slice.Cells) {
+    for (const CellList::Cell t : slice.Cells) {
       float3d nt = TriangleNormal(g[t[0]], g[t[1]], g[t[2]]);
       // Triangles come in either orientation: turn every normal upward first.
       if (nt.Y < 0) nt = {-nt.X, -nt.Y, -nt.Z};
@@ -591,7 +598,7 @@ void TFenceView::BuildSurfaceCache() {
       add(c.TriN, nv);
       c.TriT.push_back(static_cast<float>(t));
     };
-    for (const arofintM& t : slice.Cells) {
+    for (const CellList::Cell t : slice.Cells) {
       // Each triangle as four: the edge midpoints take mean positions,
       // normals and texture coordinates.
       const float3d A = g[t[0]], B = g[t[1]], C = g[t[2]];
@@ -954,8 +961,43 @@ std::vector<double> TFenceView::AxisLabelValues(int i) const {
   // A step of the user's is taken unless it would crowd the axis with
   // thousands of labels; then one is chosen as for an automatic step.
   const double own = style.Increment;
-  const double step = own > 0 && std::isfinite(own) && (hi - lo) / own <= 200 ? own : NiceLinearStep(hi - lo, 5);
-  return LinearLabelValues(lo, hi, step, 0.0, 1.0);
+  double step = own > 0 && std::isfinite(own) && (hi - lo) / own <= 200 ? own : NiceLinearStep(hi - lo, 5);
+  std::vector<double> values = LinearLabelValues(lo, hi, step, 0.0, 1.0);
+  // Where the upright is short on the screen (a flat box, a view from
+  // above) its labels, stacked one over another, would run into each other:
+  // the step grows to the next round one until each label has its own
+  // extent along the edge and half as much again between it and the next,
+  // as a chart axis keeps them apart. The floor's edges run across the
+  // screen, their labels side by side, and keep their steps.
+  const QFontMetricsF fm(style.LabelsFont);
+  for (int guard = 0; i == 2 && guard < 40 && values.size() >= 2; ++guard) {
+    bool crowded = false;
+    QPointF previous = AxisEdgePoint(i, values[0]);
+    for (size_t k = 1; k < values.size() && !crowded; ++k) {
+      const QPointF p = AxisEdgePoint(i, values[k]);
+      const QPointF d = p - previous;
+      const double spacing = std::hypot(d.x(), d.y());
+      if (!std::isfinite(spacing)) return values;
+      const double ux = spacing > 0 ? std::fabs(d.x()) / spacing : 0, uy = spacing > 0 ? std::fabs(d.y()) / spacing : 1;
+      double extent = 0;
+      for (double v : {values[k - 1], values[k]})
+        extent = std::max(extent, ux * fm.horizontalAdvance(AxisLabelText(i, v)) + uy * fm.height());
+      crowded = spacing < 1.5 * extent;
+      previous = p;
+    }
+    if (!crowded) break;
+    step = NextRoundStep(step);
+    values = LinearLabelValues(lo, hi, step, 0.0, 1.0);
+  }
+  return values;
+}
+
+QPointF TFenceView::AxisEdgePoint(int i, double v) const {
+  // Along the front edge of the floor, its right edge and the front left
+  // upright, wherever the values along them run.
+  if (i == 0) return ToWindow(v, AxisValueAt(1, 0), AxisValueAt(2, 1));
+  if (i == 1) return ToWindow(AxisValueAt(0, 1), v, AxisValueAt(2, 1));
+  return ToWindow(AxisValueAt(0, 0), AxisValueAt(1, 0), v);
 }
 
 std::vector<double> TFenceView::AxisMinorValues(int i) const {
@@ -968,10 +1010,10 @@ std::vector<double> TFenceView::AxisMinorValues(int i) const {
 }
 
 QString TFenceView::AxisLabelText(int i, double v) const {
-  // Depths grow downwards in the box; the z labels read as the model
-  // section's vertical axis does: elevations over the reference level,
+  // The box's z is minus the elevation (it grows downwards with depth); the
+  // labels read as the model section's vertical axis does: elevations,
   // falling with depth.
-  if (i == 2 && !AxisScale(2).Logarithmic) v = ReferenceElevation - v;
+  if (i == 2 && !AxisScale(2).Logarithmic) v = v == 0 ? 0.0 : -v;
   return FormatAxisValue(v, AxisStyles[static_cast<size_t>(i)].ValueFormat);
 }
 
@@ -979,15 +1021,15 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
   painter.setPen(Qt::black);
   // Labels that would overlap one already drawn (at the corners the axes
   // share) are left out.
-  std::vector<QRectF> drawn;
-  auto label = [&](QPointF at, const QString& text, QPointF away) {
+  DrawnAxisTexts.clear();
+  auto label = [&](int i, bool title, QPointF at, const QString& text, QPointF away) {
     const QFontMetrics fm(painter.font());
     const QRectF box = QRectF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() - fm.height() / 2.0,
                               fm.horizontalAdvance(text), fm.height())
                            .translated(away);
-    for (const QRectF& r : drawn)
-      if (r.intersects(box)) return;
-    drawn.push_back(box);
+    for (const DrawnAxisText& d : DrawnAxisTexts)
+      if (d.Box.intersects(box)) return;
+    DrawnAxisTexts.push_back({i, title, text, box});
     painter.drawText(box, Qt::AlignCenter, text);
   };
   // Labels stand away from the middle of the box.
@@ -1031,6 +1073,10 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
     // beyond long ticks.
     const double fh = QFontMetrics(style.LabelsFont).height();
     const double off = std::max({18.0, fh * 1.4, style.TickLength + fh * 0.8});
+    // The widest label, for the title to stand beyond the labels rather
+    // than be left out where it would cover one.
+    const QFontMetricsF lm(style.LabelsFont);
+    double widest = 0;
     for (double v : labels) {
       const QPointF p = point(v);
       const QPointF unit = outward(p);
@@ -1043,24 +1089,29 @@ void TFenceView::DrawAxesLabels(QPainter& painter) {
         }
       }
       painter.setPen(Qt::black);
-      if (style.Labels) label(p, AxisLabelText(i, v), unit * off);
+      if (!style.Labels) continue;
+      const QString text = AxisLabelText(i, v);
+      widest = std::max(widest, lm.horizontalAdvance(text));
+      label(i, false, p, text, unit * off);
     }
     if (!style.TitleVisible) return;
     painter.setPen(Qt::black);
     const QPointF mid = point(AxisScale(i).ValueAt(0.5));
     QPointF dir = mid - centre;
     const double len = std::hypot(dir.x(), dir.y());
-    const double away = off + 22.0;
-    dir = len > 0 ? dir / len * away : QPointF(ox, oy);
+    const QPointF unit = len > 0 ? dir / len : QPointF(ox, oy) / std::hypot(ox, oy);
+    const QString title = AxisTitle(i);
+    const QFontMetricsF tm(style.TitleFont);
+    // Half the extent of a box along the direction out.
+    auto reach = [&unit](double w, double h) { return (std::fabs(unit.x()) * w + std::fabs(unit.y()) * h) / 2.0; };
+    const double labelReach = widest > 0 ? reach(widest, lm.height()) : 0.0;
+    const double titleReach = reach(tm.horizontalAdvance(title), tm.height());
     painter.setFont(style.TitleFont);
-    label(mid, AxisTitle(i), dir);
+    label(i, true, mid, title, unit * std::max(off + 22.0, off + labelReach + titleReach + 6.0));
   };
-  // Along the front edge of the floor, its right edge and the front left
-  // upright, wherever the values along them run.
-  const double x0 = AxisValueAt(0, 0), x1 = AxisValueAt(0, 1), y0 = AxisValueAt(1, 0), z1 = AxisValueAt(2, 1);
-  axis(0, [&](double v) { return ToWindow(v, y0, z1); }, 0, 30);
-  axis(1, [&](double v) { return ToWindow(x1, v, z1); }, 30, 0);
-  axis(2, [&](double v) { return ToWindow(x0, y0, v); }, -30, 0);
+  axis(0, [&](double v) { return AxisEdgePoint(0, v); }, 0, 30);
+  axis(1, [&](double v) { return AxisEdgePoint(1, v); }, 30, 0);
+  axis(2, [&](double v) { return AxisEdgePoint(2, v); }, -30, 0);
 }
 
 void TFenceView::DrawColorScale(QPainter& painter, int left, int top, int bottom) {

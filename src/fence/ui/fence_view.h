@@ -157,6 +157,17 @@ class TFenceView : public QOpenGLWidget {
   QString AxisTitle(int i) const;
   std::vector<double> AxisLabelValues(int i) const;
   QString AxisLabelText(int i, double v) const;
+  // The window pixel of value v on the edge axis i is labelled along.
+  QPointF AxisEdgePoint(int i, double v) const;
+  // The texts of the last frame's axes as drawn: the axis, whether it is the
+  // title, the text and its box in window pixels.
+  struct DrawnAxisText {
+    int Axis = 0;
+    bool Title = false;
+    QString Text;
+    QRectF Box;
+  };
+  std::vector<DrawnAxisText> DrawnAxisTexts;
   // The values of the minor ticks and the minor grid of axis i, between the
   // labels as a chart axis has them.
   std::vector<double> AxisMinorValues(int i) const;

@@ -259,8 +259,8 @@ void Tsect3dfrm::BuildUi() {
   lineMap_->setObjectName("Chart1");
   lineMap_->Legend.Visible = false;
   lineMap_->Title.Visible = false;
-  lineMap_->BottomAxis().TitleCaption = "X";
-  lineMap_->LeftAxis().TitleCaption = "Y";
+  lineMap_->BottomAxis().TitleCaption = "x, m";
+  lineMap_->LeftAxis().TitleCaption = "y, m";
   lineMap_->LeftAxis().EqualScale = true;
   lineMap_->TopAxis().Visible = false;
   lineMap_->RightAxis().Visible = false;
@@ -676,7 +676,7 @@ void Tsect3dfrm::CopySliceToMap() {
     const point3d& p = slice.Points[i];
     return TexVertex{(p.X - sliceBox_[0]) / dx * w, (sliceBox_[3] - p.Y) / dy * h, Scene.ValueToTexCoord(p.Value)};
   };
-  for (const arofintM& t : slice.Cells) FillTexturedTriangle(pixels, corner(t[0]), corner(t[1]), corner(t[2]), texels);
+  for (const CellList::Cell t : slice.Cells) FillTexturedTriangle(pixels, corner(t[0]), corner(t[1]), corner(t[2]), texels);
   slicePicture_ = image;
   lineMap_->Repaint();
 }

@@ -880,3 +880,29 @@ TEST_F(ReaderMutation, CountProbesOfEveryOtherReaderAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A station table whose rows all name the same decay file (under several
+// spellings of its path): every row became a station of six receivers, and
+// 3,000 rows of 90 bytes grew to 78 MB. Refused or read, the read stays
+// within the bound of its input.
+TEST_F(ReaderMutation, OrgRowsSharingOneDecayFileStayBounded) {
+  BuildBase();
+  dir.File("st1.prn", kOrgDecay);
+  const Subject s = ThroughDispatcher("ORG", 137, "");
+  const struct {
+    const char* name;
+    int rows;
+  } cases[] = {{"st1.dat", 3000}, {"st1.dat", 30000}, {"./st1.dat", 3000}, {".//./st1.dat", 3000}};
+  for (const auto& c : cases) {
+    std::string text = std::string(kOrgHeader) + "\r\n";
+    for (int r = 0; r < c.rows; ++r) text += OrgRow(c.name, 100 + r % 7) + "\r\n";
+    Try(s, text, std::string(c.name) + " x " + std::to_string(c.rows));
+  }
+  // An ordinary table still reads.
+  EXPECT_TRUE(s.read(dir.File("two.txt", Crlf({kOrgHeader, OrgRow("st1.dat", 100).c_str(),
+                                                OrgRow("st1.dat", 110).c_str()}))));
+}
+
+}  // namespace

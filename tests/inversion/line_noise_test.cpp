@@ -1,0 +1,231 @@
+// Line runs that end each station at the noise of its data, on lines made by
+// the program's own forward with noise of a known level: the noise estimate
+// of a decay, the stop against a run of every iteration, and the cost and
+// the lateral tie of the 1.5D run against station by station.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/sort_stats.h"
+#include "core/transform_weights.h"
+#include "forward/forward_engine.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/line_threads.h"
+#include "inversion/noise_level.h"
+#include "inversion_fixture.h"
+
+namespace {
+
+// The relative error a weight stands for (the readers' ErrorToWeight below
+// an error of half the value).
+double WeightOfError(double e) { return 1.0 - e; }
+
+// Chi-square per point of a station's fit at the errors its weights carry,
+// reckoned here from the records alone.
+double ChiSquare(const StationData& s) {
+  double sum = 0;
+  int n = 0;
+  for (size_t k = 0; k < s.Data[1][0].size(); ++k) {
+    const double d = s.Data[1][0][k], m = s.Calc[1][0][k], e = 1.0 - s.Weights[1][0][k];
+    sum += std::pow((d - m) / (e * std::fabs(d)), 2);
+    ++n;
+  }
+  return sum / n;
+}
+
+// The start model the program makes: ten layers of one resistivity on a grid
+// of thin layers thickening with depth.
+LayeredModel TenLayerStart() {
+  LayeredModel start;
+  double h = 2.54;
+  for (int k = 0; k < 10; ++k) {
+    start.rho.push_back(50);
+    if (k < 9) start.h.push_back(h);
+    h *= 1.3;
+  }
+  return start;
+}
+
+class LineNoiseTest : public InversionTest {
+ protected:
+  void SetUp() override {
+    InversionTest::SetUp();
+    ClearForwardModelCache();
+    ClearHankelBasisCache();
+    MakeGrid(true);
+    TimeDomain = true;
+    ErrorAlarmLevel = 1e9;
+    SetLineRunThreads(1);
+  }
+  void TearDown() override {
+    SetLineRunThreads(0);
+    LineRunNoiseStop = true;
+    InversionTest::TearDown();
+  }
+  // A line of `count` soundings 50 m apart over a conductor that thins and
+  // deepens along the line, with seeded relative noise `noise`; each point
+  // carries the error `error` in its weight (0: none). Every station starts
+  // from `start`.
+  void MakeLine(int count, double noise, double error, const LayeredModel& start, unsigned seed = 5) {
+    Project = po{};
+    ClearForwardModelCache();
+    MakeGrid(true);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> gauss(0.0, noise);
+    for (int i = 0; i < count; ++i) {
+      const LayeredModel truth{{150, 8 + 2.0 * i, 400}, {25 + 2.0 * i, 30 - 2.0 * i}};
+      StationData s = MakeSounding(truth, true);
+      for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
+      for (double& w : s.Weights[1][0]) w = error > 0 ? WeightOfError(error) : 1.0;
+      SetModel(s, start);
+      s.Position = 50.0 * i;
+      Project.Profile.Stations.push_back(s);
+    }
+    Project.CurrentStation = 0;
+  }
+  struct Outcome {
+    po Line;
+    std::uint64_t Responses = 0;  // responses and responses with sensitivities
+  };
+  Outcome Run(bool noiseStop, bool window = false) {
+    const po start = Project;
+    LineRunNoiseStop = noiseStop;
+    Inversion15DEnabled = window;
+    const std::uint64_t r0 = ForwardResponseCount() + SensitivityResponseCount();
+    InvertStationRange(0, static_cast<int>(Project.Profile.Stations.size()) - 1, true);
+    Outcome o{Project, ForwardResponseCount() + SensitivityResponseCount() - r0};
+    Inversion15DEnabled = false;
+    LineRunNoiseStop = true;
+    Project = start;
+    return o;
+  }
+};
+
+// The noise of a decay made by the forward with seeded noise of a known
+// level, estimated from the decay alone: averaged over 32 seeds it is
+// within a fifth of the level; a clean decay shows (next to) none, so that
+// the bends of a layered earth's decay are not taken for noise.
+TEST_F(LineNoiseTest, ScatterOfADecayIsItsNoise) {
+  struct Case {
+    LayeredModel truth;
+    double noise;
+  };
+  const Case cases[] = {
+      {{{100, 10, 300}, {20, 40}}, 0.01},
+      {{{100, 10, 300}, {20, 40}}, 0.03},
+      {{{20, 300, 5}, {10, 60}}, 0.05},
+      {{{500, 50, 5, 200}, {15, 30, 50}}, 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.noise);
+    const StationData clean = MakeSounding(c.truth, true);
+    EXPECT_LT(CurveScatter(Project.Profile.Times, clean.Data[1][0]), 0.002);
+    double sum = 0;
+    for (unsigned seed = 1; seed <= 32; ++seed) {
+      std::mt19937_64 rng(seed);
+      std::normal_distribution<double> gauss(0.0, c.noise);
+      arofdoubleM v = clean.Data[1][0];
+      for (double& x : v) x *= 1.0 + gauss(rng);
+      sum += CurveScatter(Project.Profile.Times, v);
+    }
+    EXPECT_NEAR(sum / 32, c.noise, 0.2 * c.noise);
+  }
+}
+
+// A chi-square is only known where every point has an error.
+TEST_F(LineNoiseTest, ChiSquareNeedsAnErrorAtEveryPoint) {
+  EXPECT_DOUBLE_EQ(ChiSquarePerPoint({0.02, -0.01}, {0.02, 0.01}), 1.0);
+  EXPECT_DOUBLE_EQ(ChiSquarePerPoint({0.04}, {0.02}), 4.0);
+  EXPECT_TRUE(std::isinf(ChiSquarePerPoint({0.01, 0.01}, {0.02, 0.0})));
+  EXPECT_TRUE(std::isinf(ChiSquarePerPoint({}, {})));
+}
+
+// A line whose points carry their errors (the noise added), from a start of
+// the true layer count and from the ten-layer start the program makes: each
+// station ends at the noise, with a fit no worse at the data's errors than
+// when every station runs all its iterations (a chi-square of at most the
+// larger of 1 and that run's), at fewer forward calls.
+TEST_F(LineNoiseTest, LineRunEndsEachStationAtTheNoise) {
+  struct Case {
+    const char* name;
+    double noise;
+    LayeredModel start;
+  };
+  const Case cases[] = {
+      {"3 % noise, three layers", 0.03, {{100, 100, 100}, {25, 30}}},
+      {"5 % noise, three layers", 0.05, {{100, 100, 100}, {25, 30}}},
+      {"3 % noise, ten layers", 0.03, TenLayerStart()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeLine(5, c.noise, c.noise, c.start);
+    const Outcome noise = Run(true), full = Run(false);
+    for (size_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      const StationData &a = noise.Line.Profile.Stations[i], &b = full.Line.Profile.Stations[i];
+      EXPECT_LE(ChiSquare(a), std::max(1.0, ChiSquare(b)));
+      EXPECT_TRUE(Finite(a));
+    }
+    EXPECT_LT(noise.Responses, full.Responses);
+  }
+}
+
+// Errors far below the noise (as stacking statistics of field data often
+// are): no station is at the noise, and the run is the run of every
+// iteration, bit for bit.
+TEST_F(LineNoiseTest, ErrorsBelowTheNoiseDoNotEndTheRun) {
+  MakeLine(4, 0.03, 0.002, {{100, 100, 100}, {25, 30}});
+  const Outcome noise = Run(true), full = Run(false);
+  EXPECT_EQ(noise.Responses, full.Responses);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(noise.Line.Profile.Stations[i].Params[0], full.Line.Profile.Stations[i].Params[0]);
+    EXPECT_EQ(noise.Line.Profile.Stations[i].Misfit, full.Line.Profile.Stations[i].Misfit);
+  }
+}
+
+// The 1.5D run from the ten-layer start, with and without errors on the
+// points: at most twice the forward calls of station by station, and where
+// the errors are known each station's fit no worse at them than alone (its
+// total chi-square up by at most 1 at errors scaled so that its fit alone
+// stands at the noise).
+TEST_F(LineNoiseTest, WindowRunCostsAtMostTwiceStationByStation) {
+  for (double error : {0.03, 0.0}) {
+    SCOPED_TRACE(error);
+    MakeLine(6, 0.03, error, TenLayerStart());
+    const Outcome alone = Run(true, false), window = Run(true, true);
+    EXPECT_LE(window.Responses, 2 * alone.Responses);
+    for (size_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const StationData &a = alone.Line.Profile.Stations[i], &w = window.Line.Profile.Stations[i];
+      EXPECT_TRUE(Finite(w));
+      if (error == 0) continue;
+      const double n = static_cast<double>(a.Data[1][0].size());
+      EXPECT_LE(n * (ChiSquare(w) - ChiSquare(a)) / std::max(ChiSquare(a), 1.0), 1.0 + 1e-9);
+    }
+  }
+}
+
+// A stop while a 1.5D run fits the stations alone ends the run there: it
+// reports the stop, installs no station and leaves every model as it was.
+TEST_F(LineNoiseTest, StopWhileFittingTheStationsAloneChangesNoStation) {
+  MakeLine(4, 0.03, 0.03, TenLayerStart());
+  const po before = Project;
+  StopAtFirstReport stopper;
+  InstallProgress(&stopper);
+  Inversion15DEnabled = true;
+  const LineRunReport r = InvertStationRange(0, 3, true);
+  Inversion15DEnabled = false;
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.Done, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Project.Profile.Stations[i].Params[0], before.Profile.Stations[i].Params[0]);
+    EXPECT_EQ(Project.Profile.Stations[i].Thickness, before.Profile.Stations[i].Thickness);
+  }
+}
+
+}  // namespace
