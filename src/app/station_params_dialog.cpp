@@ -35,7 +35,7 @@
 
 namespace {
 
-enum { kSurvey = 0, kTransmitter = 1, kReceiver = 2, kTime = 3 };
+enum { kSurveyPage = 0, kTransmitterPage = 1, kReceiverPage = 2, kTimePage = 3 };
 
 const ChartColor kRed = ChartRgb(255, 0, 0);
 const ChartColor kBlue = ChartRgb(0, 0, 255);
@@ -314,7 +314,7 @@ bool Tlpfrm::LoadFromProject(po& P) {
       P.CurrentStation >= static_cast<int>(P.Profile.Stations.size()))
     return false;
   StoreCurrentLine(P);
-  Pages->setTabVisible(kTime, TimeDomain);
+  Pages->setTabVisible(kTimePage, TimeDomain);
   AdvStringGrid1->setRowCount(0);
   AdvStringGrid3->setRowCount(0);
   LoadCurrentStation();
@@ -628,33 +628,33 @@ void Tlpfrm::PlanClick(int index) {
 void Tlpfrm::PageChanged(int index) {
   // Leaving a page takes its fields into the working copy.
   switch (page_) {
-    case kSurvey:
+    case kSurveyPage:
       StoreSurvey();
       break;
-    case kTransmitter:
+    case kTransmitterPage:
       StoreTransmitter();
       break;
-    case kReceiver:
+    case kReceiverPage:
       StoreReceiver();
       break;
-    case kTime:
+    case kTimePage:
       StoreTimeMode();
       break;
   }
   page_ = index;
   switch (index) {
-    case kSurvey:
+    case kSurveyPage:
       StoreReceiver();
       StoreTransmitter();
       DrawGeometry();
       break;
-    case kTransmitter:
+    case kTransmitterPage:
       ShowTransmitter();
       break;
-    case kReceiver:
+    case kReceiverPage:
       ShowReceiver();
       break;
-    case kTime:
+    case kTimePage:
       ShowTimeMode();
       break;
   }
@@ -707,7 +707,7 @@ void Tlpfrm::Button1Click() {
 }
 
 void Tlpfrm::Button2Click() {
-  if (!project_ || Pages->currentIndex() == kSurvey) return;
+  if (!project_ || Pages->currentIndex() == kSurveyPage) return;
   ApplyToAllInputs in;
   in.Page = static_cast<SetupPage>(Pages->currentIndex());
   in.Receiver = receiver_;

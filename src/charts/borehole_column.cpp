@@ -8,12 +8,11 @@
 
 #include "chartkit/hatch_brushes.h"
 #include "charts/model_chart.h"
+#include "charts/table_colors.h"
 #include "core/borehole_records.h"
 #include "core/settings.h"
 
 namespace {
-
-QColor FromBgr(int c) { return QColor(c & 255, c >> 8 & 255, c >> 16 & 255); }
 
 // True when the column drawn from Copy no longer shows Source (the borehole
 // list was edited or replaced under the same index).
@@ -113,8 +112,8 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
         p.fillRect(col, lastColor);
       } else {
         p.fillRect(col, Qt::white);
-        p.fillRect(col, HatchBrush(f, FromBgr(c)));
-        lastColor = FromBgr(c);
+        p.fillRect(col, HatchBrush(f, BgrColor(c)));
+        lastColor = BgrColor(c);
       }
       if (previous != -1000 && f != previous) {
         p.setPen(Qt::black);
@@ -139,7 +138,7 @@ void TModelChart::DrawBoreholeColumn(QPainter& p) {
   } else {
     double lo = 1e10, hi = -1e10;
     for (const Complex& q : h.PlotPoints) lo = std::min(lo, q.Im), hi = std::max(hi, q.Im);
-    p.setPen(FromBgr(h.CurveColor));
+    p.setPen(BgrColor(h.CurveColor));
     QPolygonF line;
     const double H = r.height();
     for (const Complex& q : h.PlotPoints) {

@@ -27,7 +27,7 @@ namespace {
 
 
 // "0"0"e-0": a decade reads as 10 with the exponent raised.
-const char* kLogFormat = "0\"0\"e-0";
+const char* kPlotLogFormat = "0\"0\"e-0";
 
 // The chart kit's colour with its green component raised, limited to 255.
 ChartColor RaiseGreen(ChartColor c, int by) {
@@ -38,7 +38,7 @@ ChartColor RaiseGreen(ChartColor c, int by) {
 void LogAxisLook(ChartAxis& a, ChartColor color) {
   a.Automatic = a.AutomaticMinimum = a.AutomaticMaximum = true;
   a.SetLogarithmic(true);
-  a.ValueFormat = kLogFormat;
+  a.ValueFormat = kPlotLogFormat;
   a.LabelsExponent = true;
   a.LabelsOnAxis = true;
   a.LabelsSeparation = 10;

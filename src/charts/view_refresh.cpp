@@ -25,7 +25,7 @@
 
 namespace {
 
-int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
+int ProfileStationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
 
 int ChartCount(const po& P) { return std::clamp(P.ModelChartCount, 0, 3); }
 
@@ -79,7 +79,7 @@ void FillAppResSeries(po& P, TModelChart& c, bool calculated) {
   for (ChartSeries* s : series)
     if (s) s->Clear();
   const int k = ModelChartDataKinds[0];
-  if (!TimeDomain && k >= 0 && c.Station >= 0 && c.Station < StationCount(P)) {
+  if (!TimeDomain && k >= 0 && c.Station >= 0 && c.Station < ProfileStationCount(P)) {
     const StationData& st = P.Profile.Stations[c.Station];
     const ararofdoubleM& values = calculated ? st.AppResCalc : st.AppResData;
     if (st.AppResFilter > 999 && !values.empty()) {
@@ -131,7 +131,7 @@ void EmptySection(TPseudoSection& s) {
 // point; missing when either is not there or they coincide: a receiver
 // without a separation has no place on the (logarithmic) receiver axis and
 // its loop-type apparent resistivity would come out as 0.
-double ReceiverDistance(const StationData& st, int r) {
+double ReceiverSeparation(const StationData& st, int r) {
   const ABCDMNOParray& rx = st.Setup.Receivers;
   if (r < 0 || r >= static_cast<int>(rx.size()) || rx[r].RxGeometry.empty() || st.Setup.TxGeometry.empty())
     return MissingValue;
@@ -156,7 +156,7 @@ double LoopAppRes(double v, double y0, double d) {
 std::string ModelTableCaptionText(double Misfit) { return "Model table Err=" + MisfitText(Misfit) + "%"; }
 
 void ShowMisfitTexts(po& P, int N) {
-  if (N < 0 || N >= StationCount(P)) return;
+  if (N < 0 || N >= ProfileStationCount(P)) return;
   const double m = P.Profile.Stations[N].Misfit;
   CurrentMainWindow().SetStatusText(3, MisfitStatusText(m));
   CurrentMainWindow().SetModelTableCaption(ModelTableCaptionText(m) + CaptionPadding);
@@ -165,7 +165,7 @@ void ShowMisfitTexts(po& P, int N) {
 
 // The status bar's line on the current station, with its layer count.
 static void ShowStationStatus(po& P, int N) {
-  if (N < 0 || N >= StationCount(P)) return;
+  if (N < 0 || N >= ProfileStationCount(P)) return;
   const StationData& st = P.Profile.Stations[N];
   std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
   CurrentMainWindow().SetStatusText(5, "Station: " + st.Title + ", position " + pos + ", " +
@@ -173,7 +173,7 @@ static void ShowStationStatus(po& P, int N) {
 }
 
 void ShowStation(po& P, int N, bool Force) {
-  const int n = StationCount(P);
+  const int n = ProfileStationCount(P);
   if (InversionBusy || n == 0 || N < 0 || N >= n || (!Force && N == P.CurrentStation)) return;
   StationData& st = P.Profile.Stations[N];
   const int lastLayer = static_cast<int>(st.Params[0].size()) - 1;
@@ -331,7 +331,7 @@ void SetupViewsForLine(po& P) {
       PseudoSectionScaleFromText(P.PseudoSections[k], PseudoSectionViews[kind]);
     }
   }
-  if (StationCount(P) >= 2) {
+  if (ProfileStationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, 0, 0);
     for (int k = 0; k < 2; ++k) {
@@ -391,7 +391,7 @@ void RefillCurrentObservedCurves(po& P) {
 }  // namespace
 
 void RefreshCurves(po& P) {
-  if (StationCount(P) >= 2) {
+  if (ProfileStationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, -1, 0);
     ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
@@ -402,7 +402,7 @@ void RefreshCurves(po& P) {
 
 // The models changed, the data did not: the pseudo-sections stay as they are.
 void RefreshSections(po& P) {
-  if (StationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
+  if (ProfileStationCount(P) >= 2) ForProfileCharts(P, [](TProfileChart& c) { c.Rebuild(); });
   ShowStation(P, P.CurrentStation, true);
   RefillCurrentObservedCurves(P);
   RescaleModelSection(P);
@@ -528,7 +528,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
     if (timeLayout) {
       if (Receiver < 0 || Receiver >= static_cast<int>(rows.size())) continue;
       const arofdoubleM& values = rows[Receiver];
-      const double d = convert ? ReceiverDistance(st, Receiver) : 0.0;
+      const double d = convert ? ReceiverSeparation(st, Receiver) : 0.0;
       if (convert && d == MissingValue) continue;
       double lastTime = 0.0;
       bool anyTime = false;
@@ -546,7 +546,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
     } else {
       receiverTotal += static_cast<int>(st.Data[0].size());
       for (size_t r = 0; r < rows.size(); ++r) {
-        const double d = ReceiverDistance(st, static_cast<int>(r));
+        const double d = ReceiverSeparation(st, static_cast<int>(r));
         if (d == MissingValue) continue;
         for (size_t t = 0; t < rows[r].size() && t < times.size(); ++t) take(d, rows[r][t], times[t], d);
       }
@@ -581,7 +581,7 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
 }
 
 void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale) {
-  if (N < 0 || N >= StationCount(P)) return;
+  if (N < 0 || N >= ProfileStationCount(P)) return;
   bool shown = false;
   ForVisibleCharts(P, [&](TModelChart& c, int) { shown = shown || c.Station == N; });
   ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) { shown = shown || c.Station == N; });
@@ -620,7 +620,7 @@ void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, boo
 void EditLayerValue(po& P, int S, int F, EditMode Mode, int L, const arofdoubleM& NewValues) {
   const int g = Mode == WChangeThickness ? 1 : Mode == WChangeDepth ? 2 : 0;
   if (S != P.CurrentStation) ShowStation(P, S, false);
-  if (F < 0 || F > 4 || L < 0 || S < 0 || S >= StationCount(P)) return;
+  if (F < 0 || F > 4 || L < 0 || S < 0 || S >= ProfileStationCount(P)) return;
   P.TableRow = F;
   P.CurrentLayer = L;
   bool changed = false;

@@ -87,6 +87,9 @@ class AppTest : public ::testing::Test {
 // The shipped example line.
 inline const std::string kExampleLine = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
 
+// The user manual's folder, where the window tests leave their pictures.
+inline const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
+
 // The example line copied into the test folder and opened as the Open
 // dialog does, in a shown main window, with few inversion iterations.
 class ExampleLineTest : public AppTest {

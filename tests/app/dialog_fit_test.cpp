@@ -49,9 +49,8 @@ namespace {
 const QRect kSmallScreen(0, 0, 800, 550);
 // The window manager's frame the fitting leaves room for.
 const QMargins kFrame(6, 30, 6, 6);
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
 
-class QuietPrompt : public Prompt {
+class DialogFitPrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return false; }
@@ -90,7 +89,7 @@ class DialogFitTest : public ExampleLineTest {
     SetDialogFitArea(QRect());
     ExampleLineTest::TearDown();
   }
-  QuietPrompt prompt_;
+  DialogFitPrompt prompt_;
 };
 
 // The fitting itself, on dialogs made for the purpose: a laid-out dialog too

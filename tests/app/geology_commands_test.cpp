@@ -35,7 +35,7 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class GeologyCommandsPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
@@ -70,7 +70,7 @@ class GeologyTest : public ExampleLineTest {
     if (const char* docs = std::getenv("QORV_SCREENSHOTS"))
       w.grab().save(QString::fromStdString(std::string(docs) + "/" + name));
   }
-  QuietPrompt prompt_;
+  GeologyCommandsPrompt prompt_;
 };
 
 TEST_F(GeologyTest, DrawABodyOverTheSectionEditANodeSaveAndReopen) {

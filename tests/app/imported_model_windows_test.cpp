@@ -13,8 +13,6 @@
 
 namespace {
 
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
-
 class MessagePrompt : public Prompt {
  public:
   std::vector<std::string> Messages;

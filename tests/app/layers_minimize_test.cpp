@@ -16,7 +16,7 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class LayersMinimizePrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
@@ -25,7 +25,7 @@ class QuietPrompt : public Prompt {
 }  // namespace
 
 TEST_F(ExampleLineTest, LayersMinimizeJoinsLikeLayersWithTheDefaultInversion) {
-  QuietPrompt prompt;
+  LayersMinimizePrompt prompt;
   TMainForm& w = OpenExampleWith(prompt);
   // Neither a focused inversion nor a robust model norm to start with.
   ASSERT_NE(InversionStyle, 2);
@@ -61,7 +61,7 @@ TEST_F(ExampleLineTest, CancelInProgramSetupTakesBackWhatTheBoxesChanged) {
       {"tick Layers minimize on a smooth inversion against the previous iteration", false, 1, 2, false},
       {"untick Layers minimize", true, 2, 0, true},
   };
-  QuietPrompt prompt;
+  LayersMinimizePrompt prompt;
   TMainForm& w = OpenExampleWith(prompt);
   TSetupWindow* setup = w.SetupWindow();
   for (const Case& c : cases) {

@@ -17,9 +17,7 @@
 
 namespace {
 
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
-
-class AnsweringPrompt : public Prompt {
+class LineSelectionAnsweringPrompt : public Prompt {
  public:
   std::optional<std::string> Answer;
   std::vector<std::string> Offered;
@@ -35,7 +33,7 @@ class LineSelectionTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    std::ifstream in(kExample, std::ios::binary);
+    std::ifstream in(kExampleLine, std::ios::binary);
     dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
   void TearDown() override {
@@ -51,11 +49,11 @@ class LineSelectionTest : public AppTest {
     for (int i = 1; i < s->PointCount; ++i) xs.insert(s->Vertices[i].DisplayX);
     return xs;
   }
-  AnsweringPrompt prompt_;
+  LineSelectionAnsweringPrompt prompt_;
 };
 
 TEST_F(LineSelectionTest, TheExampleOpensAsTwoLinesAndTheSelectorSwitchesEveryView) {
-  ASSERT_TRUE(std::ifstream(kExample).good()) << kExample;
+  ASSERT_TRUE(std::ifstream(kExampleLine).good()) << kExampleLine;
   TMainForm& w = OpenExample();
   ProfileData& prof = Project.Profile;
   ASSERT_EQ(prof.Lines.size(), 2u);

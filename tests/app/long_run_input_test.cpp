@@ -17,7 +17,7 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class LongRunInputPrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
@@ -43,7 +43,7 @@ class LongRunInputTest : public ExampleLineTest {
     SetLineRunThreads(0);
     ExampleLineTest::TearDown();
   }
-  QuietPrompt prompt_;
+  LongRunInputPrompt prompt_;
 };
 
 // A left click on the toolbar's Stop button ends the run at the station under

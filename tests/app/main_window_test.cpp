@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // Answers questions with a fixed reply and keeps the messages.
-class ScriptedPrompt : public Prompt {
+class MainWindowPrompt : public Prompt {
  public:
   std::vector<std::string> Messages, Questions;
   bool Answer = false;
@@ -111,7 +111,7 @@ class MainWindowTest : public AppTest {
     dir_.Write(name, "x");
     return dir_.File(name);
   }
-  ScriptedPrompt prompt_;
+  MainWindowPrompt prompt_;
   RecordingImporter importer_;
   RecordingSaver saver_;
 };

@@ -40,8 +40,6 @@
 
 namespace {
 
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
-
 class YesPrompt : public Prompt {
  public:
   std::vector<std::string> Questions;

@@ -12,9 +12,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
 
-class QuietPrompt : public Prompt {
+class OpenSavePrompt : public Prompt {
  public:
   std::vector<std::string> Messages, Questions;
   std::vector<bool> Defaults;
@@ -64,14 +63,14 @@ class OpenSaveTest : public AppTest {
     InstallPrompt(nullptr);
   }
   static std::string ReadExample() {
-    std::ifstream in(kExample, std::ios::binary);
+    std::ifstream in(kExampleLine, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  QuietPrompt prompt_;
+  OpenSavePrompt prompt_;
 };
 
 TEST_F(OpenSaveTest, OpeningTheExampleFillsTheProjectAndNamesItInTheCaption) {
-  ASSERT_TRUE(fs::exists(kExample)) << kExample;
+  ASSERT_TRUE(fs::exists(kExampleLine)) << kExampleLine;
   TMainForm& w = Start();
   w.Timer1Timer();
   ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));

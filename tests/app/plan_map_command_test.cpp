@@ -20,9 +20,7 @@
 
 namespace {
 
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
-
-class QuietPrompt : public Prompt {
+class PlanMapCommandPrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
@@ -37,7 +35,7 @@ class PlanMapCommandTest : public ExampleLineTest {
     Tplfrm::ModalRun = nullptr;
     ExampleLineTest::TearDown();
   }
-  QuietPrompt prompt_;
+  PlanMapCommandPrompt prompt_;
 };
 
 TEST_F(PlanMapCommandTest, TheExamplesTwoLinesShowAsADepthSliceAfterALineInversion) {

@@ -26,13 +26,11 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class ReadableViewsPrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return false; }
 };
-
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
 
 void Shot(QWidget& w, const char* name) {
   if (const char* d = std::getenv("QORV_SHOTS")) w.grab().save(QString(d) + "/" + name);
@@ -40,7 +38,7 @@ void Shot(QWidget& w, const char* name) {
 
 class ReadableViewsTest : public ExampleLineTest {
  protected:
-  QuietPrompt prompt_;
+  ReadableViewsPrompt prompt_;
 };
 
 // The Defaults page names its columns and rows in words, every check box has

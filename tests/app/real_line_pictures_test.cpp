@@ -20,7 +20,7 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class RealLinePicturesPrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
@@ -28,8 +28,6 @@ class QuietPrompt : public Prompt {
     return d;
   }
 };
-
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
 
 std::string RealFile(const char* name) { return std::string(QORV_REALDATA_DIR) + "/" + name; }
 
@@ -55,7 +53,7 @@ class RealLinePicturesTest : public AppTest {
     QApplication::processEvents();
     return w;
   }
-  QuietPrompt prompt_;
+  RealLinePicturesPrompt prompt_;
 };
 
 }  // namespace

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
-
-class AnsweringPrompt : public Prompt {
+class SaveSafetyAnsweringPrompt : public Prompt {
  public:
   std::vector<std::string> Messages, Questions;
   bool Answer = false;
@@ -33,7 +31,7 @@ class SaveSafetyTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    std::ifstream in(kExample, std::ios::binary);
+    std::ifstream in(kExampleLine, std::ios::binary);
     dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     fs::create_directories(dir_.File("out"));
   }
@@ -59,7 +57,7 @@ class SaveSafetyTest : public AppTest {
     for (const auto& e : fs::directory_iterator(dir_.File(sub))) names.insert(e.path().filename().string());
     return names;
   }
-  AnsweringPrompt prompt_;
+  SaveSafetyAnsweringPrompt prompt_;
 };
 
 // Each save target over a file marked read-only asks first: No keeps the file

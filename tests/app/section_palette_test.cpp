@@ -13,7 +13,7 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class SectionPalettePrompt : public Prompt {
  public:
   void ShowMessage(const std::string&) override {}
   bool AskYesNo(const std::string&, bool) override { return true; }
@@ -22,7 +22,7 @@ class QuietPrompt : public Prompt {
 }  // namespace
 
 TEST_F(ExampleLineTest, TheModelSectionsPaletteEditorShowsItsRangeAndValues) {
-  QuietPrompt prompt;
+  SectionPalettePrompt prompt;
   TMainForm& w = OpenExampleWith(prompt);
   // Inverted models: the values spread over the colour range.
   MaxIterations = 1;

@@ -27,7 +27,7 @@
 
 namespace {
 
-class AnsweringPrompt : public Prompt {
+class StationSetupDialogAnsweringPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
   std::vector<std::string> Inputs;
@@ -48,7 +48,7 @@ class StationSetupDialogTest : public ExampleLineTest {
  protected:
   TMainForm& OpenExample() { return OpenExampleWith(prompt_); }
   static StationData& Current() { return Project.Profile.Stations[Project.CurrentStation]; }
-  AnsweringPrompt prompt_;
+  StationSetupDialogAnsweringPrompt prompt_;
 };
 
 TEST_F(StationSetupDialogTest, ALargerLoopChangesTheCalculatedCurveAndTheMisfit) {

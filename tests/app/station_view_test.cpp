@@ -45,8 +45,6 @@
 
 namespace {
 
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
-
 class SilentPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
@@ -116,7 +114,7 @@ class StationViewTest : public ExampleLineTest {
 };
 
 TEST_F(StationViewTest, OpenInvertUndoInvertTheLineAndStepWithTheKeys) {
-  ASSERT_TRUE(std::ifstream(kExample).good()) << kExample;
+  ASSERT_TRUE(std::ifstream(kExampleLine).good()) << kExampleLine;
   TMainForm& w = OpenExample();
   ASSERT_FALSE(Project.Profile.Stations.empty());
   ASSERT_NE(Project.ModelCharts[0], nullptr);
@@ -653,7 +651,7 @@ TEST_F(StationViewTest, PseudoTwoDRunsWithTheCommandsOff) {
 }
 
 TEST_F(StationViewTest, TheInvertedLineShowsInTheModelSection) {
-  ASSERT_TRUE(std::ifstream(kExample).good()) << kExample;
+  ASSERT_TRUE(std::ifstream(kExampleLine).good()) << kExampleLine;
   TMainForm& w = OpenExample();
   TModelSection* section = Project.ModelSection;
   ASSERT_NE(section, nullptr);

@@ -15,7 +15,7 @@
 
 namespace {
 
-class RecordingPrompt : public Prompt {
+class StoppedOpenPrompt : public Prompt {
  public:
   std::vector<std::string> messages;
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -23,7 +23,7 @@ class RecordingPrompt : public Prompt {
   bool AskYesNo(const std::string&, bool) override { return false; }
 };
 
-void ClickThroughTheWindow(QWidget* target, QPoint at) {
+void ClickAsTheWindowSystemDoes(QWidget* target, QPoint at) {
   QWindow* window = target->window()->windowHandle();
   ASSERT_NE(window, nullptr);
   const QPoint local = window->mapFromGlobal(target->mapToGlobal(at));
@@ -62,7 +62,7 @@ class StoppedOpenWindowTest : public ExampleLineTest {
     return EncodeProjectImage(CaptureProjectImage(Project, true), true, "shown.tdp");
   }
 
-  RecordingPrompt prompt_;
+  StoppedOpenPrompt prompt_;
 };
 
 TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
@@ -84,7 +84,7 @@ TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
     // project under the read).
     secondOpened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
     status = w.StatusPanel(5)->text();
-    ClickThroughTheWindow(stop, stop->rect().center());
+    ClickAsTheWindowSystemDoes(stop, stop->rect().center());
     clicked = true;
   });
   prompt_.messages.clear();

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample = std::string(QORV_TEST_DATA_DIR) + "/../../examples/line1.tdf";
-
 // Answers the save question from a script (an empty script cancels) and keeps
 // every message and question.
 class SaveQuestionPrompt : public Prompt {
@@ -49,7 +47,7 @@ class UnsavedChangesTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    std::ifstream in(kExample, std::ios::binary);
+    std::ifstream in(kExampleLine, std::ios::binary);
     dir_.Write("line1.tdf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     dir_.Write("other.tdf", dir_.Read("line1.tdf"));
   }
@@ -69,7 +67,7 @@ class UnsavedChangesTest : public AppTest {
 };
 
 TEST_F(UnsavedChangesTest, ClosingAfterAnEditAsksAndFollowsTheAnswer) {
-  ASSERT_TRUE(fs::exists(kExample)) << kExample;
+  ASSERT_TRUE(fs::exists(kExampleLine)) << kExampleLine;
   const struct {
     const char* Name;
     bool Edit;

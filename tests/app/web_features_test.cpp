@@ -29,7 +29,7 @@ namespace {
 
 const std::string kToken = "123456789:AAbbCCddEEffGGhhIIjjKKllMMnnOOppQ_x";
 
-class RecordingPrompt : public Prompt {
+class WebFeaturesPrompt : public Prompt {
  public:
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   std::vector<std::string> Messages;
@@ -70,7 +70,7 @@ class WebFeaturesTest : public AppTest {
     (void)QTest::qWaitFor([&] { return result.has_value(); }, ms);
     return result;
   }
-  RecordingPrompt prompt_;
+  WebFeaturesPrompt prompt_;
   QtMessageHandler previous_ = nullptr;
   QWidget window_;
 };

@@ -17,14 +17,12 @@
 
 namespace {
 
-class QuietPrompt : public Prompt {
+class WindowFitPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string&, bool) override { return false; }
 };
-
-const std::string kDocs = std::string(QORV_TEST_DATA_DIR) + "/../../docs/";
 
 void Save(QWidget& w, const std::string& name) {
   if (const char* d = std::getenv("QORV_SHOTS")) w.grab().save(QString::fromStdString(std::string(d) + "/" + name));
@@ -32,7 +30,7 @@ void Save(QWidget& w, const std::string& name) {
 
 class WindowFitTest : public ExampleLineTest {
  protected:
-  QuietPrompt prompt_;
+  WindowFitPrompt prompt_;
 };
 
 // The share of the area's pixels covered by its shown frames.

@@ -49,7 +49,7 @@ struct LimitsRig : ViewFixture {
   std::vector<LimitsCall> calls;
 };
 
-std::function<void(TOKBottomDlg&)> RangeAnswer(const QString& lo, const QString& hi) {
+std::function<void(TOKBottomDlg&)> RangePageAnswer(const QString& lo, const QString& hi) {
   return [lo, hi](TOKBottomDlg& d) {
     d.Pages->setCurrentIndex(0);
     d.Minimum->setText(lo);
@@ -87,7 +87,7 @@ TEST(LimitsDialog, RangeSetsTheCellLimitsOfOneOrAllFollowingStations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Item);
     LimitsRig rig;
-    rig.Run(1, 1, c.Item, RangeAnswer("50", "200"));
+    rig.Run(1, 1, c.Item, RangePageAnswer("50", "200"));
     ASSERT_EQ(rig.calls.size(), 1u);
     const LimitsCall& k = rig.calls[0];
     EXPECT_EQ(k.Station, 0);
@@ -116,7 +116,7 @@ TEST(LimitsDialog, DepthRangeIsTypedRelativeToTheStationTop) {
   rig.P.Profile.Stations[0].TopDepth = 10;
   rig.P.Profile.Stations[0].Depth = {10, 30, 70};
   rig.table.RebuildTableLayout();
-  rig.Run(3, 2, 2, RangeAnswer("15", "30"));
+  rig.Run(3, 2, 2, RangePageAnswer("15", "30"));
   ASSERT_EQ(rig.calls.size(), 1u);
   EXPECT_DOUBLE_EQ(rig.calls[0].Lower, 25.0);
   EXPECT_DOUBLE_EQ(rig.calls[0].Upper, 40.0);
@@ -128,7 +128,7 @@ TEST(LimitsDialog, CancelAndUnreadableFieldsChangeNothing) {
         d.Minimum->setText("50");
         d.reject();
       },
-      RangeAnswer("abc", "200"),
+      RangePageAnswer("abc", "200"),
       [](TOKBottomDlg& d) {
         d.Pages->setCurrentIndex(1);
         d.Percent->setText("");

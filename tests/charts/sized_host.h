@@ -1,5 +1,6 @@
 #pragma once
-// A main window of a known usable size for the window layouts.
+// Main windows for the window layouts: one of a known usable size, and a bare
+// one whose area the test sizes itself.
 
 #include <QMdiArea>
 
@@ -16,4 +17,10 @@ class SizedHost : public LayoutHost {
   QMdiArea* MdiArea() override { return &area; }
   int UsableHeight() override { return 800; }
   int UsableWidth() override { return 1200; }
+};
+
+class AreaHost : public LayoutHost {
+ public:
+  QMdiArea area;
+  QMdiArea* MdiArea() override { return &area; }
 };

@@ -12,6 +12,7 @@
 #include "chartkit/graphics_setup_dialog.h"
 #include "charts/buffer_models_window.h"
 #include "charts/start_model_window.h"
+#include "charts/sized_host.h"
 #include "charts/view_fixture.h"
 #include "charts/window_layout.h"
 
@@ -199,15 +200,9 @@ TEST(BufferModelsWindow, AHalfSpaceAloneReachesTheDeepestModel) {
   EXPECT_EQ(y, (arofdoubleM{0, 70}));
 }
 
-class Host : public LayoutHost {
- public:
-  QMdiArea area;
-  QMdiArea* MdiArea() override { return &area; }
-};
-
 TEST(WindowLayout, DefaultForgetsTheKeptChartSettingsAndRebuildsTheStyle) {
   ViewFixture fx(3);
-  Host host;
+  AreaHost host;
   host.area.resize(1000, 700);
   SetLayoutHost(&host);
   BuildWindowLayout(fx.P, 0);

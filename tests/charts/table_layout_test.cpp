@@ -11,6 +11,7 @@
 #include "charts/model_commands.h"
 #include "charts/table_colors.h"
 #include "charts/three_window.h"
+#include "charts/sized_host.h"
 #include "charts/view_fixture.h"
 #include "charts/view_refresh.h"
 #include "charts/window_layout.h"
@@ -159,12 +160,6 @@ TEST(ThreeWindow, PanePercentsAndSplitters) {
   EXPECT_EQ(one.Orientation, 0);
 }
 
-class Host : public LayoutHost {
- public:
-  QMdiArea area;
-  QMdiArea* MdiArea() override { return &area; }
-};
-
 class ScriptedPrompt : public Prompt {
  public:
   std::vector<std::string> answers;
@@ -178,7 +173,7 @@ class ScriptedPrompt : public Prompt {
 
 TEST(WindowLayout, StylesBuildTheirWindowsAndKeepGeometryInTheSettingsFile) {
   ViewFixture fx(3);
-  Host host;
+  AreaHost host;
   host.area.resize(1200, 800);
   SetLayoutHost(&host);
   BuildWindowLayout(fx.P, 0);

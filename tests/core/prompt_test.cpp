@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct ScriptedPrompt : Prompt {
+struct AnsweringPrompt : Prompt {
   bool answer = false;
   std::string lastMessage;
   void ShowMessage(const std::string& text) override { lastMessage = text; }
@@ -14,7 +14,7 @@ struct ScriptedPrompt : Prompt {
 TEST(Prompt, DefaultTakesTheDefaultAnswerAndInstalledOneIsUsed) {
   EXPECT_TRUE(CurrentPrompt().AskYesNo("q", true));
   EXPECT_FALSE(CurrentPrompt().InputText("c", "l", "x").has_value());
-  ScriptedPrompt scripted;
+  AnsweringPrompt scripted;
   InstallPrompt(&scripted);
   CurrentPrompt().ShowMessage("Error in data file");
   EXPECT_EQ(scripted.lastMessage, "Error in data file");

@@ -12,22 +12,22 @@
 
 namespace {
 
-const double M = MissingValue;
+const double Miss = MissingValue;
 
 TEST(SortStats, Median) {
   const struct {
     arofdoubleM values;
     double expected;
   } cases[] = {
-      {{M, 5}, 5},
+      {{Miss, 5}, 5},
       {{}, 0},
-      {{M}, M},
-      {{M, M}, M},
+      {{Miss}, Miss},
+      {{Miss, Miss}, Miss},
       {{3, 1, 2}, 2},
       {{4, 1, 3, 2}, 2.5},
       {{7, 1, 5, 3, 9, 11, 13}, 7},
       {{4, 8}, 6},
-      {{M, 9, M, 1, 5, M}, 5},
+      {{Miss, 9, Miss, 1, 5, Miss}, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(Median(c.values), c.expected);
   const arofdoubleM untouched{3, 1, 2};
@@ -38,9 +38,9 @@ TEST(SortStats, Median) {
 TEST(SortStats, TrimmedMean) {
   EXPECT_EQ(TrimmedMean({1, 2, 3, 100}, 0.75), 2);
   EXPECT_EQ(TrimmedMean({1, 2, 3, 100}, 1), 26.5);
-  EXPECT_EQ(TrimmedMean({M, 1, 2, M, 3, 100}, 0.75), 2);  // missing values are not counted
-  EXPECT_EQ(TrimmedMean({M, M}, 0.5), M);
-  EXPECT_EQ(TrimmedMean({}, 0.5), M);
+  EXPECT_EQ(TrimmedMean({Miss, 1, 2, Miss, 3, 100}, 0.75), 2);  // missing values are not counted
+  EXPECT_EQ(TrimmedMean({Miss, Miss}, 0.5), Miss);
+  EXPECT_EQ(TrimmedMean({}, 0.5), Miss);
   EXPECT_EQ(TrimmedMean({4}, 0.5), 4);
   // keepRatio 0 trims down to a single value: 100, then 1 and 2 go (the
   // first of equal distances each time), and 3 remains.

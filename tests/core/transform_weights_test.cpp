@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // The forward model's wavenumber node range.
 constexpr long double kMinNode = 1e-12L;
@@ -177,7 +176,7 @@ TEST(FourierWeights, ReproduceCosineAndSinePairs) {
     const double b = 1.0 / c.a;
     const double cosine = WeightedSum(wc, freqs, [&](double w) { return std::exp(-w * b); });
     const double sine = WeightedSum(ws, freqs, [&](double w) { return c.a * w / (w * w + c.a * c.a); });
-    EXPECT_NEAR(cosine / (-2.0 / kPi * b / (b * b + c.t * c.t)), 1.0, 2e-4) << c.t << " " << c.a;
+    EXPECT_NEAR(cosine / (-2.0 / std::numbers::pi * b / (b * b + c.t * c.t)), 1.0, 2e-4) << c.t << " " << c.a;
     EXPECT_NEAR(sine / (c.a * std::exp(-c.a * c.t)), 1.0, 1e-3) << c.t << " " << c.a;
   }
 }

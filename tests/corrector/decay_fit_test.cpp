@@ -155,7 +155,7 @@ TEST(DecayFit, SignChangingDecayUsesSignedLogarithm) {
 }
 
 TEST(DecayFit, RobustWeightsAndLdl) {
-  const arofdoubleM w = RobustWeights({0.1, 0.0, 0.1, 10.0}, 0.01);
+  const arofdoubleM w = corrector::RobustWeights({0.1, 0.0, 0.1, 10.0}, 0.01);
   EXPECT_EQ(w[1], 0);
   EXPECT_NEAR(w[0], w[2], 1e-15);
   EXPECT_LT(w[3], 0.2 * w[0]);

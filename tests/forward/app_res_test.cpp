@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kLoopRadius = 50.0;
 
 arofdoubleM LogTimes(int n, double from, double to) {
@@ -44,7 +43,7 @@ StationData LoopStation(const arofdoubleM& times, double rho) {
   rx.RxType = RxLoopHz;
   rx.DfDt = true;
   rx.RxSize = 1;
-  rx.TxSize = kPi * kLoopRadius * kLoopRadius;
+  rx.TxSize = std::numbers::pi * kLoopRadius * kLoopRadius;
   rx.Sweeps.resize(1);
   s.Setup.TxType = TxLoop;
   s.Setup.Receivers = {rx};

@@ -51,7 +51,7 @@ double CircularLoopDhzDt(double sigma, double t, double a) {
          (3 * std::erf(x) - 2 / std::sqrt(pi) * x * (3 + 2 * x * x) * std::exp(-x * x));
 }
 
-arofdoubleM LogTimes(double from, double to, int perDecade) {
+arofdoubleM LogTimesPerDecade(double from, double to, int perDecade) {
   arofdoubleM t;
   for (double v = from; v < to * 1.0001; v *= std::pow(10.0, 1.0 / perDecade)) t.push_back(v);
   return t;
@@ -78,7 +78,7 @@ TEST_F(ForwardResponseTest, VmdVerticalCoilOnHalfSpaceMatchesClosedFormInFrequen
 TEST_F(ForwardResponseTest, VmdVerticalCoilOnHalfSpaceMatchesClosedFormInTimeDomain) {
   // dF/dt receivers give -dB/dt (the voltage of a unit-area coil), field
   // receivers B; both per ampere of the switched-off current.
-  const arofdoubleM times = LogTimes(1e-5, 1e-3, 2);
+  const arofdoubleM times = LogTimesPerDecade(1e-5, 1e-3, 2);
   for (bool dfdt : {true, false}) {
     multireceiver s = VmdHzSetup(100, dfdt);
     const auto resp = Respond(engine, s, times, {{100}, {0}, {0}, {1}, {1}, {}});
@@ -96,7 +96,7 @@ TEST_F(ForwardResponseTest, CentralLoopStepOffMatchesCircularLoopClosedFormAndLa
   multireceiver s = PolygonLoopSetup(radius, vertices, true);
   const double area = 0.5 * vertices * radius * radius * std::sin(2 * pi / vertices);
   const double a = std::sqrt(area / pi);
-  arofdoubleM times = LogTimes(1e-5, 1e-2, 2);
+  arofdoubleM times = LogTimesPerDecade(1e-5, 1e-2, 2);
   times.push_back(0.1);
   const auto resp = Respond(engine, s, times, {{1 / sigma}, {0}, {0}, {1}, {1}, {}});
   for (size_t k = 0; k + 1 < times.size(); ++k)
@@ -130,7 +130,7 @@ TEST_F(ForwardResponseTest, StaticFieldOfSquareAndCircularLoops) {
 
 TEST_F(ForwardResponseTest, ColeColeLayerWithZeroPolarizabilityEqualsThePlainLayer) {
   multireceiver s = PolygonLoopSetup(50, 16, true);
-  const arofdoubleM times = LogTimes(1e-5, 1e-2, 3);
+  const arofdoubleM times = LogTimesPerDecade(1e-5, 1e-2, 3);
   const Model plain{{100, 10, 1000}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {30, 50}};
   Model cole = plain;
   cole.tau = {1e-3, 0.1, 1e-4};
@@ -273,9 +273,9 @@ TEST_F(ForwardResponseTest, WideAndDefaultKernelBuildsGiveTheSameResponseBits) {
     bool timeDomain;
     arofdoubleM grid;
   } cases[] = {
-      {"central loop, transient", PolygonLoopSetup(50, 4, true), true, LogTimes(1e-5, 1e-2, 10)},
-      {"grounded wire, transient", wire, true, LogTimes(1e-5, 1e-2, 10)},
-      {"raised loop, frequencies", raised, false, LogTimes(1.0, 1e4, 8)},
+      {"central loop, transient", PolygonLoopSetup(50, 4, true), true, LogTimesPerDecade(1e-5, 1e-2, 10)},
+      {"grounded wire, transient", wire, true, LogTimesPerDecade(1e-5, 1e-2, 10)},
+      {"raised loop, frequencies", raised, false, LogTimesPerDecade(1.0, 1e4, 8)},
   };
   const Model m{{100, 10, 1000}, {0, 20, 0}, {0, 1e-3, 0}, {1, 0.5, 1}, {1, 1, 1}, {30, 50}};
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };

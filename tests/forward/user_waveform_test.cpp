@@ -13,7 +13,7 @@
 
 namespace {
 
-const Model kTwoLayers{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
+const Model kTwoLayerEarth{{100, 10}, {0, 0}, {0, 0}, {1, 1}, {1, 1}, {40}};
 
 using UserWaveformTest = ForwardTest;
 
@@ -34,13 +34,13 @@ TEST_F(UserWaveformTest, DrawnLinearRampAveragesTheStepResponse) {
   multireceiver drawn = PolygonLoopSetup(50 * std::sqrt(2.0), 4, true);
   drawn.Receivers[0].Sweeps = {w};
   const arofdoubleM times = {5e-5, 2e-4, 1e-3};
-  const arofcomplexM r = Respond(engine, drawn, times, kTwoLayers)[0];
+  const arofcomplexM r = Respond(engine, drawn, times, kTwoLayerEarth)[0];
   const int intervals = 64;
   for (size_t k = 0; k < times.size(); ++k) {
     arofdoubleM grid;
     for (int i = 0; i <= intervals; ++i) grid.push_back(times[k] + F * i / intervals);
     multireceiver step = PolygonLoopSetup(50 * std::sqrt(2.0), 4, true);
-    const arofcomplexM s = Respond(engine, step, grid, kTwoLayers)[0];
+    const arofcomplexM s = Respond(engine, step, grid, kTwoLayerEarth)[0];
     double sum = s[0].Re + s[intervals].Re;
     for (int i = 1; i < intervals; ++i) sum += (i % 2 ? 4 : 2) * s[i].Re;
     const double mean = sum / (3.0 * intervals);

@@ -18,12 +18,6 @@ namespace {
 
 constexpr double kDeg = 180.0 / std::numbers::pi;
 
-size_t ChannelOfFrequency(const ProfileData& prof, double f) {
-  for (size_t j = 0; j < prof.Times.size(); ++j)
-    if (std::fabs(prof.Times[j] * f - 1.0) < 1e-9) return j;
-  return prof.Times.size();
-}
-
 class Settings : public GemSettingsAsker {
  public:
   bool answer = true;

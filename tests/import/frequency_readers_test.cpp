@@ -10,14 +10,6 @@
 
 namespace {
 
-// The channel of a frequency (the installation orders channels by period);
-// the channel count when none has it.
-size_t ChannelOfFrequency(const ProfileData& prof, double f) {
-  for (size_t j = 0; j < prof.Times.size(); ++j)
-    if (std::fabs(prof.Times[j] * f - 1.0) < 1e-9) return j;
-  return prof.Times.size();
-}
-
 TEST(FrequencyConventions, QuadratureFromConductivityAndBack) {
   struct Case {
     double sigma, f, s, q;

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Case {
+struct ReaderCase {
   int code;
   const char* file;
   std::string text;
 };
 
-std::vector<Case> Cases() {
+std::vector<ReaderCase> Cases() {
   return {
       {3, "two.tem", kTemFastTwo},     {333, "sky.txt", kSkyTem},    {4, "a.tqq", kEra},
       {5, "first.pdb", kPodborA},      {6, "s1.tem", kInterpex},     {18, "e1.tem", kEmma},
@@ -29,8 +29,8 @@ std::vector<Case> Cases() {
 
 // The frequency-domain readers' files (their round trip is checked with
 // their own readers' tests, at the precision the field-data file keeps).
-std::vector<Case> AllCases() {
-  std::vector<Case> all = Cases();
+std::vector<ReaderCase> AllCases() {
+  std::vector<ReaderCase> all = Cases();
   all.push_back({138, "f.xyz", kIx1dFrq});
   all.push_back({299, "g.dat", kGem2a});
   all.push_back({199, "c.xyz", kCmdXyz});
@@ -61,7 +61,7 @@ class ReaderRobustnessTest : public ImportFixture {
 };
 
 TEST_F(ReaderRobustnessTest, ImportWriteAndReadBackGiveTheSameStations) {
-  for (const Case& c : Cases()) {
+  for (const ReaderCase& c : Cases()) {
     SCOPED_TRACE(c.file);
     po first;
     ASSERT_TRUE(Import(first, c.code, dir.File(c.file, c.text)));
@@ -79,7 +79,7 @@ TEST_F(ReaderRobustnessTest, DamagedFilesLeaveTheProjectAsItWas) {
   ASSERT_TRUE(Import(base, 3, dir.File("base.tem", kTemFastTwo)));
   std::mt19937_64 rng(20261216);
   int refused = 0, read = 0;
-  for (const Case& c : AllCases()) {
+  for (const ReaderCase& c : AllCases()) {
     for (int k = 0; k < 16; ++k) {
       const bool decay = c.code == 137 && k % 2 == 1;
       const std::string damaged = Mutated(decay ? kOrgDecay : c.text, rng);

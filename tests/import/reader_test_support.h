@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,14 @@ class AnsweringReaderPrompt : public ScriptedImportPrompt {
     return "2";
   }
 };
+
+// The channel of a frequency (the installation orders channels by period);
+// the channel count when none has it.
+inline size_t ChannelOfFrequency(const ProfileData& prof, double f) {
+  for (size_t j = 0; j < prof.Times.size(); ++j)
+    if (std::fabs(prof.Times[j] * f - 1.0) < 1e-9) return j;
+  return prof.Times.size();
+}
 
 // Real instrument files; tests that need them skip when the folder is absent.
 inline std::string RealData(const std::string& relative) { return std::string(QORV_REALDATA_DIR) + "/" + relative; }

@@ -34,6 +34,10 @@ struct LayeredModel {
   arofdoubleM rho, h;
 };
 
+// A conductor between two resistors, and a uniform start well away from it.
+inline const LayeredModel kThreeLayerTruth{{100, 10, 1000}, {20, 40}};
+inline const LayeredModel kUniformStart{{50, 50, 50}, {10, 20}};
+
 inline void SetModel(StationData& s, const LayeredModel& m) {
   SetLayerCount(s, static_cast<int>(m.rho.size()));
   s.Params[0] = m.rho;

@@ -11,9 +11,6 @@
 
 namespace {
 
-const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
-const LayeredModel Start{{50, 50, 50}, {10, 20}};
-
 using InversionOptionsTest = InversionTest;
 
 // Every option of the settings runs to the end without bad values and
@@ -64,8 +61,8 @@ TEST_F(InversionOptionsTest, OptionsFinishAndLowerTheMisfit) {
     SetUp();
     TimeDomain = c.timeDomain;
     MakeGrid(c.timeDomain);
-    StationData s = MakeSounding(Truth, c.timeDomain);
-    SetModel(s, Start);
+    StationData s = MakeSounding(kThreeLayerTruth, c.timeDomain);
+    SetModel(s, kUniformStart);
     c.set();
     MaxIterations = 3;
     Install(s, c.stations);
@@ -83,15 +80,15 @@ TEST_F(InversionOptionsTest, OptionsFinishAndLowerTheMisfit) {
 
 TEST_F(InversionOptionsTest, JointMtWithStaticShiftFitsBothDataSets) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
   for (double period : {1e-3, 1e-2, 0.1, 1.0, 10.0}) s.Mt.push_back({period, 0, 0, 1.0, 0, 0});
   arofdoubleM work;
-  MtForwardResponse(Truth.rho, Truth.h, s.Mt, work);
+  MtForwardResponse(kThreeLayerTruth.rho, kThreeLayerTruth.h, s.Mt, work);
   for (MtRecord& r : s.Mt) {
     r.RhoObserved = r.RhoCalc * 1.3;  // a galvanic shift of ln 1.3
     r.PhaseObserved = r.PhaseCalc;
   }
-  SetModel(s, Start);
+  SetModel(s, kUniformStart);
   Inversion15DShiftReduce = true;
   MaxIterations = 8;
   StationData& st = Install(s);

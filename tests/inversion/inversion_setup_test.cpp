@@ -8,14 +8,11 @@
 
 namespace {
 
-const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
-const LayeredModel Start{{50, 50, 50}, {10, 20}};
-
 using InversionSetUpTest = InversionTest;
 
 TEST_F(InversionSetUpTest, TimeDomainListsAndFirstStationWindow) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
   s.Data[1][0][3] = 0.0;  // a zero signal cannot be taken on a log scale
   s.ParamFixed[0][1] = 1;
   Inversion15DEnabled = true;
@@ -51,7 +48,7 @@ TEST_F(InversionSetUpTest, TimeDomainListsAndFirstStationWindow) {
 
 TEST_F(InversionSetUpTest, VisibleDataOnlyZeroesHiddenPoints) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
   Install(s);
   MenuChecks.InvertVisibleData = true;
   Project.ActiveModelChart = 0;
@@ -73,7 +70,7 @@ TEST_F(InversionSetUpTest, WithoutOptimizationTheDampingShrinksFromTheSecondIter
     TearDown();
     SetUp();
     MakeGrid(true);
-    StationData s = MakeSounding(Truth, true);
+    StationData s = MakeSounding(kThreeLayerTruth, true);
     // Near the truth, so that every step of the fixed damping lowers the
     // objective and is taken.
     SetModel(s, {{80, 12, 800}, {18, 45}});
@@ -92,7 +89,7 @@ TEST_F(InversionSetUpTest, WithoutOptimizationTheDampingShrinksFromTheSecondIter
 
 TEST_F(InversionSetUpTest, DepthInversionKeepsBoundariesApartAndFits) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
   SetModel(s, {{50, 50, 50}, {15, 30}});
   InvertThicknesses = false;
   MaxIterations = 8;
@@ -119,7 +116,7 @@ TEST_F(InversionSetUpTest, RangeStartModelPolicies) {
     TearDown();
     SetUp();
     MakeGrid(true);
-    StationData s = MakeSounding(Truth, true);
+    StationData s = MakeSounding(kThreeLayerTruth, true);
     Install(s, 3);
     for (int i = 0; i < 3; ++i) SetModel(Project.Profile.Stations[i], {{i + 1.0, 7, 8}, {10, 20}});
     DefaultInvert = {false, false, false, false, false, false};

@@ -11,9 +11,6 @@
 
 namespace {
 
-const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
-const LayeredModel Start{{50, 50, 50}, {10, 20}};
-
 double WorstVesMisfit(const vesdata& recs) {
   double worst = 0;
   for (const VesRecord& r : recs)
@@ -35,13 +32,13 @@ TEST_F(JointVesInversionTest, FitsLoopAndDcSoundingsWithOneModel) {
     TimeDomain = true;
     JointInversionVES = true;
     MakeGrid(true);
-    StationData s = MakeSounding(Truth, true);
-    s.Ves = SchlumbergerSounding(Truth, 2, 400, 14);  // AB/2 = 2 .. 400 m
+    StationData s = MakeSounding(kThreeLayerTruth, true);
+    s.Ves = SchlumbergerSounding(kThreeLayerTruth, 2, 400, 14);  // AB/2 = 2 .. 400 m
     if (c.missingEvery > 0)
       for (size_t k = 0; k < s.Ves.size(); k += c.missingEvery) s.Ves[k].RhoObserved = MissingValue;
     if (!c.loopData)
       for (auto& row : s.Data[1]) row.assign(row.size(), MissingValue);
-    SetModel(s, Start);
+    SetModel(s, kUniformStart);
     StationData& st = Install(s);
     InvertOneStation(st, st);
     EXPECT_LT(WorstVesMisfit(st.Ves), 0.03) << c.name;

@@ -8,11 +8,8 @@
 
 namespace {
 
-const LayeredModel Truth{{100, 10, 1000}, {20, 40}};
-const LayeredModel Start{{50, 50, 50}, {10, 20}};
-
 // Deterministic +-2 % noise.
-void AddNoise(StationData& s) {
+void AddAlternatingNoise(StationData& s) {
   for (auto& row : s.Data[1])
     for (size_t k = 0; k < row.size(); ++k) row[k] *= 1.0 + 0.02 * (k % 2 == 0 ? 1 : -1);
 }
@@ -27,8 +24,8 @@ TEST_F(StationInversionTest, RecoversThreeLayerModel) {
     double maxMisfit;
     LayeredModel start;
   } cases[] = {
-      {"time domain", true, false, 0.5, Start},
-      {"time domain, 2 % noise", true, true, 3.0, Start},
+      {"time domain", true, false, 0.5, kUniformStart},
+      {"time domain, 2 % noise", true, true, 3.0, kUniformStart},
       // From the thin-layered half-space the damped path of the dipole data
       // ends in the conductive-basement minimum (misfit about 20); a start
       // with the layers twice as thick reaches the truth.
@@ -39,8 +36,8 @@ TEST_F(StationInversionTest, RecoversThreeLayerModel) {
     SetUp();
     TimeDomain = c.timeDomain;
     MakeGrid(c.timeDomain);
-    StationData s = MakeSounding(Truth, c.timeDomain);
-    if (c.noise) AddNoise(s);
+    StationData s = MakeSounding(kThreeLayerTruth, c.timeDomain);
+    if (c.noise) AddAlternatingNoise(s);
     SetModel(s, c.start);
     StationData& st = Install(s);
     InvertOneStation(st, st);
@@ -58,8 +55,8 @@ TEST_F(StationInversionTest, RecoversThreeLayerModel) {
 
 TEST_F(StationInversionTest, StopAfterFirstIterationLeavesValidModelAndUndoRestoresStart) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
-  SetModel(s, Start);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
+  SetModel(s, kUniformStart);
   StationData& st = Install(s);
   UndoPush(Project);
   StopAtFirstReport stop;
@@ -69,10 +66,10 @@ TEST_F(StationInversionTest, StopAfterFirstIterationLeavesValidModelAndUndoResto
   EXPECT_TRUE(Finite(st));
   EXPECT_EQ(st.Depth.size(), 3u);
   EXPECT_NEAR(st.Depth[2], st.Thickness[0] + st.Thickness[1], 1e-9);
-  EXPECT_NE(st.Params[0], Start.rho);
+  EXPECT_NE(st.Params[0], kUniformStart.rho);
   UndoStep(Project, -1);
-  EXPECT_EQ(Project.Profile.Stations[0].Params[0], Start.rho);
-  EXPECT_EQ(Project.Profile.Stations[0].Thickness, Start.h);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], kUniformStart.rho);
+  EXPECT_EQ(Project.Profile.Stations[0].Thickness, kUniformStart.h);
   EXPECT_DOUBLE_EQ(SmoothingFactor, 0.01);
 }
 
@@ -84,7 +81,7 @@ TEST_F(StationInversionTest, StylesAndOptionsFinishAndLowerTheMisfit) {
   } cases[] = {{0, true, false},  {1, true, false},  {2, true, false},
                {0, false, false}, {1, false, false}, {2, true, true}};
   MakeGrid(true);
-  StationData base = MakeSounding(Truth, true);
+  StationData base = MakeSounding(kThreeLayerTruth, true);
   // A start model of many thin layers for the merging case.
   for (const Case& c : cases) {
     TearDown();
@@ -98,7 +95,7 @@ TEST_F(StationInversionTest, StylesAndOptionsFinishAndLowerTheMisfit) {
     if (c.merge)
       SetModel(s, {{50, 50, 50, 50, 50, 50}, {5, 7, 10, 14, 20}});
     else
-      SetModel(s, Start);
+      SetModel(s, kUniformStart);
     StationData& st = Install(s);
     StationForwardResponse(st, false, true, false);
     const double before = st.Misfit;
@@ -111,8 +108,8 @@ TEST_F(StationInversionTest, StylesAndOptionsFinishAndLowerTheMisfit) {
 
 TEST_F(StationInversionTest, OneAndAHalfDOfIdenticalStationsGivesTheOneDResult) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
-  SetModel(s, Start);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
+  SetModel(s, kUniformStart);
   StationData& one = Install(s);
   InvertOneStation(one, one);
   const StationData single = one;
@@ -129,25 +126,25 @@ TEST_F(StationInversionTest, OneAndAHalfDOfIdenticalStationsGivesTheOneDResult) 
   EXPECT_NEAR(mid.Params[0][2] / single.Params[0][2], 1.0, 0.05);
   EXPECT_NEAR(mid.Thickness[1] / mid.Params[0][1] / (single.Thickness[1] / single.Params[0][1]), 1.0, 0.1);
   // The neighbours' own models are never changed.
-  EXPECT_EQ(Project.Profile.Stations[0].Params[0], Start.rho);
-  EXPECT_EQ(Project.Profile.Stations[2].Params[0], Start.rho);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0], kUniformStart.rho);
+  EXPECT_EQ(Project.Profile.Stations[2].Params[0], kUniformStart.rho);
 }
 
 TEST_F(StationInversionTest, NothingToInvertLeavesTheModel) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
-  SetModel(s, Start);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
+  SetModel(s, kUniformStart);
   DefaultInvert = {false, false, false, false, false, false};
   StationData& st = Install(s);
   InvertOneStation(st, st);
-  EXPECT_EQ(st.Params[0], Start.rho);
+  EXPECT_EQ(st.Params[0], kUniformStart.rho);
   EXPECT_FALSE(InversionBusy);
 }
 
 TEST_F(StationInversionTest, RangeAsksAboutBigMisfitExceptAfterTheLast) {
   MakeGrid(true);
-  StationData s = MakeSounding(Truth, true);
-  SetModel(s, Start);
+  StationData s = MakeSounding(kThreeLayerTruth, true);
+  SetModel(s, kUniformStart);
   Install(s, 3);
   MaxIterations = 1;
   ErrorAlarmLevel = 0.0;  // every misfit is too big
@@ -182,8 +179,8 @@ TEST_F(StationInversionTest, EqualLimitsHoldTheValueAndTheRestIsFitted) {
     TearDown();
     SetUp();
     MakeGrid(true);
-    StationData s = MakeSounding(Truth, true);
-    SetModel(s, Start);
+    StationData s = MakeSounding(kThreeLayerTruth, true);
+    SetModel(s, kUniformStart);
     if (c.thickness) {
       s.Thickness[c.layer] = c.pinned;
       s.ThicknessLimits[c.layer] = {c.pinned, c.pinned};

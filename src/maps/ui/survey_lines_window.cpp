@@ -40,8 +40,8 @@ namespace {
 // domain the periods (1 / f) its channels are kept as.
 QString ChannelWindowCaption() { return TimeDomain ? "time,s:   Min" : "period 1/f,s:   Min"; }
 
-constexpr ChartColor kBlue = ChartRgb(0, 0, 255);
-constexpr ChartColor kRed = ChartRgb(255, 0, 0);
+constexpr ChartColor kLineBlue = ChartRgb(0, 0, 255);
+constexpr ChartColor kLineRed = ChartRgb(255, 0, 0);
 
 // A press of the right button on a tool button, reported without a click.
 class RightPressFilter : public QObject {
@@ -445,13 +445,13 @@ void TFormsurv::Redraw() {
   for (ChartSeries* s : {Series1, Series2, Series3, Series5}) s->Clear();
   const int active = ActiveIndex();
   for (const p3& p : Points)
-    Series1->AddXY(p.X, p.Y, QString::fromStdString(p.Name), p.Selected ? kBlue : kColorWhite);
+    Series1->AddXY(p.X, p.Y, QString::fromStdString(p.Name), p.Selected ? kLineBlue : kColorWhite);
   for (const p3& p : Points)
     if (p.Selected && p.ProjX != MissingValue && p.LineIndex == active) Series3->AddXY(p.ProjX, p.ProjY);
   for (size_t i = 0; i < Traces.size(); ++i) {
     std::string name = i < lines_->size() ? (*lines_)[i].Name : std::string();
     if (name.empty()) name = std::to_string(i + 1);
-    const ChartColor c = static_cast<int>(i) == active ? kRed : kColorBlack;
+    const ChartColor c = static_cast<int>(i) == active ? kLineRed : kColorBlack;
     for (size_t k = 0; k < Traces[i].size(); ++k) {
       const bool last = k + 1 == Traces[i].size();
       // The last node of a line breaks the line series before the next line.

@@ -23,7 +23,7 @@ arofintM PaletteValueHistogram;
 
 namespace {
 
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundedInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
@@ -201,7 +201,7 @@ QImage Tgradfrmsetup::DrawPreview() const {
     InterpolatePaletteColors(s, p.Colors, p.Positions, t);
     bar.resize(W - 20);
     for (int i = 0; i < W - 20; ++i)
-      bar[i] = t[std::clamp(Nearest(i / ((W - 20.0) / s) - 0.5), 0, s)];
+      bar[i] = t[std::clamp(RoundedInt(i / ((W - 20.0) / s) - 0.5), 0, s)];
   }
   QPainter painter(&img);
   for (int x = 10; x <= W - 11; ++x) {
@@ -212,7 +212,7 @@ QImage Tgradfrmsetup::DrawPreview() const {
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(10, 10, W - 20, H - 10);
   for (int i = 0; i < static_cast<int>(p.Positions.size()); ++i) {
-    const int x = Nearest((W - 20) * p.Positions[i] / 100.0 + 10);
+    const int x = RoundedInt((W - 20) * p.Positions[i] / 100.0 + 10);
     const QPoint pts[] = {{x, 10}, {x - 3, 7}, {x - 4, 1}, {x + 4, 1}, {x + 3, 7}};
     painter.setBrush(QColor(192, 192, 192));
     painter.setPen(i == SelectedTick ? Qt::red : Qt::gray);
@@ -225,8 +225,8 @@ QImage Tgradfrmsetup::DrawPreview() const {
       QPolygon line;
       const int m = static_cast<int>(h.size());
       for (int j = 0; j < m; ++j)
-        line << QPoint(Nearest((W - 20) * (j + 0.5) / m + 10),
-                       Nearest(H - 2 - H / 2.0 * (h[j] - *lo) / static_cast<double>(*hi - *lo)));
+        line << QPoint(RoundedInt((W - 20) * (j + 0.5) / m + 10),
+                       RoundedInt(H - 2 - H / 2.0 * (h[j] - *lo) / static_cast<double>(*hi - *lo)));
       painter.setPen(QColor(192, 192, 192));
       painter.drawPolyline(line);
     }
