@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -108,3 +110,17 @@ class ExampleLineTest : public AppTest {
   }
   TMainForm& OpenExampleWith(Prompt& prompt) { return OpenShown("line1.tdf", prompt); }
 };
+
+// A left click as the window system delivers it: to the top-level window,
+// which hands it on to the widget under the mouse.
+inline void ClickThroughTheWindow(QWidget* target, QPoint at) {
+  QWindow* window = target->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPoint local = window->mapFromGlobal(target->mapToGlobal(at));
+  // A button an earlier test left down would make this a press with
+  // another button held, which a button does not take for a click: every
+  // button is let go first.
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+    QTest::mouseRelease(window, b, Qt::NoModifier, local);
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
+}

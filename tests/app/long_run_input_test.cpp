@@ -23,20 +23,6 @@ class LongRunInputPrompt : public Prompt {
   bool AskYesNo(const std::string&, bool) override { return true; }
 };
 
-// A left click as the window system delivers it: to the top-level window,
-// which hands it on to the widget under the mouse.
-void ClickThroughTheWindow(QWidget* target, QPoint at) {
-  QWindow* window = target->window()->windowHandle();
-  ASSERT_NE(window, nullptr);
-  const QPoint local = window->mapFromGlobal(target->mapToGlobal(at));
-  // A button an earlier test left down would make this a press with
-  // another button held, which a button does not take for a click: every
-  // button is let go first.
-  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-    QTest::mouseRelease(window, b, Qt::NoModifier, local);
-  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
-}
-
 class LongRunInputTest : public ExampleLineTest {
  protected:
   void TearDown() override {

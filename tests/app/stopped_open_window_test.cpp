@@ -23,15 +23,6 @@ class StoppedOpenPrompt : public Prompt {
   bool AskYesNo(const std::string&, bool) override { return false; }
 };
 
-void ClickAsTheWindowSystemDoes(QWidget* target, QPoint at) {
-  QWindow* window = target->window()->windowHandle();
-  ASSERT_NE(window, nullptr);
-  const QPoint local = window->mapFromGlobal(target->mapToGlobal(at));
-  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-    QTest::mouseRelease(window, b, Qt::NoModifier, local);
-  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
-}
-
 class StoppedOpenWindowTest : public ExampleLineTest {
  protected:
   // The example's stations repeated along one line of n stations.
@@ -84,7 +75,7 @@ TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
     // project under the read).
     secondOpened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
     status = w.StatusPanel(5)->text();
-    ClickAsTheWindowSystemDoes(stop, stop->rect().center());
+    ClickThroughTheWindow(stop, stop->rect().center());
     clicked = true;
   });
   prompt_.messages.clear();

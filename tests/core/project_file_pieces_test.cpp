@@ -29,12 +29,7 @@ class ProjectFilePiecesTest : public ::testing::Test {
     Reset();
   }
   static void Reset() {
-    ResetGlobalsToDefaults();
-    ResetSettingsToDefaults();
-    ResetDataConfig();
-    AresFilter = aresfilter{};
-    CurrentPolygonEditor().LoadDrawing(linedata{});
-    MenuChecks = MainMenuChecks{};
+    ResetProjectGlobals();
   }
 
   // The test project with `stations` stations (every one on line 0 past the

@@ -41,12 +41,7 @@ class ProjectFileTest : public ::testing::Test {
     ResetGlobals();
   }
   static void ResetGlobals() {
-    ResetGlobalsToDefaults();
-    ResetSettingsToDefaults();
-    ResetDataConfig();
-    AresFilter = aresfilter{};
-    CurrentPolygonEditor().LoadDrawing(linedata{});
-    MenuChecks = MainMenuChecks{};
+    ResetProjectGlobals();
   }
   // A project whose editor shows line 0, as after a load.
   static ProjectImage Fixture() {

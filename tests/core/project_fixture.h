@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "core/ares_filter.h"
+#include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_image.h"
+#include "core/services.h"
+#include "core/settings.h"
 
 // A small but complete project for the project-file tests: two lines over
 // three stations with every model kind and stored models, receivers with
@@ -337,4 +341,15 @@ inline ProjectImage MakeTestImage() {
   im.FemNormalizationMode = 1;
   im.ResponsePartMode = 2;
   return im;
+}
+
+// Everything a project load or save reads or sets back to the program's
+// defaults, so that one test's project does not leak into the next.
+inline void ResetProjectGlobals() {
+  ResetGlobalsToDefaults();
+  ResetSettingsToDefaults();
+  ResetDataConfig();
+  AresFilter = aresfilter{};
+  CurrentPolygonEditor().LoadDrawing(linedata{});
+  MenuChecks = MainMenuChecks{};
 }
