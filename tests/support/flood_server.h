@@ -13,7 +13,9 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// GCC ships no allocator_interface.h; the runtime has the function all the same.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // A web server on 127.0.0.1 that floods its clients, on a thread of its own
