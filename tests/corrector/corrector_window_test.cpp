@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -125,7 +126,7 @@ TEST_F(CorrectorWindowTest, RealUsfFilesProcessedAndDrawn) {
   QApplication::processEvents();
   const QImage shot = c.grab().toImage();
   const QString docs = QString(QORV_TEST_DATA_DIR) + "/../../docs";
-  if (QDir(docs).exists()) shot.save(docs + "/corrector_window.png");
+  if (std::getenv("QORV_SCREENSHOTS") && QDir(docs).exists()) shot.save(docs + "/corrector_window.png");
   // The fitted line is drawn in red on the signal chart.
   int red = 0;
   const QImage chart = c.Chart1->grab().toImage();
