@@ -213,9 +213,14 @@ void TileWindows(int Mode) {
     if (!line) {
       SetBounds(station, 0, 0, W, H);
     } else {
-      SetBounds(line, 0, 0, W, 2 * H / 3);
+      // The station row keeps a third of the height, but on a small screen
+      // a third leaves its charts a few pixels between their axes: there it
+      // takes up to half, enough for the charts to be read.
+      const int stationH = std::max(H / 3, std::min(H / 2, 240));
+      const int lineH = stationH == H / 3 ? 2 * H / 3 : H - stationH;
+      SetBounds(line, 0, 0, W, lineH);
       line->ArrangePanes(1);
-      SetBounds(station, 0, 2 * H / 3, 2 * W / 3, H / 3);
+      SetBounds(station, 0, lineH, 2 * W / 3, stationH);
     }
     station->ArrangePanes(0);
     if (ModelTableForm) {

@@ -154,6 +154,31 @@ TEST(LayoutTiling, WithoutStoredGeometryTheStoredTileModeArrangesTheWindows) {
   EXPECT_EQ(ChartWindows[1]->Orientation, 1);
 }
 
+// On a small screen a third of the height leaves the station charts a few
+// pixels between their axes: the station row then takes up to half the
+// height, and from a usable height of about 720 pixels on it keeps its third.
+TEST(LayoutTiling, TheStationRowStaysReadableOnASmallScreen) {
+  const struct {
+    int usableHeight;
+    int stationHeight;  // of the station window's frame, "Tile horizontal"
+  } cases[] = {{450, 223}, {560, 240}, {700, 240}, {800, 265}, {1000, 332}};
+  for (const auto& c : cases) {
+    LayoutRig rig(3);
+    rig.host.width = 1000;
+    rig.host.height = c.usableHeight;
+    rig.host.area.resize(rig.host.width, rig.host.height);
+    WindowTileMode = 0;
+    BuildWindowLayout(rig.P, 0);
+    TileWindows(0);
+    const int H = c.usableHeight - 4;
+    const QRect line = FrameRect(ChartWindows[0]), station = FrameRect(ChartWindows[1]);
+    EXPECT_EQ(station.height(), c.stationHeight) << c.usableHeight;
+    EXPECT_EQ(line.height() + station.height(), station.height() == H / 3 ? 2 * H / 3 + H / 3 : H)
+        << c.usableHeight;
+    EXPECT_EQ(station.top(), line.height()) << c.usableHeight;
+  }
+}
+
 TEST(LayoutTiling, AStyleKeepsItsGeometryOrientationAndCountsAcrossStyleChanges) {
   LayoutRig rig(3);
   BuildWindowLayout(rig.P, 0);

@@ -9,14 +9,15 @@
 class SizedHost : public LayoutHost {
  public:
   SizedHost() {
-    area.resize(1200, 800);
+    area.resize(width, height);
     // Shown, so that the frames hand their sizes on to the windows at once.
     area.show();
   }
+  int width = 1200, height = 800;  // the main window's usable area
   QMdiArea area;
   QMdiArea* MdiArea() override { return &area; }
-  int UsableHeight() override { return 800; }
-  int UsableWidth() override { return 1200; }
+  int UsableHeight() override { return height; }
+  int UsableWidth() override { return width; }
 };
 
 class AreaHost : public LayoutHost {
