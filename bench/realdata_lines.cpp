@@ -142,19 +142,8 @@ po LineOf(bool first) {
 
 // Frees the Cole-Cole parameters of sounding P08 in every layer.
 void FreeIpAtP08(po& P) {
-  for (StationData& s : P.Profile.Stations) {
-    if (s.Title != "P08") continue;
-    const size_t n = s.Params[0].size();
-    const double start[4] = {0, 10.0, 1e-4, 0.5};
-    for (int k = 1; k <= 3; ++k) {
-      s.ParamActive[k] = true;
-      s.Params[k].assign(n, start[k]);
-      s.ParamFixed[k].assign(n, false);
-      s.ParamLimits[k].assign(n, Complex{});
-      s.ParamRange[k].assign(n, Complex{});
-    }
-  }
-  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  for (StationData& s : P.Profile.Stations)
+    if (s.Title == "P08") FreeColeColeValues(s);
 }
 
 // Which lines a benchmark runs, and whether P08 has its IP free.

@@ -110,16 +110,7 @@ void NeutralHalfSpace(po& P, StationData& s) {
 
 void FreeColeCole(StationData& s) {
   if (!gFreeIp) return;
-  const size_t n = s.Params[0].size();
-  const double start[4] = {0, 10.0, 1e-4, 0.5};
-  for (int k = 1; k <= 3; ++k) {
-    s.ParamActive[k] = true;
-    s.Params[k].assign(n, start[k]);
-    s.ParamFixed[k].assign(n, false);
-    s.ParamLimits[k].assign(n, Complex{});
-    s.ParamRange[k].assign(n, Complex{});
-  }
-  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  FreeColeColeValues(s);
   DefaultInvert[5] = true;
 }
 

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,3 +126,25 @@ inline void ClickThroughTheWindow(QWidget* target, QPoint at) {
     QTest::mouseRelease(window, b, Qt::NoModifier, local);
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
 }
+
+// Answers the program's questions from a script and keeps every question and
+// message: a Yes/No/Cancel question takes the next scripted answer (an empty
+// script cancels), a plain Yes/No question gets YesNo.
+class ScriptedAnswers : public Prompt {
+ public:
+  std::vector<std::string> Questions, Messages;
+  std::deque<std::optional<bool>> Answers;
+  bool YesNo = false;
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+  bool AskYesNo(const std::string& q, bool) override {
+    Questions.push_back(q);
+    return YesNo;
+  }
+  std::optional<bool> AskYesNoCancel(const std::string& q) override {
+    Questions.push_back(q);
+    if (Answers.empty()) return std::nullopt;
+    const auto a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+};

@@ -19,25 +19,6 @@
 
 namespace {
 
-class ReopenPrompt : public Prompt {
- public:
-  std::vector<std::string> Questions, Messages;
-  std::deque<std::optional<bool>> Answers;  // for Yes/No/Cancel questions; empty: Cancel
-  bool YesNo = false;
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string& q, bool) override {
-    Questions.push_back(q);
-    return YesNo;
-  }
-  std::optional<bool> AskYesNoCancel(const std::string& q) override {
-    Questions.push_back(q);
-    if (Answers.empty()) return std::nullopt;
-    const auto a = Answers.front();
-    Answers.pop_front();
-    return a;
-  }
-};
-
 // Misfit in percent of one component of a station, as the chart's labels
 // give it: the root mean square of the relative differences over the gates
 // where both curves have a value.
@@ -86,7 +67,7 @@ class ReopenedProjectTest : public ExampleLineTest {
     CurrentViews().RecalcStation(Project, c, true, true, true, false);
     return Project.Profile.Stations[c];
   }
-  ReopenPrompt prompt_;
+  ScriptedAnswers prompt_;
 };
 
 // The digital filter of the apparent resistivity changes the observed and the

@@ -22,27 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the save question from a script (an empty script cancels) and keeps
-// every message and question.
-class SaveQuestionPrompt : public Prompt {
- public:
-  std::deque<std::optional<bool>> Answers;
-  std::vector<std::string> Questions, Messages;
-  bool AddData = false;  // the answer to "Add data in existing project"
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string& q, bool) override {
-    Questions.push_back(q);
-    return AddData;
-  }
-  std::optional<bool> AskYesNoCancel(const std::string& q) override {
-    Questions.push_back(q);
-    if (Answers.empty()) return std::nullopt;
-    const auto a = Answers.front();
-    Answers.pop_front();
-    return a;
-  }
-};
-
 class UnsavedChangesTest : public AppTest {
  protected:
   void SetUp() override {
@@ -63,7 +42,7 @@ class UnsavedChangesTest : public AppTest {
     return w;
   }
   static void EditTheModel() { Project.Profile.Stations[1].Params[0][0] *= 2; }
-  SaveQuestionPrompt prompt_;
+  ScriptedAnswers prompt_;
 };
 
 TEST_F(UnsavedChangesTest, ClosingAfterAnEditAsksAndFollowsTheAnswer) {
@@ -81,7 +60,7 @@ TEST_F(UnsavedChangesTest, ClosingAfterAnEditAsksAndFollowsTheAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetAll();
-    prompt_ = SaveQuestionPrompt{};
+    prompt_ = ScriptedAnswers{};
     TMainForm& w = OpenExample();
     if (c.Edit) EditTheModel();
     const double edited = Project.Profile.Stations[1].Params[0][0];
@@ -168,7 +147,7 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirstAndCancelKeepsTheProject) 
 TEST_F(UnsavedChangesTest, DataAddedToTheProjectAreAChange) {
   TMainForm& w = OpenExample();
   const size_t stations = Project.Profile.AllStations.size();
-  prompt_.AddData = true;
+  prompt_.YesNo = true;  // "Add data in existing project": Yes
   ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("other.tdf"))}, 1));
   ASSERT_EQ(Project.Profile.AllStations.size(), 2 * stations);
   EXPECT_TRUE(w.ProjectChanged());
@@ -219,7 +198,7 @@ TEST_F(UnsavedChangesTest, EachKindOfChangeAsksUntilSaved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetAll();
-    prompt_ = SaveQuestionPrompt{};
+    prompt_ = ScriptedAnswers{};
     TMainForm& w = OpenExample();
     ASSERT_EQ(Project.Profile.Lines.size(), 2u);
     EXPECT_FALSE(w.ProjectChanged());
