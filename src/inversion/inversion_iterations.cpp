@@ -21,6 +21,10 @@ int StationStopFlatSteps = 3;
 
 namespace {
 std::atomic<std::uint64_t> iterationCount{0};
+
+// Resistivities, time constants and thicknesses span decades: a window's
+// mean of them, and a distance from it, are taken on their logarithms.
+bool ComparedOnLogs(int Kind) { return Kind == 0 || Kind == 2 || Kind == 5; }
 }  // namespace
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
@@ -251,7 +255,7 @@ bool StationInversion::WindowMeanStart() {
     const bool ownEntry = std::any_of(Params.begin(), Params.end(), [&](const InversionParameter& q) {
       return q.Station != Current && q.Kind == e.Kind && q.Layer == e.Layer;
     });
-    const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+    const bool logScale = ComparedOnLogs(e.Kind);
     double sum = 0;
     int count = 0;
     for (int w : Window) {
@@ -279,7 +283,7 @@ double StationInversion::DistanceToWindowMean(const std::vector<InversionParamet
   for (const LimitHit& m : WindowMean)
     for (const auto& e : Entries)
       if (e.Station == Current && e.Kind == m.Kind && e.Layer == m.Layer) {
-        const bool logScale = e.Kind == 0 || e.Kind == 2 || e.Kind == 5;
+        const bool logScale = ComparedOnLogs(e.Kind);
         const double d = logScale ? std::log(e.Value / m.Value) : e.Value - m.Value;
         sum += d * d;
       }
