@@ -215,8 +215,9 @@ void TileWindows(int Mode) {
     } else {
       // The station row keeps a third of the height, but on a small screen
       // a third leaves its charts a few pixels between their axes: there it
-      // takes up to half, enough for the charts to be read.
-      const int stationH = std::max(H / 3, std::min(H / 2, 240));
+      // takes up to two fifths, so that both its charts and the sections
+      // above keep room to be read.
+      const int stationH = std::max(H / 3, std::min(2 * H / 5, 240));
       const int lineH = stationH == H / 3 ? 2 * H / 3 : H - stationH;
       SetBounds(line, 0, 0, W, lineH);
       line->ArrangePanes(1);

@@ -155,13 +155,14 @@ TEST(LayoutTiling, WithoutStoredGeometryTheStoredTileModeArrangesTheWindows) {
 }
 
 // On a small screen a third of the height leaves the station charts a few
-// pixels between their axes: the station row then takes up to half the
-// height, and from a usable height of about 720 pixels on it keeps its third.
+// pixels between their axes: the station row then takes up to two fifths of
+// the height (the sections above still need room for theirs), and from a
+// usable height of about 720 pixels on it keeps its third.
 TEST(LayoutTiling, TheStationRowStaysReadableOnASmallScreen) {
   const struct {
     int usableHeight;
     int stationHeight;  // of the station window's frame, "Tile horizontal"
-  } cases[] = {{450, 223}, {560, 240}, {700, 240}, {800, 265}, {1000, 332}};
+  } cases[] = {{450, 178}, {560, 222}, {700, 240}, {800, 265}, {1000, 332}};
   for (const auto& c : cases) {
     LayoutRig rig(3);
     rig.host.width = 1000;
