@@ -41,8 +41,12 @@ AxisEditor::AxisEditor(Chart& chart, ChartAxis& axis, QWidget* parent)
   automatic = new QCheckBox("Automatic");
   automatic->setChecked(axis.Automatic);
   form->addRow(automatic);
-  minimum = new QLineEdit(QString::number(axis.DisplayValue(axis.Minimum), 'g', 8));
-  maximum = new QLineEdit(QString::number(axis.DisplayValue(axis.Maximum), 'g', 8));
+  // The limits as the labels show them; a negative label factor (depths shown
+  // as elevations) turns them round, and "Minimum" still holds the smaller.
+  // Adding 0 turns a shown -0 into 0.
+  const double shownA = axis.DisplayValue(axis.Minimum), shownB = axis.DisplayValue(axis.Maximum);
+  minimum = new QLineEdit(QString::number(std::min(shownA, shownB) + 0.0, 'g', 8));
+  maximum = new QLineEdit(QString::number(std::max(shownA, shownB) + 0.0, 'g', 8));
   form->addRow("Minimum", minimum);
   form->addRow("Maximum", maximum);
   logarithmic = new QCheckBox("Logarithmic");

@@ -51,6 +51,37 @@ TEST(AxisEditor, ControlsActOnTheAxisAtOnce) {
   ShowAxisEditor(chart, other.LeftAxis());
 }
 
+TEST(AxisEditor, LimitsReadAsTheLabelsWithTheSmallerAsMinimum) {
+  // Depths 20..300 shown as elevations from 212 (offset -212, factor -1), as
+  // the model section shows them; a plain axis; a shown limit of -0.
+  struct Case {
+    double offset, factor, lo, hi;
+    const char *shownLo, *shownHi, *typedLo, *typedHi;
+    double wantLo, wantHi;
+  };
+  const Case cases[] = {
+      {-212, -1, 20, 300, "-88", "192", "-100", "200", 12, 312},
+      {0, 1, 20, 300, "20", "300", "10", "400", 10, 400},
+      {0, -1, 0, 50, "-50", "0", "-60", "0", 0, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownLo);
+    Chart chart;
+    ChartAxis& axis = chart.LeftAxis();
+    axis.LabelOffset = c.offset;
+    axis.LabelFactor = c.factor;
+    axis.SetMinMax(c.lo, c.hi);
+    AxisEditor editor(chart, axis);
+    EXPECT_EQ(editor.minimum->text().toStdString(), c.shownLo);
+    EXPECT_EQ(editor.maximum->text().toStdString(), c.shownHi);
+    editor.minimum->setText(c.typedLo);
+    editor.maximum->setText(c.typedHi);
+    emit editor.maximum->editingFinished();
+    EXPECT_DOUBLE_EQ(axis.Minimum, c.wantLo);
+    EXPECT_DOUBLE_EQ(axis.Maximum, c.wantHi);
+  }
+}
+
 TEST(ChartPrinting, PrintsAPage) {
   Chart chart;
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);

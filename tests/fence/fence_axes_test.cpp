@@ -202,7 +202,8 @@ TEST_F(FenceWindowTest, ALogarithmicAxisWithoutPositiveLimitsStaysLinear) {
   EXPECT_EQ(view->grabFramebuffer(), linearFrame);
 
   // Limits through zero: linear, every point where a linear axis has it.
-  EditAxis(*window_, 2, [&](AxisEditor& e) { SetLimits(e, "-300", "100"); });
+  // The editor takes elevations: the box's z runs from -300 to 100.
+  EditAxis(*window_, 2, [&](AxisEditor& e) { SetLimits(e, "-100", "300"); });
   EXPECT_FALSE(view->AxisScale(2).Logarithmic);
   const double length = view->AxisLengths()[2];
   EXPECT_NEAR(view->ToCanvas(1000.0, 5000.0, -100.0).Y, 0.0, 1e-9);
@@ -210,7 +211,7 @@ TEST_F(FenceWindowTest, ALogarithmicAxisWithoutPositiveLimitsStaysLinear) {
   // Positive limits below rows that lie above them: logarithmic, and the
   // points that no logarithm places lie at the top, not at a coordinate that
   // is not a number.
-  EditAxis(*window_, 2, [&](AxisEditor& e) { SetLimits(e, "1", "1000"); });
+  EditAxis(*window_, 2, [&](AxisEditor& e) { SetLimits(e, "-1000", "-1"); });
   ASSERT_TRUE(view->AxisScale(2).Logarithmic);
   for (double zv : {scene.ZMin, scene.ZMax, 0.0}) {
     const float3d c = view->ToCanvas(1200.0, 5000.0, zv);

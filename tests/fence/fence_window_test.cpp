@@ -724,15 +724,15 @@ TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
   EXPECT_LE(yLabels.size(), 12u);
   EXPECT_EQ(view->AxisStyles[1].LabelsFont.pixelSize(), 20);
 
-  // Z: limits the wrong way round are taken in order; "Automatic" brings the
-  // bounds of the rows back.
+  // Z: limits (elevations) the wrong way round are taken in order;
+  // "Automatic" brings the bounds of the rows back.
   {
     ScriptedModalRun<AxisEditor, void> script([&](AxisEditor& e) {
       e.minimum->setText("0");
       e.maximum->setText("-300");
       emit e.maximum->editingFinished();
-      EXPECT_DOUBLE_EQ(view->ZMin, -300.0);
-      EXPECT_DOUBLE_EQ(view->ZMax, 0.0);
+      EXPECT_DOUBLE_EQ(view->ZMin, 0.0);
+      EXPECT_DOUBLE_EQ(view->ZMax, 300.0);
       e.automatic->setChecked(true);
     });
     z->trigger();

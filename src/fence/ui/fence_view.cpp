@@ -1010,10 +1010,9 @@ std::vector<double> TFenceView::AxisMinorValues(int i) const {
 }
 
 QString TFenceView::AxisLabelText(int i, double v) const {
-  // The box's z is minus the elevation (it grows downwards with depth); the
-  // labels read as the model section's vertical axis does: elevations,
-  // falling with depth.
-  if (i == 2 && !AxisScale(2).Logarithmic) v = v == 0 ? 0.0 : -v;
+  // Elevations, falling with depth, on a logarithmic upright too: the axis
+  // editor takes the limits in the same values.
+  if (i == 2) v = FenceElevation(v);
   return FormatAxisValue(v, AxisStyles[static_cast<size_t>(i)].ValueFormat);
 }
 

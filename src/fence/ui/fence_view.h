@@ -71,6 +71,12 @@ void TrianglesOnPixelCentres(const std::vector<float>& xy, const std::vector<std
                              const std::vector<std::uint32_t>& index, size_t first, size_t count, bool exact,
                              std::vector<std::uint32_t>& kept);
 
+// The elevation at the box's z: the box's z is minus the elevation (measured
+// from sea level, it grows downwards with depth). The upright's labels and
+// the limits in the Z axis editor read elevations, as the model section's
+// vertical axis does. Its own inverse; never -0.
+inline double FenceElevation(double z) { return z == 0 ? 0.0 : -z; }
+
 // How one axis of the box is labelled: a title replacing the axis's letter
 // when not empty, the step between labels (0 chooses one), the fonts, the
 // value format of the labels, what is shown, the scale (logarithmic with its

@@ -307,8 +307,13 @@ void Tsect3dfrm::BuildUi() {
     ChartAxis& axis = AxisSettings(i);
     axis.TitleCaption = letters[i];
     axis.TitleFont.Bold = true;
-    // Depths grow downward.
-    if (i == 2) axis.Inverted = true;
+    // Depths grow downward. The editor shows and takes the vertical limits
+    // as the upright labels them, in elevations (FenceElevation: the factor
+    // -1), while the axis keeps the box's z.
+    if (i == 2) {
+      axis.Inverted = true;
+      axis.LabelFactor = -1.0;
+    }
     // A change of limits in the editor shows in the view at once.
     axis.OnAxisChange = [this](ChartAxis&) { ApplyAxisScales(); };
   }
