@@ -78,6 +78,7 @@
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/station_data.h"
 #include "forward/app_res.h"
 #include "forward/app_res_filter.h"
 #include "forward/forward_engine.h"
@@ -148,6 +149,10 @@ class AppImportHooks : public ImportHooks {
     }
   }
   void ResetProjectUi() override { CloseImportedModelWindows(); }
+  // Data that replace the project drop the looks the sections kept for it: a
+  // kept scale (fixed colour limits, levels) would otherwise be laid over the
+  // new models on every line.
+  void ClearViewSettings() override { ::ClearViewSettings(); }
 
  private:
   TMainForm* form_;

@@ -4,6 +4,7 @@
 
 #include "app/file_formats.h"
 #include "app_fixture.h"
+#include "kept_section_scale.h"
 #include "core/project_image.h"
 #include "core/prompt.h"
 #include "core/station_data.h"
@@ -256,13 +257,8 @@ TEST_F(OpenSaveTest, TheKeptLookOfASectionParameterTravelsWithTheProject) {
   TModelSection* s = Project.ModelSection;
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->ParamIndex, 0);
-  s->JoinedLevelScale = false;
-  s->UseUserLimits = true;
-  s->UserMin = 20;
-  s->UserMax = 900;
-  s->NumLevels = 7;
+  KeepAFixedResistivityScale(*s);
   const int first = TModelSection::MenuBaseCount + 1;
-  s->MenuItemClick(first + 2);  // time constant
   const std::string kept = ModelSectionViews[0];
   ASSERT_FALSE(kept.empty());
   ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("kept")), 1));
