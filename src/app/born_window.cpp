@@ -121,6 +121,7 @@ Tbrnappr::Tbrnappr(QWidget* parent) : QDialog(parent), rng_(RandomSeed) {
   PseudoSection1->LeftAxis().TitleCaption = "t,s";
   // Points are stored with y = depth - elevation and shown as elevation.
   PseudoSection2->LeftAxis().SetLogarithmic(false);
+  PseudoSection2->LeftAxis().LabelsExponent = false;
   PseudoSection2->LeftAxis().TitleCaption = "z,m";
   PseudoSection2->SetVerticalDisplay(0.0, -1.0);
   PseudoSection2->LinesVisible = false;

@@ -986,7 +986,13 @@ void TMainForm::Timer1Timer() {
       CurrentPrompt().ShowMessage("File not found - " + path);
       return;
     }
-    if (ext != std::string(".") + FieldDataExt && ext != std::string(".") + ProjectExt) return;
+    if (!path.empty() && ext != std::string(".") + FieldDataExt && ext != std::string(".") + ProjectExt) {
+      // Instrument files need their format chosen in the open dialog; say so
+      // rather than start with an empty window and no word why.
+      CurrentPrompt().ShowMessage("Only .tdf and .tdp files open from the command line; open " + path +
+                                  " with \"Open data file\"");
+      return;
+    }
     if (!FileExists(QString::fromStdString(path))) return;
     openDialogFile_ = QString::fromStdString(path);
     // A failed import leaves the caption and the model commands as they were.

@@ -257,6 +257,8 @@ void TCorPlot::SpeedButton1Click() {
   const auto logAxis = [](int kind) { return kind == 5 || !ParamLinearScale[kind]; };
   s.BottomAxis().SetLogarithmic(logAxis(kind_[0]));
   s.LeftAxis().SetLogarithmic(logAxis(kind_[1]));
+  // Parameter values read as plain numbers on both axes.
+  s.LeftAxis().LabelsExponent = false;
   hasMap_ = CorrelationMisfitMap(kind_[0], layer_[0], kind_[1], layer_[1], map_, project_);
   s.PointCount = 1;
   if (hasMap_) {

@@ -140,10 +140,16 @@ TEST_F(MainWindowTest, CommandLineFileOpensOnTheFirstTickAndStartsAutosave) {
 TEST_F(MainWindowTest, CommandLineWithOtherExtensionOrFailedImportOpensNothing) {
   importer_.Install();
   {
-    TMainForm& w = Start({"qorvtem1d", MakeFile("a.tem")});
+    const std::string tem = MakeFile("a.tem");
+    TMainForm& w = Start({"qorvtem1d", tem});
     w.Timer1Timer();
     EXPECT_TRUE(importer_.Calls.empty());
     EXPECT_FALSE(w.Timer1()->isActive());
+    // The user is told why nothing opened.
+    ASSERT_EQ(prompt_.Messages.size(), 1u);
+    EXPECT_NE(prompt_.Messages[0].find(tem), std::string::npos);
+    EXPECT_NE(prompt_.Messages[0].find("Open data file"), std::string::npos);
+    prompt_.Messages.clear();
   }
   importer_.Succeed = false;
   TMainForm& w = Start({"qorvtem1d", MakeFile("b.tdf")});

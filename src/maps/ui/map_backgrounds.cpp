@@ -166,6 +166,7 @@ bool DrawIsolinePicture(const std::vector<Complex>& places, const arofdoubleM& v
   s.resize(1000, 1000);
   s.LeftAxis().Inverted = false;
   s.LeftAxis().SetLogarithmic(false);
+  s.LeftAxis().LabelsExponent = false;
   s.PointCount = 1;
   for (size_t i = 0; i < places.size() && i < values.size(); ++i) {
     bool near = false;

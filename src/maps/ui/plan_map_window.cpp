@@ -181,6 +181,7 @@ void Tplfrm::BuildUi() {
     a->TitleAngle = 0;
     // The plan is read in map units: one value per pixel on both axes.
     a->EqualScale = true;
+    a->LabelsExponent = false;
   }
   const QString unit = UnitsKilometres ? "km" : "m";
   S.BottomAxis().TitleCaption = "<font name=arial>x, " + unit;
@@ -350,6 +351,7 @@ void Tplfrm::FormShow() {
   if (S.TriangleCount < 5) {
     S.LeftAxis().Inverted = false;
     S.LeftAxis().SetLogarithmic(false);
+    S.LeftAxis().LabelsExponent = false;
     ChartSeries& marks = *S.GridPointSeries;
     marks.Marks.Font.Size = 6;
     marks.Marks.Transparent = true;

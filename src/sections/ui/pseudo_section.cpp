@@ -134,6 +134,8 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   ChartAxis& left = LeftAxis();
   left.Inverted = true;
   left.SetLogarithmic(true);
+  // Decades read as powers of ten, as on the station charts, not "1e-05" beside "0.0001".
+  left.LabelsExponent = true;
   left.Grid.Visible = false;
   left.StartPosition = 5;
   left.MinorTickCount = 1;

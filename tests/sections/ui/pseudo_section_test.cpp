@@ -46,6 +46,7 @@ class SectionTest : public testing::Test {
   void SetUp() override {
     s.resize(400, 300);
     s.LeftAxis().SetLogarithmic(false);
+    s.LeftAxis().LabelsExponent = false;
   }
   QImage Render() {
     s.RenderImage();
@@ -539,4 +540,16 @@ TEST_F(SectionTest, SettingsRoundTripUnderTheBoundSection) {
   u.LoadSettings();
   EXPECT_EQ(u.NumLevels, 10);
   s.SettingsStore = t.SettingsStore = u.SettingsStore = nullptr;
+}
+
+// The time axis of a fresh section labels its decades as powers of ten, as
+// the station charts do, and never in printf's "1e-05" beside "0.0001".
+TEST(PseudoSectionTimeAxis, DecadesReadAsPowersOfTen) {
+  TPseudoSection s;
+  ASSERT_TRUE(s.LeftAxis().Logarithmic());
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {{1e-5, "10<SUPER>-5</SUPER>"}, {1e-4, "10<SUPER>-4</SUPER>"}, {2e-3, "2\u00D710<SUPER>-3</SUPER>"}};
+  for (const auto& r : rows) EXPECT_EQ(s.LeftAxis().LabelText(r.value).toStdString(), r.text) << r.value;
 }
