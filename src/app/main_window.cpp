@@ -140,7 +140,7 @@ class AppImportHooks : public ImportHooks {
  public:
   explicit AppImportHooks(TMainForm* form) : form_(form) {}
   void DataInstalled() override {
-    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->EnableCommand(name);
     DropUnavailableViewKinds(Project.Profile);
     // Data added to the open project are a change of it, not a file opened.
     if (!ReplaceProject) {
@@ -165,7 +165,7 @@ class AppProjectFileServices : public ProjectFileServices {
  public:
   explicit AppProjectFileServices(TMainForm* form) : form_(form) {}
   void EnableSaveCommands() override {
-    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->Action(name)->setEnabled(true);
+    for (const char* name : {"Savefile1", "abcToolbarButton9"}) form_->EnableCommand(name);
   }
   void ResetProjectUi(po& P) override {
     ProjectFileServices::ResetProjectUi(P);
@@ -217,21 +217,6 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
   });
   InstallProgress(progress_.get());
-  // While a file is read for opening, Stop is on (a run that turned it on
-  // already keeps it so). The other commands stay as they are: the file is
-  // read into a project of its own, and a second open waits for the first.
-  SetOpenReadingHook([this, mine = false](bool reading) mutable {
-    QAction* stop = modelCommands_ ? modelCommands_->Stop : nullptr;
-    if (!stop) return;
-    if (reading) {
-      mine = !stop->isEnabled();
-      if (mine) stop->setEnabled(true);
-    } else if (mine) {
-      stop->setEnabled(false);
-      mine = false;
-    }
-  });
-
   // 1. The web address is read before anything can save the settings, so a
   // save never writes an empty one over it.
   ReadFirstSettings();
@@ -365,7 +350,6 @@ TMainForm::~TMainForm() {
   InstallSurveyLines(nullptr);
   InstallPrompt(nullptr);
   InstallProgress(nullptr);
-  SetOpenReadingHook(nullptr);
 }
 
 void TMainForm::ReadFirstSettings() {
@@ -715,12 +699,31 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
   // meanwhile: no autosave may start under it.
   const bool autosaving = timer1_->isActive();
   timer1_->stop();
+  // Nothing but Stop may change the project under the open, nor start
+  // another: the commands are off while it reads and sets up (the menus
+  // still open), the model commands' own actions with them (their keys
+  // would undo and redo), and all come back as they were.
+  const bool running = !enabledBeforeRun_.empty();
+  std::vector<std::pair<QAction*, bool>> modelBefore;
+  if (!running) {
+    for (QAction* a : modelCommands_->AllActions())
+      if (a->isVisible()) modelBefore.push_back({a, a->isEnabled()});
+    SetComputationRunning(true);
+    for (const auto& [a, enabled] : modelBefore)
+      if (a != modelCommands_->Stop) a->setEnabled(false);
+  }
   bool ok = false;
   try {
     ok = FileHandlers().Import && FileHandlers().Import(code, file, files);
   } catch (const std::bad_alloc&) {
-    // The open works on a copy of the project: the open one stays as it was.
+    // The file is read into a project of its own: out of memory then leaves
+    // the open one as it was (later, once the new one has taken its place,
+    // the import leaves an empty project rather than a half made one).
     CurrentPrompt().ShowMessage(OutOfMemoryText("Opening " + file));
+  }
+  if (!running) {
+    SetComputationRunning(false);
+    for (const auto& [a, enabled] : modelBefore) a->setEnabled(enabled);
   }
   if (autosaving) timer1_->start();
   return ok;
@@ -744,6 +747,9 @@ void TMainForm::OpenCommand() {
 }
 
 bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
+  // Messages run while a file is opened: an open asked for from them is
+  // turned down before it asks anything or touches the project.
+  if (ProjectOpenUnderWay()) return false;
   timer1_->stop();
   if (files.isEmpty() || !FileExists(files.first())) {
     CurrentPrompt().ShowMessage("filename contains incorrect symbols");
@@ -784,7 +790,7 @@ bool TMainForm::OpenRecent(const QString& path) {
   int code = -1;
   if (ext == ".tdf") code = 0;
   if (ext == ".tdp") code = 1;
-  if (code < 0) return false;
+  if (code < 0 || ProjectOpenUnderWay()) return false;
   if (!MaySetProjectAside()) return false;
   settingsState_.OpenDialogFilterIndex = 1;
   StoreCurrentLine(Project);
@@ -1185,6 +1191,10 @@ void TMainForm::SetComputationRunning(bool running) {
   if (running) {
     if (!enabledBeforeRun_.empty()) return;
     for (auto& [name, action] : actions_) {
+      // A hidden command reads as disabled and cannot be triggered; put back
+      // as "disabled" it would stay so once shown (the line list, shown by
+      // an open while this runs).
+      if (!action->isVisible()) continue;
       enabledBeforeRun_.push_back({action, action->isEnabled()});
       if (!action->menu()) action->setEnabled(false);
     }
@@ -1203,6 +1213,17 @@ void TMainForm::SetComputationRunning(bool running) {
     for (auto& [action, enabled] : enabledBeforeRun_) action->setEnabled(enabled);
     enabledBeforeRun_.clear();
   }
+}
+
+void TMainForm::EnableCommand(const QString& name) {
+  QAction* action = Action(name);
+  if (!action) return;
+  for (auto& [a, enabled] : enabledBeforeRun_)
+    if (a == action) {
+      enabled = true;
+      return;
+    }
+  action->setEnabled(true);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

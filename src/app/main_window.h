@@ -215,6 +215,8 @@ class TMainForm : public QMainWindow {
 
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
+  // Enables a command now, or, while a computation runs, once it has ended.
+  void EnableCommand(const QString& name);
   // Runs the opening handler of a top-level menu (also run when it opens).
   void UpdateMenu(const QString& name);
   // Shows the splash picture for the given time.

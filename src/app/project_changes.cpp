@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -295,7 +297,26 @@ std::size_t ProjectContentDigest(po& P) {
   Hasher h;
   const std::vector<const StationData*> stations = StationsAsSaved(P.Profile);
   h.Word(stations.size());
-  for (const StationData* s : stations) HashStation(h, *s);
+  // The stations are hashed in blocks of a fixed size, a large survey's
+  // side by side, and the blocks' values are taken in order: the digest is
+  // the same however many threads made it.
+  constexpr size_t kBlock = 1024;
+  const size_t blocks = (stations.size() + kBlock - 1) / kBlock;
+  std::vector<std::uint64_t> values(blocks);
+  std::atomic<size_t> nextBlock{0};
+  const auto hashBlocks = [&] {
+    for (size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
+      Hasher part;
+      for (size_t i = b * kBlock; i < std::min(stations.size(), (b + 1) * kBlock); ++i) HashStation(part, *stations[i]);
+      values[b] = part.Value();
+    }
+  };
+  const size_t helpers = std::min<size_t>({blocks / 4, 7, std::max(1u, std::thread::hardware_concurrency()) - 1});
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(hashBlocks);
+  hashBlocks();
+  for (std::thread& t : threads) t.join();
+  for (std::uint64_t v : values) h.Word(v);
   std::string rest;
   {
     StationsSetAside aside(P.Profile);

@@ -679,6 +679,10 @@ void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) {
   ::RedrawAllDataWindows(P, Kind, Flag);
 }
 void QtViewServices::BuildWindowLayout(po& P, int Style) { ::BuildWindowLayout(P, Style); }
+void QtViewServices::ClearWindowLayout(po& P) {
+  SaveWindowLayout();
+  ::ClearWindowLayout(P);
+}
 void QtViewServices::SetupViewsForLine(po& P) { ::SetupViewsForLine(P); }
 void QtViewServices::CaptureViewSettings(po& P) { ::CaptureViewSettings(P); }
 void QtViewServices::SaveLineViewState(po& P, int Line) {

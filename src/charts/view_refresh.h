@@ -42,6 +42,7 @@ class QtViewServices : public ViewServices {
   void RedrawCalculatedCurves(po& P, int Station) override;
   void RedrawAllDataWindows(po& P, int Kind, bool Flag) override;
   void BuildWindowLayout(po& P, int Style) override;
+  void ClearWindowLayout(po& P) override;
   void SetupViewsForLine(po& P) override;
   void SetChartStation(po& P, int Slot, int Station) override;
   void CaptureViewSettings(po& P) override;

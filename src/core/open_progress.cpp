@@ -7,10 +7,17 @@
 
 namespace {
 thread_local bool gLastStopped = false;
-std::function<void(bool)> gReadingHook;
-}  // namespace
+thread_local OpenSetUp* gSetUp = nullptr;
 
-void SetOpenReadingHook(std::function<void(bool)> Hook) { gReadingHook = std::move(Hook); }
+long long PercentOf(size_t done, size_t all) {
+  return all ? static_cast<long long>(100.0 * static_cast<double>(done) / static_cast<double>(all)) : 100;
+}
+
+std::string NameOnly(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+}  // namespace
 
 bool LastOpenStopped() { return gLastStopped; }
 
@@ -18,7 +25,6 @@ bool LastOpenStopped() { return gLastStopped; }
 OpenProgress::OpenProgress(std::string Shown) : shown_(std::move(Shown)) {
   StopRequested = false;
   gLastStopped = false;
-  if (gReadingHook) gReadingHook(true);
 }
 
 // The stop is answered here; it must not end the next computation.
@@ -26,12 +32,11 @@ OpenProgress::~OpenProgress() {
   if (percent_ >= 0) CurrentProgress().Progress(5, "");
   if (stopped_) StopRequested = false;
   gLastStopped = stopped_;
-  if (gReadingHook) gReadingHook(false);
 }
 
 bool OpenProgress::Step(size_t Done, size_t All) {
   ProgressObserver& progress = CurrentProgress();
-  const long long percent = All ? static_cast<long long>(100.0 * static_cast<double>(Done) / static_cast<double>(All)) : 100;
+  const long long percent = PercentOf(Done, All);
   if (percent != percent_) {
     percent_ = percent;
     progress.Progress(5, shown_ + std::to_string(percent) + " %");
@@ -40,9 +45,40 @@ bool OpenProgress::Step(size_t Done, size_t All) {
   return !stopped_;
 }
 
+// A stop asked before the set-up began ended the read, and no set-up follows
+// it; one asked during the set-up is answered here.
+OpenSetUp::OpenSetUp(std::string Shown) : shown_(std::move(Shown)) {
+  StopRequested = false;
+  gSetUp = this;
+}
+
+OpenSetUp::~OpenSetUp() {
+  gSetUp = nullptr;
+  if (percent_ >= 0 || !finish_.empty()) CurrentProgress().Progress(5, finish_);
+  if (stopped_) StopRequested = false;
+}
+
+void OpenSetUp::Stage(std::string What) {
+  stage_ = std::move(What);
+  percent_ = -1;
+}
+
+void OpenSetUp::Step(size_t Done, size_t All) {
+  ProgressObserver& progress = CurrentProgress();
+  const long long percent = PercentOf(Done, All);
+  if (percent != percent_) {
+    percent_ = percent;
+    progress.Progress(5, shown_ + stage_ + " " + std::to_string(percent) + " %");
+  }
+  if (progress.StopPolled()) stopped_ = true;
+}
+
+void OpenSetUpStep(size_t Done, size_t All) {
+  if (gSetUp) gSetUp->Step(Done, All);
+}
+
 std::string OpeningText(const std::string& FileName) {
-  const size_t cut = FileName.find_last_of('/');
-  return "Opening " + (cut == std::string::npos ? FileName : FileName.substr(cut + 1)) + ": ";
+  return "Opening " + NameOnly(FileName) + ": ";
 }
 
 namespace {
@@ -51,6 +87,10 @@ const std::string kStopped = "Opening stopped: ";
 
 std::string OpeningStoppedText(const std::string& FileName) {
   return kStopped + FileName + " was not opened, the project is as it was";
+}
+
+std::string OpenedWithoutChartsText(const std::string& FileName) {
+  return "Drawing stopped: " + NameOnly(FileName) + " is open without its charts (Window > Default draws them)";
 }
 
 bool IsOpeningStoppedText(const std::string& Message) { return Message.compare(0, kStopped.size(), kStopped) == 0; }

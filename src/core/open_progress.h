@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
+#include <utility>
 
 // Progress and Stop while a file is read for opening. The reading loop calls
 // Step once per record; the status bar shows the percentage (written only
@@ -27,18 +27,47 @@ class OpenProgress {
   bool stopped_ = false;
 };
 
-// Called with true as a reading with progress begins and with false as it
-// ends: the window turns its commands off meanwhile (Stop stays on), since
-// it runs its messages while the file is read. Nothing but the reading
-// happens in between, so the commands come back exactly as they were.
-// nullptr: no hook.
-void SetOpenReadingHook(std::function<void(bool Reading)> Hook);
+// Progress and Stop while an opened file's project is set up after the read:
+// the old project let go, start models, the line's working copies, the undo
+// store's start. By then the new project has taken the old one's place, so a
+// stop cannot bring the old one back: the set-up still ends in a complete
+// project, and a stop only leaves out what is drawn from it (the chart
+// windows), which Stopped() tells. Only one set-up runs at a time; while it
+// runs, OpenSetUpStep reports from code that does not know of it (the copy
+// of a line's stations).
+class OpenSetUp {
+ public:
+  // Shown: the text before the stage ("Opening line1.tdf: ").
+  explicit OpenSetUp(std::string Shown);
+  ~OpenSetUp();
+  OpenSetUp(const OpenSetUp&) = delete;
+  OpenSetUp& operator=(const OpenSetUp&) = delete;
+
+  // The stage shown from now on ("start models").
+  void Stage(std::string What);
+  // Done of All items of the stage; the stop flag is polled, which also lets
+  // the window repaint.
+  void Step(size_t Done, size_t All);
+  bool Stopped() const { return stopped_; }
+  // The text the status bar keeps when the set-up ends (empty by default).
+  void Finish(std::string Text) { finish_ = std::move(Text); }
+
+ private:
+  std::string shown_, stage_, finish_;
+  long long percent_ = -1;
+  bool stopped_ = false;
+};
+
+// A step of the set-up under way, if any (nothing otherwise).
+void OpenSetUpStep(size_t Done, size_t All);
 
 // "Opening <name>: " for the file's path.
 std::string OpeningText(const std::string& FileName);
 // The message of a stopped open.
 std::string OpeningStoppedText(const std::string& FileName);
 bool IsOpeningStoppedText(const std::string& Message);
+// What the status bar says of a project whose set-up was stopped after the read.
+std::string OpenedWithoutChartsText(const std::string& FileName);
 
 // True when the last reading with progress on this thread was stopped (a
 // reader that reports only success or failure is told from it).

@@ -550,6 +550,19 @@ void FillMissingKinds(Model& m, int storedKinds, const ProjectImage& im, std::ar
   }
 }
 
+// A slot as a fresh record has it: nothing read into it at all.
+bool SlotBlank(const modrec& m) {
+  const auto none = [](const auto& arrays) {
+    return std::all_of(arrays.begin(), arrays.end(), [](const auto& a) { return a.empty(); });
+  };
+  // -0.0 is kept: it is saved again as it was read.
+  const auto zero = [](double v) { return v == 0.0 && !std::signbit(v); };
+  return none(m.Params) && none(m.ParamLimits) && none(m.ParamFixed) && none(m.ParamRange) && m.Thickness.empty() &&
+         m.Depth.empty() && m.ThicknessLimits.empty() && m.DepthLimits.empty() && m.ThicknessFixed.empty() &&
+         m.DepthFixed.empty() && m.ThicknessRange.empty() && m.DepthRange.empty() && zero(m.X) && zero(m.Y) &&
+         zero(m.Spare1) && zero(m.Spare2) && m.Name.empty();
+}
+
 class Decoder {
  public:
   Decoder(ProjectByteReader&& reader, ProjectImage& image, const ProjectDecodeStep* step)
@@ -1034,7 +1047,14 @@ class Decoder {
       im_.UtmKilometres = r_.Bool();
     }
     if (next == UtmMarker || next == ModelsMarker) {
-      for (auto& m : s.Models) Model(s, m);
+      // Nearly every station's slots are all empty: each is read aside and
+      // only one that holds something makes the station's slot block, which
+      // would otherwise cost some 4 KB a station in every copy of the survey.
+      for (size_t i = 0; i < ModelSlots::size(); ++i) {
+        modrec m;
+        Model(s, m);
+        if (!SlotBlank(m)) s.Models[i] = std::move(m);
+      }
     }
     su.Receivers.resize(r_.Count(LeastReceiverBytes()));
     for (auto& rec : su.Receivers) Receiver(rec, true);

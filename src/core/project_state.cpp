@@ -7,6 +7,7 @@
 #include "core/heap_pages.h"
 #include "core/layer_primitives.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/sort_stats.h"
@@ -215,6 +216,7 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
     s.Position = positions[order[k]];
     s.GlobalIndex = idx;
     OfferHeapForHugePages();
+    OpenSetUpStep(k + 1, count);
   }
   const auto permute = [&order](auto& v) {
     auto sorted = v;

@@ -64,6 +64,7 @@ void ViewServices::RefreshCurves(po&) {}
 void ViewServices::RedrawCalculatedCurves(po&, int) {}
 void ViewServices::RedrawAllDataWindows(po&, int, bool) {}
 void ViewServices::BuildWindowLayout(po&, int) {}
+void ViewServices::ClearWindowLayout(po&) {}
 void ViewServices::SetupViewsForLine(po&) {}
 void ViewServices::SetChartStation(po&, int, int) {}
 void ViewServices::CaptureViewSettings(po&) {}

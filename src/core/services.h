@@ -29,6 +29,9 @@ class ViewServices {
   // Kind -1 = all data kinds; Flag: observed curves only.
   virtual void RedrawAllDataWindows(po& P, int Kind, bool Flag);
   virtual void BuildWindowLayout(po& P, int Style);
+  // Closes the chart windows (their places are kept for the next layout),
+  // so that none paints a project that is still being set up.
+  virtual void ClearWindowLayout(po& P);
   virtual void SetupViewsForLine(po& P);
   // Station chart or curve plot `Slot` shows station `Station`.
   virtual void SetChartStation(po& P, int Slot, int Station);

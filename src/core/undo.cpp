@@ -7,6 +7,7 @@
 
 #include "core/heap_pages.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/station_misfit.h"
@@ -124,6 +125,7 @@ void SaveAll(po& P) {
   for (size_t i = 0; i < stations.size(); ++i) {
     P.Undo.Shown.push_back(Keep(stations[i], static_cast<int>(i)));
     OfferHeapForHugePages();
+    OpenSetUpStep(i + 1, stations.size());
   }
 }
 
@@ -228,6 +230,7 @@ void UndoInit(undo& Undo) {
   Undo.Serial.fill(-1);
   for (undostep& s : Undo.Slots) s = undostep{};
   Undo.Shown.clear();
+  Undo.ShownAside = false;
   Undo.Changed = false;
   Undo.Position = -1;
 }
@@ -276,6 +279,21 @@ void UndoPush(po& P) {
   u.Serial[slot] = u.Position;
   u.Slots[slot] = std::move(step);
   NoteProjectChange(P);
+}
+
+void UndoSetShownAside(po& P) {
+  undo& u = P.Undo;
+  if (u.Held > 0 || u.Position < 0 || u.ShownAside) return;
+  UndoPush(P);
+  std::vector<undoshown>().swap(u.Shown);
+  u.ShownAside = true;
+}
+
+void UndoBringShownBack(po& P) {
+  undo& u = P.Undo;
+  if (!u.ShownAside) return;
+  u.ShownAside = false;
+  SaveAll(P);
 }
 
 bool UndoAvailable(const po& P, int Direction) {

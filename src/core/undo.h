@@ -73,6 +73,8 @@ struct undo {
   // While above zero a command that must be one step is running: pushes wait
   // for its end, and undo and redo do nothing.
   int Held = 0;
+  // Shown was let go for a while (UndoSetShownAside) and is to be made again.
+  bool ShownAside = false;
   undo() { Serial.fill(-1); }
 };
 
@@ -85,6 +87,14 @@ void UndoPush(po& P);
 // Direction -1 undo, +1 redo. The views of the restored stations follow.
 void UndoStep(po& P, int Direction);
 bool UndoAvailable(const po& P, int Direction);
+// While a file is read for opening nothing edits the working set, and the
+// store's copy of it (Shown, a tenth of the project's memory) can go: edits
+// not yet recorded are recorded first, so that the copy can be made again
+// from the working set exactly as it was. An open that ends without
+// replacing the project brings it back; one that replaces it starts a new
+// store anyway.
+void UndoSetShownAside(po& P);
+void UndoBringShownBack(po& P);
 
 // Holds the pushes of a command that changes several stations (or pushes
 // several times on its way) so that the whole command becomes one step.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 
 #include "core/borehole_records.h"
 #include "core/field_data_file.h"
@@ -168,11 +169,6 @@ void TimeDomainStart(const ProfileData& prof) {
   CurrentImportHooks().FitLayerGrid(ThicknessInitialValue, ForwardModelDefaultThicknessKoeff, dmax);
 }
 
-std::string ProgressText(size_t i, size_t n) {
-  const double percent = std::nearbyint(static_cast<double>(i + 1) / static_cast<double>(n) * 100.0);
-  return std::to_string(static_cast<long long>(percent)) + " % processed";
-}
-
 // Room in the model arrays for the start model's layers (one more for a
 // known top layer). The start model first cuts a station to one layer and
 // then grows it to the default count; with the room made here that costs one
@@ -231,6 +227,23 @@ po WorkingCopy(po& P, bool shareStations) {
   return next;
 }
 
+// Lets the old project go. With a set-up under way its stations go one by
+// one with its progress (a survey of many thousand takes a while to free),
+// so that the window keeps running its messages meanwhile.
+void ReleaseProject(po& old, OpenSetUp* setUp) {
+  if (setUp) {
+    for (StationArray* set : {&old.Profile.Stations, &old.Profile.AllStations}) {
+      arStationData& v = set->vec();
+      const size_t n = v.size();
+      while (!v.empty()) {
+        v.pop_back();
+        if (v.size() % 256 == 0) setUp->Step(n - v.size(), n);
+      }
+    }
+  }
+  old = po{};
+}
+
 }  // namespace
 
 void DeriveStartSettings(const po& P) {
@@ -280,6 +293,17 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
 
   // Everything happens on a copy; the open project changes only at the end.
   po next = WorkingCopy(P, code == 0 || code == 1 || code == 33);
+  // The undo store's copy of the working set is not needed while the file
+  // is read: the read takes up its memory, and an open that fails or is
+  // stopped makes it again.
+  UndoSetShownAside(P);
+  struct ShownBack {
+    po& p;
+    bool due = true;
+    ~ShownBack() {
+      if (due) UndoBringShownBack(p);
+    }
+  } shownBack{P};
   next.Profile.HasCurrents = false;
   TimeDomain = true;
   NegatePhase = false;
@@ -337,61 +361,93 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     hooks.ClearHankelBasisCache();
     InstallImportedData(next);
     if (ReplaceProject) DeriveStartSettings(next);
-    const size_t n = prof.Stations.size();
-    for (size_t i = 0; i < n; ++i) {
-      StationData& s = prof.Stations[i];
-      if (ReplaceProject || s.Params[0].empty()) {
-        ReserveLayers(s, ForwardModelDefaultLayerNumb);
-        hooks.AutoStartModel(s);
-        OfferHeapForHugePages();
-      }
-      if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, next);
-      // The text changes once per percent; writing it for every station of
-      // a large survey would cost more than the start models.
-      if (i + 1 == n || ProgressText(i, n) != ProgressText(i + 1, n))
-        CurrentMainWindow().SetStatusText(5, ProgressText(i, n));
-    }
   } else {
     const size_t n = prof.Stations.size();
     if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0], next);
-    if (n > 0) CurrentMainWindow().SetStatusText(5, ProgressText(n - 1, n));
   }
-
-  CurrentMainWindow().SetStatusText(5, "");
   SetQuantityCaptions(next);
-  // The new project takes the old one's place before its working set is
-  // made: the old project (its stations, working copies and undo store) is
-  // let go first, and the working copies then take up its memory instead of
-  // memory fresh from the system, which costs a page fault per page and
-  // would hold both projects' working sets at once.
-  P = std::move(next);
-  next = po{};
-  ActivateLines(false, P);
-  // The signal axis is signed-log for transients (they may change sign) and
-  // linear for phases.
-  DataKindScale[1] = TimeDomain ? 2 : 1;
 
+  // From here on the new project takes the old one's place. Data that
+  // replace the project show the set-up's progress and let the window run
+  // its messages; the old project's chart windows are closed first, so that
+  // none paints the new project half made. Data added to the project keep
+  // their views and are set up without messages, as before.
+  const bool replacing = ReplaceProject;
   ViewServices& views = CurrentViews();
-  {
-    // The views record the stations they show as the undo store's starting
-    // state while they are built; the store is started afresh below, so a
-    // copy of every station made now would only be thrown away.
-    struct HoldUndo {
-      undo& u;
-      explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
-      ~HoldUndo() { --u.Held; }
-    } hold(P.Undo);
-    if (ReplaceProject) {
-      views.BuildWindowLayout(P, ProgramStyle);
-    } else {
-      const bool two = P.Profile.Stations.size() == 2;
-      SelectLine(P.Profile.CurrentLine, !two, P);
-      if (two) views.BuildWindowLayout(P, ProgramStyle);
+  std::optional<OpenSetUp> setUp;
+  if (replacing) setUp.emplace(OpeningText(Request.FileName));
+  const auto stage = [&](const char* what) {
+    if (setUp) setUp->Stage(what);
+  };
+  // The old project (its stations, working copies and undo store) is let go
+  // before anything of the new one is made: start models, working copies and
+  // the undo store then take up its memory instead of memory fresh from the
+  // system, which costs a page fault per page and would hold both projects
+  // at once.
+  shownBack.due = false;
+  P = std::move(next);
+  bool stopped = false;
+  try {
+    if (replacing) views.ClearWindowLayout(P);
+    stage("closing the previous project");
+    ReleaseProject(next, setUp ? &*setUp : nullptr);
+    if (!projectFile) {
+      stage("start models");
+      const size_t n = P.Profile.Stations.size();
+      for (size_t i = 0; i < n; ++i) {
+        StationData& s = P.Profile.Stations[i];
+        if (ReplaceProject || s.Params[0].empty()) {
+          ReserveLayers(s, ForwardModelDefaultLayerNumb);
+          hooks.AutoStartModel(s);
+          OfferHeapForHugePages();
+        }
+        if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, P);
+        if (setUp) setUp->Step(i + 1, n);
+      }
     }
+    stage("working copies");
+    ActivateLines(false, P);
+    // The signal axis is signed-log for transients (they may change sign) and
+    // linear for phases.
+    DataKindScale[1] = TimeDomain ? 2 : 1;
+
+    stopped = setUp && setUp->Stopped();
+    {
+      // The views record the stations they show as the undo store's starting
+      // state while they are built; the store is started afresh below, so a
+      // copy of every station made now would only be thrown away.
+      struct HoldUndo {
+        undo& u;
+        explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
+        ~HoldUndo() { --u.Held; }
+      } hold(P.Undo);
+      if (stopped) {
+        // Stopped after the read: the project is whole, only its chart windows
+        // are left out (Window > Default makes them).
+        P.CurrentStation = P.ActiveModelChart = P.ActiveCurvePlot = -1;
+        P.ModelChartCount = P.CurvePlotCount = 0;
+      } else if (replacing) {
+        stage("charts");
+        views.BuildWindowLayout(P, ProgramStyle);
+      } else {
+        const bool two = P.Profile.Stations.size() == 2;
+        SelectLine(P.Profile.CurrentLine, !two, P);
+        if (two) views.BuildWindowLayout(P, ProgramStyle);
+      }
+    }
+    ReplaceProject = true;
+    SelectedFiles = saved.selectedFiles;
+    stage("undo store");
+    UndoInit(P.Undo);
+    UndoPush(P);
+  } catch (...) {
+    // Out of memory half way: the old project is gone, and a half made one
+    // must not stay either. The window says why.
+    views.ClearWindowLayout(P);
+    P = po{};
+    ReplaceProject = true;
+    throw;
   }
-  ReplaceProject = true;
-  SelectedFiles = saved.selectedFiles;
-  UndoInit(P.Undo);
-  UndoPush(P);
+  if (stopped) setUp->Finish(OpenedWithoutChartsText(Request.FileName));
   return true;
 }

@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/file_handlers.h"
 #include "app/main_window.h"
+#include "core/field_data_file.h"
 #include "core/file_types.h"
 #include "core/globals.h"
 #include "core/project_image.h"
@@ -111,6 +112,29 @@ class ExampleLineTest : public AppTest {
     InstallPrompt(nullptr);
   }
   TMainForm& OpenExampleWith(Prompt& prompt) { return OpenShown("line1.tdf", prompt); }
+  // The example's stations repeated along one straight line of n stations,
+  // 20 m apart and titled Prefix0, Prefix1, ..., written as the field-data
+  // file Name of the test folder.
+  std::string RepeatedExampleLine(int n, const std::string& name, const std::string& prefix) {
+    po example;
+    std::string message;
+    EXPECT_TRUE(ReadTdfFiles(dir_.File("line1.tdf"), example, &message)) << message;
+    po line = example;
+    auto& out = line.Profile.AllStations.vec();
+    const auto& in = example.Profile.Stations.vec();
+    out.clear();
+    for (int i = 0; i < n; ++i) {
+      StationData s = in[static_cast<size_t>(i) % in.size()];
+      s.Title = prefix + std::to_string(i);
+      s.X = s.Position = 20.0 * i;
+      s.Y = 0.0;
+      out.push_back(s);
+    }
+    line.Profile.Stations.ShareWith(line.Profile.AllStations);
+    const std::string file = dir_.File(name);
+    EXPECT_TRUE(WriteTdfFile(file, line, true, &message)) << message;
+    return file;
+  }
 };
 
 // A left click as the window system delivers it: to the top-level window,

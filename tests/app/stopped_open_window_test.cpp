@@ -10,7 +10,6 @@
 
 #include "app_fixture.h"
 #include "charts/model_commands.h"
-#include "core/field_data_file.h"
 #include "core/project_file_writer.h"
 
 namespace {
@@ -25,27 +24,6 @@ class StoppedOpenPrompt : public Prompt {
 
 class StoppedOpenWindowTest : public ExampleLineTest {
  protected:
-  // The example's stations repeated along one line of n stations.
-  std::string LongLine(int n) {
-    po example;
-    std::string message;
-    EXPECT_TRUE(ReadTdfFiles(dir_.File("line1.tdf"), example, &message)) << message;
-    po line = example;
-    auto& out = line.Profile.AllStations.vec();
-    const auto& in = example.Profile.Stations.vec();
-    out.clear();
-    for (int i = 0; i < n; ++i) {
-      StationData s = in[static_cast<size_t>(i) % in.size()];
-      s.Title = "N" + std::to_string(i);
-      s.X = s.Position = 20.0 * i;
-      s.Y = 0.0;
-      out.push_back(s);
-    }
-    line.Profile.Stations.ShareWith(line.Profile.AllStations);
-    const std::string file = dir_.File("long.tdf");
-    EXPECT_TRUE(WriteTdfFile(file, line, true, &message)) << message;
-    return file;
-  }
   // What a save of the shown project would write (a save and an open first
   // write the current line's working copies back).
   static std::string Shown() {
@@ -58,7 +36,7 @@ class StoppedOpenWindowTest : public ExampleLineTest {
 
 TEST_F(StoppedOpenWindowTest, ClickOnStopEndsAnOpenAndKeepsTheSurveyShown) {
   TMainForm& w = OpenExampleWith(prompt_);
-  const std::string file = LongLine(3000);
+  const std::string file = RepeatedExampleLine(3000, "long.tdf", "N");
   const std::string before = Shown();
   const QString caption = w.windowTitle();
   const size_t stations = Project.Profile.Stations.size();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,12 +127,26 @@ TEST_F(StoppedOpenTest, StoppedOpenLeavesTheProjectAsItWas) {
     ASSERT_TRUE(ImportFiles(c.code, {next})) << (prompt.messages.empty() ? "" : prompt.messages[0]);
     EXPECT_EQ(P.Profile.AllStations.size(), 150u);
     EXPECT_EQ(P.Profile.AllStations[0].Title, "new0");
-    // The progress ran up to all of the file, once per percent at most.
+    // The progress ran up to all of the file, once per percent at most, and
+    // the set-up after the read showed each of its stages the same way.
     ASSERT_FALSE(observer.texts.empty());
     bool whole = false;
     for (const std::string& t : observer.texts) whole = whole || t.find(": 100 %") != std::string::npos;
     EXPECT_TRUE(whole);
-    EXPECT_LE(observer.texts.size(), 2u * 102u);
+    const std::string head = "Opening next." + std::string(c.project ? "tdp" : "tdf") + ": ";
+    size_t reading = 0;
+    std::map<std::string, size_t> stages;
+    for (const std::string& t : observer.texts) {
+      if (t.rfind(head, 0) != 0) continue;
+      const std::string rest = t.substr(head.size());
+      if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])))
+        ++reading;
+      else
+        ++stages[rest.substr(0, rest.rfind(' ', rest.size() - 3))];
+    }
+    EXPECT_LE(reading, 2u * 102u);
+    EXPECT_TRUE(stages.count("closing the previous project"));
+    for (const auto& [stage, shown] : stages) EXPECT_LE(shown, 102u) << stage;
   }
 }
 

@@ -1,0 +1,242 @@
+// Opening a large survey in the window: while the file is read and the new
+// project set up, the commands that would change the project are off (the
+// menus still open, clicked through the window as a user's), the status bar
+// shows the set-up's stages, Stop after the read leaves a whole project
+// without its charts, and everything is back as it was afterwards. A
+// reopened project is the one saved, and an open stopped during the read
+// keeps the undo store working.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include "app_fixture.h"
+#include "app/project_changes.h"
+#include "charts/model_commands.h"
+#include "core/project_file_writer.h"
+#include "core/undo.h"
+
+namespace {
+
+class SurveyOpenPrompt : public Prompt {
+ public:
+  std::vector<std::string> messages;
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string&, bool) override { return false; }
+  // "The project has changed. Save it?": no, open the other one.
+  std::optional<bool> AskYesNoCancel(const std::string&) override { return false; }
+};
+
+// What one look at the window during an open saw.
+struct OpenGlance {
+  QString status;
+  bool open = false, save = false, split = false, undo = false, stop = false;
+};
+
+class OpeningSurveyWindowTest : public ExampleLineTest {
+ protected:
+  // Writes the project file as File > Save does: the current line's working
+  // copies, views and drawing go into the project first.
+  static void SaveAsTheCommandDoes(const std::string& file) {
+    StoreCurrentLine(Project);
+    CurrentViews().CaptureViewSettings(Project);
+    SaveLineDrawing(Project.Profile.CurrentLine, Project);
+    ASSERT_TRUE(SaveProjectFile(file, true, Project));
+  }
+  // The project as a save would write it.
+  static std::string AsSaved() {
+    StoreCurrentLine(Project);
+    return EncodeProjectImage(CaptureProjectImage(Project, true), true, "saved.tdp");
+  }
+  OpenGlance Glance(TMainForm& w) const {
+    OpenGlance g;
+    g.status = w.StatusPanel(5)->text();
+    g.open = w.Action("Opendatafile1")->isEnabled();
+    g.save = w.Action("Savefile1")->isEnabled();
+    g.split = w.Action("abcToolbarButton11")->isEnabled();
+    g.undo = w.Commands()->Undo->isEnabled();
+    g.stop = w.Commands()->Stop->isEnabled();
+    return g;
+  }
+  // The set-up's stages before the charts are made.
+  static bool BeforeCharts(const QString& status) {
+    return status.contains("previous project") || status.contains("start models") ||
+           status.contains("working copies");
+  }
+  static bool InSetUp(const QString& status) { return BeforeCharts(status) || status.contains("undo store"); }
+
+  SurveyOpenPrompt prompt_;
+};
+
+TEST_F(OpeningSurveyWindowTest, CommandsStayOffWhileTheSurveyOpensAndTheMenuStillOpens) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(4000, "survey.tdf", "S");
+  const OpenGlance before = Glance(w);
+  ASSERT_TRUE(before.open && before.save && before.split);
+  ASSERT_FALSE(before.stop);
+  QMenu* menu = w.Menu("File1");
+  QMenuBar* bar = w.menuBar();
+  const QRect title = bar->actionGeometry(menu->menuAction());
+  ASSERT_FALSE(title.isEmpty());
+
+  std::vector<OpenGlance> seen;
+  bool menuOpened = false;
+  // Fires whenever the open lets window messages run.
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+    seen.push_back(Glance(w));
+    if (seen.size() == 1) {
+      ClickThroughTheWindow(bar, title.center());
+      QApplication::processEvents();
+      menuOpened = menu->isVisible();
+      if (menuOpened) QTest::keyClick(menu, Qt::Key_Escape);
+    }
+  });
+  watch.start();
+  const bool opened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
+  watch.stop();
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(menuOpened);
+  EXPECT_FALSE(menu->isVisible());
+  ASSERT_FALSE(seen.empty());
+  bool reading = false, settingUp = false;
+  for (const OpenGlance& g : seen) {
+    SCOPED_TRACE(g.status.toStdString());
+    EXPECT_FALSE(g.open);
+    EXPECT_FALSE(g.save);
+    EXPECT_FALSE(g.split);
+    EXPECT_FALSE(g.undo);
+    EXPECT_TRUE(g.stop);
+    reading = reading || (g.status.startsWith("Opening survey.tdf: ") && g.status.endsWith(" %") && !InSetUp(g.status));
+    settingUp = settingUp || InSetUp(g.status);
+  }
+  EXPECT_TRUE(reading);
+  EXPECT_TRUE(settingUp);
+  // Back as they were, Stop off again, the new survey shown.
+  const OpenGlance after = Glance(w);
+  EXPECT_TRUE(after.open);
+  EXPECT_TRUE(after.save);
+  EXPECT_TRUE(after.split);
+  EXPECT_FALSE(after.stop);
+  EXPECT_TRUE(after.status.isEmpty()) << after.status.toStdString();
+  EXPECT_EQ(Project.Profile.AllStations.size(), 4000u);
+  EXPECT_NE(Project.ModelSection, nullptr);
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(OpeningSurveyWindowTest, StopAfterTheReadLeavesTheWholeSurveyWithoutCharts) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(8000, "survey.tdf", "S");
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  bool clicked = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+    if (clicked || !BeforeCharts(w.StatusPanel(5)->text())) return;
+    ClickThroughTheWindow(stop, stop->rect().center());
+    clicked = true;
+  });
+  watch.start();
+  const bool opened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
+  watch.stop();
+  ASSERT_TRUE(clicked);
+  // The old project was gone when Stop came: the new one is open and whole.
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_TRUE(w.windowTitle().contains("survey.tdf"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 8000u);
+  ASSERT_EQ(Project.Profile.Stations.size(), 8000u);
+  for (const StationData& s : Project.Profile.Stations.vec()) ASSERT_FALSE(s.Params[0].empty()) << s.Title;
+  EXPECT_EQ(Project.Undo.Shown.size(), 8000u);
+  // Only the charts were left out, and the status bar says so.
+  EXPECT_EQ(Project.ModelSection, nullptr);
+  EXPECT_EQ(Project.CurrentStation, -1);
+  EXPECT_TRUE(w.StatusPanel(5)->text().startsWith("Drawing stopped: survey.tdf")) << w.StatusPanel(5)->text().toStdString();
+  EXPECT_FALSE(StopRequested.load());
+  EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+  EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+  // Window > Default draws them.
+  w.Action("Default1")->trigger();
+  QApplication::processEvents();
+  EXPECT_NE(Project.ModelSection, nullptr);
+  EXPECT_GE(Project.CurrentStation, 0);
+}
+
+TEST_F(OpeningSurveyWindowTest, ReopenedProjectIsTheOneSavedWithItsSlotsAndLines) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  ASSERT_GE(Project.Profile.Stations.size(), 6u);
+  // A stored model in slot 2 of one station, a name alone in slot 4 of another.
+  StationData& a = Project.Profile.Stations[3];
+  modrec kept;
+  static_cast<LayerModel&>(kept) = a;
+  kept.Name = "kept model";
+  kept.X = a.X;
+  a.Models[2] = kept;
+  Project.Profile.Stations[5].Models[4].Name = "name alone";
+  const std::string file = dir_.File("saved.tdp");
+  SaveAsTheCommandDoes(file);
+  // What a project is, less the views' state and what is computed from it.
+  const std::size_t saved = ProjectContentDigest(Project);
+  const std::string dataFile = Project.Profile.FileName;
+  const alinedata lines = Project.Profile.Lines;
+  const size_t all = Project.Profile.AllStations.size(), working = Project.Profile.Stations.size();
+
+  ASSERT_TRUE(w.OpenRecent(QString::fromStdString(file)));
+  QApplication::processEvents();
+  EXPECT_FALSE(w.ProjectChanged());
+  // The same project. (Opened from the project file, the project is named
+  // after it; its data file is the one the file names.)
+  EXPECT_EQ(Project.Profile.FileName, file);
+  Project.Profile.FileName = dataFile;
+  EXPECT_EQ(ProjectContentDigest(Project), saved);
+  EXPECT_EQ(Project.Profile.AllStations.size(), all);
+  EXPECT_EQ(Project.Profile.Stations.size(), working);
+  ASSERT_EQ(Project.Profile.Lines.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(Project.Profile.Lines[i].StationIndices, lines[i].StationIndices) << i;
+    EXPECT_EQ(Project.Profile.Lines[i].Name, lines[i].Name) << i;
+  }
+  const auto slotsOf = [](int station) -> const ModelSlots& {
+    const StationData& s = Project.Profile.Stations[static_cast<size_t>(station)];
+    return s.Models;
+  };
+  EXPECT_EQ(slotsOf(3)[2].Name, "kept model");
+  EXPECT_EQ(slotsOf(3)[2].Params[0], kept.Params[0]);
+  EXPECT_EQ(slotsOf(3)[2].Depth, kept.Depth);
+  EXPECT_EQ(slotsOf(5)[4].Name, "name alone");
+  EXPECT_TRUE(slotsOf(3)[1].Depth.empty());
+  EXPECT_TRUE(slotsOf(0)[0].Name.empty());
+  EXPECT_NE(Project.ModelSection, nullptr);
+}
+
+TEST_F(OpeningSurveyWindowTest, AnOpenStoppedDuringTheReadKeepsTheUndoStore) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(3000, "survey.tdf", "S");
+  const double first = Project.Profile.Stations[0].Params[0][0];
+  Project.Profile.Stations[0].Params[0][0] = 2.0 * first;
+  UndoPush(Project);
+  ASSERT_TRUE(UndoAvailable(Project, -1));
+  const std::string edited = AsSaved();
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  QTimer::singleShot(0, &w, [&] { ClickThroughTheWindow(stop, stop->rect().center()); });
+  EXPECT_FALSE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+  EXPECT_EQ(prompt_.messages[0].rfind("Opening stopped: ", 0), 0u) << prompt_.messages[0];
+  EXPECT_TRUE(AsSaved() == edited);
+  EXPECT_EQ(Project.Undo.Shown.size(), Project.Profile.Stations.size());
+  // The edit is still the step undo takes back, and nothing else changed.
+  ASSERT_TRUE(UndoAvailable(Project, -1));
+  UndoStep(Project, -1);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0][0], first);
+  UndoStep(Project, +1);
+  EXPECT_EQ(Project.Profile.Stations[0].Params[0][0], 2.0 * first);
+}
+
+}  // namespace
