@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <unordered_set>
 
 #include "chartkit/tagged_text.h"
@@ -209,14 +210,28 @@ int Chart::MarkRoomAbove() const {
       e.Font = mf;
       e.Labels = s->Labels();
       e.Width = e.Height = -1;
-      // Many stations share a label (titles cut to a few characters): each
-      // text is measured once.
-      std::unordered_set<QString> seen;
-      for (const QString& text : e.Labels) {
-        if (text.isEmpty() || !seen.insert(text).second) continue;
-        const QSize ts = HtmlTextExtent(mf, text);
-        e.Width = std::max(e.Width, ts.width());
-        e.Height = std::max(e.Height, ts.height());
+      // The charts of a line mark the same stations with the same labels
+      // (the sections of a survey of 50,000 stations): the labels measured
+      // last, by whichever chart, are not measured again.
+      // (Made once and never destroyed: a font must not outlive the
+      // application's font cache at exit.)
+      static std::mutex lastGuard;
+      static MarkExtents& last = *new MarkExtents;
+      const std::lock_guard<std::mutex> lock(lastGuard);
+      if (last.Font == mf && last.Labels == e.Labels) {
+        e.Width = last.Width;
+        e.Height = last.Height;
+      } else {
+        // Many stations share a label (titles cut to a few characters): each
+        // text is measured once.
+        std::unordered_set<QString> seen;
+        for (const QString& text : e.Labels) {
+          if (text.isEmpty() || !seen.insert(text).second) continue;
+          const QSize ts = HtmlTextExtent(mf, text);
+          e.Width = std::max(e.Width, ts.width());
+          e.Height = std::max(e.Height, ts.height());
+        }
+        last = e;
       }
     }
     if (e.Width < 0) continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/heap_pages.h"
 #include "core/open_progress.h"
 #include "core/project_file_bytes.h"
 
@@ -647,9 +648,16 @@ class Decoder {
     }
 
     pd.AllStations.clear();
-    pd.AllStations.resize(r_.Count(LeastStationBytes(false)));
+    // The stations' records and their arrays fill hundreds of megabytes of
+    // a large survey: both are offered for huge pages before they are
+    // touched, as the field-data reader does (a page fault per 2 MB instead
+    // of one per 4 KB).
+    const size_t count = r_.Count(LeastStationBytes(false));
+    ReserveStations(pd.AllStations.vec(), count);
+    pd.AllStations.resize(count);
     for (size_t i = 0; i < pd.AllStations.size(); ++i) {
       Station(pd.AllStations[i]);
+      OfferHeapForHugePages();
       Stepped(i + 1);
     }
     CheckLineStations();
