@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/progress_observer.h"
+#include "core/services.h"
 
 namespace {
 thread_local bool gLastStopped = false;
@@ -54,7 +55,9 @@ OpenSetUp::OpenSetUp(std::string Shown) : shown_(std::move(Shown)) {
 
 OpenSetUp::~OpenSetUp() {
   gSetUp = nullptr;
-  if (percent_ >= 0 || !finish_.empty()) CurrentProgress().Progress(5, finish_);
+  // The last text is only written: the window runs its messages again as
+  // soon as the open returns.
+  if (percent_ >= 0 || !finish_.empty()) CurrentMainWindow().SetStatusText(5, finish_);
   if (stopped_) StopRequested = false;
 }
 

@@ -28,6 +28,8 @@ int LabelTrimChars = 0;
 
 namespace {
 
+arStationData gSpareStations;
+
 bool ValidLine(const po& P, int LineIndex) {
   return LineIndex >= 0 && LineIndex < static_cast<int>(P.Profile.Lines.size());
 }
@@ -209,10 +211,19 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
     positions[j] = useStored ? line.Positions[j] : prof.AllStations[line.StationIndices[j]].X;
   const std::vector<size_t> order = ExchangeSortOrder(positions);
   auto& st = prof.Stations.vec();
+  st = std::move(gSpareStations);
+  gSpareStations = arStationData{};
+  if (st.size() > count) st.resize(count);
+  const size_t reused = st.size();
   ReserveStations(st, count);
   for (size_t k = 0; k < count; ++k) {
     const int idx = line.StationIndices[order[k]];
-    StationData& s = st.emplace_back(prof.AllStations[idx]);
+    const StationData& from = prof.AllStations[idx];
+    StationData& s = k < reused ? st[k] : st.emplace_back(from);
+    if (k < reused) {
+      s.Models = ModelSlots{};  // no slot block kept where the station has none
+      s = from;
+    }
     s.Position = positions[order[k]];
     s.GlobalIndex = idx;
     OfferHeapForHugePages();
@@ -246,6 +257,9 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
       views.BuildWindowLayout(P, ProgramStyle);
   }
 }
+
+void KeepSpareStations(arStationData&& Spare) { gSpareStations = std::move(Spare); }
+void DropSpareStations() { arStationData().swap(gSpareStations); }
 
 void ActivateLines(bool Refresh, po& P) {
   ProfileData& prof = P.Profile;

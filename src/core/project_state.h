@@ -84,6 +84,12 @@ void StoreCurrentLine(po& P = Project);
 void SelectLine(int LineIndex, bool Refresh, po& P = Project);
 // After data installation: the working set becomes the master set; line 0 is selected.
 void ActivateLines(bool Refresh, po& P = Project);
+// Station records a replaced project leaves behind: the next line selection
+// copies its working copies over them, which reuses their arrays instead of
+// freeing them and allocating new ones (a survey of many thousand stations
+// has millions). Drop lets go of what was not used.
+void KeepSpareStations(arStationData&& Spare);
+void DropSpareStations();
 // The "Set lines survey" command.
 void SetLinesDialog(bool Refresh, po& P = Project);
 // During data installation: defines the lines and cuts the time window.

@@ -229,9 +229,13 @@ po WorkingCopy(po& P, bool shareStations) {
 
 // Lets the old project go. With a set-up under way its stations go one by
 // one with its progress (a survey of many thousand takes a while to free),
-// so that the window keeps running its messages meanwhile.
+// so that the window keeps running its messages meanwhile; its working
+// copies, when it had its own, are kept for the new line's to be copied
+// over.
 void ReleaseProject(po& old, OpenSetUp* setUp) {
   if (setUp) {
+    if (!old.Profile.Stations.SharesWith(old.Profile.AllStations))
+      KeepSpareStations(std::move(old.Profile.Stations.vec()));
     for (StationArray* set : {&old.Profile.Stations, &old.Profile.AllStations}) {
       arStationData& v = set->vec();
       const size_t n = v.size();
@@ -407,6 +411,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     }
     stage("working copies");
     ActivateLines(false, P);
+    DropSpareStations();
     // The signal axis is signed-log for transients (they may change sign) and
     // linear for phases.
     DataKindScale[1] = TimeDomain ? 2 : 1;
@@ -444,6 +449,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     // Out of memory half way: the old project is gone, and a half made one
     // must not stay either. The window says why.
     views.ClearWindowLayout(P);
+    DropSpareStations();
     P = po{};
     ReplaceProject = true;
     throw;
