@@ -422,10 +422,6 @@ TEST_F(StationViewTest, EscStopsALineRunAndChartInputWaits) {
   TMainForm& w = OpenExample();
   ASSERT_GE(Project.Profile.Stations.size(), 4u);
   Project.CurrentStation = 0;
-  // The line's stations run side by side, one a thread: with few iterations
-  // a quiet machine may finish the last one before the key reaches the stop
-  // flag. Runs long enough that the stop always comes first.
-  MaxIterations = 20;
   const StationData last = Project.Profile.Stations.back();
   int chartPresses = 0;
   struct PressCounter : QObject {
