@@ -278,9 +278,6 @@ extern int StationStopFlatSteps;
 // thread (the benchmarks read it).
 std::uint64_t StationIterationCount();
 
-// Width of the averaged-Jacobian vicinity in the first iteration.
-constexpr double LinearizationVicinity = 0.5;
-
 // The status text that names the values at a parameter limit ("At a
 // parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.
 std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hits);
