@@ -26,8 +26,6 @@
 #include "forward/forward_engine.h"
 #include "uikit/mnemonics.h"
 
-double LinearizationVicinity = 0.5;
-
 namespace {
 
 QAction* Make(QObject* owner, const QString& text, const QString& hint, std::function<void()> f) {

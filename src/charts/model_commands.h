@@ -21,8 +21,6 @@
 #include "core/project_state.h"
 #include "inversion/inversion_drivers.h"
 
-extern double LinearizationVicinity;  // 0.5 (m0 units)
-
 class ModelCommands : public QObject {
   Q_OBJECT
 

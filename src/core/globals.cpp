@@ -29,6 +29,7 @@ double SmoothnessNorm = 2;
 int FocusingOverride = -1;
 bool LinearizationActive = false;
 int LinearizationIterations = 3;
+double LinearizationVicinity = 0.5;
 bool LinearPhase = true;
 bool BiLogEqualScale = false;
 double MinLogDecade = -0.0001;
@@ -74,6 +75,7 @@ void ResetGlobalsToDefaults() {
   FocusingOverride = -1;
   LinearizationActive = false;
   LinearizationIterations = 3;
+  LinearizationVicinity = 0.5;
   LinearPhase = true;
   BiLogEqualScale = false;
   MinLogDecade = -0.0001;

@@ -49,6 +49,7 @@ extern double SmoothnessNorm;       // 2
 extern int FocusingOverride;        // -1
 extern bool LinearizationActive;    // false
 extern int LinearizationIterations; // 3
+extern double LinearizationVicinity; // 0.5 (m0 units): the averaged Jacobian's reach in its first iteration
 extern bool LinearPhase;            // true
 extern bool BiLogEqualScale;        // false: equal log scales on both axes of the charts
 extern double MinLogDecade;         // -0.0001 (negative = off)

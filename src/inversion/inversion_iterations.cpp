@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/layer_primitives.h"
@@ -25,6 +26,37 @@ std::atomic<std::uint64_t> iterationCount{0};
 // Resistivities, time constants and thicknesses span decades: a window's
 // mean of them, and a distance from it, are taken on their logarithms.
 bool ComparedOnLogs(int Kind) { return Kind == 0 || Kind == 2 || Kind == 5; }
+
+// How much a value that took the values History (oldest first, one an
+// iteration) could still change in Left more iterations. Where its last
+// three gains g1 > g2 > g3 > 0 fall at least geometrically (g3 / g2 at most
+// r = g2 / g1), the gains to come are taken to keep falling at the rate r
+// from g2: the sum over the iterations left of g2 r^2, g2 r^3, ... A last
+// gain below that trend is not trusted, since a single step that gains
+// little is often followed by larger ones again. Otherwise (too few steps,
+// a rise, gains that grew or fall ever more slowly) the largest of the
+// three gains is taken to recur at every iteration left. A damped
+// Gauss-Newton path first gains fast and then slowly, along the directions
+// the data tell apart only weakly; a slowing fall is the sign of that slow
+// stretch, where a forecast from the fast one would read far too low.
+double ForecastChange(const std::vector<double>& History, int Left) {
+  if (Left <= 0) return 0.0;
+  const size_t n = History.size();
+  if (n < 4) return std::numeric_limits<double>::infinity();
+  const double g1 = History[n - 4] - History[n - 3], g2 = History[n - 3] - History[n - 2],
+               g3 = History[n - 2] - History[n - 1];
+  if (!(std::isfinite(g1) && std::isfinite(g2) && std::isfinite(g3))) return std::numeric_limits<double>::infinity();
+  if (g3 > 0 && g2 > g3 && g1 > g2 && g3 / g2 <= g2 / g1) {
+    const double r = g2 / g1;
+    return g2 * r * r * (1.0 - std::pow(r, Left)) / (1.0 - r);
+  }
+  return std::max({std::fabs(g1), std::fabs(g2), std::fabs(g3)}) * Left;
+}
+
+// The share of itself by which a station at the noise may still be able to
+// change, in chi-square and in misfit, when a line run ends it: below what
+// a reader of the misfit tells apart.
+constexpr double kNoiseStopShare = 0.01;
 }  // namespace
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
@@ -56,7 +88,9 @@ void StationInversion::Iterate() {
   AtNoise = false;
   int startPoints = 0;
   const double startChi = Rules.StopAtNoise || Rules.OwnFitsGiven ? ChiSquareAtErrors(&startPoints) : 0.0;
-  double lastChi = startChi;
+  // The chi-square and the misfit after each iteration (the stop at the
+  // noise forecasts from them).
+  std::vector<double> chiPath, misfitPath;
   // A window whose stations hold their own fits begins its shared layers
   // at the window's mean of those fits. Many deep models fit a sounding
   // about equally; the mean is the one of them the neighbours agree on, and
@@ -201,15 +235,22 @@ void StationInversion::Iterate() {
     // up again.
     //
     // A line run also ends a station once its fit is at the noise of its
-    // data and the last step gained less than the data can tell from the
-    // noise (a total chi-square of 1): later steps would fit the noise, not
-    // the earth.
+    // data and the iterations left could no longer change it: neither its
+    // chi-square nor its misfit by more than kNoiseStopShare of itself, nor
+    // its total chi-square by 1 (a gain the data could tell from the noise),
+    // on a forecast from the gains of the recent steps. Being at the noise
+    // alone is not enough: a fit often crosses a chi-square of 1 while it
+    // still falls by several percent an iteration, and ending there leaves
+    // the station visibly worse than a run to the iteration limit.
     if (Rules.StopAtNoise) {
       int points = 0;
       const double chi = ChiSquareAtErrors(&points);
-      const bool atNoise = chi <= 1.0 && points * (lastChi - chi) < 1.0;
-      lastChi = chi;
-      if (atNoise) {
+      chiPath.push_back(chi);
+      misfitPath.push_back(st.Misfit);
+      const int left = MaxIterations - Iteration;
+      const double chiChange = ForecastChange(chiPath, left);
+      if (chi <= 1.0 && chiChange <= kNoiseStopShare * chi && points * chiChange < 1.0 &&
+          ForecastChange(misfitPath, left) <= kNoiseStopShare * st.Misfit) {
         AtNoise = true;
         break;
       }

@@ -62,9 +62,13 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
 // on its own).
 struct LineRunRules {
   // The station ends once its fit is at the noise of its data
-  // (StationInversion::ChiSquareAtErrors() at most 1) and its last step
-  // lowered the total chi-square by less than 1, a gain the data cannot
-  // tell from the noise.
+  // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
+  // left could no longer change it: on a forecast from the gains of its
+  // recent steps, neither its chi-square nor its misfit would move by more
+  // than 1 % of itself, nor its total chi-square by 1 (a gain the data
+  // could tell from the noise). It then ends with the fit a run to the
+  // iteration limit reaches, at fewer iterations where that fit has
+  // settled early.
   bool StopAtNoise = false;
   // The 1.5D window's pass spends no more forward work than the station's
   // own fit did (OwnResponses and OwnSensitivities when the own fit was made
@@ -273,9 +277,6 @@ extern int StationStopFlatSteps;
 // Station-inversion iterations begun since the program started, over every
 // thread (the benchmarks read it).
 std::uint64_t StationIterationCount();
-
-// Width of the averaged-Jacobian vicinity in the first iteration.
-constexpr double LinearizationVicinity = 0.5;
 
 // The status text that names the values at a parameter limit ("At a
 // parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.

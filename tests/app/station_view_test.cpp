@@ -421,6 +421,13 @@ TEST_F(StationViewTest, ToolbarCommandsAreOffWhileAnInversionRunsAndBackAfter) {
 TEST_F(StationViewTest, EscStopsALineRunAndChartInputWaits) {
   TMainForm& w = OpenExample();
   ASSERT_GE(Project.Profile.Stations.size(), 4u);
+  // On the window thread the stations run one after the other, so the key is
+  // heard before the last one begins; with a worker per core the whole short
+  // line can end between two looks at the window's messages.
+  SetLineRunThreads(1);
+  struct ThreadsBack {
+    ~ThreadsBack() { SetLineRunThreads(0); }
+  } threadsBack;
   Project.CurrentStation = 0;
   const StationData last = Project.Profile.Stations.back();
   int chartPresses = 0;

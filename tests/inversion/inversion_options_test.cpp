@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "forward/mt_model.h"
 #include "inversion/inversion_drivers.h"
@@ -104,3 +106,36 @@ TEST_F(InversionOptionsTest, JointMtWithStaticShiftFitsBothDataSets) {
 }
 
 }  // namespace
+
+// The vicinity set in the model menu is the one the averaged Jacobian spans:
+// a wider one gives another first step.
+TEST_F(InversionOptionsTest, TheVicinitySetInTheMenuShapesTheAveragedJacobian) {
+  std::vector<double> firstSteps[2];
+  const double vicinities[2] = {0.1, 2.0};
+  for (int k = 0; k < 2; ++k) {
+    TearDown();
+    SetUp();
+    TimeDomain = true;
+    MakeGrid(true);
+    StationData s = MakeSounding(kThreeLayerTruth, true);
+    SetModel(s, kUniformStart);
+    LinearizationActive = true;
+    LinearizationVicinity = vicinities[k];
+    MaxIterations = 1;
+    Install(s, 1);
+    Project.CurrentStation = 0;
+    StationData& st = Project.Profile.Stations[0];
+    StationForwardResponse(st, false, true, false);
+    InvertOneStation(st, st);
+    ASSERT_TRUE(Finite(st));
+    for (const auto& values : st.Params) firstSteps[k].insert(firstSteps[k].end(), values.begin(), values.end());
+    firstSteps[k].insert(firstSteps[k].end(), st.Thickness.begin(), st.Thickness.end());
+  }
+  LinearizationVicinity = 0.5;
+  ASSERT_EQ(firstSteps[0].size(), firstSteps[1].size());
+  double largest = 0;
+  for (size_t i = 0; i < firstSteps[0].size(); ++i)
+    largest = std::max(largest, std::abs(firstSteps[0][i] - firstSteps[1][i]) /
+                                    std::max({std::abs(firstSteps[0][i]), std::abs(firstSteps[1][i]), 1e-30}));
+  EXPECT_GT(largest, 1e-3);
+}

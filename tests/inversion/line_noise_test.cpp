@@ -18,12 +18,9 @@
 #include "inversion/line_threads.h"
 #include "inversion/noise_level.h"
 #include "inversion_fixture.h"
+#include "noisy_line.h"
 
 namespace {
-
-// The relative error a weight stands for (the readers' ErrorToWeight below
-// an error of half the value).
-double WeightOfError(double e) { return 1.0 - e; }
 
 // Chi-square per point of a station's fit at the errors its weights carry,
 // reckoned here from the records alone.
@@ -37,74 +34,6 @@ double ChiSquare(const StationData& s) {
   }
   return sum / n;
 }
-
-// The start model the program makes: ten layers of one resistivity on a grid
-// of thin layers thickening with depth.
-LayeredModel TenLayerStart() {
-  LayeredModel start;
-  double h = 2.54;
-  for (int k = 0; k < 10; ++k) {
-    start.rho.push_back(50);
-    if (k < 9) start.h.push_back(h);
-    h *= 1.3;
-  }
-  return start;
-}
-
-class LineNoiseTest : public InversionTest {
- protected:
-  void SetUp() override {
-    InversionTest::SetUp();
-    ClearForwardModelCache();
-    ClearHankelBasisCache();
-    MakeGrid(true);
-    TimeDomain = true;
-    ErrorAlarmLevel = 1e9;
-    SetLineRunThreads(1);
-  }
-  void TearDown() override {
-    SetLineRunThreads(0);
-    LineRunNoiseStop = true;
-    InversionTest::TearDown();
-  }
-  // A line of `count` soundings 50 m apart over a conductor that thins and
-  // deepens along the line, with seeded relative noise `noise`; each point
-  // carries the error `error` in its weight (0: none). Every station starts
-  // from `start`.
-  void MakeLine(int count, double noise, double error, const LayeredModel& start, unsigned seed = 5) {
-    Project = po{};
-    ClearForwardModelCache();
-    MakeGrid(true);
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<double> gauss(0.0, noise);
-    for (int i = 0; i < count; ++i) {
-      const LayeredModel truth{{150, 8 + 2.0 * i, 400}, {25 + 2.0 * i, 30 - 2.0 * i}};
-      StationData s = MakeSounding(truth, true);
-      for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
-      for (double& w : s.Weights[1][0]) w = error > 0 ? WeightOfError(error) : 1.0;
-      SetModel(s, start);
-      s.Position = 50.0 * i;
-      Project.Profile.Stations.push_back(s);
-    }
-    Project.CurrentStation = 0;
-  }
-  struct Outcome {
-    po Line;
-    std::uint64_t Responses = 0;  // responses and responses with sensitivities
-  };
-  Outcome Run(bool noiseStop, bool window = false) {
-    const po start = Project;
-    LineRunNoiseStop = noiseStop;
-    Inversion15DEnabled = window;
-    const std::uint64_t r0 = ForwardResponseCount() + SensitivityResponseCount();
-    InvertStationRange(0, static_cast<int>(Project.Profile.Stations.size()) - 1, true);
-    Outcome o{Project, ForwardResponseCount() + SensitivityResponseCount() - r0};
-    Inversion15DEnabled = false;
-    LineRunNoiseStop = true;
-    Project = start;
-    return o;
-  }
-};
 
 // The noise of a decay made by the forward with seeded noise of a known
 // level, estimated from the decay alone: averaged over 32 seeds it is
@@ -163,7 +92,7 @@ TEST_F(LineNoiseTest, LineRunEndsEachStationAtTheNoise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeLine(5, c.noise, c.noise, c.start);
+    MakeNoisyLine(5, c.noise, c.noise, c.start);
     const Outcome noise = Run(true), full = Run(false);
     for (size_t i = 0; i < 5; ++i) {
       SCOPED_TRACE(i);
@@ -179,7 +108,7 @@ TEST_F(LineNoiseTest, LineRunEndsEachStationAtTheNoise) {
 // are): no station is at the noise, and the run is the run of every
 // iteration, bit for bit.
 TEST_F(LineNoiseTest, ErrorsBelowTheNoiseDoNotEndTheRun) {
-  MakeLine(4, 0.03, 0.002, {{100, 100, 100}, {25, 30}});
+  MakeNoisyLine(4, 0.03, 0.002, {{100, 100, 100}, {25, 30}});
   const Outcome noise = Run(true), full = Run(false);
   EXPECT_EQ(noise.Responses, full.Responses);
   for (size_t i = 0; i < 4; ++i) {
@@ -196,7 +125,7 @@ TEST_F(LineNoiseTest, ErrorsBelowTheNoiseDoNotEndTheRun) {
 TEST_F(LineNoiseTest, WindowRunCostsAtMostTwiceStationByStation) {
   for (double error : {0.03, 0.0}) {
     SCOPED_TRACE(error);
-    MakeLine(6, 0.03, error, TenLayerStart());
+    MakeNoisyLine(6, 0.03, error, TenLayerStart());
     const Outcome alone = Run(true, false), window = Run(true, true);
     EXPECT_LE(window.Responses, 2 * alone.Responses);
     for (size_t i = 0; i < 6; ++i) {
@@ -213,7 +142,7 @@ TEST_F(LineNoiseTest, WindowRunCostsAtMostTwiceStationByStation) {
 // A stop while a 1.5D run fits the stations alone ends the run there: it
 // reports the stop, installs no station and leaves every model as it was.
 TEST_F(LineNoiseTest, StopWhileFittingTheStationsAloneChangesNoStation) {
-  MakeLine(4, 0.03, 0.03, TenLayerStart());
+  MakeNoisyLine(4, 0.03, 0.03, TenLayerStart());
   const po before = Project;
   StopAtFirstReport stopper;
   InstallProgress(&stopper);
