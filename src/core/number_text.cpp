@@ -221,8 +221,10 @@ namespace {
 // holds, on the heap only for absurdly long digit runs.
 class NormalizedText {
  public:
+  // Once spilled, everything goes on the heap: a short piece after a long
+  // digit run (the exponent after 400 decimals) must not land in small_.
   void push_back(char c) {
-    if (size_ < sizeof small_) {
+    if (!spilled_ && size_ < sizeof small_) {
       small_[size_++] = c;
       return;
     }
@@ -230,7 +232,7 @@ class NormalizedText {
     large_.push_back(c);
   }
   NormalizedText& operator+=(std::string_view t) {
-    if (size_ + t.size() <= sizeof small_) {
+    if (!spilled_ && size_ + t.size() <= sizeof small_) {
       t.copy(small_ + size_, t.size());
       size_ += t.size();
       return *this;
@@ -259,11 +261,27 @@ class NormalizedText {
 
 }  // namespace
 
+bool ParsePlainDecimal(std::string_view text, double& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const char* digits = first != last && *first == '-' ? first + 1 : first;
+  // from_chars would also take "inf" and "nan", which the grammar does not.
+  if (digits == last || !(IsDigit(*digits) || *digits == '.')) return false;
+  double d = 0.0;
+  const auto r = std::from_chars(first, last, d);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  value = d;
+  return true;
+}
+
 bool ParseNumber(std::string_view s, double& value) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n && s[i] == ' ') ++i;
   if (i == n) return false;
+  // Nearly every number of a data file is already in the exact converter's
+  // own form: converted where it stands, it needs no normalised copy.
+  if (ParsePlainDecimal(s.substr(i), value)) return true;
   bool negative = false;
   if (s[i] == '+' || s[i] == '-') {
     negative = s[i] == '-';

@@ -93,6 +93,9 @@ void SplitFields(std::string_view line, Separator sep, std::vector<std::string_v
 
 // A field's number; blanks inside a field (" 12 ") do not count.
 double FieldNumber(std::string_view field) {
+  // Most fields are plain decimals: one pass of the exact conversion.
+  double v = 0.0;
+  if (ParsePlainDecimal(field, v)) return v;
   if (field.find(' ') == std::string_view::npos) return StrToFloatOrMissing(field, true, 0, 0);
   return StrToFloatOrMissing(RemoveBlanks(std::string(field)), true, 0, 0);
 }
@@ -246,7 +249,9 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
     if (!all && (chosenLine == kNone || rowLines[r] != chosenLine)) continue;
     const double* values = rowValues.data() + r * stride;
     const size_t i = prof.Stations.size();
-    StationData st;
+    // Made in its place: a station record is large, and one built aside
+    // would be moved into the array and thrown away again.
+    StationData& st = prof.Stations.vec().emplace_back();
     SizeFrequencyStation(st, 1, N);
     st.Position = step == MissingValue ? static_cast<double>(i) : static_cast<double>(i) * step;
     st.TopDepth = 0;
@@ -299,7 +304,6 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
         b = MissingValue;
       }
     }
-    prof.Stations.push_back(std::move(st));
   }
   if (!EndFrequencyRead(S, P, frequencies, Request.FileName, "data row of the chosen line", {true, false}, Message))
     return false;
