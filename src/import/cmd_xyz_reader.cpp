@@ -189,6 +189,8 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
     }
     st.Title = std::to_string(index + 1);
   }
+  // Every station was made with all n channels.
+  S.MadeComplete = prof.Stations.size() - S.OldStations;
   return EndFrequencyRead(S, P, channels, Request.FileName, "reading", {false, false}, Message);
 }
 

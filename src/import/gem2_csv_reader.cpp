@@ -305,6 +305,8 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
       }
     }
   }
+  // Every station was made with all N channels.
+  S.MadeComplete = prof.Stations.size() - S.OldStations;
   if (!EndFrequencyRead(S, P, frequencies, Request.FileName, "data row of the chosen line", {true, false}, Message))
     return false;
   if (zone != 0) UtmZone = zone;

@@ -133,7 +133,9 @@ void CompleteChannels(ReadSession& S) {
   const size_t n = prof.Times.size();
   CheckGrid(prof.Stations.size(), n, S.InputBytes);
   prof.Currents.resize(n, 1.0);
+  const size_t completeFrom = S.OldStations, completeTo = S.OldStations + S.MadeComplete;
   for (size_t k = 0; k < prof.Stations.size(); ++k) {
+    if (k >= completeFrom && k < completeTo) continue;
     StationData& st = prof.Stations[k];
     const bool old = S.Adding && k < S.OldStations;
     for (int c = 0; c < 2; ++c) {

@@ -76,6 +76,12 @@ struct ReadSession {
   size_t OldStations = 0;  // stations that were there before the read
   size_t OldChannels = 0;  // channels that were there before the read
   size_t InputBytes = 0;   // size of the files read, for the memory guard
+  // How many of the new stations (those after OldStations) the reader made
+  // already on the final channel grid: every row of data, weights and
+  // calculated curves and the pseudo-depths at the final channel count, the
+  // response flags clear. Completing passes them by instead of touching
+  // every large station record once more.
+  size_t MadeComplete = 0;
   // The last file read ended inside its last line, which was left out (see
   // ReadLinesOrRefuse): a reader whose blocks carry no count of their rows
   // drops the block that ran to that end (DropCutStation).
