@@ -120,9 +120,12 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   std::set<std::pair<double, double>> places;
   arofdoubleM v;
   for (size_t row = columnLine + 1; row < lines.size(); ++row) {
+    // A row at a place already read adds nothing, whatever else it holds:
+    // its first two words tell, without converting the rest.
+    LineNumbersInto(lines[row], v, 2);
+    if (places.count({At(v, 1), At(v, 0)})) continue;
     if (LineNumbersInto(lines[row], v) <= 3) continue;
     const double north = At(v, 0), east = At(v, 1);
-    if (places.count({east, north})) continue;
 
     const size_t first = filled.size();
     int stationTx = -1;

@@ -199,30 +199,35 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
   return ReadLinesOrRefuse(FileName, S.InputBytes, &S.CutLine, &S.LastFileCut);
 }
 
-size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out) {
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out, size_t Words) {
   Out.clear();
   size_t numbers = 0;
   const auto separator = [](char c) { return c == ' ' || c == '\t'; };
   const size_t n = Line.size();
   size_t k = 0;
-  for (;;) {
+  while (Out.size() < Words) {
     while (k < n && separator(Line[k])) ++k;
     if (k >= n) break;
     const size_t from = k;
     while (k < n && !separator(Line[k])) ++k;
     const std::string_view word = Line.substr(from, k - from);
+    // Nearly every word is a plain decimal, which holds no comma.
     double v = 0.0;
-    bool ok = false;
-    const size_t comma = word.find(',');
-    if (comma == std::string_view::npos) {
-      ok = ParseNumber(word, v);
-    } else {
-      std::string pointed(word);
-      pointed[comma] = '.';
-      ok = ParseNumber(pointed, v);
+    bool ok = ParsePlainDecimal(word, v);
+    bool proper = ok;
+    if (!ok) {
+      const size_t comma = word.find(',');
+      if (comma == std::string_view::npos) {
+        ok = ParseNumber(word, v);
+      } else {
+        std::string pointed(word);
+        pointed[comma] = '.';
+        ok = ParseNumber(pointed, v);
+      }
+      proper = ok && word != "." && word != ",";
     }
     Out.push_back(ok ? v : MissingValue);
-    if (ok && word != "." && word != ",") ++numbers;
+    numbers += proper;
   }
   return numbers;
 }

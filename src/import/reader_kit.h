@@ -134,7 +134,8 @@ arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::stri
 // number giving MissingValue in its place (the first comma of a word is its
 // point), into a list reused line after line: no word is copied. Returns how
 // many words are numbers proper (a lone "." or "," reads 0 but is not one).
-size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out);
+// With Words given, only the line's first Words words are read.
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out, size_t Words = static_cast<size_t>(-1));
 // Whether a line starts with a number (a table's row, not a header's words).
 bool StartsWithNumber(std::string_view Line);
 

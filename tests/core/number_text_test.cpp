@@ -119,6 +119,9 @@ TEST(NumberText, PlainDecimalShortcutGivesTheSameDoubleAsTheGeneralRules) {
       {".5", true, true},
       {"-.5", true, true},
       {"0.1", true, true},
+      {"0.3", true, true},
+      {"-0120073.95302", true, true},
+      {"9846.749398907535E+26", true, true},  // more than 2^53 in its digits
       {"0.30000000000000004441", true, true},
       {"9007199254740993", true, true},  // 2^53 + 1 rounds to even
       {"9007199254740995", true, true},
