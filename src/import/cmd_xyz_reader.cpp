@@ -51,7 +51,9 @@ struct Filled {
 bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   ReadSession S = BeginRead(P, true);
   ProfileData& prof = P.Profile;
-  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(S, Request.FileName, file);
+  const std::vector<std::string_view>& lines = file.Lines;
 
   arofdoubleM spacing, freq, heights;
   size_t columnLine = lines.size();

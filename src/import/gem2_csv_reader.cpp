@@ -117,7 +117,9 @@ struct Channel {
 bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   ReadSession S = BeginRead(P, true);
   ProfileData& prof = P.Profile;
-  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(S, Request.FileName, file);
+  const std::vector<std::string_view>& lines = file.Lines;
   size_t header = kNone;
   for (size_t i = 0; i < lines.size() && header == kNone; ++i)
     if (Has(LowerText(lines[i]), "line")) header = i;

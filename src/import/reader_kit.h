@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/station_data.h"
@@ -130,6 +131,20 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
 // The same without a session (single-file readers that size nothing).
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine = nullptr,
                            bool* Cut = nullptr);
+// A file's decoded text and its lines as views into it, for the readers of
+// large files: no line is copied. Neither copied nor moved, as the views
+// point into Text.
+struct TextLineViews {
+  std::string Text;
+  std::vector<std::string_view> Lines;
+  TextLineViews() = default;
+  TextLineViews(const TextLineViews&) = delete;
+  TextLineViews& operator=(const TextLineViews&) = delete;
+};
+// ReadLinesOrRefuse into views.
+void ReadLineViewsOrRefuse(ReadSession& S, const std::string& FileName, TextLineViews& Out);
+void ReadLineViewsOrRefuse(const std::string& FileName, size_t& Bytes, TextLineViews& Out,
+                           std::string* CutLine = nullptr, bool* Cut = nullptr);
 // The numbers of a line's blank- or tab-separated words, a word that is no
 // number giving MissingValue in its place (the first comma of a word is its
 // point), into a list reused line after line: no word is copied. Returns how

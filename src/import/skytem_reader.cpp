@@ -134,14 +134,16 @@ std::string KeepNumberCharacters(std::string_view Text) {
 
 static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message) {
   size_t bytes = 0;
-  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(Request.FileName, bytes, file);
+  const std::vector<std::string_view>& lines = file.Lines;
   size_t i = 0;
   while (i < lines.size() && LowerText(lines[i]).find("height") == std::string::npos) ++i;
   if (i >= lines.size()) {
     Message = "no header row naming a \"height\" column";
     return false;
   }
-  const ColumnMap cols = MapColumns(lines[i]);
+  const ColumnMap cols = MapColumns(std::string(lines[i]));
 
   ReadSession S = BeginRead(P, true);
   S.InputBytes = bytes;
