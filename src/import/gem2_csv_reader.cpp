@@ -171,6 +171,10 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   const size_t stride = 2 + channels.size();
   std::vector<size_t> rowLines;
   arofdoubleM rowValues;
+  // Room for every line under the header at once: grown row by row, the
+  // values of a large table would be copied again and again.
+  rowLines.reserve(lines.size() - header - 1);
+  rowValues.reserve((lines.size() - header - 1) * stride);
   arofstrM lineNames;
   std::map<std::string, size_t, std::less<>> lineIndex;  // a lookup per new name that stays cheap with many lines
   const auto lineNumber = [&](const std::string& name) {
