@@ -221,8 +221,10 @@ namespace {
 // holds, on the heap only for absurdly long digit runs.
 class NormalizedText {
  public:
+  // Once spilled, everything goes on the heap: a short piece after a long
+  // digit run (the exponent after 400 decimals) must not land in small_.
   void push_back(char c) {
-    if (size_ < sizeof small_) {
+    if (!spilled_ && size_ < sizeof small_) {
       small_[size_++] = c;
       return;
     }
@@ -230,7 +232,7 @@ class NormalizedText {
     large_.push_back(c);
   }
   NormalizedText& operator+=(std::string_view t) {
-    if (size_ + t.size() <= sizeof small_) {
+    if (!spilled_ && size_ + t.size() <= sizeof small_) {
       t.copy(small_ + size_, t.size());
       size_ += t.size();
       return *this;
@@ -257,13 +259,87 @@ class NormalizedText {
   std::string large_;
 };
 
+// The powers of ten that a Double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
+
+bool ParsePlainDecimal(std::string_view text, double& value) {
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  // The text must be [-]digits[.digits][(e|E)[+-]digits] with a digit
+  // somewhere before the exponent; from_chars would also take "inf" and
+  // "nan", which the grammar does not. The significant digits are gathered
+  // while they fit in 19 decimal places.
+  std::uint64_t w = 0;
+  int kept = 0;       // digits gathered into w, leading zeros not counted
+  int scale = 0;      // power of ten of w's last digit
+  bool exact = true;  // every digit went into w
+  bool any = false;
+  for (; p != last && IsDigit(*p); ++p) {
+    any = true;
+    if (kept < 19) {
+      w = w * 10 + static_cast<unsigned>(*p - '0');
+      kept += w != 0;
+    } else {
+      exact = false;
+    }
+  }
+  if (p != last && *p == '.') {
+    for (++p; p != last && IsDigit(*p); ++p) {
+      any = true;
+      if (kept < 19) {
+        w = w * 10 + static_cast<unsigned>(*p - '0');
+        kept += w != 0;
+        --scale;
+      } else {
+        exact = false;
+      }
+    }
+  }
+  if (!any) return false;
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool down = false;
+    if (p != last && (*p == '+' || *p == '-')) down = *p++ == '-';
+    if (p == last || !IsDigit(*p)) return false;
+    int e = 0;
+    for (; p != last && IsDigit(*p); ++p) {
+      if (e < 100000) e = e * 10 + (*p - '0');
+      else exact = false;
+    }
+    scale += down ? -e : e;
+  }
+  if (p != last) return false;
+  // Both w (at most 2^53) and the power of ten (at most 10^22) are Doubles
+  // exactly, so one multiplication or division, rounded once, gives the
+  // correctly rounded value of the text: the Double from_chars gives too.
+  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+  if (exact && w <= kExactWhole && scale >= -22 && scale <= 22) {
+    const double m = static_cast<double>(w);
+    const double v = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
+    value = negative ? -v : v;
+    return true;
+  }
+  double d = 0.0;
+  const auto r = std::from_chars(first, last, d);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  value = d;
+  return true;
+}
 
 bool ParseNumber(std::string_view s, double& value) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n && s[i] == ' ') ++i;
   if (i == n) return false;
+  // Nearly every number of a data file is already in the exact converter's
+  // own form: converted where it stands, it needs no normalised copy.
+  if (ParsePlainDecimal(s.substr(i), value)) return true;
   bool negative = false;
   if (s[i] == '+' || s[i] == '-') {
     negative = s[i] == '-';

@@ -19,6 +19,15 @@
 // digits, optional point and digits, optional exponent; nothing may follow.
 // Either digit run may be empty ("." and "-." read 0). Returns false on error.
 bool ParseNumber(std::string_view text, double& value);
+// The shortcut ParseNumber takes first: a text of the exact converter's own
+// form ([-]digits[.digits][(e|E)[+-]digits], at least one digit before the
+// exponent) whose value a Double holds, converted where it stands (up to 2^53
+// in its digits and a power of ten within 1e22 by one rounded operation,
+// anything longer by std::from_chars). False, with value untouched, for
+// anything else (a plus sign, leading blanks, a comma, "." alone, a value out
+// of range), which ParseNumber then reads by its general rules; where both
+// read a text, they give the same Double.
+bool ParsePlainDecimal(std::string_view text, double& value);
 
 // Reads one number (the first comma counts as the point). MissingValue for a bad
 // text or a value outside (lower, upper); each bound that is exactly 0 is no

@@ -51,7 +51,9 @@ struct Filled {
 bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   ReadSession S = BeginRead(P, true);
   ProfileData& prof = P.Profile;
-  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(S, Request.FileName, file);
+  const std::vector<std::string_view>& lines = file.Lines;
 
   arofdoubleM spacing, freq, heights;
   size_t columnLine = lines.size();
@@ -106,15 +108,28 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   CheckGrid(lines.size() - columnLine, std::max<size_t>(1, n * maxReceivers), S.InputBytes);
   const double height = heights.empty() ? 0.0 : heights[0];
 
+  // The rows that make stations, with the receivers each fills, are found
+  // first; the stations are then made in their places in an array sized
+  // once (a station record is large: grown row by row, the array would move
+  // the stations read so far again and again).
+  struct Place {
+    double east, north, top;
+    int tx;
+    size_t first, count;  // its receivers in filled
+  };
+  std::vector<Place> found;
+  std::vector<Filled> filled;
   std::set<std::pair<double, double>> places;
   arofdoubleM v;
-  std::vector<Filled> filled;
   for (size_t row = columnLine + 1; row < lines.size(); ++row) {
+    // A row at a place already read adds nothing, whatever else it holds:
+    // its first two words tell, without converting the rest.
+    LineNumbersInto(lines[row], v, 2);
+    if (places.count({At(v, 1), At(v, 0)})) continue;
     if (LineNumbersInto(lines[row], v) <= 3) continue;
     const double north = At(v, 0), east = At(v, 1);
-    if (places.count({east, north})) continue;
 
-    filled.clear();
+    const size_t first = filled.size();
     int stationTx = -1;
     if (named) {
       for (size_t j = r; j < v.size() && j < names.size(); ++j) {
@@ -131,32 +146,37 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
         if (usable(j) && Reading(At(v, r + j)))
           filled.push_back({TxVMD, false, spacing[j], channelOf(j),
                             QuadratureFromConductivity(At(v, r + j), freq[j], spacing[j])});
-      stationTx = filled.empty() ? TxHMD : TxVMD;
+      stationTx = filled.size() == first ? TxHMD : TxVMD;
       for (size_t j = 0; j < count; ++j)
         if (usable(j) && Reading(At(v, r + count + j)))
           filled.push_back({TxHMD, stationTx == TxVMD, spacing[j], channelOf(j),
                             QuadratureFromConductivity(At(v, r + count + j), freq[j], spacing[j])});
     }
     // Columns past the conductivities add no receiver of their own.
-    if (filled.empty()) continue;
+    if (filled.size() == first) continue;
     places.insert({east, north});
+    found.push_back({east, north, At(v, 2), stationTx, first, filled.size() - first});
+  }
 
-    StationData st;
-    st.X = east;
-    st.Y = north;
-    if (r > 2) st.TopDepth = At(v, 2);
+  ReserveStations(prof.Stations.vec(), prof.Stations.size() + found.size());
+  for (const Place& place : found) {
+    const size_t index = prof.Stations.size();
+    StationData& st = prof.Stations.vec().emplace_back();
+    st.X = place.east;
+    st.Y = place.north;
+    if (r > 2) st.TopDepth = place.top;
     multireceiver& su = st.Setup;
     su.TxElevation = su.RxElevation = height;
     su.Mode = 98;
     st.ComponentUsed[0] = true;
     st.ComponentUsed[1] = false;
-    su.TxType = su.TxTypeSaved = stationTx;
-    su.TxGeometry = stationTx == TxHMD ? arofcomplexM{{0, 0}, {0, 1}} : arofcomplexM{{0, 0}, {0, 0}};
-    const size_t e = filled.size();
-    su.Receivers.assign(e, ABCDMNOPrecords{});
+    su.TxType = su.TxTypeSaved = place.tx;
+    su.TxGeometry = place.tx == TxHMD ? arofcomplexM{{0, 0}, {0, 1}} : arofcomplexM{{0, 0}, {0, 0}};
+    const size_t e = place.count;
+    su.Receivers.resize(e);
     SizeFrequencyStation(st, e, n);
     for (size_t k = 0; k < e; ++k) {
-      const Filled& f = filled[k];
+      const Filled& f = filled[place.first + k];
       ABCDMNOPrecords& rx = su.Receivers[k];
       rx.Sweeps.resize(1);
       if (f.ownTx) {
@@ -172,9 +192,10 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
       }
       st.Data[0][k][f.channel] = f.q;
     }
-    st.Title = std::to_string(prof.Stations.size() + 1);
-    prof.Stations.push_back(std::move(st));
+    st.Title = std::to_string(index + 1);
   }
+  // Every station was made with all n channels.
+  S.MadeComplete = prof.Stations.size() - S.OldStations;
   return EndFrequencyRead(S, P, channels, Request.FileName, "reading", {false, false}, Message);
 }
 

@@ -93,6 +93,9 @@ void SplitFields(std::string_view line, Separator sep, std::vector<std::string_v
 
 // A field's number; blanks inside a field (" 12 ") do not count.
 double FieldNumber(std::string_view field) {
+  // Most fields are plain decimals: one pass of the exact conversion.
+  double v = 0.0;
+  if (ParsePlainDecimal(field, v)) return v;
   if (field.find(' ') == std::string_view::npos) return StrToFloatOrMissing(field, true, 0, 0);
   return StrToFloatOrMissing(RemoveBlanks(std::string(field)), true, 0, 0);
 }
@@ -114,7 +117,9 @@ struct Channel {
 bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   ReadSession S = BeginRead(P, true);
   ProfileData& prof = P.Profile;
-  const arofstrM lines = ReadLinesOrRefuse(S, Request.FileName);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(S, Request.FileName, file);
+  const std::vector<std::string_view>& lines = file.Lines;
   size_t header = kNone;
   for (size_t i = 0; i < lines.size() && header == kNone; ++i)
     if (Has(LowerText(lines[i]), "line")) header = i;
@@ -166,6 +171,10 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   const size_t stride = 2 + channels.size();
   std::vector<size_t> rowLines;
   arofdoubleM rowValues;
+  // Room for every line under the header at once: grown row by row, the
+  // values of a large table would be copied again and again.
+  rowLines.reserve(lines.size() - header - 1);
+  rowValues.reserve((lines.size() - header - 1) * stride);
   arofstrM lineNames;
   std::map<std::string, size_t, std::less<>> lineIndex;  // a lookup per new name that stays cheap with many lines
   const auto lineNumber = [&](const std::string& name) {
@@ -246,7 +255,9 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
     if (!all && (chosenLine == kNone || rowLines[r] != chosenLine)) continue;
     const double* values = rowValues.data() + r * stride;
     const size_t i = prof.Stations.size();
-    StationData st;
+    // Made in its place: a station record is large, and one built aside
+    // would be moved into the array and thrown away again.
+    StationData& st = prof.Stations.vec().emplace_back();
     SizeFrequencyStation(st, 1, N);
     st.Position = step == MissingValue ? static_cast<double>(i) : static_cast<double>(i) * step;
     st.TopDepth = 0;
@@ -299,8 +310,9 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
         b = MissingValue;
       }
     }
-    prof.Stations.push_back(std::move(st));
   }
+  // Every station was made with all N channels.
+  S.MadeComplete = prof.Stations.size() - S.OldStations;
   if (!EndFrequencyRead(S, P, frequencies, Request.FileName, "data row of the chosen line", {true, false}, Message))
     return false;
   if (zone != 0) UtmZone = zone;

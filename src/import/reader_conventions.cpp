@@ -84,10 +84,11 @@ bool TextEndsInsideLine(std::string_view Text) {
   return first != 'e' && first != 'E';
 }
 
-bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsInside) {
+bool ReadTextFile(const std::string& FileName, std::string& Text, bool* EndsInside) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return false;
-  std::string raw;
+  std::string& raw = Text;
+  raw.clear();
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
@@ -104,17 +105,28 @@ bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsI
   }
   if (in.bad()) return false;
   if (EndsInside) *EndsInside = TextEndsInsideLine(raw);
-  std::string& text = raw;
-  DecodeEightBitTextInPlace(text);
+  DecodeEightBitTextInPlace(raw);
+  return true;
+}
+
+void SplitTextLines(std::string_view Text, std::vector<std::string_view>& Lines) {
   Lines.clear();
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+  while (start < Text.size()) {
+    size_t end = Text.find('\n', start);
+    if (end == std::string_view::npos) end = Text.size();
     size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    Lines.emplace_back(text, start, stop - start);
+    if (stop > start && Text[stop - 1] == '\r') --stop;
+    Lines.push_back(Text.substr(start, stop - start));
     start = end + 1;
   }
+}
+
+bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsInside) {
+  std::string text;
+  if (!ReadTextFile(FileName, text, EndsInside)) return false;
+  std::vector<std::string_view> views;
+  SplitTextLines(text, views);
+  Lines.assign(views.begin(), views.end());
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/acquisition.h"
 #include "core/arrays.h"
@@ -41,6 +42,10 @@ void ReadWaveformSegments(std::string_view Line);
 // given, it tells whether the file ends inside its last line (see
 // TextEndsInsideLine).
 bool ReadTextFileLines(const std::string& FileName, arofstrM& Lines, bool* EndsInside = nullptr);
+// The same as one decoded text, and its lines as views into it (no line
+// copied): for readers of large files.
+bool ReadTextFile(const std::string& FileName, std::string& Text, bool* EndsInside = nullptr);
+void SplitTextLines(std::string_view Text, std::vector<std::string_view>& Lines);
 
 // Whether a text was cut off inside its last line: it does not end with a line
 // break, and its last line stops inside a number ("1.675e-00" of "1.675e-007")

@@ -133,7 +133,9 @@ void CompleteChannels(ReadSession& S) {
   const size_t n = prof.Times.size();
   CheckGrid(prof.Stations.size(), n, S.InputBytes);
   prof.Currents.resize(n, 1.0);
+  const size_t completeFrom = S.OldStations, completeTo = S.OldStations + S.MadeComplete;
   for (size_t k = 0; k < prof.Stations.size(); ++k) {
+    if (k >= completeFrom && k < completeTo) continue;
     StationData& st = prof.Stations[k];
     const bool old = S.Adding && k < S.OldStations;
     for (int c = 0; c < 2; ++c) {
@@ -170,21 +172,34 @@ bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& 
   return true;
 }
 
+namespace {
+
+// Leaves out a last line that the file's end cut off inside a number (see
+// ReadLinesOrRefuse), with a note; the line's text goes to CutLine.
+void NoteCutLine(const std::string& FileName, size_t LineCount, std::string_view Last, std::string* CutLine) {
+  std::string shown(Last.substr(0, 60));
+  for (char& c : shown)
+    if (c == '\t') c = ' ';
+  NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(LineCount) + " (\"" + shown +
+              "\"); the line was left out");
+  if (CutLine) *CutLine = std::string(Last);
+}
+
+[[noreturn]] void RefuseUnreadable(const std::string& FileName) {
+  throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
+}
+
+}  // namespace
+
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine, bool* Cut) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(FileName, ec);
   arofstrM lines;
   bool cut = false;
-  if (ec || !ReadTextFileLines(FileName, lines, &cut))
-    throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
+  if (ec || !ReadTextFileLines(FileName, lines, &cut)) RefuseUnreadable(FileName);
   Bytes += static_cast<size_t>(size);
   if (cut && !lines.empty()) {
-    std::string shown = lines.back().substr(0, 60);
-    for (char& c : shown)
-      if (c == '\t') c = ' ';
-    NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(lines.size()) + " (\"" +
-                shown + "\"); the line was left out");
-    if (CutLine) *CutLine = std::move(lines.back());
+    NoteCutLine(FileName, lines.size(), lines.back(), CutLine);
     lines.pop_back();
   } else if (CutLine) {
     CutLine->clear();
@@ -197,30 +212,56 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
   return ReadLinesOrRefuse(FileName, S.InputBytes, &S.CutLine, &S.LastFileCut);
 }
 
-size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out) {
+void ReadLineViewsOrRefuse(const std::string& FileName, size_t& Bytes, TextLineViews& Out, std::string* CutLine,
+                           bool* Cut) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(FileName, ec);
+  bool cut = false;
+  if (ec || !ReadTextFile(FileName, Out.Text, &cut)) RefuseUnreadable(FileName);
+  SplitTextLines(Out.Text, Out.Lines);
+  Bytes += static_cast<size_t>(size);
+  if (cut && !Out.Lines.empty()) {
+    NoteCutLine(FileName, Out.Lines.size(), Out.Lines.back(), CutLine);
+    Out.Lines.pop_back();
+  } else if (CutLine) {
+    CutLine->clear();
+  }
+  if (Cut) *Cut = cut;
+}
+
+void ReadLineViewsOrRefuse(ReadSession& S, const std::string& FileName, TextLineViews& Out) {
+  ReadLineViewsOrRefuse(FileName, S.InputBytes, Out, &S.CutLine, &S.LastFileCut);
+}
+
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out, size_t Words) {
   Out.clear();
   size_t numbers = 0;
   const auto separator = [](char c) { return c == ' ' || c == '\t'; };
   const size_t n = Line.size();
   size_t k = 0;
-  for (;;) {
+  while (Out.size() < Words) {
     while (k < n && separator(Line[k])) ++k;
     if (k >= n) break;
     const size_t from = k;
     while (k < n && !separator(Line[k])) ++k;
     const std::string_view word = Line.substr(from, k - from);
+    // Nearly every word is a plain decimal, which holds no comma.
     double v = 0.0;
-    bool ok = false;
-    const size_t comma = word.find(',');
-    if (comma == std::string_view::npos) {
-      ok = ParseNumber(word, v);
-    } else {
-      std::string pointed(word);
-      pointed[comma] = '.';
-      ok = ParseNumber(pointed, v);
+    bool ok = ParsePlainDecimal(word, v);
+    bool proper = ok;
+    if (!ok) {
+      const size_t comma = word.find(',');
+      if (comma == std::string_view::npos) {
+        ok = ParseNumber(word, v);
+      } else {
+        std::string pointed(word);
+        pointed[comma] = '.';
+        ok = ParseNumber(pointed, v);
+      }
+      proper = ok && word != "." && word != ",";
     }
     Out.push_back(ok ? v : MissingValue);
-    if (ok && word != "." && word != ",") ++numbers;
+    numbers += proper;
   }
   return numbers;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/station_data.h"
@@ -76,6 +77,12 @@ struct ReadSession {
   size_t OldStations = 0;  // stations that were there before the read
   size_t OldChannels = 0;  // channels that were there before the read
   size_t InputBytes = 0;   // size of the files read, for the memory guard
+  // How many of the new stations (those after OldStations) the reader made
+  // already on the final channel grid: every row of data, weights and
+  // calculated curves and the pseudo-depths at the final channel count, the
+  // response flags clear. Completing passes them by instead of touching
+  // every large station record once more.
+  size_t MadeComplete = 0;
   // The last file read ended inside its last line, which was left out (see
   // ReadLinesOrRefuse): a reader whose blocks carry no count of their rows
   // drops the block that ran to that end (DropCutStation).
@@ -124,11 +131,26 @@ arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
 // The same without a session (single-file readers that size nothing).
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine = nullptr,
                            bool* Cut = nullptr);
+// A file's decoded text and its lines as views into it, for the readers of
+// large files: no line is copied. Neither copied nor moved, as the views
+// point into Text.
+struct TextLineViews {
+  std::string Text;
+  std::vector<std::string_view> Lines;
+  TextLineViews() = default;
+  TextLineViews(const TextLineViews&) = delete;
+  TextLineViews& operator=(const TextLineViews&) = delete;
+};
+// ReadLinesOrRefuse into views.
+void ReadLineViewsOrRefuse(ReadSession& S, const std::string& FileName, TextLineViews& Out);
+void ReadLineViewsOrRefuse(const std::string& FileName, size_t& Bytes, TextLineViews& Out,
+                           std::string* CutLine = nullptr, bool* Cut = nullptr);
 // The numbers of a line's blank- or tab-separated words, a word that is no
 // number giving MissingValue in its place (the first comma of a word is its
 // point), into a list reused line after line: no word is copied. Returns how
 // many words are numbers proper (a lone "." or "," reads 0 but is not one).
-size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out);
+// With Words given, only the line's first Words words are read.
+size_t LineNumbersInto(std::string_view Line, arofdoubleM& Out, size_t Words = static_cast<size_t>(-1));
 // Whether a line starts with a number (a table's row, not a header's words).
 bool StartsWithNumber(std::string_view Line);
 

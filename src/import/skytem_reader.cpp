@@ -134,14 +134,16 @@ std::string KeepNumberCharacters(std::string_view Text) {
 
 static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message) {
   size_t bytes = 0;
-  const arofstrM lines = ReadLinesOrRefuse(Request.FileName, bytes);
+  TextLineViews file;
+  ReadLineViewsOrRefuse(Request.FileName, bytes, file);
+  const std::vector<std::string_view>& lines = file.Lines;
   size_t i = 0;
   while (i < lines.size() && LowerText(lines[i]).find("height") == std::string::npos) ++i;
   if (i >= lines.size()) {
     Message = "no header row naming a \"height\" column";
     return false;
   }
-  const ColumnMap cols = MapColumns(lines[i]);
+  const ColumnMap cols = MapColumns(std::string(lines[i]));
 
   ReadSession S = BeginRead(P, true);
   S.InputBytes = bytes;
@@ -198,7 +200,7 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
     LineNumbersInto(lines[i], v);
     if (v.size() <= 10) continue;
     CheckGrid(prof.Stations.size() + 1, SkyTemChannels, S.InputBytes);
-    StationData st = proto;
+    StationData& st = prof.Stations.vec().emplace_back(proto);
     st.X = At(v, cols.e);
     st.Y = At(v, cols.n);
     // Elevations take part in the computation: an absent one is level
@@ -214,7 +216,6 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
       const double g = At(v, cols.gate[static_cast<size_t>(k)]);
       st.Data[1][0][static_cast<size_t>(k)] = (g == MissingValue || g <= -1e31) ? MissingValue : g / 1e6 * 337.0;
     }
-    prof.Stations.push_back(std::move(st));
   }
   if (prof.Stations.empty()) {
     Message = "no sounding rows under the header";

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -46,6 +54,162 @@ TEST(NumberText, ParseNumberIsExactForPlainDecimals) {
   EXPECT_TRUE(IsMissing(v));
   ASSERT_TRUE(ParseNumber("2.2250738585072014e-308", v));
   EXPECT_EQ(v, 2.2250738585072014e-308);
+}
+
+std::uint64_t BitsOf(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The C library's conversion, exact in glibc; ERANGE marks a value beyond a
+// Double's normal range, where the program's own grammar has its own rules.
+bool ReferenceValue(const std::string& text, double& v) {
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && errno == 0;
+}
+
+// A text the shortcut takes must give the Double the exact conversions give
+// and the one the general rules give (a leading "+" sends a text past the
+// shortcut); a text it leaves must still read as before.
+void ExpectShortcutMatchesGeneral(const std::string& text) {
+  SCOPED_TRACE("text '" + text + "'");
+  double fast = 0.0, general = 0.0, reference = 0.0;
+  const bool took = ParsePlainDecimal(text, fast);
+  const bool read = ParseNumber(text, general);
+  if (took) {
+    ASSERT_TRUE(read);
+    EXPECT_EQ(BitsOf(fast), BitsOf(general));
+    double chars = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), chars);
+    ASSERT_EQ(r.ec, std::errc());
+    EXPECT_EQ(BitsOf(fast), BitsOf(chars));
+    if (ReferenceValue(text, reference)) {
+      EXPECT_EQ(BitsOf(fast), BitsOf(reference));
+    }
+  }
+  if (!text.empty() && text[0] != '-' && text[0] != '+' && text[0] != ' ') {
+    double viaGeneral = 0.0;
+    EXPECT_EQ(ParseNumber("+" + text, viaGeneral), read);
+    if (read) {
+      EXPECT_EQ(BitsOf(viaGeneral), BitsOf(general));
+    }
+  }
+  if (read && ReferenceValue(text, reference)) {
+    EXPECT_EQ(BitsOf(general), BitsOf(reference));
+  }
+}
+
+TEST(NumberText, PlainDecimalShortcutGivesTheSameDoubleAsTheGeneralRules) {
+  const struct {
+    const char* text;
+    bool shortcut;  // the shortcut reads it itself
+    bool number;    // the grammar reads it at all
+  } cases[] = {
+      {"0", true, true},
+      {"-0", true, true},  // keeps its sign
+      {"00012.500", true, true},
+      {"-12.345", true, true},
+      {"1.5e-3", true, true},
+      {"1E5", true, true},
+      {"1e+05", true, true},
+      {"1.", true, true},
+      {".5", true, true},
+      {"-.5", true, true},
+      {"0.1", true, true},
+      {"0.3", true, true},
+      {"-0120073.95302", true, true},
+      {"9846.749398907535E+26", true, true},  // more than 2^53 in its digits
+      {"0.30000000000000004441", true, true},
+      {"9007199254740993", true, true},  // 2^53 + 1 rounds to even
+      {"9007199254740995", true, true},
+      {"123456789012345678901234567890", true, true},
+      {"1.00000000000000011102230246251565404236316680908203125", true, true},  // halfway: to even
+      {"1.00000000000000011102230246251565404236316680908203126", true, true},  // just above
+      {"0.000000000000000000000000000001e30", true, true},
+      {"1000000000000000000000000e-24", true, true},
+      {"1.7976931348623157e308", true, true},
+      {"2.2250738585072014e-308", true, true},
+      {"2.2250738585072011e-308", true, true},  // just under the smallest normal
+      {"+1.5", false, true},
+      {"  1.5", false, true},  // ParseNumber skips the blanks and then takes the shortcut
+      {".", false, true},
+      {"-.", false, true},
+      {"1e400", false, false},
+      {"1.7976931348623159e308", false, false},  // rounds past the largest Double
+      {"1e-400", false, true},                   // underflows to zero by the general rules
+      {"-1e-400", false, true},
+      {"1e", false, false},
+      {"1e+", false, false},
+      {"-", false, false},
+      {"", false, false},
+      {"1.5x", false, false},
+      {"1.5 ", false, false},
+      {"1,5", false, false},
+      {"--1", false, false},
+      {"-+1", false, false},
+      {"inf", false, false},
+      {"-inf", false, false},
+      {"nan", false, false},
+      {"0x1p3", false, false},
+      {"1e5000000000000000000000", false, false},
+  };
+  for (const auto& c : cases) {
+    double v = 0.0;
+    EXPECT_EQ(ParsePlainDecimal(c.text, v), c.shortcut) << c.text;
+    EXPECT_EQ(ParseNumber(c.text, v), c.number) << c.text;
+    ExpectShortcutMatchesGeneral(c.text);
+  }
+  double v = 1.0;
+  ASSERT_TRUE(ParseNumber("-0", v));
+  EXPECT_TRUE(std::signbit(v));
+  // Eight hundred digits: past any fixed-width accumulation; an exponent
+  // after a long digit run still counts.
+  ExpectShortcutMatchesGeneral("1." + std::string(800, '3'));
+  const std::string tiny = "0." + std::string(400, '0') + "17e400";
+  ExpectShortcutMatchesGeneral(tiny);
+  ASSERT_TRUE(ParseNumber("+" + tiny, v));
+  EXPECT_EQ(v, 0.17);
+}
+
+// Random decimals of every shape a file may hold: long and short digit runs,
+// leading zeros, exponents from the subnormal range to past overflow, and
+// Doubles written back with 15, 17 and 6 significant digits.
+TEST(NumberText, PlainDecimalShortcutMatchesOnARandomSample) {
+  std::mt19937_64 rng(20261217);
+  const auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  const auto digits = [&](unsigned n) {
+    std::string d;
+    for (unsigned k = 0; k < n; ++k) d += static_cast<char>('0' + below(10));
+    return d;
+  };
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t;
+    if (i % 4 == 3) {
+      const double x = mantissa(rng) * std::pow(10.0, static_cast<int>(below(640)) - 320);
+      char buf[64];
+      static const char* const kForms[] = {"%.15g", "%.17g", "%g", "%.17e"};
+      std::snprintf(buf, sizeof buf, kForms[below(4)], x);
+      t = buf;
+    } else {
+      if (below(2)) t += '-';
+      if (below(5) == 0) t += std::string(below(6), '0');
+      t += digits(below(4) == 0 ? below(30) : below(8));
+      if (below(3)) t += "." + digits(below(4) == 0 ? below(30) : below(8));
+      if (below(3) == 0) {
+        t += below(2) ? 'e' : 'E';
+        const unsigned s = below(3);
+        if (s == 1) t += '-';
+        if (s == 2) t += '+';
+        t += std::to_string(below(5) == 0 ? below(700) : below(30));
+      }
+    }
+    ExpectShortcutMatchesGeneral(t);
+    if (HasFailure()) break;
+  }
 }
 
 struct FixedCase {

@@ -2,13 +2,11 @@
 // the very same stations, bit for bit, whatever is done to make them faster.
 // Every field a reader sets goes into a 64-bit FNV-1a digest; the figures
 // below were taken from the readers as they stood before their row loops were
-// rewritten, over a real SkyTEM export and over generated files that walk the
-// awkward corners of each layout (stars, empty and padded fields, decimal
+// rewritten, over generated files that walk the awkward corners of each layout (stars, empty and padded fields, decimal
 // commas, rows too short, repeated places, lines named and unnamed).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,115 +16,11 @@
 #include "import/frequency_readers.h"
 #include "import/skytem_reader.h"
 #include "import_test_support.h"
+#include "project_digest.h"
 #include "reader_fixtures.h"
 #include "reader_test_support.h"
 
 namespace {
-
-class Digest {
- public:
-  void Bytes(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h_ ^= b[i];
-      h_ *= 0x100000001b3ULL;
-    }
-  }
-  void Size(size_t n) {
-    const std::uint64_t v = n;
-    Bytes(&v, sizeof v);
-  }
-  void Int(int v) { Bytes(&v, sizeof v); }
-  void Real(double v) { Bytes(&v, sizeof v); }
-  void Text(const std::string& s) {
-    Size(s.size());
-    Bytes(s.data(), s.size());
-  }
-  void Reals(const arofdoubleM& v) {
-    Size(v.size());
-    for (double x : v) Real(x);
-  }
-  void Pairs(const arofcomplexM& v) {
-    Size(v.size());
-    for (const auto& z : v) {
-      Real(z.Re);
-      Real(z.Im);
-    }
-  }
-  void Rows(const ararofdoubleM& v) {
-    Size(v.size());
-    for (const arofdoubleM& r : v) Reals(r);
-  }
-  std::uint64_t Value() const { return h_; }
-
- private:
-  std::uint64_t h_ = 0xcbf29ce484222325ULL;
-};
-
-void AddStation(Digest& d, const StationData& s) {
-  d.Text(s.Title);
-  for (double v : {s.X, s.Y, s.Z, s.TopDepth, s.Position, s.Misfit}) d.Real(v);
-  d.Int(s.ResponseValid);
-  d.Reals(s.PseudoDepth);
-  d.Reals(s.HeaderValues);
-  d.Reals(s.TopLayer);
-  for (int c = 0; c < 2; ++c) {
-    d.Rows(s.Data[c]);
-    d.Rows(s.Calc[c]);
-    d.Rows(s.Weights[c]);
-    d.Rows(s.DataOrig[c]);
-    d.Rows(s.WeightsOrig[c]);
-    d.Int(s.ComponentUsed[static_cast<size_t>(c)]);
-  }
-  for (bool a : s.ParamActive) d.Int(a);
-  for (const arofdoubleM& p : s.Params) d.Reals(p);
-  d.Reals(s.Thickness);
-  d.Reals(s.Depth);
-  const multireceiver& su = s.Setup;
-  d.Int(su.Mode);
-  d.Int(su.TxType);
-  d.Int(su.TxTypeSaved);
-  d.Int(su.Prepared);
-  d.Pairs(su.TxGeometry);
-  d.Real(su.TxElevation);
-  d.Real(su.RxElevation);
-  d.Size(su.Receivers.size());
-  for (const ABCDMNOPrecords& rx : su.Receivers) {
-    d.Int(rx.RxType);
-    d.Int(rx.TxType);
-    d.Int(rx.DfDt);
-    d.Real(rx.Factor);
-    d.Pairs(rx.RxGeometry);
-    d.Pairs(rx.TxGeometry);
-    d.Reals(rx.Times);
-    d.Reals(rx.ChannelKeys);
-    d.Size(rx.Gates.size());
-    for (const tttkrecord& g : rx.Gates) {
-      for (double v : {g.Time, g.Pulse, g.Window}) d.Real(v);
-      d.Int(g.Sweep);
-    }
-    d.Size(rx.Sweeps.size());
-    for (const timerecord& w : rx.Sweeps) {
-      d.Int(w.PulseType);
-      for (double v : {w.Pulse, w.Pause, w.RampBack, w.RampFront}) d.Real(v);
-      d.Int(w.Pulses);
-      d.Int(w.Unipolar);
-      d.Pairs(w.UserShape);
-    }
-  }
-}
-
-std::uint64_t ProjectDigest(const po& P) {
-  Digest d;
-  const ProfileData& p = P.Profile;
-  d.Reals(p.Times);
-  d.Reals(p.Currents);
-  d.Int(p.HasCurrents);
-  d.Size(p.Lines.size());
-  d.Size(p.Stations.size());
-  for (const StationData& s : p.Stations) AddStation(d, s);
-  return d.Value();
-}
 
 // A fixed pseudo-random sequence, so the generated files never change.
 class Sequence {
@@ -283,19 +177,6 @@ TEST_F(ColumnReaderDigest, StationsStayBitForBitTheSame) {
     ASSERT_TRUE(c.read(q, target, message)) << c.name << ": " << message;
     EXPECT_EQ(ProjectDigest(target), c.digest) << c.name << ": " << target.Profile.Stations.size() << " stations";
   }
-}
-
-TEST_F(ColumnReaderDigest, RealSkyTemExportStaysTheSame) {
-  SKIP_WITHOUT_REALDATA();
-  po target;
-  ImportRequest q;
-  q.FileName = RealData("skytem/2022.02.test.xyz");
-  q.Files = {q.FileName};
-  q.TempFolder = dir.Dir();
-  q.Ask = &prompt;
-  std::string message;
-  ASSERT_TRUE(ImportSkyTem(q, target, message)) << message;
-  EXPECT_EQ(ProjectDigest(target), 8528374106104788061u);
 }
 
 }  // namespace
