@@ -1,5 +1,6 @@
 #include "core/open_progress.h"
 
+#include <cmath>
 #include <utility>
 
 #include "core/globals.h"
@@ -12,6 +13,13 @@ thread_local OpenSetUp* gSetUp = nullptr;
 
 long long PercentOf(size_t done, size_t all) {
   return all ? static_cast<long long>(100.0 * static_cast<double>(done) / static_cast<double>(all)) : 100;
+}
+
+// The set-up's percentage is rounded, as the data installation's " % processed"
+// always was.
+long long SetUpPercent(size_t done, size_t all) {
+  return all ? static_cast<long long>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(all)))
+             : 100;
 }
 
 std::string NameOnly(const std::string& path) {
@@ -68,10 +76,10 @@ void OpenSetUp::Stage(std::string What) {
 
 void OpenSetUp::Step(size_t Done, size_t All) {
   ProgressObserver& progress = CurrentProgress();
-  const long long percent = PercentOf(Done, All);
+  const long long percent = SetUpPercent(Done, All);
   if (percent != percent_) {
     percent_ = percent;
-    progress.Progress(5, shown_ + stage_ + " " + std::to_string(percent) + " %");
+    progress.Progress(5, shown_ + stage_ + " " + std::to_string(percent) + ProcessedSuffix);
   }
   if (progress.StopPolled()) stopped_ = true;
 }
@@ -79,6 +87,10 @@ void OpenSetUp::Step(size_t Done, size_t All) {
 void OpenSetUpStep(size_t Done, size_t All) {
   if (gSetUp) gSetUp->Step(Done, All);
 }
+
+const char* const ProcessedSuffix = " % processed";
+
+std::string ProcessedText(size_t Done, size_t All) { return std::to_string(SetUpPercent(Done, All)) + ProcessedSuffix; }
 
 std::string OpeningText(const std::string& FileName) {
   return "Opening " + NameOnly(FileName) + ": ";

@@ -61,6 +61,11 @@ class OpenSetUp {
 // A step of the set-up under way, if any (nothing otherwise).
 void OpenSetUpStep(size_t Done, size_t All);
 
+// What a percentage of processed items reads: the set-up's stages end with
+// it, and data added to an open project show it alone ("37 % processed").
+extern const char* const ProcessedSuffix;
+std::string ProcessedText(size_t Done, size_t All);
+
 // "Opening <name>: " for the file's path.
 std::string OpeningText(const std::string& FileName);
 // The message of a stopped open.

@@ -406,8 +406,14 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
           OfferHeapForHugePages();
         }
         if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, P);
-        if (setUp) setUp->Step(i + 1, n);
+        // The text changes once per percent; writing it for every station of
+        // a large survey would cost more than the start models.
+        if (setUp)
+          setUp->Step(i + 1, n);
+        else if (i + 1 == n || ProcessedText(i + 1, n) != ProcessedText(i + 2, n))
+          CurrentMainWindow().SetStatusText(5, ProcessedText(i + 1, n));
       }
+      if (!setUp) CurrentMainWindow().SetStatusText(5, "");
     }
     stage("working copies");
     ActivateLines(false, P);

@@ -139,15 +139,51 @@ TEST_F(StoppedOpenTest, StoppedOpenLeavesTheProjectAsItWas) {
     for (const std::string& t : observer.texts) {
       if (t.rfind(head, 0) != 0) continue;
       const std::string rest = t.substr(head.size());
-      if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])))
+      if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0]))) {
         ++reading;
-      else
-        ++stages[rest.substr(0, rest.rfind(' ', rest.size() - 3))];
+        continue;
+      }
+      // "<stage> <n> % processed"
+      const std::string suffix = " % processed";
+      ASSERT_GT(rest.size(), suffix.size()) << t;
+      ASSERT_EQ(rest.compare(rest.size() - suffix.size(), suffix.size(), suffix), 0) << t;
+      const std::string counted = rest.substr(0, rest.size() - suffix.size());
+      ++stages[counted.substr(0, counted.rfind(' '))];
     }
     EXPECT_LE(reading, 2u * 102u);
     EXPECT_TRUE(stages.count("closing the previous project"));
     for (const auto& [stage, shown] : stages) EXPECT_LE(shown, 102u) << stage;
   }
+}
+
+// Data added to the open project make their start models with the percentage
+// processed in the status bar, as many texts as percents at most, and leave
+// the panel empty at the end.
+TEST_F(StoppedOpenTest, AddedDataShowTheirStartModelsProcessed) {
+  struct StatusRecorder : MainWindowServices {
+    std::vector<std::string> texts;
+    void SetStatusText(int Panel, const std::string& Text) override {
+      if (Panel == 5) texts.push_back(Text);
+    }
+  } status;
+  InstallMainWindow(&status);
+  const std::string before = Survey("before", 12, "old", false);
+  const std::string more = Survey("more", 150, "more", false);
+  ASSERT_TRUE(ImportFiles(0, {before}));
+  status.texts.clear();
+  prompt.answers = {true};  // "Add data in existing project": yes
+  const bool added = ImportFiles(0, {more});
+  InstallMainWindow(nullptr);
+  ASSERT_TRUE(added) << (prompt.messages.empty() ? "" : prompt.messages[0]);
+  ASSERT_EQ(P.Profile.AllStations.size(), 162u);
+  ASSERT_GE(status.texts.size(), 2u);
+  EXPECT_EQ(status.texts.back(), "");
+  std::vector<std::string> processed;
+  for (const std::string& t : status.texts)
+    if (t.find(" % processed") != std::string::npos) processed.push_back(t);
+  ASSERT_FALSE(processed.empty());
+  EXPECT_LE(processed.size(), 101u);
+  EXPECT_EQ(processed.back(), "100 % processed");
 }
 
 }  // namespace
