@@ -172,40 +172,10 @@ bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& 
   return true;
 }
 
-namespace {
-
-// Leaves out a last line that the file's end cut off inside a number (see
-// ReadLinesOrRefuse), with a note; the line's text goes to CutLine.
-void NoteCutLine(const std::string& FileName, size_t LineCount, std::string_view Last, std::string* CutLine) {
-  std::string shown(Last.substr(0, 60));
-  for (char& c : shown)
-    if (c == '\t') c = ' ';
-  NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(LineCount) + " (\"" + shown +
-              "\"); the line was left out");
-  if (CutLine) *CutLine = std::string(Last);
-}
-
-[[noreturn]] void RefuseUnreadable(const std::string& FileName) {
-  throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
-}
-
-}  // namespace
-
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine, bool* Cut) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(FileName, ec);
-  arofstrM lines;
-  bool cut = false;
-  if (ec || !ReadTextFileLines(FileName, lines, &cut)) RefuseUnreadable(FileName);
-  Bytes += static_cast<size_t>(size);
-  if (cut && !lines.empty()) {
-    NoteCutLine(FileName, lines.size(), lines.back(), CutLine);
-    lines.pop_back();
-  } else if (CutLine) {
-    CutLine->clear();
-  }
-  if (Cut) *Cut = cut;
-  return lines;
+  TextLineViews file;
+  ReadLineViewsOrRefuse(FileName, Bytes, file, CutLine, Cut);
+  return arofstrM(file.Lines.begin(), file.Lines.end());
 }
 
 arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName) {
@@ -217,11 +187,18 @@ void ReadLineViewsOrRefuse(const std::string& FileName, size_t& Bytes, TextLineV
   std::error_code ec;
   const auto size = std::filesystem::file_size(FileName, ec);
   bool cut = false;
-  if (ec || !ReadTextFile(FileName, Out.Text, &cut)) RefuseUnreadable(FileName);
+  if (ec || !ReadTextFile(FileName, Out.Text, &cut))
+    throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
   SplitTextLines(Out.Text, Out.Lines);
   Bytes += static_cast<size_t>(size);
   if (cut && !Out.Lines.empty()) {
-    NoteCutLine(FileName, Out.Lines.size(), Out.Lines.back(), CutLine);
+    const std::string_view last = Out.Lines.back();
+    std::string shown(last.substr(0, 60));
+    for (char& c : shown)
+      if (c == '\t') c = ' ';
+    NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(Out.Lines.size()) + " (\"" +
+                shown + "\"); the line was left out");
+    if (CutLine) *CutLine = std::string(last);
     Out.Lines.pop_back();
   } else if (CutLine) {
     CutLine->clear();
