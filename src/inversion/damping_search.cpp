@@ -157,6 +157,7 @@ int OutwardAtLimit(const InversionParameter& e, double Step) {
 }  // namespace
 
 double FirstStepReach = 0.8;
+bool BracketedDampingSearch = true;
 
 void StationInversion::ShortenTowardsLimits(const std::vector<bool>& Held) {
   double factor = 1.0;
@@ -292,7 +293,7 @@ double StationInversion::DataObjectiveOf(const Snapshot& S) {
   return phi;
 }
 
-double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo) {
+double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo, bool AroundLast) {
   Improved = false;
   const double before = StartObjective();
   SearchStartObjective = before;
@@ -304,18 +305,45 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     // chosen one needs no second forward computation.
     Snapshot best;
     double bestLog = 1e40;
-    for (int i = Count - 1; i >= 0; --i) {
-      if (Stop()) break;
+    // The logarithm of the objective of each grid point's trial.
+    std::vector<double> tried(std::max(Count, 0), 0.0);
+    auto trial = [&](int i) {
+      if (Stop()) return false;
       const double v = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
       const double phi = SolveDampedStep(v);
-      if (Stop()) break;
-      // On a tie the larger damping, which is tried first, stays chosen.
+      if (Stop()) return false;
       const double e = std::log(std::max(phi, 1e-30));
-      if (e < bestLog) {
+      tried[i] = e;
+      // On a tie the larger damping stays chosen.
+      if (e < bestLog || (e == bestLog && v > LogAlpha)) {
         bestLog = e;
         LogAlpha = v;
         result = phi;
         best = Keep();
+      }
+      return true;
+    };
+    if (!AroundLast || !BracketedDampingSearch || Count < 3) {
+      for (int i = Count - 1; i >= 0 && trial(i); --i) {
+      }
+    } else {
+      // A range spanning the last chosen damping a few times either way:
+      // along it the objective falls to one low point and rises again, and
+      // the best damping is mostly the middle one or its smaller neighbour.
+      // The search tries the middle and the neighbour below, then walks
+      // towards the better side and ends at the first trial that is no better
+      // than the one before it. Where the objective has that one low point
+      // it picks the damping a trial of every grid point would, at three or
+      // four forward computations instead of Count.
+      const int c = (Count - 1) / 2;
+      if (trial(c) && trial(c - 1)) {
+        if (tried[c - 1] < tried[c]) {
+          for (int i = c - 2; i >= 0 && trial(i) && tried[i] < tried[i + 1]; --i) {
+          }
+        } else {
+          for (int i = c + 1; i < Count && trial(i) && tried[i] < tried[i - 1]; ++i) {
+          }
+        }
       }
     }
     if (!best.Params.empty() && result < before) {
