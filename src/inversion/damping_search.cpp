@@ -293,7 +293,8 @@ double StationInversion::DataObjectiveOf(const Snapshot& S) {
   return phi;
 }
 
-double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo, bool AroundLast) {
+double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo,
+                                       bool AroundLast) {
   Improved = false;
   const double before = StartObjective();
   SearchStartObjective = before;
@@ -329,22 +330,23 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     } else {
       // A range spanning the last chosen damping a few times either way:
       // along it the objective falls to one low point and rises again, and
-      // the best damping is mostly the middle one or its smaller neighbour.
-      // The search tries the middle and the neighbour below, then walks
-      // towards the better side and ends at the first trial that is no better
-      // than the one before it. Where the objective has that one low point
-      // it picks the damping a trial of every grid point would, at three or
-      // four forward computations instead of Count.
+      // the best damping is mostly the middle one or a neighbour. The search
+      // tries the middle and one neighbour, then walks towards the better
+      // side and ends at the first trial that is no better than the one
+      // before it. Where the objective has that one low point it picks the
+      // damping a trial of every grid point would, at three or four forward
+      // computations instead of Count. The first neighbour is the one on the
+      // side the last search moved to: a damping that fell tends to fall
+      // again, one that held or rose tends to hold or rise.
       const int c = (Count - 1) / 2;
-      if (trial(c) && trial(c - 1)) {
-        if (tried[c - 1] < tried[c]) {
-          for (int i = c - 2; i >= 0 && trial(i) && tried[i] < tried[i + 1]; --i) {
-          }
-        } else {
-          for (int i = c + 1; i < Count && trial(i) && tried[i] < tried[i - 1]; ++i) {
-          }
+      const int first = DampingFell ? -1 : 1;
+      if (trial(c) && trial(c + first)) {
+        const int side = tried[c + first] < tried[c] ? first : -first;
+        for (int i = side == first ? c + 2 * first : c - first;
+             i >= 0 && i < Count && trial(i) && tried[i] < tried[i - side]; i += side) {
         }
       }
+      DampingFell = LogAlpha < LogLo + (LogHi - LogLo) * c / (Count - 1);
     }
     if (!best.Params.empty() && result < before) {
       Restore(best);

@@ -76,6 +76,7 @@ void StationInversion::Iterate() {
   UpdateDataScales();
   CapOutlierNeighbours();
   Iteration = 0;
+  DampingFell = true;
   Alpha0 = SmoothingFactor;
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();

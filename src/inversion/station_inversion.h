@@ -222,6 +222,7 @@ class StationInversion {
   double Vicinity = 0.5;
   bool Stopped = false;
   bool Improved = false;           // the last damping search lowered the objective
+  bool DampingFell = true;         // the last search around the last damping chose a smaller one
   double SearchStartObjective = 0;  // the objective at the start of the last damping search
   bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
