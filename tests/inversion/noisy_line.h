@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "core/transform_weights.h"
 #include "forward/forward_engine.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/line_threads.h"
