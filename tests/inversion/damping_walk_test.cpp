@@ -35,20 +35,15 @@ class DampingWalkTest : public LineNoiseTest {
 // iterations) leaves three stations of the 1 % line 1.1-1.3 % above the full
 // search, and one that ends each station after 15 iterations several by 1-5 %.
 TEST_F(DampingWalkTest, ReachesTheFitOfTheFullSearchWithFewerForwardComputations) {
-  struct Case {
-    const char* name;
-    double noise, error;
-    unsigned seed;
-  };
-  const Case cases[] = {
-      {"1 % noise", 0.01, 0.01, 5},
-      {"2 % noise", 0.02, 0.02, 5},
-      {"3 % noise", 0.03, 0.03, 5},
-      {"2 % noise, no errors given", 0.02, 0.0, 5},
+  const NoisyLineCase cases[] = {
+      {"1 % noise", 0.01, 0.01},
+      {"2 % noise", 0.02, 0.02},
+      {"3 % noise", 0.03, 0.03},
+      {"2 % noise, no errors given", 0.02, 0.0},
       {"1 % noise, other seed", 0.01, 0.01, 9},
   };
   constexpr int kStations = 8;
-  for (const Case& c : cases) {
+  for (const NoisyLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     MakeNoisyLine(kStations, c.noise, c.error, TenLayerStart(), c.seed);
     for (bool noiseStop : {false, true}) {
