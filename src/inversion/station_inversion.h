@@ -148,8 +148,8 @@ class StationInversion {
   // Leaves the station with the trial of the best damping when it lowers the
   // objective of the start of the iteration (Improved set), else with the
   // start-of-iteration model and response (Improved cleared). Count dampings
-  // lie evenly in the logarithm from LogLo to LogHi; AroundLast: the range is
-  // centred on the last chosen damping (BracketedDampingSearch).
+  // lie evenly in the logarithm from LogLo to LogHi; AroundLast: the range
+  // spans the last chosen damping a few times either way (BracketedDampingSearch).
   double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo, bool AroundLast = false);
   double ObjectiveValue() const;
   // The objective of the model at the start of the iteration, reckoned as a
@@ -276,7 +276,7 @@ extern double StationStopGain;
 // the way to the limit it heads for, measured on its free variable.
 extern double FirstStepReach;
 extern int StationStopFlatSteps;
-// A damping search over a range centred on the last chosen damping begins in
+// A damping search over a range around the last chosen damping begins in
 // the middle and walks towards the better neighbour until a trial is no
 // better than the one before it (false: every damping of the range is tried).
 extern bool BracketedDampingSearch;
