@@ -12,13 +12,15 @@
 // "sensitivities": responses with sensitivities) and the iterations a
 // station over the 100, the median and largest misfit (percent) of the
 // example's 16 stations (each inverted alone, as in the example), the cores
-// and the machine's load (one-minute average) when the run began.
+// and the machine's load (one-minute average) when the run began;
+// QORV_BENCH_STATIONS=1 lists the 16 misfits on the standard error.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -177,6 +179,8 @@ void BM_StopAtNoise(benchmark::State& state) {
     misfits.clear();
     for (size_t i = 0; i < first.size() && i < P.Profile.Stations.size(); ++i)
       misfits.push_back(P.Profile.Stations[i].Misfit);
+    if (std::getenv("QORV_BENCH_STATIONS"))
+      for (size_t i = 0; i < misfits.size(); ++i) std::fprintf(stderr, "station %zu %.4f\n", i, misfits[i]);
   }
   LineRunNoiseStop = true;
   StopWorkerThreads();

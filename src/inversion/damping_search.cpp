@@ -157,6 +157,7 @@ int OutwardAtLimit(const InversionParameter& e, double Step) {
 }  // namespace
 
 double FirstStepReach = 0.8;
+bool BracketedDampingSearch = true;
 
 void StationInversion::ShortenTowardsLimits(const std::vector<bool>& Held) {
   double factor = 1.0;
@@ -292,7 +293,8 @@ double StationInversion::DataObjectiveOf(const Snapshot& S) {
   return phi;
 }
 
-double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo) {
+double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo,
+                                       bool AroundLast) {
   Improved = false;
   const double before = StartObjective();
   SearchStartObjective = before;
@@ -304,19 +306,47 @@ double StationInversion::DampingSearch(double& LogAlpha, int Count, double LogHi
     // chosen one needs no second forward computation.
     Snapshot best;
     double bestLog = 1e40;
-    for (int i = Count - 1; i >= 0; --i) {
-      if (Stop()) break;
+    // The logarithm of the objective of each grid point's trial.
+    std::vector<double> tried(std::max(Count, 0), 0.0);
+    auto trial = [&](int i) {
+      if (Stop()) return false;
       const double v = LogLo + (LogHi - LogLo) * i / std::max(Count - 1, 1);
       const double phi = SolveDampedStep(v);
-      if (Stop()) break;
-      // On a tie the larger damping, which is tried first, stays chosen.
+      if (Stop()) return false;
       const double e = std::log(std::max(phi, 1e-30));
-      if (e < bestLog) {
+      tried[i] = e;
+      // On a tie the larger damping stays chosen.
+      if (e < bestLog || (e == bestLog && v > LogAlpha)) {
         bestLog = e;
         LogAlpha = v;
         result = phi;
         best = Keep();
       }
+      return true;
+    };
+    if (!AroundLast || !BracketedDampingSearch || Count < 3) {
+      for (int i = Count - 1; i >= 0 && trial(i); --i) {
+      }
+    } else {
+      // A range spanning the last chosen damping a few times either way:
+      // along it the objective falls to one low point and rises again, and
+      // the best damping is mostly the middle one or a neighbour. The search
+      // tries the middle and one neighbour, then walks towards the better
+      // side and ends at the first trial that is no better than the one
+      // before it. Where the objective has that one low point it picks the
+      // damping a trial of every grid point would, at three or four forward
+      // computations instead of Count. The first neighbour is the one on the
+      // side the last search moved to: a damping that fell tends to fall
+      // again, one that held or rose tends to hold or rise.
+      const int c = (Count - 1) / 2;
+      const int first = DampingFell ? -1 : 1;
+      if (trial(c) && trial(c + first)) {
+        const int side = tried[c + first] < tried[c] ? first : -first;
+        for (int i = side == first ? c + 2 * first : c - first;
+             i >= 0 && i < Count && trial(i) && tried[i] < tried[i - side]; i += side) {
+        }
+      }
+      DampingFell = LogAlpha < LogLo + (LogHi - LogLo) * c / (Count - 1);
     }
     if (!best.Params.empty() && result < before) {
       Restore(best);

@@ -76,6 +76,7 @@ void StationInversion::Iterate() {
   UpdateDataScales();
   CapOutlierNeighbours();
   Iteration = 0;
+  DampingFell = true;
   Alpha0 = SmoothingFactor;
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
@@ -199,8 +200,11 @@ void StationInversion::Iterate() {
       }
     }
     double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
+    // From the third iteration on the range is [0.2, 3] times the damping
+    // chosen last; the first two search the whole range of the normal
+    // matrix's diagonal, where the objective may have more than one low point.
     const double reached =
-        DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo));
+        DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo), Iteration > 2);
     // No damping lowered the objective: the model of the start of this
     // iteration is as good as this linearisation can make it.
     if (!Improved) break;

@@ -147,8 +147,10 @@ class StationInversion {
   double ObjectiveKeepingReference(const arofdoubleM& kept);
   // Leaves the station with the trial of the best damping when it lowers the
   // objective of the start of the iteration (Improved set), else with the
-  // start-of-iteration model and response (Improved cleared).
-  double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo);
+  // start-of-iteration model and response (Improved cleared). Count dampings
+  // lie evenly in the logarithm from LogLo to LogHi; AroundLast: the range
+  // spans the last chosen damping a few times either way (BracketedDampingSearch).
+  double DampingSearch(double& LogAlpha, int Count, double LogHi, double LogLo, bool AroundLast = false);
   double ObjectiveValue() const;
   // The objective of the model at the start of the iteration, reckoned as a
   // trial step of length 0 (same reference model), without a forward run.
@@ -220,6 +222,7 @@ class StationInversion {
   double Vicinity = 0.5;
   bool Stopped = false;
   bool Improved = false;           // the last damping search lowered the objective
+  bool DampingFell = true;         // the last search around the last damping chose a smaller one
   double SearchStartObjective = 0;  // the objective at the start of the last damping search
   bool StillGaining = false;        // the run ended at the iteration cap while the fit still improved
   int ForwardRuns = 0;             // window response computations of this call
@@ -273,6 +276,10 @@ extern double StationStopGain;
 // the way to the limit it heads for, measured on its free variable.
 extern double FirstStepReach;
 extern int StationStopFlatSteps;
+// A damping search over a range around the last chosen damping begins in
+// the middle and walks towards the better neighbour until a trial is no
+// better than the one before it (false: every damping of the range is tried).
+extern bool BracketedDampingSearch;
 
 // Station-inversion iterations begun since the program started, over every
 // thread (the benchmarks read it).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "core/transform_weights.h"
 #include "forward/forward_engine.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/line_threads.h"
@@ -46,6 +47,14 @@ inline void MakeNoisyLine(int count, double noise, double error, const LayeredMo
   }
   Project.CurrentStation = 0;
 }
+
+// A line of a test's table: its name, the noise, the points' error (0: none)
+// and the noise's seed.
+struct NoisyLineCase {
+  const char* name;
+  double noise, error;
+  unsigned seed = 5;
+};
 
 // Line runs on one thread (the results are the same bits on any number),
 // with the stop at the noise on or off.
