@@ -1,7 +1,7 @@
 #include "charts/window_layout.h"
 
-#include <algorithm>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 #include "charts/data_table.h"
