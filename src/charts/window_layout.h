@@ -54,7 +54,7 @@ void ClearWindowLayout(po& P);
 // and reads Stop. False once the user stopped: the part's builder returns at
 // once, and BuildWindowLayout frees the whole layout again. Always true
 // outside such a build.
-bool LayoutPartBuilt();
+bool LayoutStepDone();
 // The model table window's caption ("Model table ..." + padding on the frame).
 void SetModelTableWindowCaption(const std::string& text);
 // Asks for the number of linked station charts (1..Max) through the prompt;

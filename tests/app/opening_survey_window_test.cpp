@@ -287,7 +287,7 @@ TEST_F(OpeningSurveyWindowTest, StopWhileTheChartsAreBuiltLeavesTheWholeSurveyWi
 // interpretation and the editing style, by the toolbar's Stop or by Esc)
 // frees what was built: the windows made so far close, the window paints and
 // the next open and Window > Default replace nothing half made.
-TEST_F(OpeningSurveyWindowTest, StopAtAnyPartOfTheChartsFreesWhatWasBuilt) {
+TEST_F(OpeningSurveyWindowTest, StopAtAnyStepOfTheChartsFreesWhatWasBuilt) {
   TMainForm& w = OpenExampleWith(prompt_);
   const std::string file = RepeatedExampleLine(300, "survey.tdf", "S");
   QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
