@@ -190,7 +190,13 @@ class AppLayoutHost : public LayoutHost {
  public:
   explicit AppLayoutHost(TMainForm* form) : form_(form) {}
   QMdiArea* MdiArea() override { return form_->MdiArea(); }
-  void SetMainWindowEnabled(bool enabled) override { form_->setEnabled(enabled); }
+  // Built while an open sets up its project, the layout lets the window run
+  // its messages between its parts: the open has turned the commands off
+  // already, and Stop must stay clickable.
+  void SetMainWindowEnabled(bool enabled) override {
+    if (!enabled && OpenSetUpUnderWay()) return;
+    form_->setEnabled(enabled);
+  }
 
  private:
   TMainForm* form_;

@@ -334,6 +334,7 @@ void SetupViewsForLine(po& P) {
   if (ProfileStationCount(P) >= 2) {
     for (int kind : PseudoSectionKinds)
       if (kind >= 0) FillPseudoSection(P, kind, 0, 0);
+    if (!LayoutStepDone()) return;
     for (int k = 0; k < 2; ++k) {
       const int kind = NthKindInUse(ProfileChartKinds, k);
       if (!P.ProfileCharts[k] || kind < 0) continue;
@@ -346,6 +347,7 @@ void SetupViewsForLine(po& P) {
       P.ProfileCharts[k]->SetProfileData();
       P.ProfileCharts[k]->Rebuild();
     }
+    if (!LayoutStepDone()) return;
   }
   if (TModelSection* m = SectionInUse(P)) {
     const int j = LayoutSectionParams[0];
@@ -372,6 +374,7 @@ void SetupViewsForLine(po& P) {
     m->SetProfileData(P.Profile);
     m->LoadBackground(P.Profile.CurrentLine);
     m->SetMarkedStation(0);
+    if (!LayoutStepDone()) return;
   }
   P.CurrentStation = -1;
   ShowStation(P, 0, true);

@@ -1,5 +1,6 @@
 #include "charts/window_layout.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "core/open_progress.h"
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "forward/app_res.h"
@@ -64,6 +66,52 @@ void SetBounds(QWidget* w, int l, int t, int wd, int h) {
 
 std::string StyleKey(const std::string& rest) { return "Style" + std::to_string(ProgramStyle) + rest; }
 
+// The parts of a layout built during an open: the frames, the line window's
+// panes, the station window's panes, the pseudo-sections, the profile charts,
+// the model section and the first station shown. -1: no such build under way.
+constexpr int kLayoutSteps = 7;
+int layoutStep = -1;
+
+// A layout built while an open sets up its project. Its chart windows are
+// not painted until the layout is whole: the window runs its messages
+// between the parts, and a section or chart half set up must not be drawn.
+class OpenLayoutBuild {
+ public:
+  OpenLayoutBuild() : active_(layoutStep < 0 && OpenSetUpUnderWay()) {
+    if (!active_) return;
+    layoutStep = 0;
+    area_ = host ? host->MdiArea() : nullptr;
+    if (area_) area_->setUpdatesEnabled(false);
+  }
+  ~OpenLayoutBuild() {
+    if (!active_) return;
+    layoutStep = -1;
+    if (area_) area_->setUpdatesEnabled(true);
+  }
+  OpenLayoutBuild(const OpenLayoutBuild&) = delete;
+  OpenLayoutBuild& operator=(const OpenLayoutBuild&) = delete;
+
+ private:
+  bool active_;
+  QPointer<QMdiArea> area_;
+};
+
+}  // namespace
+
+bool LayoutStepDone() {
+  if (layoutStep < 0) return true;
+  layoutStep = std::min(layoutStep + 1, kLayoutSteps);
+  OpenSetUpStep(static_cast<size_t>(layoutStep), kLayoutSteps);
+  return !OpenSetUpStopped();
+}
+
+namespace {
+// The layout is whole: its last step reads 100 % even when a line of one
+// station had no sections to fill.
+bool LastLayoutStepDone() {
+  if (layoutStep >= 0) layoutStep = kLayoutSteps - 1;
+  return LayoutStepDone();
+}
 }  // namespace
 
 void SetLayoutHost(LayoutHost* h) { host = h; }
@@ -275,7 +323,15 @@ void ClearWindowLayout(po& P) {
 void BuildWindowLayout(po& P, int Style) {
   const int n = static_cast<int>(P.Profile.Stations.size());
   if (n == 0) return;
+  const OpenLayoutBuild open;
   if (host) host->SetMainWindowEnabled(false);
+  // Stopped during an open: nothing of the layout stays, and the project
+  // shows no station.
+  const auto stop = [&] {
+    ClearWindowLayout(P);
+    P.CurrentStation = -1;
+    if (host) host->SetMainWindowEnabled(true);
+  };
   SaveWindowLayout();
   const bool dkp0 = P.Profile.DataKindPresent[0], dkp1 = P.Profile.DataKindPresent[1];
   ParamDataKinds[0] = dkp0 ? 0 : -1;
@@ -305,6 +361,7 @@ void BuildWindowLayout(po& P, int Style) {
     AddFrame(line);
     AddFrame(station);
     LoadWindowLayout();
+    if (!LayoutStepDone()) return stop();
     line->setWindowTitle(Style == 1 ? "Profile&pseudo&cross-section" : "Pseudo&cross-section");
     station->setWindowTitle("Model editor");
     std::vector<int> kinds =
@@ -319,10 +376,12 @@ void BuildWindowLayout(po& P, int Style) {
       BoundaryDrawing.Section = P.ModelSection;
       P.ModelSection->AttachBoundaries();
     }
+    if (!LayoutStepDone()) return stop();
     if (station->VisibleCount != -1) P.ModelChartCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 1, {true, P.ModelChartCount >= 2, P.ModelChartCount == 3},
                         {PaneStationChart, PaneStationChart, PaneStationChart});
     for (int i = 0; i < 3; ++i) P.ModelCharts[i] = station->StationChart(i);
+    if (!LayoutStepDone()) return stop();
   } else {
     CurvePlotKinds = {0, dkp1 ? 1 : -1};
     P.CurvePlotCount = std::min(3, n);
@@ -348,14 +407,17 @@ void BuildWindowLayout(po& P, int Style) {
     }
     AddFrame(station);
     LoadWindowLayout();
+    if (!LayoutStepDone()) return stop();
     if (line) {
       line->BuildPanes(line->Orientation, 0, {true}, {PaneProfile});
       P.ProfileCharts[0] = line->ProfileChart(0);
     }
+    if (!LayoutStepDone()) return stop();
     if (station->VisibleCount != -1) P.CurvePlotCount = std::min(station->VisibleCount, n);
     station->BuildPanes(station->Orientation, 2, {true, P.CurvePlotCount >= 2, P.CurvePlotCount == 3},
                         {PaneCurvePlot, PaneCurvePlot, PaneCurvePlot});
     for (int i = 0; i < 3; ++i) P.CurvePlots[i] = station->CurvePlot(i);
+    if (!LayoutStepDone()) return stop();
     if (QWidget* f = Outer(ModelTableForm)) f->hide();
   }
   for (TThreeWindow* w : ChartWindows)
@@ -365,6 +427,7 @@ void BuildWindowLayout(po& P, int Style) {
   if (!LoadWindowLayout() || (host && !FramesInsideArea(host->MdiArea()))) TileWindows(WindowTileMode);
   P.CurrentStation = -1;
   SetupViewsForLine(P);
+  if (!LastLayoutStepDone()) return stop();
   if (Style == 2) {
     // The "Data editor" shows observed curves only; an edit there recomputes
     // the current station's apparent resistivities.

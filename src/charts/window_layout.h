@@ -48,6 +48,13 @@ void RebuildDefaultLayout(po& P);
 void ApplyBiLogEqualScale(po& P);
 // Frees every window of the layout (the project's chart slots become null).
 void ClearWindowLayout(po& P);
+// While an open sets up its project, the layout built for it is the
+// set-up's last stage: each part of it built (a window, the sections filled,
+// the first station shown) is a step, which lets the window run its messages
+// and reads Stop. False once the user stopped: the part's builder returns at
+// once, and BuildWindowLayout frees the whole layout again. Always true
+// outside such a build.
+bool LayoutStepDone();
 // The model table window's caption ("Model table ..." + padding on the frame).
 void SetModelTableWindowCaption(const std::string& text);
 // Asks for the number of linked station charts (1..Max) through the prompt;

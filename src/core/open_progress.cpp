@@ -88,6 +88,10 @@ void OpenSetUpStep(size_t Done, size_t All) {
   if (gSetUp) gSetUp->Step(Done, All);
 }
 
+bool OpenSetUpUnderWay() { return gSetUp != nullptr; }
+
+bool OpenSetUpStopped() { return gSetUp && gSetUp->Stopped(); }
+
 const char* const ProcessedSuffix = " % processed";
 
 std::string ProcessedText(size_t Done, size_t All) { return std::to_string(SetUpPercent(Done, All)) + ProcessedSuffix; }

@@ -60,6 +60,12 @@ class OpenSetUp {
 
 // A step of the set-up under way, if any (nothing otherwise).
 void OpenSetUpStep(size_t Done, size_t All);
+// True while an opened file's project is set up.
+bool OpenSetUpUnderWay();
+// True when a set-up is under way and the user asked to stop it: code that
+// builds what is drawn from the project (the chart windows) gives up and
+// leaves nothing of it behind.
+bool OpenSetUpStopped();
 
 // What a percentage of processed items reads: the set-up's stages end with
 // it, and data added to an open project show it alone ("37 % processed").

@@ -432,18 +432,22 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
         ~HoldUndo() { --u.Held; }
       } hold(P.Undo);
+      if (replacing && !stopped) {
+        // The layout reads Stop between its parts; stopped, it has freed
+        // what it had built.
+        stage("charts");
+        views.BuildWindowLayout(P, ProgramStyle);
+        stopped = setUp->Stopped();
+      } else if (!replacing) {
+        const bool two = P.Profile.Stations.size() == 2;
+        SelectLine(P.Profile.CurrentLine, !two, P);
+        if (two) views.BuildWindowLayout(P, ProgramStyle);
+      }
       if (stopped) {
         // Stopped after the read: the project is whole, only its chart windows
         // are left out (Window > Default makes them).
         P.CurrentStation = P.ActiveModelChart = P.ActiveCurvePlot = -1;
         P.ModelChartCount = P.CurvePlotCount = 0;
-      } else if (replacing) {
-        stage("charts");
-        views.BuildWindowLayout(P, ProgramStyle);
-      } else {
-        const bool two = P.Profile.Stations.size() == 2;
-        SelectLine(P.Profile.CurrentLine, !two, P);
-        if (two) views.BuildWindowLayout(P, ProgramStyle);
       }
     }
     ReplaceProject = true;

@@ -1,12 +1,14 @@
 // Opening a large survey in the window: while the file is read and the new
 // project set up, the commands that would change the project are off (the
 // menus still open, clicked through the window as a user's), the status bar
-// shows the set-up's stages, Stop after the read leaves a whole project
-// without its charts, and everything is back as it was afterwards. A
-// reopened project is the one saved, and an open stopped during the read
-// keeps the undo store working.
+// shows the set-up's stages, Stop after the read (before or while the chart
+// windows are built) leaves a whole project without its charts, and
+// everything is back as it was afterwards. A reopened project is the one
+// saved, and an open stopped during the read keeps the undo store working.
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -17,6 +19,9 @@
 #include "app_fixture.h"
 #include "app/project_changes.h"
 #include "charts/model_commands.h"
+#include "charts/window_layout.h"
+#include "core/open_progress.h"
+#include "core/progress_observer.h"
 #include "core/project_file_writer.h"
 #include "core/undo.h"
 
@@ -36,6 +41,37 @@ struct OpenGlance {
   QString status;
   bool open = false, save = false, split = false, undo = false, stop = false;
 };
+
+// Stands in front of the window's progress: when the status bar has just
+// shown the Nth step of the set-up's "charts" stage, the user acts (before
+// the step reads the stop flag), whatever the speed of the machine.
+class AtChartsStep : public ProgressObserver {
+ public:
+  AtChartsStep(int Step, std::function<void()> Act)
+      : outer_(CurrentProgress()), step_(Step), act_(std::move(Act)), previous_(InstallThreadProgress(this)) {}
+  ~AtChartsStep() override { InstallThreadProgress(previous_); }
+  void Progress(int Panel, const std::string& Text) override {
+    outer_.Progress(Panel, Text);
+    if (Text.find(": charts ") == std::string::npos || ++seen_ != step_) return;
+    acted = true;
+    act_();
+  }
+  bool StopPolled() override { return outer_.StopPolled(); }
+  bool acted = false;
+
+ private:
+  ProgressObserver& outer_;
+  int step_, seen_ = 0;
+  std::function<void()> act_;
+  ProgressObserver* previous_;
+};
+
+// The titles of the main window's chart frames, in order.
+std::vector<std::string> FrameTitles(TMainForm& w) {
+  std::vector<std::string> titles;
+  for (QMdiSubWindow* f : w.MdiArea()->subWindowList()) titles.push_back(f->windowTitle().toStdString());
+  return titles;
+}
 
 class OpeningSurveyWindowTest : public ExampleLineTest {
  protected:
@@ -61,6 +97,21 @@ class OpeningSurveyWindowTest : public ExampleLineTest {
     g.undo = w.Commands()->Undo->isEnabled();
     g.stop = w.Commands()->Stop->isEnabled();
     return g;
+  }
+  // Nothing of a layout is left: no frame, and the project points at no chart.
+  static void ExpectNoCharts(TMainForm& w) {
+    EXPECT_TRUE(w.MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(ChartWindows.empty());
+    EXPECT_EQ(ModelTableForm, nullptr);
+    EXPECT_EQ(Project.ModelTable, nullptr);
+    EXPECT_EQ(Project.ModelSection, nullptr);
+    for (const auto* c : Project.ModelCharts) EXPECT_EQ(c, nullptr);
+    for (const auto* c : Project.CurvePlots) EXPECT_EQ(c, nullptr);
+    for (const auto* c : Project.PseudoSections) EXPECT_EQ(c, nullptr);
+    for (const auto* c : Project.ProfileCharts) EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(Project.CurrentStation, -1);
+    EXPECT_EQ(Project.ModelChartCount, 0);
+    EXPECT_EQ(Project.CurvePlotCount, 0);
   }
   // The set-up's stages before the charts are made.
   static bool BeforeCharts(const QString& status) {
@@ -166,6 +217,120 @@ TEST_F(OpeningSurveyWindowTest, StopAfterTheReadLeavesTheWholeSurveyWithoutChart
   QApplication::processEvents();
   EXPECT_NE(Project.ModelSection, nullptr);
   EXPECT_GE(Project.CurrentStation, 0);
+}
+
+TEST_F(OpeningSurveyWindowTest, StopWhileTheChartsAreBuiltLeavesTheWholeSurveyWithoutCharts) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(20000, "survey.tdf", "S");
+  // The survey opened whole: what the stopped open must equal, less its charts.
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
+  QApplication::processEvents();
+  const std::vector<std::string> frames = FrameTitles(w);
+  ASSERT_FALSE(frames.empty());
+  ASSERT_NE(Project.ModelSection, nullptr);
+  const std::size_t whole = ProjectContentDigest(Project);
+  const alinedata lines = Project.Profile.Lines;
+
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  OpenGlance atClick;
+  bool windowEnabled = false;
+  bool opened = false;
+  {
+    AtChartsStep user(1, [&] {
+      atClick = Glance(w);
+      windowEnabled = w.isEnabled();
+      ClickThroughTheWindow(stop, stop->rect().center());
+    });
+    opened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
+    ASSERT_TRUE(user.acted) << "the status bar never showed the charts being built";
+  }
+  // When Stop was clicked the status bar showed the charts stage, the window
+  // took clicks, and every command but Stop was off.
+  EXPECT_TRUE(atClick.status.startsWith("Opening survey.tdf: charts ")) << atClick.status.toStdString();
+  EXPECT_TRUE(atClick.status.endsWith(" % processed")) << atClick.status.toStdString();
+  EXPECT_TRUE(windowEnabled);
+  EXPECT_TRUE(atClick.stop);
+  EXPECT_FALSE(atClick.open);
+  EXPECT_FALSE(atClick.save);
+  EXPECT_FALSE(atClick.undo);
+
+  // The project is open and whole, without a chart window.
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_TRUE(w.windowTitle().contains("survey.tdf"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 20000u);
+  ASSERT_EQ(Project.Profile.Stations.size(), 20000u);
+  ASSERT_EQ(Project.Profile.Lines.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Project.Profile.Lines[i].StationIndices, lines[i].StationIndices);
+  EXPECT_EQ(ProjectContentDigest(Project), whole);
+  EXPECT_EQ(Project.Undo.Shown.size(), 20000u);
+  ExpectNoCharts(w);
+  EXPECT_EQ(w.StatusPanel(5)->text().toStdString(), OpenedWithoutChartsText(file));
+  EXPECT_FALSE(StopRequested.load());
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_TRUE(w.MdiArea()->updatesEnabled());
+  EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+  EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+  QApplication::processEvents();
+  EXPECT_EQ(w.StatusPanel(5)->text().toStdString(), OpenedWithoutChartsText(file));
+
+  // Window > Default draws the windows a whole open has.
+  w.Action("Default1")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(FrameTitles(w), frames);
+  EXPECT_NE(Project.ModelSection, nullptr);
+  EXPECT_GE(Project.CurrentStation, 0);
+}
+
+// A stop at any part of the layout (each step of the charts stage, in the
+// interpretation and the editing style, by the toolbar's Stop or by Esc)
+// frees what was built: the windows made so far close, the window paints and
+// the next open and Window > Default replace nothing half made.
+TEST_F(OpeningSurveyWindowTest, StopAtAnyStepOfTheChartsFreesWhatWasBuilt) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(300, "survey.tdf", "S");
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  QWindow* window = w.windowHandle();
+  ASSERT_NE(window, nullptr);
+  struct Style {
+    const char* action;
+    int steps;  // of the charts stage: the editing style has no model section
+  };
+  for (const Style& style : {Style{"QorvStandart1", 7}, Style{"Qorvxx1", 6}}) {
+    w.Action(style.action)->trigger();
+    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
+    QApplication::processEvents();
+    const std::vector<std::string> frames = FrameTitles(w);
+    ASSERT_FALSE(frames.empty());
+    for (int step = 1; step <= style.steps; ++step) {
+      for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(std::string(style.action) + " step " + std::to_string(step) + (byKey ? " Esc" : " Stop"));
+        bool opened = false;
+        {
+          AtChartsStep user(step, [&] {
+            if (byKey)
+              QTest::keyClick(window, Qt::Key_Escape);
+            else
+              ClickThroughTheWindow(stop, stop->rect().center());
+          });
+          opened = w.OpenChosenFiles({QString::fromStdString(file)}, 1);
+          ASSERT_TRUE(user.acted);
+        }
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(Project.Profile.Stations.size(), 300u);
+        ExpectNoCharts(w);
+        EXPECT_EQ(w.StatusPanel(5)->text().toStdString(), OpenedWithoutChartsText(file));
+        EXPECT_FALSE(StopRequested.load());
+        QApplication::processEvents();
+        w.Action("Default1")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(FrameTitles(w), frames);
+      }
+    }
+  }
+  EXPECT_TRUE(prompt_.messages.empty());
 }
 
 TEST_F(OpeningSurveyWindowTest, ReopenedProjectIsTheOneSavedWithItsSlotsAndLines) {
