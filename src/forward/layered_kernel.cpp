@@ -343,6 +343,41 @@ thread_local std::vector<int> rangeScratch;
 
 namespace {
 
+// Top down: each layer's wavenumbers (ur, ui) and decay factors (er, ei),
+// rows of layer j at j * stride, over the nodes that see the layer; a nil
+// decay hides the layers below from its node. Nodes [from[j], to[j]) take
+// part in layer j: those that see it, and between them any that do not
+// (their values there are never used). Returns the deepest layer that any
+// node sees. Each loop runs over the nodes of one layer with no dependence
+// between nodes, so the square roots, divisions and polynomials go several
+// at a time.
+QORV_INLINE_BODY int VisibleLayers(const KernelMedium& medium, const double* lambda, int count, double* ur,
+                                   double* ui, double* er, double* ei, size_t stride, double* sees, int* from,
+                                   int* to) {
+  const int last = medium.Layers() - 1;
+  for (int i = 0; i < count; ++i) sees[i] = 1.0;
+  int lo = 0, hi = count;
+  for (int j = 0; j <= last; ++j) {
+    from[j] = lo;
+    to[j] = hi;
+    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+    double* a = ur + j * stride;
+    double* b = ui + j * stride;
+    for (int i = lo; i < hi; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
+    if (j == last) break;
+    double* c = er + j * stride;
+    double* d = ei + j * stride;
+    DecayRow(a + lo, b + lo, medium.thickness[j], hi - lo, c + lo, d + lo);
+    for (int i = lo; i < hi; ++i) sees[i] = NilDecay(c[i], d[i]) ? 0.0 : sees[i];
+    // The nodes are in order of wavenumber, and a larger one decays faster:
+    // the hidden ones gather at one end, and the scans stop soon.
+    while (lo < hi && sees[lo] == 0.0) ++lo;
+    while (hi > lo && sees[hi - 1] == 0.0) --hi;
+    if (lo == hi) return j;
+  }
+  return last;
+}
+
 QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const double* lambda, int count,
                                          bool needGalvanic, cplx* Z, cplx* W) {
   const int n = medium.Layers();
@@ -363,40 +398,10 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
   double* wr = zi + row;
   double* wi = wr + row;
   double* sees = wi + row;
-  // Nodes [from[j], to[j]) take part in layer j: those that see it, and
-  // between them any that do not (their values there are never used).
   int* from = rangeScratch.data();
   int* to = from + n;
-  for (int i = 0; i < count; ++i) {
-    sees[i] = 1.0;
-    zr[i] = zi[i] = wr[i] = wi[i] = 0.0;
-  }
-  // Top down: each layer's wavenumbers and decay factors, over the nodes
-  // that see it; a nil decay hides the layers below from its node. Each loop
-  // runs over the nodes of one layer with no dependence between nodes, so
-  // the square roots, divisions and polynomials go several at a time.
-  int lo = 0, hi = count, deepest = last;
-  for (int j = 0; j <= last; ++j) {
-    from[j] = lo;
-    to[j] = hi;
-    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
-    double* a = ur + j * row;
-    double* b = ui + j * row;
-    for (int i = lo; i < hi; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
-    if (j == last) break;
-    double* c = er + j * row;
-    double* d = ei + j * row;
-    DecayRow(a + lo, b + lo, medium.thickness[j], hi - lo, c + lo, d + lo);
-    for (int i = lo; i < hi; ++i) sees[i] = NilDecay(c[i], d[i]) ? 0.0 : sees[i];
-    // The nodes are in order of wavenumber, and a larger one decays faster:
-    // the hidden ones gather at one end, and the scans stop soon.
-    while (lo < hi && sees[lo] == 0.0) ++lo;
-    while (hi > lo && sees[hi - 1] == 0.0) --hi;
-    if (lo == hi) {
-      deepest = j;
-      break;
-    }
-  }
+  for (int i = 0; i < count; ++i) zr[i] = zi[i] = wr[i] = wi[i] = 0.0;
+  const int deepest = VisibleLayers(medium, lambda, count, ur, ui, er, ei, row, sees, from, to);
   if (deepest == last) {
     const double invMu = medium.invMu[last];
     const double rr = medium.rhoOmega[last].real(), ri = medium.rhoOmega[last].imag();
@@ -563,29 +568,36 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   const bool withH = out.dZdH != nullptr;
   const bool withW = needGalvanic && out.dWdRho != nullptr;
   const bool withWH = withW && withH && out.dWdH != nullptr;
-  // Rows of count doubles. Per node: u, e, t, s, du, dT/drho of the current
-  // layer and the running Z, W and chain products; per layer and node: the
-  // own partials of Z and W (rho and thickness) and their chain factors.
+  // Rows of count doubles. Per node: t, s, du, dT/drho of the current
+  // layer, the running Z, W and chain products, and whether the node sees
+  // the layer (VisibleLayers); per layer and node: u and e, the own partials
+  // of Z and W (rho and thickness) and their chain factors.
   // Every loop over the nodes is free of branches and touches only its own
   // node's entries of distinct rows ("ivdep": too many rows for the
   // compiler's own overlap checks), so it runs in vector instructions.
-  enum { U, E = U + 2, T = E + 2, S = T + 2, DU = S + 2, DT = DU + 2, ZV = DT + 2, WV = ZV + 2, PZ = WV + 2,
-         PW = PZ + 2, NodeRows = PW + 2 };
-  enum { DZ = 0, DZH = DZ + 2, CZ = DZH + 2, DW = CZ + 2, DWH = DW + 2, CW = DWH + 2, LayerRows = CW + 2 };
+  enum { T, S = T + 2, DU = S + 2, DT = DU + 2, ZV = DT + 2, WV = ZV + 2, PZ = WV + 2, PW = PZ + 2,
+         SEES = PW + 2, NodeRows = SEES + 1 };
+  enum { U = 0, E = U + 2, DZ = E + 2, DZH = DZ + 2, CZ = DZH + 2, DW = CZ + 2, DWH = DW + 2, CW = DWH + 2,
+         LayerRows = CW + 2 };
   const size_t need = row * (NodeRows + LayerRows * static_cast<size_t>(n));
   if (derivativeScratch.size() < need) derivativeScratch.resize(need);
+  if (rangeScratch.size() < 2 * static_cast<size_t>(n)) rangeScratch.resize(2 * static_cast<size_t>(n));
   double* base = derivativeScratch.data();
   auto nodeRow = [&](int q) QORV_LAMBDA_INLINE { return base + q * row; };
   auto layerRow = [&](int j, int q) QORV_LAMBDA_INLINE { return base + (NodeRows + static_cast<size_t>(j) * LayerRows + q) * row; };
-  double *ur = nodeRow(U), *ui = ur + row, *er = nodeRow(E), *ei = er + row;
   double *tr = nodeRow(T), *ti = tr + row, *sr = nodeRow(S), *si = sr + row;
   double *dur = nodeRow(DU), *dui = dur + row, *dtr = nodeRow(DT), *dti = dtr + row;
   double *zr = nodeRow(ZV), *zi = zr + row, *wr = nodeRow(WV), *wi = wr + row;
   double *pzr = nodeRow(PZ), *pzi = pzr + row, *pwr = nodeRow(PW), *pwi = pwr + row;
+  int* from = rangeScratch.data();
+  int* to = from + n;
+  for (int i = 0; i < count; ++i) zr[i] = zi[i] = wr[i] = wi[i] = 0.0;
+  const int deepest = VisibleLayers(medium, lambda, count, layerRow(0, U), layerRow(0, U) + row, layerRow(0, E),
+                                    layerRow(0, E) + row, LayerRows * row, nodeRow(SEES), from, to);
 
-  {
-    const double zx = medium.z[n].real(), zy = medium.z[n].imag();
-    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
+  if (deepest == last) {
+    const double* ur = layerRow(last, U);
+    const double* ui = ur + row;
     const double invMu = medium.invMu[last];
     // Copies in locals: a value read through the medium inside a loop would
     // have to be read again after every store and keeps the loop scalar.
@@ -594,8 +606,9 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
     const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
     const double g = needGalvanic ? 1.0 : 0.0;
     double *dzr = layerRow(last, DZ), *dzi = dzr + row, *dwr = layerRow(last, DW), *dwi = dwr + row;
+    const int lo = from[last], hi = to[last];
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       const C2 u{ur[i], ui[i]};
       const C2 du = Div2(dz, 2.0 * u);
       zr[i] = u.r * invMu;
@@ -612,18 +625,22 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   }
   // Bottom-up: each step's own partials and its partial with respect to the
   // value below are kept per layer; a top-down pass then multiplies each by
-  // the product of the chain above it.
-  for (int j = last - 1; j >= 0; --j) {
-    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+  // the product of the chain above it. Under a nil decay the value is the
+  // admittance N (NilDecay): nothing below counts, its own partial is that of
+  // N and its chain factor and thickness partial are 0.
+  for (int j = std::min(deepest, last - 1); j >= 0; --j) {
+    const double* ur = layerRow(j, U);
+    const double* ui = ur + row;
+    const double* er = layerRow(j, E);
+    const double* ei = er + row;
+    const int lo = from[j], hi = to[j];
     const double h = medium.thickness[j];
-    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
-    DecayRow(ur, ui, h, count, er, ei);
     const double invMu = medium.invMu[j];
     const double rhoR = medium.rhoOmega[j].real(), rhoI = medium.rhoOmega[j].imag();
     const double dzR = medium.dzdRho[j].real(), dzI = medium.dzdRho[j].imag();
     const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       const C2 u{ur[i], ui[i]}, e{er[i], ei[i]};
       const C2 inv = Inv2(C2{1.0 + e.r, e.i});
       const C2 t = C2{1.0 - e.r, -e.i} * inv;
@@ -644,22 +661,24 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
     // j are kept. admittance(u) is N, dAdmittance(u, du) its derivative.
     auto stepRows = [&](double* vr, double* vi, int dq, int hq, int cq, auto admittance,
                         auto dAdmittance) QORV_LAMBDA_INLINE {
-      double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi = hr + row;
+      double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi_ = hr + row;
       double *cr = layerRow(j, cq), *ci = cr + row;
       #pragma GCC ivdep
-      for (int i = 0; i < count; ++i) {
+      for (int i = lo; i < hi; ++i) {
         const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]}, s{sr[i], si[i]};
-        const StepParts p = Step(C2{vr[i], vi[i]}, admittance(u), t, s);
-        vr[i] = p.value.r;
-        vi[i] = p.value.i;
-        cr[i] = p.dBelow.r;
-        ci[i] = p.dBelow.i;
-        const C2 d = p.dN * dAdmittance(u, C2{dur[i], dui[i]}) + p.dT * C2{dtr[i], dti[i]};
+        const C2 a = admittance(u), da = dAdmittance(u, C2{dur[i], dui[i]});
+        const StepParts p = Step(C2{vr[i], vi[i]}, a, t, s);
+        const C2 d = p.dN * da + p.dT * C2{dtr[i], dti[i]};
         const C2 dH = p.dT * u * s;
-        dr[i] = d.r;
-        di[i] = d.i;
-        hr[i] = dH.r;
-        hi[i] = dH.i;
+        const bool nil = NilDecay(er[i], ei[i]);
+        vr[i] = nil ? a.r : p.value.r;
+        vi[i] = nil ? a.i : p.value.i;
+        cr[i] = nil ? 0.0 : p.dBelow.r;
+        ci[i] = nil ? 0.0 : p.dBelow.i;
+        dr[i] = nil ? da.r : d.r;
+        di[i] = nil ? da.i : d.i;
+        hr[i] = nil ? 0.0 : dH.r;
+        hi_[i] = nil ? 0.0 : dH.i;
       }
     };
     stepRows(
@@ -671,34 +690,43 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
           [&](C2 u, C2 du) QORV_LAMBDA_INLINE { return u + rho * du; });
     } else if (needGalvanic) {
       #pragma GCC ivdep
-      for (int i = 0; i < count; ++i) {
+      for (int i = lo; i < hi; ++i) {
         const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]};
         const C2 nw = rho * u, wv{wr[i], wi[i]};
         const C2 v = nw * Div2(wv + nw * t, nw + wv * t);
-        wr[i] = v.r;
-        wi[i] = v.i;
+        const bool nil = NilDecay(er[i], ei[i]);
+        wr[i] = nil ? nw.r : v.r;
+        wi[i] = nil ? nw.i : v.i;
       }
     }
   }
   // Top-down: the running products of the chain factors above each layer.
+  // A node takes no part in the layers below the one that hides them: their
+  // partials are 0, as are those of every node in the layers below the
+  // deepest one seen.
   #pragma GCC ivdep
   for (int i = 0; i < count; ++i) {
     pzr[i] = pwr[i] = 1.0;
     pzi[i] = pwi[i] = 0.0;
   }
   auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) QORV_LAMBDA_INLINE {
-    const double *vr = layerRow(j, q), *vi = vr + row;
     double* t = reinterpret_cast<double*>(target + j * row);
+    const int lo = j <= deepest ? from[j] : count, hi = j <= deepest ? to[j] : count;
+    for (int i = 0; i < 2 * lo; ++i) t[i] = 0.0;
+    for (int i = 2 * hi; i < 2 * count; ++i) t[i] = 0.0;
+    if (j > deepest) return;
+    const double *vr = layerRow(j, q), *vi = vr + row;
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       t[2 * i] = ProductRe(vr[i], vi[i], pr[i], pi[i]);
       t[2 * i + 1] = ProductIm(vr[i], vi[i], pr[i], pi[i]);
     }
   };
   auto advance = [&](int j, int q, double* pr, double* pi) QORV_LAMBDA_INLINE {
+    if (j > deepest) return;
     const double *cr = layerRow(j, q), *ci = cr + row;
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = from[j]; i < to[j]; ++i) {
       const C2 v = C2{pr[i], pi[i]} * C2{cr[i], ci[i]};
       pr[i] = v.r;
       pi[i] = v.i;
