@@ -639,13 +639,18 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
     const double rhoR = medium.rhoOmega[j].real(), rhoI = medium.rhoOmega[j].imag();
     const double dzR = medium.dzdRho[j].real(), dzI = medium.dzdRho[j].imag();
     const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
+    // 1 / (1 + e) and du = dz / (2 u) from one division: the divider, not
+    // the arithmetic, bounds these loops.
     #pragma GCC ivdep
     for (int i = lo; i < hi; ++i) {
       const C2 u{ur[i], ui[i]}, e{er[i], ei[i]};
-      const C2 inv = Inv2(C2{1.0 + e.r, e.i});
+      const double pr = 1.0 + e.r, a = pr * pr + e.i * e.i, b = u.r * u.r + u.i * u.i;
+      const double both = 1.0 / (a * b);
+      const double invA = b * both, invB = a * both;
+      const C2 inv{pr * invA, -e.i * invA};
       const C2 t = C2{1.0 - e.r, -e.i} * inv;
       const C2 s = (4.0 * e) * inv * inv;
-      const C2 du = Div2(dz, 2.0 * u);
+      const C2 du = (0.5 * invB) * (dz * C2{u.r, -u.i});
       const C2 dTdRho = (h * s) * du;
       tr[i] = t.r;
       ti[i] = t.i;
