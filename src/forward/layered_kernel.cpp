@@ -675,15 +675,18 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
         const StepParts p = Step(C2{vr[i], vi[i]}, a, t, s);
         const C2 d = p.dN * da + p.dT * C2{dtr[i], dti[i]};
         const C2 dH = p.dT * u * s;
-        const bool nil = NilDecay(er[i], ei[i]);
-        vr[i] = nil ? a.r : p.value.r;
-        vi[i] = nil ? a.i : p.value.i;
-        cr[i] = nil ? 0.0 : p.dBelow.r;
-        ci[i] = nil ? 0.0 : p.dBelow.i;
-        dr[i] = nil ? da.r : d.r;
-        di[i] = nil ? da.i : d.i;
-        hr[i] = nil ? 0.0 : dH.r;
-        hi_[i] = nil ? 0.0 : dH.i;
+        // keep is 1 but under a nil decay, 0: the selects as products, which
+        // give the same values (x 1 + y 0 = x for finite y) and keep the
+        // default build's loop in vector instructions.
+        const double keep = NilDecay(er[i], ei[i]) ? 0.0 : 1.0, drop = 1.0 - keep;
+        vr[i] = p.value.r * keep + a.r * drop;
+        vi[i] = p.value.i * keep + a.i * drop;
+        cr[i] = p.dBelow.r * keep;
+        ci[i] = p.dBelow.i * keep;
+        dr[i] = d.r * keep + da.r * drop;
+        di[i] = d.i * keep + da.i * drop;
+        hr[i] = dH.r * keep;
+        hi_[i] = dH.i * keep;
       }
     };
     stepRows(
