@@ -8,8 +8,10 @@
 // ResponseTableValues on that modeller; they are a spread of each row's
 // entries (about eight responses and ten sensitivities), each at least 1e-6
 // of the largest of its kind in the row, so that none of them is itself
-// rounding. The kernel changes the last digit or so of a node's value; a
-// row's entries move by 1e-12 at most, so 1e-9 leaves room only for rounding.
+// rounding. The kernel changes the last digit or so of a node's value; the
+// stored entries moved by 4e-13 at most, so 1e-9 leaves room only for
+// rounding (entries far below their row's largest, at the rounding of the
+// wavenumber sums, move more and are not stored).
 
 #include <gtest/gtest.h>
 
