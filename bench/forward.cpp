@@ -1,5 +1,5 @@
-// One 30-gate central-loop response over a three-layer model with 180
-// wavenumber nodes, over a new model per call and over the same model
+// One 30-gate central-loop response over a three-layer model (and a
+// ten-layer one) with 180 wavenumber nodes, over a new model per call and over the same model
 // repeated: on one thread and on all cores, with and without derivatives; on one thread once on the default (SSE2) build of the kernel
 // (recursions and wavenumber integration) and once on the wider (x86-64-v3)
 // one, side by side.
@@ -28,11 +28,19 @@ multireceiver CentralLoop() {
   return s;
 }
 
+// The three-layer model of most cases, and one of ten layers thickening
+// with depth, as the line run's station inversions have them.
+struct BenchModel {
+  arofdoubleM rho, h;
+};
+const BenchModel kThreeLayers{{100, 10, 1000}, {30, 50}};
+const BenchModel kTenLayers{{50, 60, 40, 30, 20, 30, 50, 100, 300, 1000}, {5, 7, 10, 14, 20, 28, 40, 56, 80}};
+
 // One response per call over the same model each time (the modeller then
 // reuses the levels of every layer from the call before), or over a new
 // model each time, as an inversion's calls are: every layer's resistivity
 // changes from one call to the next.
-void Response(benchmark::State& state, bool newModel) {
+void Response(benchmark::State& state, bool newModel, const BenchModel& model = kThreeLayers) {
   ResetGlobalsToDefaults();
   FilterLength = 180;
   const bool derivatives = state.range(0) != 0;
@@ -49,8 +57,9 @@ void Response(benchmark::State& state, bool newModel) {
   arofdoubleM times;
   for (int k = 0; k < 30; ++k) times.push_back(1e-5 * std::pow(10.0, 3.0 * k / 29));
   const ararofdoubleM mask = {arofdoubleM(times.size(), 1.0)};
-  const arofdoubleM base = {100, 10, 1000}, eta = {0, 0, 0}, tau = {0, 0, 0}, c = {1, 1, 1}, mu = {1, 1, 1},
-                    h = {30, 50};
+  const arofdoubleM& base = model.rho;
+  const arofdoubleM& h = model.h;
+  const arofdoubleM eta(base.size(), 0.0), tau(base.size(), 0.0), c(base.size(), 1.0), mu(base.size(), 1.0);
   arofdoubleM rho = base;
   long call = 0;
   ararofdoubleM aux;
@@ -132,6 +141,7 @@ void DomainSwitch(benchmark::State& state) {
 
 void ResponseRepeatedModel(benchmark::State& state) { Response(state, false); }
 void ResponseNewModel(benchmark::State& state) { Response(state, true); }
+void ResponseNewTenLayerModel(benchmark::State& state) { Response(state, true, kTenLayers); }
 
 }  // namespace
 
@@ -150,5 +160,11 @@ void ResponseCases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(ResponseNewModel)->Apply(ResponseCases);
 BENCHMARK(ResponseRepeatedModel)->Apply(ResponseCases);
+// The line run's kind of model on one thread, on either kernel build.
+BENCHMARK(ResponseNewTenLayerModel)
+    ->ArgNames({"derivatives", "allcores", "wide"})
+    ->ArgsProduct({{0, 1}, {0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

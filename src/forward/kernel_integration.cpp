@@ -27,7 +27,8 @@ enum Source { SrcK = 0, SrcW = 1, SrcG = 2 };
 // The node values of a batch from the recursion's Z and W: K = (l - Z) /
 // (l + Z) * att / 2, W, and G = W - i omega mu0 / (l + Z); with Derivatives
 // also dK/dZ = -l att / (l + Z)^2 and dG/dZ = i omega mu0 / (l + Z)^2.
-// Without the galvanic part W and G are 0.
+// Without the galvanic part W and G are not written: the sums never read
+// them then (AccumulatePlan).
 template <bool Derivatives, bool Galvanic>
 QORV_INLINE_BODY void NodeValuesLoop(const double* __restrict lam, const double* __restrict att,
                                      const cplx* Zc, const cplx* Wc, int count, cplx iOmegaMu0, cplx* Kc,
@@ -56,8 +57,6 @@ QORV_INLINE_BODY void NodeValuesLoop(const double* __restrict lam, const double*
       Wo[2 * i + 1] = wi;
       G[2 * i] = wr - ProductRe(cr, ci, br, bi);
       G[2 * i + 1] = wi - ProductIm(cr, ci, br, bi);
-    } else {
-      Wo[2 * i] = Wo[2 * i + 1] = G[2 * i] = G[2 * i + 1] = 0.0;
     }
     if constexpr (Derivatives) {
       const double qr = ProductRe(br, bi, br, bi), qi = ProductIm(br, bi, br, bi);

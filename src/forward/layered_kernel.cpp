@@ -65,20 +65,20 @@ QORV_INLINE_BODY double ExpPoly(double a) {
   const double t = a * 1.4426950408889634 + kRoundShifter;
   const double k = t - kRoundShifter;
   const double r = (a - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
-  double p = 1.0 / 6227020800.0;
-  p = p * r + 1.0 / 479001600.0;
-  p = p * r + 1.0 / 39916800.0;
-  p = p * r + 1.0 / 3628800.0;
-  p = p * r + 1.0 / 362880.0;
-  p = p * r + 1.0 / 40320.0;
-  p = p * r + 1.0 / 5040.0;
-  p = p * r + 1.0 / 720.0;
-  p = p * r + 1.0 / 120.0;
-  p = p * r + 1.0 / 24.0;
-  p = p * r + 1.0 / 6.0;
-  p = p * r + 0.5;
-  p = p * r + 1.0;
-  p = p * r + 1.0;
+  // Taylor to r^13 in Estrin's form: pairs of terms combined by powers of
+  // r^2, so that the terms form in parallel rather than in one chain of
+  // thirteen dependent steps (the loops over nodes are latency bound).
+  const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  const double c01 = 1.0 + r;
+  const double c23 = 0.5 + r * (1.0 / 6.0);
+  const double c45 = 1.0 / 24.0 + r * (1.0 / 120.0);
+  const double c67 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+  const double c89 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+  const double c1011 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+  const double c1213 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+  const double lo = (c01 + r2 * c23) + r4 * (c45 + r2 * c67);
+  const double hi = (c89 + r2 * c1011) + r4 * c1213;
+  const double p = lo + r8 * hi;
   // t holds 2^51 + k in its low mantissa bits: k + 1023 shifted into the
   // exponent field is 2^k.
   return p * FromBits((Bits(t) + 1023) << 52);
@@ -91,20 +91,15 @@ QORV_INLINE_BODY void SinCosPoly(double b, double& sn, double& cs) {
   const double q = t - kRoundShifter;
   const double r = ((b - q * 1.57079632673412561417e+00) - q * 6.07710050630396597660e-11) -
                    q * 2.02226624871116645580e-21;
-  const double z = r * r;
-  const double sp =
-      -1.66666666666666324348e-01 +
-      z * (8.33333333332248946124e-03 +
-           z * (-1.98412698298579493134e-04 +
-                z * (2.75573137070700676789e-06 +
-                     z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
+  const double z = r * r, z2 = z * z, z4 = z2 * z2;
+  // The two polynomials in z in Estrin's form, like the exponential's.
+  const double sp = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
+                    z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
+                    z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
   const double s = r + r * z * sp;
-  const double cp =
-      4.16666666666666019037e-02 +
-      z * (-1.38888888888741095749e-03 +
-           z * (2.48015872894767294178e-05 +
-                z * (-2.75573143513906633035e-07 +
-                     z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11))));
+  const double cp = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
+                    z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
+                    z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
   const double hz = 0.5 * z;
   const double w = 1.0 - hz;
   const double c = w + (((1.0 - w) - hz) + z * z * cp);
@@ -170,6 +165,15 @@ QORV_INLINE_BODY cplx RecursionValue(cplx yb, cplx n, cplx e) {
   RecursionParts(yb.real(), yb.imag(), n.real(), n.imag(), e.real(), e.imag(), yr, yi);
   return cplx(yr, yi);
 }
+
+// Whether a decay factor is nil (exp(-2 u h) below the rounding of 1 + e,
+// taken as 0 by DecayParts). The step then gives N (Yb + N) / (N + Yb), which
+// is N up to the rounding of a quotient of two equal sums: the value of the
+// layer is its own admittance N, whatever lies below. Every recursion takes
+// N there, so that the layers below such a one need not be formed at all;
+// against forming the quotient the values differ by at most a unit in the
+// last place.
+QORV_INLINE_BODY bool NilDecay(double er, double ei) { return er == 0.0 && ei == 0.0; }
 
 // Rows of real and imaginary parts into complex values: written as doubles
 // (the layout of std::complex) the loop runs in vector instructions.
@@ -266,9 +270,12 @@ void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvani
   cplx* es = us + n;
   for (int j = 0; j < n - 1; ++j) us[j] = Sqrt(l2 + medium.z[j + 1]);
   for (int j = 0; j < n - 1; ++j) es[j] = DecayFactor(us[j] * medium.thickness[j]);
+  // A layer whose decay factor is nil hides everything below it: its value is
+  // its own admittance (see NilDecay).
   for (int j = n - 2; j >= 0; --j) {
-    Z = RecursionValue(Z, us[j] * medium.invMu[j], es[j]);
-    if (needGalvanic) W = RecursionValue(W, medium.rhoOmega[j] * us[j], es[j]);
+    const bool nil = NilDecay(es[j].real(), es[j].imag());
+    Z = nil ? us[j] * medium.invMu[j] : RecursionValue(Z, us[j] * medium.invMu[j], es[j]);
+    if (needGalvanic) W = nil ? medium.rhoOmega[j] * us[j] : RecursionValue(W, medium.rhoOmega[j] * us[j], es[j]);
   }
 }
 
@@ -294,13 +301,82 @@ QORV_INLINE_BODY void DecayRow(const double* ur, const double* ui, double h, int
 
 namespace {
 
+// One recursion step of the nodes [lo, hi) of a row: the value (vr, vi) of
+// the layer below becomes that of layer j, whose wavenumbers are (ur, ui) and
+// decay factors (er, ei); under a nil decay the value is the admittance N.
+// The TE admittance is u / mu, the TM one rho u.
+template <class Admittance>
+QORV_INLINE_BODY void StepRow(double* vr, double* vi, const double* er, const double* ei, int lo, int hi,
+                              Admittance admittance) {
+  for (int i = lo; i < hi; ++i) {
+    double nr, ni, yr, yi;
+    admittance(i, nr, ni);
+    RecursionParts(vr[i], vi[i], nr, ni, er[i], ei[i], yr, yi);
+    const bool nil = NilDecay(er[i], ei[i]);
+    vr[i] = nil ? nr : yr;
+    vi[i] = nil ? ni : yi;
+  }
+}
+QORV_INLINE_BODY void StepRowTE(double* vr, double* vi, const double* ur, const double* ui, double invMu,
+                                const double* er, const double* ei, int lo, int hi) {
+  StepRow(vr, vi, er, ei, lo, hi, [&](int i, double& nr, double& ni) QORV_LAMBDA_INLINE {
+    nr = ur[i] * invMu;
+    ni = ui[i] * invMu;
+  });
+}
+QORV_INLINE_BODY void StepRowTM(double* vr, double* vi, const double* ur, const double* ui, cplx rho,
+                                const double* er, const double* ei, int lo, int hi) {
+  const double rr = rho.real(), ri = rho.imag();
+  StepRow(vr, vi, er, ei, lo, hi, [&](int i, double& nr, double& ni) QORV_LAMBDA_INLINE {
+    nr = rr * ur[i] - ri * ui[i];
+    ni = rr * ui[i] + ri * ur[i];
+  });
+}
+
 // Scratch of the batched recursion: rows of count doubles, one per layer and
 // part; it only grows.
 thread_local std::vector<double> batchScratch;
+// The node range of each layer in the batched recursion; it only grows.
+thread_local std::vector<int> rangeScratch;
 
 }  // namespace
 
 namespace {
+
+// Top down: each layer's wavenumbers (ur, ui) and decay factors (er, ei),
+// rows of layer j at j * stride, over the nodes that see the layer; a nil
+// decay hides the layers below from its node. Nodes [from[j], to[j]) take
+// part in layer j: those that see it, and between them any that do not
+// (their values there are never used). Returns the deepest layer that any
+// node sees. Each loop runs over the nodes of one layer with no dependence
+// between nodes, so the square roots, divisions and polynomials go several
+// at a time.
+QORV_INLINE_BODY int VisibleLayers(const KernelMedium& medium, const double* lambda, int count, double* ur,
+                                   double* ui, double* er, double* ei, size_t stride, double* sees, int* from,
+                                   int* to) {
+  const int last = medium.Layers() - 1;
+  for (int i = 0; i < count; ++i) sees[i] = 1.0;
+  int lo = 0, hi = count;
+  for (int j = 0; j <= last; ++j) {
+    from[j] = lo;
+    to[j] = hi;
+    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+    double* a = ur + j * stride;
+    double* b = ui + j * stride;
+    for (int i = lo; i < hi; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
+    if (j == last) break;
+    double* c = er + j * stride;
+    double* d = ei + j * stride;
+    DecayRow(a + lo, b + lo, medium.thickness[j], hi - lo, c + lo, d + lo);
+    for (int i = lo; i < hi; ++i) sees[i] = NilDecay(c[i], d[i]) ? 0.0 : sees[i];
+    // The nodes are in order of wavenumber, and a larger one decays faster:
+    // the hidden ones gather at one end, and the scans stop soon.
+    while (lo < hi && sees[lo] == 0.0) ++lo;
+    while (hi > lo && sees[hi - 1] == 0.0) --hi;
+    if (lo == hi) return j;
+  }
+  return last;
+}
 
 QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const double* lambda, int count,
                                          bool needGalvanic, cplx* Z, cplx* W) {
@@ -308,9 +384,11 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
   if (n == 0 || count <= 0) return;
   const int last = n - 1;
   const size_t row = static_cast<size_t>(count);
-  // Rows: u (re, im) per layer, e (re, im) per interface, Z and W (re, im).
-  const size_t need = row * (4 * static_cast<size_t>(n) + 4);
+  // Rows: u (re, im) per layer, e (re, im) per interface, Z and W (re, im),
+  // and whether a node still sees the layer (1) or lies under a nil decay (0).
+  const size_t need = row * (4 * static_cast<size_t>(n) + 5);
   if (batchScratch.size() < need) batchScratch.resize(need);
+  if (rangeScratch.size() < 2 * static_cast<size_t>(n)) rangeScratch.resize(2 * static_cast<size_t>(n));
   double* ur = batchScratch.data();
   double* ui = ur + row * n;
   double* er = ui + row * n;
@@ -319,23 +397,17 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
   double* zi = zr + row;
   double* wr = zi + row;
   double* wi = wr + row;
-  // Each loop runs over the nodes of one layer with no dependence between
-  // nodes, so the square roots, divisions and polynomials go two at a time.
-  for (int j = 0; j < n; ++j) {
-    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
-    double* a = ur + j * row;
-    double* b = ui + j * row;
-    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, a[i], b[i]);
-  }
-  for (int j = 0; j < last; ++j) {
-    DecayRow(ur + j * row, ui + j * row, medium.thickness[j], count, er + j * row, ei + j * row);
-  }
-  {
+  double* sees = wi + row;
+  int* from = rangeScratch.data();
+  int* to = from + n;
+  for (int i = 0; i < count; ++i) zr[i] = zi[i] = wr[i] = wi[i] = 0.0;
+  const int deepest = VisibleLayers(medium, lambda, count, ur, ui, er, ei, row, sees, from, to);
+  if (deepest == last) {
     const double invMu = medium.invMu[last];
     const double rr = medium.rhoOmega[last].real(), ri = medium.rhoOmega[last].imag();
     const double* a = ur + last * row;
     const double* b = ui + last * row;
-    for (int i = 0; i < count; ++i) {
+    for (int i = from[last]; i < to[last]; ++i) {
       zr[i] = a[i] * invMu;
       zi[i] = b[i] * invMu;
       const double xr = rr * a[i] - ri * b[i], xi = rr * b[i] + ri * a[i];
@@ -343,18 +415,14 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
       wi[i] = needGalvanic ? xi : 0.0;
     }
   }
-  for (int j = last - 1; j >= 0; --j) {
+  for (int j = std::min(deepest, last - 1); j >= 0; --j) {
     const double invMu = medium.invMu[j];
     const double* a = ur + j * row;
     const double* b = ui + j * row;
     const double* c = er + j * row;
     const double* d = ei + j * row;
-    for (int i = 0; i < count; ++i)
-      RecursionParts(zr[i], zi[i], a[i] * invMu, b[i] * invMu, c[i], d[i], zr[i], zi[i]);
-    if (!needGalvanic) continue;
-    const double rr = medium.rhoOmega[j].real(), ri = medium.rhoOmega[j].imag();
-    for (int i = 0; i < count; ++i)
-      RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
+    StepRowTE(zr, zi, a, b, invMu, c, d, from[j], to[j]);
+    if (needGalvanic) StepRowTM(wr, wi, a, b, medium.rhoOmega[j], c, d, from[j], to[j]);
   }
   PackRows(zr, zi, count, Z);
   PackRows(wr, wi, count, W);
@@ -365,7 +433,8 @@ QORV_INLINE_BODY void RecursionBatchBody(const KernelMedium& medium, const doubl
 namespace {
 
 // The recursion of RecursionBatchBody with the value at the top of every
-// layer kept in rows (level j: re at zRe[j * stride + i], im at zIm[...]).
+// layer kept in rows, formed for every layer (a later computation may start
+// from any of them, whatever hides it here) (level j: re at zRe[j * stride + i], im at zIm[...]).
 // The levels of the bottom `kept` layers are taken as they stand: they were
 // made from the same layers by these same operations, so only the layers
 // above them are computed. Each node's values are formed by the operations of
@@ -438,14 +507,11 @@ QORV_INLINE_BODY void RecursionLevelsBody(const KernelMedium& medium, const doub
     const double* b = ui + j * row;
     const double* c = er + j * row;
     const double* d = ei + j * row;
-    for (int i = 0; i < count; ++i)
-      RecursionParts(zr[i], zi[i], a[i] * invMu, b[i] * invMu, c[i], d[i], zr[i], zi[i]);
+    StepRowTE(zr, zi, a, b, invMu, c, d, 0, count);
     load(zr, zRe + j * stride);
     load(zi, zIm + j * stride);
     if (!needGalvanic) continue;
-    const double rr = medium.rhoOmega[j].real(), ri = medium.rhoOmega[j].imag();
-    for (int i = 0; i < count; ++i)
-      RecursionParts(wr[i], wi[i], rr * a[i] - ri * b[i], rr * b[i] + ri * a[i], c[i], d[i], wr[i], wi[i]);
+    StepRowTM(wr, wi, a, b, medium.rhoOmega[j], c, d, 0, count);
     load(wr, wRe + j * stride);
     load(wi, wIm + j * stride);
   }
@@ -502,29 +568,36 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   const bool withH = out.dZdH != nullptr;
   const bool withW = needGalvanic && out.dWdRho != nullptr;
   const bool withWH = withW && withH && out.dWdH != nullptr;
-  // Rows of count doubles. Per node: u, e, t, s, du, dT/drho of the current
-  // layer and the running Z, W and chain products; per layer and node: the
-  // own partials of Z and W (rho and thickness) and their chain factors.
+  // Rows of count doubles. Per node: t, s, du, dT/drho of the current
+  // layer, the running Z, W and chain products, and whether the node sees
+  // the layer (VisibleLayers); per layer and node: u and e, the own partials
+  // of Z and W (rho and thickness) and their chain factors.
   // Every loop over the nodes is free of branches and touches only its own
   // node's entries of distinct rows ("ivdep": too many rows for the
   // compiler's own overlap checks), so it runs in vector instructions.
-  enum { U, E = U + 2, T = E + 2, S = T + 2, DU = S + 2, DT = DU + 2, ZV = DT + 2, WV = ZV + 2, PZ = WV + 2,
-         PW = PZ + 2, NodeRows = PW + 2 };
-  enum { DZ = 0, DZH = DZ + 2, CZ = DZH + 2, DW = CZ + 2, DWH = DW + 2, CW = DWH + 2, LayerRows = CW + 2 };
+  enum { T, S = T + 2, DU = S + 2, DT = DU + 2, ZV = DT + 2, WV = ZV + 2, PZ = WV + 2, PW = PZ + 2,
+         SEES = PW + 2, NodeRows = SEES + 1 };
+  enum { U = 0, E = U + 2, DZ = E + 2, DZH = DZ + 2, CZ = DZH + 2, DW = CZ + 2, DWH = DW + 2, CW = DWH + 2,
+         LayerRows = CW + 2 };
   const size_t need = row * (NodeRows + LayerRows * static_cast<size_t>(n));
   if (derivativeScratch.size() < need) derivativeScratch.resize(need);
+  if (rangeScratch.size() < 2 * static_cast<size_t>(n)) rangeScratch.resize(2 * static_cast<size_t>(n));
   double* base = derivativeScratch.data();
   auto nodeRow = [&](int q) QORV_LAMBDA_INLINE { return base + q * row; };
   auto layerRow = [&](int j, int q) QORV_LAMBDA_INLINE { return base + (NodeRows + static_cast<size_t>(j) * LayerRows + q) * row; };
-  double *ur = nodeRow(U), *ui = ur + row, *er = nodeRow(E), *ei = er + row;
   double *tr = nodeRow(T), *ti = tr + row, *sr = nodeRow(S), *si = sr + row;
   double *dur = nodeRow(DU), *dui = dur + row, *dtr = nodeRow(DT), *dti = dtr + row;
   double *zr = nodeRow(ZV), *zi = zr + row, *wr = nodeRow(WV), *wi = wr + row;
   double *pzr = nodeRow(PZ), *pzi = pzr + row, *pwr = nodeRow(PW), *pwi = pwr + row;
+  int* from = rangeScratch.data();
+  int* to = from + n;
+  for (int i = 0; i < count; ++i) zr[i] = zi[i] = wr[i] = wi[i] = 0.0;
+  const int deepest = VisibleLayers(medium, lambda, count, layerRow(0, U), layerRow(0, U) + row, layerRow(0, E),
+                                    layerRow(0, E) + row, LayerRows * row, nodeRow(SEES), from, to);
 
-  {
-    const double zx = medium.z[n].real(), zy = medium.z[n].imag();
-    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
+  if (deepest == last) {
+    const double* ur = layerRow(last, U);
+    const double* ui = ur + row;
     const double invMu = medium.invMu[last];
     // Copies in locals: a value read through the medium inside a loop would
     // have to be read again after every store and keeps the loop scalar.
@@ -533,8 +606,9 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
     const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
     const double g = needGalvanic ? 1.0 : 0.0;
     double *dzr = layerRow(last, DZ), *dzi = dzr + row, *dwr = layerRow(last, DW), *dwi = dwr + row;
+    const int lo = from[last], hi = to[last];
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       const C2 u{ur[i], ui[i]};
       const C2 du = Div2(dz, 2.0 * u);
       zr[i] = u.r * invMu;
@@ -551,23 +625,32 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
   }
   // Bottom-up: each step's own partials and its partial with respect to the
   // value below are kept per layer; a top-down pass then multiplies each by
-  // the product of the chain above it.
-  for (int j = last - 1; j >= 0; --j) {
-    const double zx = medium.z[j + 1].real(), zy = medium.z[j + 1].imag();
+  // the product of the chain above it. Under a nil decay the value is the
+  // admittance N (NilDecay): nothing below counts, its own partial is that of
+  // N and its chain factor and thickness partial are 0.
+  for (int j = std::min(deepest, last - 1); j >= 0; --j) {
+    const double* ur = layerRow(j, U);
+    const double* ui = ur + row;
+    const double* er = layerRow(j, E);
+    const double* ei = er + row;
+    const int lo = from[j], hi = to[j];
     const double h = medium.thickness[j];
-    for (int i = 0; i < count; ++i) SqrtParts(lambda[i] * lambda[i] + zx, zy, ur[i], ui[i]);
-    DecayRow(ur, ui, h, count, er, ei);
     const double invMu = medium.invMu[j];
     const double rhoR = medium.rhoOmega[j].real(), rhoI = medium.rhoOmega[j].imag();
     const double dzR = medium.dzdRho[j].real(), dzI = medium.dzdRho[j].imag();
     const C2 rho{rhoR, rhoI}, dz{dzR, dzI};
+    // 1 / (1 + e) and du = dz / (2 u) from one division: the divider, not
+    // the arithmetic, bounds these loops.
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       const C2 u{ur[i], ui[i]}, e{er[i], ei[i]};
-      const C2 inv = Inv2(C2{1.0 + e.r, e.i});
+      const double pr = 1.0 + e.r, a = pr * pr + e.i * e.i, b = u.r * u.r + u.i * u.i;
+      const double both = 1.0 / (a * b);
+      const double invA = b * both, invB = a * both;
+      const C2 inv{pr * invA, -e.i * invA};
       const C2 t = C2{1.0 - e.r, -e.i} * inv;
       const C2 s = (4.0 * e) * inv * inv;
-      const C2 du = Div2(dz, 2.0 * u);
+      const C2 du = (0.5 * invB) * (dz * C2{u.r, -u.i});
       const C2 dTdRho = (h * s) * du;
       tr[i] = t.r;
       ti[i] = t.i;
@@ -583,22 +666,27 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
     // j are kept. admittance(u) is N, dAdmittance(u, du) its derivative.
     auto stepRows = [&](double* vr, double* vi, int dq, int hq, int cq, auto admittance,
                         auto dAdmittance) QORV_LAMBDA_INLINE {
-      double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi = hr + row;
+      double *dr = layerRow(j, dq), *di = dr + row, *hr = layerRow(j, hq), *hi_ = hr + row;
       double *cr = layerRow(j, cq), *ci = cr + row;
       #pragma GCC ivdep
-      for (int i = 0; i < count; ++i) {
+      for (int i = lo; i < hi; ++i) {
         const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]}, s{sr[i], si[i]};
-        const StepParts p = Step(C2{vr[i], vi[i]}, admittance(u), t, s);
-        vr[i] = p.value.r;
-        vi[i] = p.value.i;
-        cr[i] = p.dBelow.r;
-        ci[i] = p.dBelow.i;
-        const C2 d = p.dN * dAdmittance(u, C2{dur[i], dui[i]}) + p.dT * C2{dtr[i], dti[i]};
+        const C2 a = admittance(u), da = dAdmittance(u, C2{dur[i], dui[i]});
+        const StepParts p = Step(C2{vr[i], vi[i]}, a, t, s);
+        const C2 d = p.dN * da + p.dT * C2{dtr[i], dti[i]};
         const C2 dH = p.dT * u * s;
-        dr[i] = d.r;
-        di[i] = d.i;
-        hr[i] = dH.r;
-        hi[i] = dH.i;
+        // keep is 1 but under a nil decay, 0: the selects as products, which
+        // give the same values (x 1 + y 0 = x for finite y) and keep the
+        // default build's loop in vector instructions.
+        const double keep = NilDecay(er[i], ei[i]) ? 0.0 : 1.0, drop = 1.0 - keep;
+        vr[i] = p.value.r * keep + a.r * drop;
+        vi[i] = p.value.i * keep + a.i * drop;
+        cr[i] = p.dBelow.r * keep;
+        ci[i] = p.dBelow.i * keep;
+        dr[i] = d.r * keep + da.r * drop;
+        di[i] = d.i * keep + da.i * drop;
+        hr[i] = dH.r * keep;
+        hi_[i] = dH.i * keep;
       }
     };
     stepRows(
@@ -610,34 +698,43 @@ QORV_INLINE_BODY void RecursionBatchDerivativesBody(const KernelMedium& medium, 
           [&](C2 u, C2 du) QORV_LAMBDA_INLINE { return u + rho * du; });
     } else if (needGalvanic) {
       #pragma GCC ivdep
-      for (int i = 0; i < count; ++i) {
+      for (int i = lo; i < hi; ++i) {
         const C2 u{ur[i], ui[i]}, t{tr[i], ti[i]};
         const C2 nw = rho * u, wv{wr[i], wi[i]};
         const C2 v = nw * Div2(wv + nw * t, nw + wv * t);
-        wr[i] = v.r;
-        wi[i] = v.i;
+        const bool nil = NilDecay(er[i], ei[i]);
+        wr[i] = nil ? nw.r : v.r;
+        wi[i] = nil ? nw.i : v.i;
       }
     }
   }
   // Top-down: the running products of the chain factors above each layer.
+  // A node takes no part in the layers below the one that hides them: their
+  // partials are 0, as are those of every node in the layers below the
+  // deepest one seen.
   #pragma GCC ivdep
   for (int i = 0; i < count; ++i) {
     pzr[i] = pwr[i] = 1.0;
     pzi[i] = pwi[i] = 0.0;
   }
   auto scaled = [&](cplx* target, int j, int q, const double* pr, const double* pi) QORV_LAMBDA_INLINE {
-    const double *vr = layerRow(j, q), *vi = vr + row;
     double* t = reinterpret_cast<double*>(target + j * row);
+    const int lo = j <= deepest ? from[j] : count, hi = j <= deepest ? to[j] : count;
+    for (int i = 0; i < 2 * lo; ++i) t[i] = 0.0;
+    for (int i = 2 * hi; i < 2 * count; ++i) t[i] = 0.0;
+    if (j > deepest) return;
+    const double *vr = layerRow(j, q), *vi = vr + row;
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = lo; i < hi; ++i) {
       t[2 * i] = ProductRe(vr[i], vi[i], pr[i], pi[i]);
       t[2 * i + 1] = ProductIm(vr[i], vi[i], pr[i], pi[i]);
     }
   };
   auto advance = [&](int j, int q, double* pr, double* pi) QORV_LAMBDA_INLINE {
+    if (j > deepest) return;
     const double *cr = layerRow(j, q), *ci = cr + row;
     #pragma GCC ivdep
-    for (int i = 0; i < count; ++i) {
+    for (int i = from[j]; i < to[j]; ++i) {
       const C2 v = C2{pr[i], pi[i]} * C2{cr[i], ci[i]};
       pr[i] = v.r;
       pi[i] = v.i;

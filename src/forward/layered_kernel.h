@@ -60,6 +60,9 @@ struct KernelDerivativeOut {
 // The TE surface value Z and, when needGalvanic, the TM value W at lambda.
 // The TE interface conditions carry u_j / mu_j. With deriv, the exact
 // derivatives with respect to each layer's complex resistivity and thickness.
+// A layer whose decay factor exp(-2 u h) is below the rounding of 1 (taken as
+// 0) hides the layers below it: its value is its own admittance, and the
+// partials of the layers below are 0. Every recursion below does the same.
 void KernelRecursion(const KernelMedium& medium, double lambda, bool needGalvanic, cplx& Z, cplx& W,
                      const KernelDerivativeOut* deriv);
 
