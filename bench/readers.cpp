@@ -7,7 +7,7 @@
 // AMIRA TEM) see rows that come back to the same 4096 places, so the stations
 // they build stay the same at every size. SkyTEM and the GEM-2 table make a
 // station of every row, some kilobytes of project each: at 50 MB they build
-// gigabytes of stations (about 2 GB for SkyTEM, 4 GB for the GEM-2 table).
+// gigabytes of stations (about 1.6 GB for SkyTEM, 5.5 GB for the GEM-2 table).
 //
 // The counter "allocs/row" is the number of heap allocations (operator new)
 // a read makes, over the data rows of its file: the small blocks of a station
@@ -129,11 +129,12 @@ std::string FileOf(const Layout& L, size_t Bytes) {
 
 // Freed memory stays with the allocator (no trimming, no separate mappings
 // for big blocks), so that BM_Read measures the reading; BM_ReadCold trims
-// by hand. A finite trimming threshold would not do: the project of a 50 MB
-// SkyTEM file frees more than 1 GB at once, which then went back to the
-// system, and every later read met fresh pages.
+// by hand. Finite thresholds would not do at 50 MB: a SkyTEM project frees
+// more than 1 GB at once, which went back to the system, and the station
+// array of a GEM-2 table (2.7 GB) was a mapping of its own; either way every
+// later read met fresh pages.
 const bool gKeepFreedMemory = [] {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_MAX, 0);         // no block gets a mapping of its own
   mallopt(M_TRIM_THRESHOLD, -1);  // -1: never trim
   return true;
 }();
