@@ -6,8 +6,12 @@
 // The readers that merge repeated places or readings (conductivity-meter XYZ,
 // AMIRA TEM) see rows that come back to the same 4096 places, so the stations
 // they build stay the same at every size. SkyTEM and the GEM-2 table make a
-// station of every row, some 9 kB and 3 kB of project each: they run to 16
-// and 8 MB (50 MB would build 1.8 and 5 GB of stations).
+// station of every row, some kilobytes of project each: at 50 MB they build
+// gigabytes of stations (about 1.6 GB for SkyTEM, 5.5 GB for the GEM-2 table).
+//
+// The counter "allocs/row" is the number of heap allocations (operator new)
+// a read makes, over the data rows of its file: the small blocks of a station
+// record are most of what a row costs.
 //
 // Two figures per file. BM_Read reads into memory that earlier reads of the
 // run gave back to the allocator: the reading itself. BM_ReadCold hands all
@@ -19,9 +23,14 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "bench_support.h"
@@ -32,6 +41,25 @@
 #include "import/reader_conventions.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<size_t> gAllocations{0};
+
+}  // namespace
+
+// Every allocation through operator new is counted (the aligned forms keep
+// their own, uncounted, definitions; nothing read here uses them).
+void* operator new(size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -101,17 +129,21 @@ std::string FileOf(const Layout& L, size_t Bytes) {
 
 // Freed memory stays with the allocator (no trimming, no separate mappings
 // for big blocks), so that BM_Read measures the reading; BM_ReadCold trims
-// by hand.
+// by hand. Finite thresholds would not do at 50 MB: a SkyTEM project frees
+// more than 1 GB at once, which went back to the system, and the station
+// array of a GEM-2 table (2.7 GB) was a mapping of its own; either way every
+// later read met fresh pages.
 const bool gKeepFreedMemory = [] {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_MAX, 0);         // no block gets a mapping of its own
+  mallopt(M_TRIM_THRESHOLD, -1);  // -1: never trim
   return true;
 }();
 
 // Reads the file at Path with the reader of Code into a fresh project, not
 // timing the project's making and throwing away; BM_Read's first read is
 // not timed either. Cold: free memory goes back to the system before a read.
-void TimeReads(benchmark::State& state, int code, const std::string& path, bool cold) {
+// Rows: the file's data rows, for the allocation count (0: not counted).
+void TimeReads(benchmark::State& state, int code, const std::string& path, bool cold, size_t rows = 0) {
   InstallPrompt(&gPrompt);
   const ImportReader reader = FindImportReader(code);
   const auto read = [&](po& target) {
@@ -131,23 +163,33 @@ void TimeReads(benchmark::State& state, int code, const std::string& path, bool 
     po first;
     read(first);
   }
+  size_t allocations = 0, reads = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (cold) malloc_trim(0);
     auto target = std::make_unique<po>();
+    const size_t before = gAllocations.load(std::memory_order_relaxed);
     state.ResumeTiming();
     read(*target);
     state.PauseTiming();
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    ++reads;
     target.reset();
     state.ResumeTiming();
   }
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(fs::file_size(path)) / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
+  if (reads > 0 && rows > 0)
+    state.counters["allocs/row"] = static_cast<double>(allocations) / static_cast<double>(reads * rows);
 }
 
 void Read(benchmark::State& state, size_t which, bool cold) {
   const Layout& L = kLayouts[which];
-  TimeReads(state, L.code, FileOf(L, static_cast<size_t>(state.range(0))), cold);
+  const std::string path = FileOf(L, static_cast<size_t>(state.range(0)));
+  std::ifstream in(path, std::ios::binary);
+  const auto lines = static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  const auto headLines = static_cast<size_t>(std::count(L.head.begin(), L.head.end(), '\n'));
+  TimeReads(state, L.code, path, cold, lines - headLines);
 }
 
 // An AMIRA TEM header whose times line goes on with thousands of "times"
@@ -170,9 +212,9 @@ void BM_ReadCold(benchmark::State& state, size_t which) { Read(state, which, tru
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Read, skytem, 0)->Arg(1 << 18)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, cmd_xyz, 1)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, skytem, 0)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, cmd_xyz, 1)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, gem2_csv, 2)->Arg(1 << 18)->Arg(1 << 20)->Arg(8 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_tem, 3)->Arg(1 << 18)->Arg(1 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Read, amira_fem, 4)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmiraTimesWords)->Arg(42000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

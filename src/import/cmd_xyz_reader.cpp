@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <set>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -39,6 +41,58 @@ bool Reading(double v) { return v != MissingValue && v != 0.0; }
 
 // The header line's numbers; a number glued to a colon counts.
 arofdoubleM HeaderNumbers(const std::string& line) { return StrToFloatArray(BlankOut(line, ":=,"), 0); }
+
+// The places (east, north) read so far: one open-addressed table instead of
+// a tree node per place, since nearly every row of a file asks about its place.
+// Coordinates are equal as numbers (-0 is 0); the readers' numbers are never NaN.
+class PlaceSet {
+ public:
+  bool Contains(double East, double North) const {
+    if (slots_.empty()) return false;
+    for (size_t k = Slot(East, North);; k = (k + 1) & (slots_.size() - 1)) {
+      const Entry& e = slots_[k];
+      if (!e.used) return false;
+      if (e.east == East && e.north == North) return true;
+    }
+  }
+  // Adds a place not in the set yet.
+  void Add(double East, double North) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    Put(East, North);
+    ++count_;
+  }
+
+ private:
+  struct Entry {
+    double east = 0.0, north = 0.0;
+    bool used = false;
+  };
+  static std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v + 0.0); }  // -0 hashes as 0
+  size_t Slot(double East, double North) const {
+    // Whole numbers leave the low bits of a double zero: the mix folds the
+    // high bits down before the table's low bits are taken.
+    std::uint64_t h = Bits(East) ^ std::rotl(Bits(North), 32);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & (slots_.size() - 1);
+  }
+  void Put(double East, double North) {
+    size_t k = Slot(East, North);
+    while (slots_[k].used) k = (k + 1) & (slots_.size() - 1);
+    slots_[k] = {East, North, true};
+  }
+  void Grow() {
+    std::vector<Entry> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Entry& e : old)
+      if (e.used) Put(e.east, e.north);
+  }
+  std::vector<Entry> slots_;
+  size_t count_ = 0;
+};
 
 struct Filled {
   int txType;  // the receiver's transmitter kind
@@ -119,13 +173,13 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
   };
   std::vector<Place> found;
   std::vector<Filled> filled;
-  std::set<std::pair<double, double>> places;
+  PlaceSet places;
   arofdoubleM v;
   for (size_t row = columnLine + 1; row < lines.size(); ++row) {
     // A row at a place already read adds nothing, whatever else it holds:
     // its first two words tell, without converting the rest.
     LineNumbersInto(lines[row], v, 2);
-    if (places.count({At(v, 1), At(v, 0)})) continue;
+    if (places.Contains(At(v, 1), At(v, 0))) continue;
     if (LineNumbersInto(lines[row], v) <= 3) continue;
     const double north = At(v, 0), east = At(v, 1);
 
@@ -154,7 +208,7 @@ bool ReadCmd(const ImportRequest& Request, po& P, std::string& Message) {
     }
     // Columns past the conductivities add no receiver of their own.
     if (filled.size() == first) continue;
-    places.insert({east, north});
+    places.Add(east, north);
     found.push_back({east, north, At(v, 2), stationTx, first, filled.size() - first});
   }
 
