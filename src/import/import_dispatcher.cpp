@@ -400,12 +400,12 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       const size_t n = P.Profile.Stations.size();
       for (size_t i = 0; i < n; ++i) {
         StationData& s = P.Profile.Stations[i];
-        if (ReplaceProject || s.Params[0].empty()) {
+        if (replacing || s.Params[0].empty()) {
           ReserveLayers(s, ForwardModelDefaultLayerNumb);
           hooks.AutoStartModel(s);
           OfferHeapForHugePages();
         }
-        if (ReplaceProject && i < 3) hooks.StationForwardResponse(s, P);
+        if (replacing && i < 3) hooks.StationForwardResponse(s, P);
         // The text changes once per percent; writing it for every station of
         // a large survey would cost more than the start models.
         if (setUp)

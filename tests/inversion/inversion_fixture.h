@@ -16,6 +16,7 @@
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/transform_weights.h"
 #include "core/undo.h"
 #include "forward/forward_engine.h"
 #include "forward/station_response.h"
@@ -174,6 +175,16 @@ class InversionTest : public ::testing::Test {
     MenuChecks = {};
     WindowInputs = {};
     Project = po{};
+  }
+  // A fresh time-domain data set, as after an import (the forward model's
+  // caches belong to one data set), with the misfit alarm out of the way of
+  // runs that go through a whole line.
+  void StartTimeDomainLine() {
+    ClearForwardModelCache();
+    ClearHankelBasisCache();
+    MakeGrid(true);
+    TimeDomain = true;
+    ErrorAlarmLevel = 1e9;
   }
   // Installs `count` copies of the sounding as the line and makes station 0 current.
   StationData& Install(const StationData& s, int count = 1) {

@@ -25,11 +25,7 @@ class LineFitTest : public InversionTest {
  protected:
   void SetUp() override {
     InversionTest::SetUp();
-    ClearForwardModelCache();
-    ClearHankelBasisCache();
-    MakeGrid(true);
-    TimeDomain = true;
-    ErrorAlarmLevel = 1e9;
+    StartTimeDomainLine();
   }
   // A conductor whose resistivity grows smoothly along the line, with 2 %
   // seeded noise; every station starts from the same uniform model on the

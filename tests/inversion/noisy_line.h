@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <random>
 
-#include "core/transform_weights.h"
 #include "forward/forward_engine.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/line_threads.h"
@@ -62,11 +61,7 @@ class LineNoiseTest : public InversionTest {
  protected:
   void SetUp() override {
     InversionTest::SetUp();
-    ClearForwardModelCache();
-    ClearHankelBasisCache();
-    MakeGrid(true);
-    TimeDomain = true;
-    ErrorAlarmLevel = 1e9;
+    StartTimeDomainLine();
     SetLineRunThreads(1);
   }
   void TearDown() override {

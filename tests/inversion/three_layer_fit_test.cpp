@@ -40,11 +40,7 @@ TEST_F(ThreeLayerFitTest, ConductorBetweenResistorsFitsFromUniformStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Project = po{};
-    ClearForwardModelCache();
-    ClearHankelBasisCache();
-    MakeGrid(true);
-    TimeDomain = true;
-    ErrorAlarmLevel = 1e9;
+    StartTimeDomainLine();
     StationData s = MakeSounding(truth, true);
     SetModel(s, {{100, 100, 100}, {c.h1, c.h2}});
     Install(s);
