@@ -5,4 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/build.sh
 cd build
-xvfb-run -a ctest --output-on-failure -j "$(nproc)"
+# Every test program works in a scratch home of its own (tests/support/
+# scratch_home.h), so the run leaves the user's home as it was: anything
+# under HOME written during the run fails it. A compiler cache filled by a
+# build running beside the suite is not the suite's doing.
+stamp=$(mktemp)
+trap 'rm -f "$stamp"' EXIT
+status=0
+xvfb-run -a ctest --output-on-failure -j "$(nproc)" || status=$?
+if [ -n "${HOME:-}" ] && [ -d "$HOME" ]; then
+  changed=$(find "$HOME" -xdev -newer "$stamp" -not -path "$HOME/.cache/ccache*" 2>/dev/null | head -20)
+  if [ -n "$changed" ]; then
+    echo "FAIL: the test run changed files under $HOME:" >&2
+    echo "$changed" >&2
+    status=1
+  fi
+fi
+exit "$status"

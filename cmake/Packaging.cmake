@@ -49,15 +49,40 @@ endforeach()
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QORV_SHARE_DIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${QORV_DOC_DIR})
+# Debian's machine-readable copyright file, the changelog of this build and the
+# manual page, compressed as Debian's policy has them (gzip -9n: no name or
+# time stamp inside, so the same sources give the same package).
+install(FILES ${QORV_PACKAGING_DIR}/copyright DESTINATION ${QORV_DOC_DIR})
+set(QORV_MAINTAINER "qorvtem1d developers <qorvtem1d-devel@lists.qorvtem1d.org>"
+    CACHE STRING "Maintainer of the Debian package (name <address>)")
+execute_process(COMMAND git log -1 --format=%cD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                OUTPUT_VARIABLE qorv_commit_date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT qorv_commit_date)
+  set(qorv_commit_date "Fri, 18 Dec 2026 00:00:00 +0000")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
+  "qorvtem1d (${QORV_VERSION}) unstable; urgency=medium\n\n"
+  "  * Build ${QORV_VERSION} of qorvtem1d ${PROJECT_VERSION}.\n\n"
+  " -- ${QORV_MAINTAINER}  ${qorv_commit_date}\n")
+set(QORV_GZIPPED ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/qorvtem1d.1.gz)
+add_custom_command(OUTPUT ${QORV_GZIPPED}
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9n -c ${QORV_PACKAGING_DIR}/qorvtem1d.1 > ${CMAKE_BINARY_DIR}/packaging/qorvtem1d.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog ${QORV_PACKAGING_DIR}/qorvtem1d.1
+  COMMENT "Compressing the changelog and the manual page")
+add_custom_target(qorv_package_docs ALL DEPENDS ${QORV_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${QORV_DOC_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/qorvtem1d.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # ---- Debian package ----
 set(CPACK_PACKAGE_NAME qorvtem1d)
 set(CPACK_PACKAGE_VENDOR "qorvtem1d developers")
-set(CPACK_PACKAGE_CONTACT "qorvtem1d developers <qorvtem1d@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QORV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Interpretation of time-domain electromagnetic soundings")
+# Debian wants the long description's lines under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "qorvtem1d loads, edits and inverts transient (TEM) electromagnetic soundings with layered 1D earth models and shows the results as curves, sections, plan maps and a 3D fence diagram.")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    "qorvtem1d loads, edits and inverts transient (TEM) electromagnetic\nsoundings with layered 1D earth models and shows the results as curves,\nsections, plan maps and a 3D fence diagram.")
+set(CPACK_PACKAGE_VERSION ${QORV_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -156,7 +156,7 @@ function(qorv_gtest target)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} qorv_qt_test_main GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test)
     qorv_test_settings(${target} QT)
   else()
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} qorv_test_main GTest::gtest GTest::gmock)
     qorv_test_settings(${target})
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST

@@ -22,7 +22,10 @@ for f in ./usr/bin/qorvtem1d \
     ./usr/share/qorvtem1d/manual.html \
     ./usr/share/qorvtem1d/examples/line1.tdf \
     ./usr/share/doc/qorvtem1d/LICENSE \
-    ./usr/share/doc/qorvtem1d/THIRD-PARTY-NOTICES; do
+    ./usr/share/doc/qorvtem1d/THIRD-PARTY-NOTICES \
+    ./usr/share/doc/qorvtem1d/copyright \
+    ./usr/share/doc/qorvtem1d/changelog.gz \
+    ./usr/share/man/man1/qorvtem1d.1.gz; do
   grep -qxF "$f" <<<"$contents" || fail "$f is not in the package"
 done
 # Only the program: no test, benchmark or build tool.
@@ -34,6 +37,45 @@ for lib in libqt6widgets6 libqt6svg6 libalglib libc6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = qorvtem1d ] || fail "package name"
+
+# The version grows with every commit, so that installing a later build's
+# package replaces an earlier one: it is the release number, the commit count
+# and the commit, and sorts above what the commit before would have made.
+version=$(dpkg-deb -f "$deb" Version)
+src=$(cd "$(dirname "$0")/.." && pwd)
+if git -C "$src" rev-parse HEAD >/dev/null 2>&1; then
+  count=$(git -C "$src" rev-list --count HEAD)
+  commit=$(git -C "$src" rev-parse --short=8 HEAD)
+  release=${version%%+*}
+  [ "$version" = "$release+git$count.g$commit" ] || fail "version $version is not that of commit $commit ($count)"
+  if parent=$(git -C "$src" rev-parse --short=8 HEAD~1 2>/dev/null); then
+    dpkg --compare-versions "$version" gt "$release+git$((count - 1)).g$parent" ||
+      fail "version $version does not sort above the one before"
+  fi
+  # A commit hash that sorts low must not matter: the count decides.
+  dpkg --compare-versions "$release+git$((count + 1)).g00000000" gt "$release+git$count.gffffffff" ||
+    fail "later commit counts do not sort above earlier ones"
+fi
+"$build/src/app/qorvtem1d" --version | grep -qxF "qorvtem1d $version" || fail "--version does not say $version"
+
+# Debian's package checker: no error (it is installed with the build's tools).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+else
+  echo "lintian is not installed: the package's lint check is skipped"
+fi
+
+# The binary is hardened as Debian's packages are: position independent, full
+# RELRO with immediate binding, stack protector and fortified libc calls.
+dpkg-deb -x "$deb" "$work/unpacked"
+binary="$work/unpacked/usr/bin/qorvtem1d"
+readelf -h "$binary" | grep -q 'Type:.*DYN' || fail "not a position-independent executable"
+readelf -lW "$binary" | grep -q 'GNU_RELRO' || fail "no RELRO segment"
+readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "not bound immediately (-z now)"
+symbols=$(readelf --dyn-syms -W "$binary")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "no fortified libc call"
 
 # The install tree: the launcher and the mime package pass the desktop's checks.
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null

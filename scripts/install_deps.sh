@@ -6,7 +6,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt
   qt6-svg-dev libalglib-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   libgl1-mesa-dri fonts-dejavu-core ffmpeg mold
   libxlsxwriter-dev python3-segyio python3-openpyxl python3-ezdxf
-  dpkg-dev file desktop-file-utils shared-mime-info poppler-utils)
+  dpkg-dev file desktop-file-utils shared-mime-info poppler-utils lintian)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -45,8 +45,8 @@ QMap<QString, QString> ReadGroup(const QString& path, const QString& group) {
   return keys;
 }
 
-// The desktop entries named for plain text, in the order the desktop asks.
-QStringList DefaultTextApplications() {
+// The desktop entries named for a MIME type, in the order the desktop asks.
+QStringList DefaultApplications(const QString& mimeType) {
   QStringList lists;
   for (const QString& d :
        XdgFolders("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"))
@@ -55,7 +55,7 @@ QStringList DefaultTextApplications() {
   for (const QString& d : DataFolders()) lists << d + "/applications/defaults.list";
   QStringList ids;
   for (const QString& list : lists)
-    for (const QString& id : ReadGroup(list, "Default Applications").value("text/plain").split(';', Qt::SkipEmptyParts))
+    for (const QString& id : ReadGroup(list, "Default Applications").value(mimeType).split(';', Qt::SkipEmptyParts))
       if (!ids.contains(id.trimmed())) ids << id.trimmed();
   return ids;
 }
@@ -90,10 +90,9 @@ std::optional<QStringList> FromEnvironment(const char* var, const QString& File)
   return ExecCommand(value, File);
 }
 
-}  // namespace
-
-std::optional<QStringList> DesktopTextEditorCommand(const QString& File) {
-  for (const QString& id : DefaultTextApplications())
+// The command of the desktop's application for a MIME type, with File.
+std::optional<QStringList> DesktopApplicationCommand(const QString& mimeType, const QString& File) {
+  for (const QString& id : DefaultApplications(mimeType))
     for (const QString& d : DataFolders()) {
       const QString entry = d + "/applications/" + id;
       if (!QFileInfo::exists(entry)) continue;
@@ -103,6 +102,28 @@ std::optional<QStringList> DesktopTextEditorCommand(const QString& File) {
       if (auto command = ExecCommand(keys.value("Exec"), File)) return command;
       break;
     }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QStringList> DesktopTextEditorCommand(const QString& File) {
+  return DesktopApplicationCommand("text/plain", File);
+}
+
+std::optional<QStringList> BrowserCommand(const QString& File) {
+  for (const char* type : {"text/html", "x-scheme-handler/http", "x-scheme-handler/https"})
+    if (auto command = DesktopApplicationCommand(type, File)) return command;
+  // Debian's alternative for the preferred browser first.
+  for (const char* browser : {"x-www-browser", "firefox-esr", "firefox", "chromium", "google-chrome", "epiphany-browser",
+                              "epiphany", "konqueror", "falkon", "qutebrowser", "midori"}) {
+    const QString path = QStandardPaths::findExecutable(browser);
+    if (!path.isEmpty()) return QStringList{path, File};
+  }
+  // $BROWSER may list several commands, separated by colons, each with %s
+  // where the address goes (else it follows the command).
+  for (QString each : qEnvironmentVariable("BROWSER").split(':', Qt::SkipEmptyParts))
+    if (auto command = ExecCommand(each.replace("%s", "%f").trimmed(), File)) return command;
   return std::nullopt;
 }
 

@@ -16,6 +16,12 @@ std::optional<QStringList> TextEditorCommand(const QString& File);
 // it cannot be found or it runs in a terminal).
 std::optional<QStringList> DesktopTextEditorCommand(const QString& File);
 
+// The program and arguments that show File in a web browser (no shell): the
+// desktop's application for HTML, else a known browser, else $BROWSER;
+// nothing when there is none. A terminal browser is not offered: started
+// without a terminal it shows nothing.
+std::optional<QStringList> BrowserCommand(const QString& File);
+
 // The user manual: beside the program (a run from the build folder), under
 // ../share/qorvtem1d (installed), or in qorvtem1d/ of a data folder of the
 // desktop. Empty when there is none.

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +22,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -1154,7 +1152,11 @@ void TMainForm::OpenManual() {
     CurrentPrompt().ShowMessage("File not found - manual.html (looked beside the program and in share/qorvtem1d)");
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+  // The desktop's opener (xdg-open) starts even where no browser is
+  // installed and then fails unseen, so the browser is looked up here and
+  // the user is told when there is none.
+  const auto browser = BrowserCommand(manual);
+  if (!browser || !QProcess::startDetached(browser->front(), browser->mid(1)))
     CurrentPrompt().ShowMessage("The manual could not be shown: no web browser? It is " + manual.toStdString());
 }
 

@@ -138,7 +138,7 @@ const std::vector<ProgramFileType>& ProgramFileTypes() {
 
 std::string FileTypeMimeType(const std::string& Ext) { return "application/x-qorvtem1d-" + Ext; }
 
-std::string MimePackageText() {
+std::string MimePackageText(const std::string& Icon) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
@@ -148,7 +148,7 @@ std::string MimePackageText() {
            "    <comment>" + XmlEscape(ProgramTitle + " " + t.Description) + "</comment>\n"
            // All are text files: a text editor stays among the programs offered.
            "    <sub-class-of type=\"text/plain\"/>\n"
-           "    <icon name=\"" + std::string(DesktopId) + "\"/>\n"
+           "    <icon name=\"" + XmlEscape(Icon) + "\"/>\n"
            "    <glob pattern=\"*." + XmlEscape(t.Ext) + "\"/>\n"
            "  </mime-type>\n";
     // clang-format on
@@ -156,14 +156,14 @@ std::string MimePackageText() {
   return xml + "</mime-info>\n";
 }
 
-std::string DesktopEntryText(const std::string& Exec, const std::string& Icon) {
+std::string DesktopEntryText(const std::string& Exec, const std::string& Icon, const std::string& Name) {
   std::string mimeTypes;
   for (const ProgramFileType& t : ProgramFileTypes())
     if (t.OpensAtStart) mimeTypes += FileTypeMimeType(t.Ext) + ";";
   // clang-format off
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=QORVTEM1d\n"
+         "Name=" + DesktopValue(Name) + "\n"
          "GenericName=TEM sounding interpretation\n"
          "Comment=Interpret time-domain electromagnetic soundings with layered 1D earth models\n"
          "Exec=" + Exec + "\n" +
@@ -177,9 +177,11 @@ std::string DesktopEntryText(const std::string& Exec, const std::string& Icon) {
 
 std::string ExecForProgram(const std::string& Program) { return QuoteExecArgument(Program) + " %f"; }
 
-std::string UserMimePackagePath() { return UserDataFolder() + "/mime/packages/qorvtem1d.xml"; }
-std::string UserDesktopEntryPath() { return UserDataFolder() + "/applications/qorvtem1d.desktop"; }
-std::string UserIconPath() { return UserDataFolder() + "/icons/hicolor/scalable/apps/qorvtem1d.svg"; }
+std::string UserMimePackagePath() {
+  return UserDataFolder() + "/mime/packages/" + BuildCopyDesktopId + ".xml";
+}
+std::string UserDesktopEntryPath() { return UserDataFolder() + "/applications/" + BuildCopyDesktopId + ".desktop"; }
+std::string UserIconPath() { return UserDataFolder() + "/icons/hicolor/scalable/apps/" + BuildCopyDesktopId + ".svg"; }
 
 bool IsInstalledProgram(const std::string& Program) {
   if (Program.empty()) return false;
@@ -191,16 +193,17 @@ bool IsInstalledProgram(const std::string& Program) {
 bool RegisterProgramForUser(const std::string& Program, const std::string& IconSource, bool* Changed) {
   bool changed = false;
   bool ok = !Program.empty() && !HasControl(Program);
-  RemoveOldPerTypeFiles(&changed);
+  UnregisterProgramForUser(&changed);
   std::string icon, iconText;
   if (ok && !IconSource.empty() && ReadIfPresent(IconSource, iconText) &&
       WriteWhenDifferent(UserIconPath(), iconText, &changed))
-    icon = DesktopId;
+    icon = BuildCopyDesktopId;
   if (ok) {
-    std::string package = MimePackageText();
+    std::string package = MimePackageText(icon.empty() ? std::string(DesktopId) : icon);
     package.insert(package.find('\n') + 1, UserCopyComment);
     ok = WriteWhenDifferent(UserMimePackagePath(), package, &changed);
-    ok = WriteWhenDifferent(UserDesktopEntryPath(), DesktopEntryText(ExecForProgram(Program), icon) + UserCopyKey,
+    ok = WriteWhenDifferent(UserDesktopEntryPath(),
+                            DesktopEntryText(ExecForProgram(Program), icon, BuildCopyName) + UserCopyKey,
                             &changed) &&
          ok;
   }
@@ -211,11 +214,17 @@ bool RegisterProgramForUser(const std::string& Program, const std::string& IconS
 void UnregisterProgramForUser(bool* Changed) {
   bool changed = false;
   RemoveOldPerTypeFiles(&changed);
-  if (HasText(UserDesktopEntryPath(), UserCopyKey)) {
-    RemoveFile(UserDesktopEntryPath(), &changed);
-    RemoveFile(UserIconPath(), &changed);
+  // Earlier build copies used the installed copy's own names; only the files
+  // they marked go, so an installed copy's launcher, icon and mime package in
+  // the same folder (an install into ~/.local) stay as the install left them.
+  const std::string entry = UserDataFolder() + "/applications/" + DesktopId + ".desktop";
+  const std::string icon = UserDataFolder() + "/icons/hicolor/scalable/apps/" + DesktopId + ".svg";
+  const std::string package = UserDataFolder() + "/mime/packages/" + DesktopId + ".xml";
+  if (HasText(entry, UserCopyKey)) {
+    RemoveFile(entry, &changed);
+    RemoveFile(icon, &changed);
   }
-  if (HasText(UserMimePackagePath(), UserCopyComment)) RemoveFile(UserMimePackagePath(), &changed);
+  if (HasText(package, UserCopyComment)) RemoveFile(package, &changed);
   if (Changed) *Changed = changed;
 }
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -56,6 +55,18 @@ struct FakeDesktop {
   ScopedEnvironment env;
 };
 
+// The command found, its program by name only; expected empty: none found.
+void ExpectCommand(const std::optional<QStringList>& command, const QStringList& expected, const char* name) {
+  if (expected.isEmpty()) {
+    EXPECT_FALSE(command) << name;
+    return;
+  }
+  ASSERT_TRUE(command) << name;
+  QStringList got = *command;
+  got.front() = QFileInfo(got.front()).fileName();
+  EXPECT_EQ(got, expected) << name;
+}
+
 }  // namespace
 
 TEST(DesktopTextEditor, TheDesktopsApplicationForPlainTextComesFirst) {
@@ -91,15 +102,7 @@ TEST(DesktopTextEditor, KnownEditorsThenVisualThenEditor) {
     for (const std::string& p : c.programs) d.Program(p);
     d.env.Set("VISUAL", c.visual);
     d.env.Set("EDITOR", c.editor);
-    const auto command = TextEditorCommand("f.tdf");
-    if (c.expected.isEmpty()) {
-      EXPECT_FALSE(command) << c.name;
-      continue;
-    }
-    ASSERT_TRUE(command) << c.name;
-    QStringList got = *command;
-    got.front() = QFileInfo(got.front()).fileName();
-    EXPECT_EQ(got, c.expected) << c.name;
+    ExpectCommand(TextEditorCommand("f.tdf"), c.expected, c.name);
   }
 }
 
@@ -123,15 +126,38 @@ TEST(UserManual, FoundBesideTheProgramOrWhereItIsInstalled) {
     EXPECT_NE(text.find(topic), std::string::npos) << topic;
 }
 
-namespace {
+TEST(Browser, TheDesktopsApplicationForHtmlThenKnownBrowsersThenBrowserVariable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> programs;
+    std::string mimeapps;  // the user's mimeapps.list
+    std::string browserVariable;
+    QStringList expected;  // program name and arguments; empty: none found
+  };
+  const std::vector<Case> cases = {
+      {"the desktop's HTML application", {"webview", "firefox"},
+       "[Default Applications]\ntext/html=lynx.desktop;webview.desktop;\n", "", {"webview", "--new", "m.html"}},
+      {"the desktop's http handler", {"webview"}, "[Default Applications]\nx-scheme-handler/http=webview.desktop\n",
+       "", {"webview", "--new", "m.html"}},
+      {"Debian's alternative before the others", {"chromium", "x-www-browser"}, "", "", {"x-www-browser", "m.html"}},
+      {"a known browser", {"falkon"}, "", "", {"falkon", "m.html"}},
+      {"BROWSER, the first that exists", {"mybrowser"}, "", "gone:mybrowser -x %s", {"mybrowser", "-x", "m.html"}},
+      {"a terminal browser only", {"lynx"}, "[Default Applications]\ntext/html=lynx.desktop\n", "", {}},
+      {"no browser at all", {}, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    FakeDesktop d;
+    for (const std::string& p : c.programs) d.Program(p);
+    d.Program("lynx");
+    d.dir.Write("data/applications/webview.desktop", "[Desktop Entry]\nExec=webview --new %u\n");
+    d.dir.Write("data/applications/lynx.desktop", "[Desktop Entry]\nExec=lynx %u\nTerminal=true\n");
+    if (!c.mimeapps.empty()) d.dir.Write("config/mimeapps.list", c.mimeapps);
+    d.env.Set("BROWSER", c.browserVariable);
+    ExpectCommand(BrowserCommand("m.html"), c.expected, c.name);
+  }
+}
 
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls << url; }
-};
+namespace {
 
 class ManualMenuTest : public AppTest {
  protected:
@@ -144,20 +170,35 @@ class ManualMenuTest : public AppTest {
 
 }  // namespace
 
-TEST_F(ManualMenuTest, HelpManualOpensTheManual) {
-  FakeDesktop d;
-  std::filesystem::create_directories(d.dir.File("data/qorvtem1d"));
-  d.dir.Write("data/qorvtem1d/manual.html", "<html></html>");
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "Open");
-  InstallPrompt(&prompt_);
-  TMainForm& w = StartWindow();
-  w.Action("Context1")->trigger();
-  QDesktopServices::unsetUrlHandler("file");
-  InstallPrompt(nullptr);
-  ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith("qorvtem1d/manual.html"));
-  EXPECT_TRUE(prompt_.shown.empty());
+// Help > Manual starts the browser on the manual, and says so where there is
+// no browser to start (the desktop's opener would start and fail unseen).
+TEST_F(ManualMenuTest, HelpManualOpensTheManualOrSaysThereIsNoBrowser) {
+  for (const bool hasBrowser : {true, false}) {
+    FakeDesktop d;
+    std::filesystem::create_directories(d.dir.File("data/qorvtem1d"));
+    d.dir.Write("data/qorvtem1d/manual.html", "<html></html>");
+    // The desktop's opener is there either way; without a browser it fails
+    // after it has started.
+    d.dir.Write("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(d.dir.File("bin/xdg-open"), std::filesystem::perms::owner_all);
+    if (hasBrowser) {
+      d.dir.Write("bin/firefox", "#!/bin/sh\necho \"$@\" > \"" + d.dir.File("shown") + "\"\n");
+      std::filesystem::permissions(d.dir.File("bin/firefox"), std::filesystem::perms::owner_all);
+    }
+    prompt_.shown.clear();
+    TMainForm& w = StartWindow();
+    InstallPrompt(&prompt_);
+    w.Action("Context1")->trigger();
+    InstallPrompt(nullptr);
+    if (hasBrowser) {
+      EXPECT_TRUE(prompt_.shown.empty());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(d.dir.File("shown")); }, 10000));
+      QTest::qWait(100);
+      EXPECT_NE(d.dir.Read("shown").find("qorvtem1d/manual.html"), std::string::npos) << d.dir.Read("shown");
+    } else {
+      ASSERT_EQ(prompt_.shown.size(), 1u);
+      EXPECT_NE(prompt_.shown[0].find("no web browser?"), std::string::npos) << prompt_.shown[0];
+    }
+  }
 }
 
-#include "desktop_editor_test.moc"

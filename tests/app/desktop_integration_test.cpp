@@ -300,15 +300,15 @@ TEST(UserRegistration, EntryValidatesAndTheCachesKnowTheFileTypes) {
   SetUserDataFolder("");
 
   QProcess p;
-  p.start(validate, {QString::fromStdString(dir.File("data/applications/qorvtem1d.desktop"))});
+  p.start(validate, {QString::fromStdString(dir.File("data/applications/qorvtem1d-build.desktop"))});
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
   EXPECT_TRUE(std::filesystem::exists(dir.File("data/mime/mime.cache")));
   const std::string globs = dir.Read("data/mime/globs2");
   EXPECT_NE(globs.find("application/x-qorvtem1d-tdf:*.tdf"), std::string::npos) << globs;
   const std::string apps = dir.Read("data/applications/mimeinfo.cache");
-  EXPECT_NE(apps.find("application/x-qorvtem1d-tdf=qorvtem1d.desktop;"), std::string::npos) << apps;
-  EXPECT_NE(apps.find("application/x-qorvtem1d-tdp=qorvtem1d.desktop;"), std::string::npos) << apps;
+  EXPECT_NE(apps.find("application/x-qorvtem1d-tdf=qorvtem1d-build.desktop;"), std::string::npos) << apps;
+  EXPECT_NE(apps.find("application/x-qorvtem1d-tdp=qorvtem1d-build.desktop;"), std::string::npos) << apps;
 }
 
 }  // namespace

@@ -387,15 +387,15 @@ TEST_F(WebFeaturesTest, ClosingTheWindowEndsItsRequests) {
                     [&](const WebReply&) { called = true; }, 1 << 30);
   (void)QTest::qWaitFor([&] { return server.Requests() == 1; }, 5000);
   ASSERT_EQ(server.Requests(), 1);
-  const std::int64_t sentBefore = server.BytesSent();
+  ASSERT_EQ(server.HangUps(), 0);
   delete window;
-  QTest::qWait(300);
-  const std::int64_t sentAfterClose = server.BytesSent();
+  // The server sees the client hang up: the request was ended, not merely
+  // left unread (a stalled client would keep the connection open).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server.HangUps() == 1; }, 5000));
+  const std::int64_t sentAfterHangUp = server.BytesSent();
   QTest::qWait(300);
   EXPECT_FALSE(called);
-  // The connection is closed: the server cannot send any more.
-  EXPECT_EQ(server.BytesSent(), sentAfterClose);
-  EXPECT_GT(sentAfterClose, sentBefore - 1);
+  EXPECT_EQ(server.BytesSent(), sentAfterHangUp);
 }
 
 // A program whose window has closed ends at once, even while the lookup of a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/ini_file.h"
 #include "core/settings.h"
@@ -11,6 +12,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class FileTypesTest : public ::testing::Test {
  protected:
@@ -38,8 +44,10 @@ TEST_F(FileTypesTest, WritesAVisibleLauncherOfThisCopyWithItsIconAndAllFileTypes
   bool changed = false;
   ASSERT_TRUE(RegisterProgramForUser("/opt/my programs/qorvtem1d", dir.File("icon.svg"), &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(UserDesktopEntryPath(), dir.File("data/applications/qorvtem1d.desktop"));
+  EXPECT_EQ(UserDesktopEntryPath(), dir.File("data/applications/qorvtem1d-build.desktop"));
   EXPECT_EQ(Key("Type"), "Application");
+  // Its name tells it from an installed copy in the menus.
+  EXPECT_EQ(Key("Name"), "QORVTEM1d (build copy)");
   // Shown in the menus: no hidden handler.
   EXPECT_EQ(Key("NoDisplay"), "<none>");
   // The program's path stays one argument although it holds a blank; the
@@ -47,9 +55,10 @@ TEST_F(FileTypesTest, WritesAVisibleLauncherOfThisCopyWithItsIconAndAllFileTypes
   EXPECT_EQ(Key("Exec"), "\"/opt/my programs/qorvtem1d\" %f");
   EXPECT_EQ(Key("MimeType"), "application/x-qorvtem1d-tdf;application/x-qorvtem1d-tdp;");
   // The icon the entry names exists in the user's hicolor theme.
-  EXPECT_EQ(Key("Icon"), "qorvtem1d");
-  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d.svg"), "<svg/>");
-  const std::string mime = dir.Read("data/mime/packages/qorvtem1d.xml");
+  EXPECT_EQ(Key("Icon"), "qorvtem1d-build");
+  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d-build.svg"), "<svg/>");
+  const std::string mime = dir.Read("data/mime/packages/qorvtem1d-build.xml");
+  EXPECT_NE(mime.find("<icon name=\"qorvtem1d-build\"/>"), std::string::npos);
   for (const char* ext : {"tdf", "tdp", "mod1d", "mod2d"}) {
     EXPECT_NE(mime.find("<mime-type type=\"application/x-qorvtem1d-" + std::string(ext) + "\">"),
               std::string::npos)
@@ -79,7 +88,7 @@ TEST_F(FileTypesTest, AnotherCopyRewritesTheEntryAndTheSameCopyLeavesItAlone) {
   dir.Write("icon.svg", "<svg>new</svg>");
   ASSERT_TRUE(RegisterProgramForUser("/home/u/other/qorvtem1d", dir.File("icon.svg"), &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d.svg"), "<svg>new</svg>");
+  EXPECT_EQ(dir.Read("data/icons/hicolor/scalable/apps/qorvtem1d-build.svg"), "<svg>new</svg>");
 }
 
 TEST_F(FileTypesTest, HiddenPerTypeHandlersOfEarlierVersionsAreRemoved) {
@@ -110,7 +119,7 @@ TEST_F(FileTypesTest, ExecQuoting) {
     ASSERT_TRUE(RegisterProgramForUser(c.command, "", nullptr));
     std::string line = "\nExec=";
     line.append(c.exec).append("\n");
-    EXPECT_NE(dir.Read("data/applications/qorvtem1d.desktop").find(line), std::string::npos) << c.command;
+    EXPECT_NE(dir.Read("data/applications/qorvtem1d-build.desktop").find(line), std::string::npos) << c.command;
   }
   // A path that cannot be stored in an entry is refused and nothing is written.
   fs::remove(UserDesktopEntryPath());
@@ -119,9 +128,10 @@ TEST_F(FileTypesTest, ExecQuoting) {
 }
 
 // An installed copy (a desktop entry in <prefix>/share/applications beside
-// <prefix>/bin) leaves the menus and file types to the system's files: what a
-// copy from a build folder wrote for the user goes, the user's own files stay.
-TEST_F(FileTypesTest, AnInstalledCopyClearsTheUserCopiesAndRefreshesOnlyOnChange) {
+// <prefix>/bin) leaves the menus and file types to the system's files and
+// removes only what older build copies wrote under its own names and marked
+// as theirs; the current build copy's files and the user's own stay.
+TEST_F(FileTypesTest, AnInstalledCopyRemovesOnlyMarkedFilesOfOlderBuildCopies) {
   Put("usr/bin/qorvtem1d", "");
   EXPECT_FALSE(IsInstalledProgram(dir.File("usr/bin/qorvtem1d")));
   Put("usr/share/applications/qorvtem1d.desktop", DesktopEntryText("qorvtem1d %f", "qorvtem1d"));
@@ -135,10 +145,17 @@ TEST_F(FileTypesTest, AnInstalledCopyClearsTheUserCopiesAndRefreshesOnlyOnChange
   UpdateUserRegistration(dir.File("build/qorvtem1d"), dir.File("icon.svg"));
   EXPECT_EQ(refreshed.size(), 1u);  // nothing changed, nothing to rebuild
 
+  // What an older build copy wrote under the installed copy's names.
+  Put("data/applications/qorvtem1d.desktop", DesktopEntryText("\"/old/q\" %f", "qorvtem1d") + "X-Qorvtem1d-User-Copy=true\n");
+  Put("data/icons/hicolor/scalable/apps/qorvtem1d.svg", "<svg/>");
+  Put("data/mime/packages/qorvtem1d.xml", "<?xml version=\"1.0\"?>\n<!-- written by qorvtem1d for this user -->\n");
   UpdateUserRegistration(dir.File("usr/bin/qorvtem1d"), "");
   EXPECT_EQ(refreshed.size(), 2u);
+  for (const char* old : {"data/applications/qorvtem1d.desktop", "data/icons/hicolor/scalable/apps/qorvtem1d.svg",
+                          "data/mime/packages/qorvtem1d.xml"})
+    EXPECT_FALSE(fs::exists(dir.File(old))) << old;
   for (const std::string& path : {UserDesktopEntryPath(), UserMimePackagePath(), UserIconPath()})
-    EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(path)) << path;
 
   // A launcher the user wrote by hand under the same name is the user's.
   Put("data/applications/qorvtem1d.desktop", "[Desktop Entry]\nName=mine\n");
@@ -147,14 +164,46 @@ TEST_F(FileTypesTest, AnInstalledCopyClearsTheUserCopiesAndRefreshesOnlyOnChange
   EXPECT_EQ(dir.Read("data/applications/qorvtem1d.desktop"), "[Desktop Entry]\nName=mine\n");
 }
 
+// A copy installed into the user's own prefix (~/.local) has its launcher,
+// icon and mime package in the user's data folder, where a build copy
+// registers too; one installed under /usr has them elsewhere. Starts of the
+// build copy and the installed copies, in any order, leave every installed
+// file as the install wrote it.
+TEST_F(FileTypesTest, BuildCopyAndInstalledCopiesNeverTouchEachOthersFiles) {
+  const std::string packaging = std::string(QORV_TEST_DATA_DIR) + "/../../packaging/";
+  const std::string entry = read(packaging + "qorvtem1d.desktop"), mime = read(packaging + "qorvtem1d.xml"),
+                    icon = read(packaging + "qorvtem1d.svg");
+  ASSERT_FALSE(entry.empty());
+  // ~/.local stands as <dir>/local, so the user's data folder is its share.
+  SetUserDataFolder(dir.File("local/share"));
+  const std::vector<std::pair<std::string, std::string>> installed = {
+      {"local/share/applications/qorvtem1d.desktop", entry},
+      {"local/share/mime/packages/qorvtem1d.xml", mime},
+      {"local/share/icons/hicolor/scalable/apps/qorvtem1d.svg", icon},
+      {"usr/share/applications/qorvtem1d.desktop", entry},
+      {"usr/share/mime/packages/qorvtem1d.xml", mime},
+      {"usr/share/icons/hicolor/scalable/apps/qorvtem1d.svg", icon}};
+  for (const auto& [path, text] : installed) Put(path, text);
+  Put("local/bin/qorvtem1d", "");
+  Put("usr/bin/qorvtem1d", "");
+  ASSERT_TRUE(IsInstalledProgram(dir.File("local/bin/qorvtem1d")));
+  ASSERT_TRUE(IsInstalledProgram(dir.File("usr/bin/qorvtem1d")));
+
+  for (const std::string& program : {dir.File("build/qorvtem1d"), dir.File("local/bin/qorvtem1d"),
+                                     dir.File("build/qorvtem1d"), dir.File("usr/bin/qorvtem1d"),
+                                     dir.File("build/qorvtem1d")})
+    UpdateUserRegistration(program, dir.File("icon.svg"));
+
+  for (const auto& [path, text] : installed) EXPECT_EQ(dir.Read(path), text) << path;
+  // The build copy is registered beside them under its own id.
+  EXPECT_EQ(UserDesktopEntryPath(), dir.File("local/share/applications/qorvtem1d-build.desktop"));
+  EXPECT_EQ(Key("Exec"), ExecForProgram(dir.File("build/qorvtem1d")));
+}
+
 // The files the package installs are the ones the program writes for a copy
 // run from a build folder, so the two can never tell the desktop different things.
 TEST_F(FileTypesTest, PackagedLauncherAndMimeFileMatchTheProgramsOwn) {
   const std::string packaging = std::string(QORV_TEST_DATA_DIR) + "/../../packaging/";
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
   EXPECT_EQ(read(packaging + "qorvtem1d.xml"), MimePackageText());
   EXPECT_EQ(read(packaging + "qorvtem1d.desktop"), DesktopEntryText("qorvtem1d %f", "qorvtem1d"));
 }
@@ -165,7 +214,7 @@ TEST_F(FileTypesTest, StartUpRegistersTheTypesAndLoadsSettings) {
   EXPECT_TRUE(InitProgramSettings(state));
   SetSettingsFolder("");
   EXPECT_TRUE(fs::exists(UserDesktopEntryPath()));
-  EXPECT_NE(dir.Read("data/mime/packages/qorvtem1d.xml").find("QORVTEM1d - IP project file"), std::string::npos);
+  EXPECT_NE(dir.Read("data/mime/packages/qorvtem1d-build.xml").find("QORVTEM1d - IP project file"), std::string::npos);
   // The entry starts this very program (the test).
   EXPECT_EQ(Key("Exec"), ExecForProgram(ProgramPath()));
   EXPECT_FALSE(fs::exists(dir.File("config")));  // no settings file yet, none created

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_home.h"
+
 // OpenGL widgets need a real window system: with an X display the tests use
 // it (the test command runs under xvfb-run); without one they run offscreen
 // and the OpenGL cases skip themselves.
 int main(int argc, char** argv) {
+  UseScratchHome();
   const char* display = std::getenv("DISPLAY");
   if (display != nullptr && *display != '\0')
     setenv("QT_QPA_PLATFORM", "xcb", 1);

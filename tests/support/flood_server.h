@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 //  - OversizedChunked: chunks up to BodyBytes in all, then the last chunk;
 //  - EndlessHeaders: a status line and then header lines forever.
 // Requests are served one after the other; the server stops with the object.
+// HangUps() counts the connections the client closed, which tells a client
+// that ended its request from one that merely stopped reading.
 class FloodServer {
  public:
   enum class Kind { EndlessChunked, OversizedChunked, EndlessHeaders };
@@ -59,16 +62,19 @@ class FloodServer {
   int Requests() const { return requests_; }
   // Bytes the clients have taken from the sockets in all.
   std::int64_t BytesSent() const { return sent_; }
+  // Connections the client closed while the server still had to send or read.
+  int HangUps() const { return hangUps_; }
 
  private:
   // Waits for the socket to be ready (events), in short steps so that the
   // server notices its end.
-  bool Ready(int fd, short events) const {
+  bool Ready(int fd, short events) {
     while (!stop_) {
       pollfd p{fd, events, 0};
       const int r = ::poll(&p, 1, 20);
       if (r < 0) return false;
-      if (r > 0) return (p.revents & (POLLERR | POLLNVAL)) == 0;
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) ++hangUps_;
+      if (r > 0) return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
     }
     return false;
   }
@@ -77,6 +83,7 @@ class FloodServer {
     while (done < bytes.size()) {
       if (!Ready(fd, POLLOUT)) return false;
       const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) ++hangUps_;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
       sent_ += n;
@@ -89,6 +96,7 @@ class FloodServer {
     while (request.find("\r\n\r\n") == std::string::npos) {
       if (!Ready(fd, POLLIN)) return;
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) ++hangUps_;
       if (n <= 0) return;
       request.append(buf, static_cast<size_t>(n));
     }
@@ -125,6 +133,7 @@ class FloodServer {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+  std::atomic<int> hangUps_{0};
   std::atomic<std::int64_t> sent_{0};
 };
 

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -76,7 +77,8 @@ Tsect3dfrm::Tsect3dfrm(QWidget* parent) : QDialog(parent) {
   setObjectName("sect3dfrm");
   setWindowTitle("3D fence diagram");
   BuildUi();
-  VideoFileName = QString::fromStdString(UserDataFolder()) + "/Movie.avi";
+  // The program's own data folder, not loose among other programs' folders.
+  VideoFileName = QString::fromStdString(UserDataFolder()) + "/qorvtem1d/Movie.avi";
 }
 
 Tsect3dfrm* sect3dfrm = nullptr;
@@ -778,6 +780,7 @@ void Tsect3dfrm::RemoveMapPicture() {
 void Tsect3dfrm::RecordVideo() {
   Tvidfrm recorder([this] { return view_->grabFramebuffer(); }, timer2_, this);
   recorder.FileName = VideoFileName.toStdString();
+  QDir().mkpath(QFileInfo(VideoFileName).absolutePath());
   QEventLoop loop;
   connect(&recorder, &Tvidfrm::Finished, &loop, &QEventLoop::quit);
   recorder.show();
