@@ -98,6 +98,46 @@ TEST_F(AppraisalWindowsTest, CorrelationWindowMarksPoorlyResolvedParametersAndSa
   Shot(form, "correlation-matrix-ip.png");
 }
 
+// The note under the matrix names the error the figures rest on: the
+// file's errors of the points where the fit reaches them, the station's
+// misfit where the file's errors are smaller than the fit or missing.
+TEST_F(AppraisalWindowsTest, CorrelationWindowSaysWhichErrorItUsed) {
+  struct Case {
+    const char* name;
+    double filePercent;  // the points' error in the file (0: none)
+    double scale;        // the observed curve off the model's by this factor
+    const char* says;
+    const char* why;
+  } cases[] = {
+      {"file errors 3 %, exact fit", 3.0, 1.0, "Errors used: the file's errors of the points (median 3 %).", ""},
+      {"file errors 0.5 %, fit to 3 %", 0.5, 1.03, "Errors used: the station's misfit, 2.9 %, at every point",
+       ": the file's errors there are smaller (median 0.5 %) than the fit reaches."},
+      {"no errors in the file, fit to 2 %", 0.0, 1.02, "Errors used: the station's misfit, 1.96 %, at every point",
+       ": the file gives the points no error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project = po{};
+    MakeGrid(true);
+    StationData s = MakeSounding({{100, 10, 300}, {30, 50}}, true);
+    for (size_t k = 0; k < s.Data[1][0].size(); ++k) {
+      s.Weights[1][0][k] = c.filePercent > 0 ? ErrorToWeight(false, c.filePercent, s.Data[1][0][k]) : 1.0;
+      s.Data[1][0][k] *= c.scale;
+    }
+    StationData& st = Install(s);
+    StationForwardResponse(st, false, true, false);
+    CorrelationFlags flags;
+    ararofdoubleM result;
+    arofboolM unresolved;
+    LinearisedAppraisal a;
+    ComputeCorrelationMatrix(st, flags, result, Project, &unresolved, &a);
+    TCorrForm form(Project);
+    form.ShowMatrix(result, flags, unresolved, &a);
+    const std::string note = form.Note->text().toStdString();
+    EXPECT_NE(note.find(std::string(c.says) + c.why), std::string::npos) << note;
+  }
+}
+
 TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorThatIsNoNumber) {
   StationData s = MakeSounding({{100, 2, 100}, {100, 5}}, true);
   SetModel(s, {{50, 50, 50}, {60, 20}});
@@ -126,6 +166,8 @@ TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorTh
                                   .arg(error, 0, 'g', 3)))
       << note.toStdString();
   EXPECT_TRUE(note.contains("re-fit")) << note.toStdString();
+  // The cost of the calculation against its budget.
+  EXPECT_TRUE(note.contains(" s (time budget 120 s).")) << note.toStdString();
   Shot(form, "equivalence-plot-thin-conductor.png");
 }
 
