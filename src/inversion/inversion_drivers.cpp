@@ -208,32 +208,48 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   bool stoppedInPasses = false;  // stopped after a tied pass had made fits
   std::vector<StationRunCost> ownCosts(static_cast<size_t>(n));
   std::atomic<bool> stopped{false};
+  // Each station's own random sequence (the re/im weights), whichever
+  // thread inverts it.
+  auto stationRng = [&](int i) {
+    return Rng ? std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i)) : nullptr;
+  };
+  // A tied pass of station i: its window's stations as the pass before
+  // left them (in `from`), the station itself at its own fit; the passes
+  // together cost no more forward work than the station's own fit.
+  auto tiedWorkspace = [&](const std::vector<StationData>& from, int i) {
+    const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
+    po w = StationWorkspace(P, from, lo, hi);
+    w.Profile.Stations[i - lo] = ownFits[i];
+    w.CurrentStation = i - lo;
+    return w;
+  };
+  auto tiedRules = [&](int i) {
+    LineRunRules rules;
+    rules.StopAtNoise = true;
+    rules.BoundWindowCost = true;
+    rules.OwnFitsGiven = true;
+    rules.TieToNeighbours = true;
+    rules.OwnResponses = ownCosts[i].Responses / LateralPasses;
+    rules.OwnSensitivities = ownCosts[i].Sensitivities / LateralPasses;
+    return rules;
+  };
   auto runJob = [&](int k) {
     StationJob& job = *jobs[k];
     const int i = job.Station;
     const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
-    // A tied pass starts the station from its own fit and ties it to the
-    // models its neighbours hold after the last pass.
-    po w = StationWorkspace(P, ownFitsFirst ? coupled : line, lo, hi);
-    if (ownFitsFirst) w.Profile.Stations[i - lo] = ownFits[i];
+    // The last tied pass, or a window from the line as it was.
+    po w = ownFitsFirst ? tiedWorkspace(coupled, i) : StationWorkspace(P, line, lo, hi);
     w.CurrentStation = i - lo;
     StationData& st = w.Profile.Stations[i - lo];
     if (startModels[k]) PasteModel(st, *startModels[k]);
     QuietViews quiet;
     JobProgress progress(job, k, count, window);
     ThreadServices services(&quiet, &progress);
-    std::unique_ptr<std::mt19937_64> rng;
-    if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+    const auto rng = stationRng(i);
     LineRunRules rules;
     rules.StopAtNoise = noiseStop;
     rules.BoundWindowCost = noiseStop;
-    if (ownFitsFirst) {
-      rules.OwnFitsGiven = true;
-      rules.TieToNeighbours = true;
-      // The tied passes together cost no more than the station's own fit.
-      rules.OwnResponses = ownCosts[i].Responses / LateralPasses;
-      rules.OwnSensitivities = ownCosts[i].Sensitivities / LateralPasses;
-    }
+    if (ownFitsFirst) rules = tiedRules(i);
     Invert1D(st, components, w, rng.get(), rules);
     job.Stopped = StopRequested.load();
     job.Result = std::make_unique<StationData>(std::move(st));
@@ -253,8 +269,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           w.CurrentStation = 0;
           QuietViews quiet;
           ThreadServices services(&quiet, &CurrentProgress());
-          std::unique_ptr<std::mt19937_64> rng;
-          if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+          const auto rng = stationRng(i);
           LineRunRules rules;
           rules.StopAtNoise = true;
           ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
@@ -282,27 +297,17 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           last - first + 1,
           [&](int k) {
             const int i = first + k;
-            const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
-            po w = StationWorkspace(P, coupled, lo, hi);
-            w.Profile.Stations[i - lo] = ownFits[i];
-            w.CurrentStation = i - lo;
+            po w = tiedWorkspace(coupled, i);
             QuietViews quiet;
             ThreadServices services(&quiet, &CurrentProgress());
-            std::unique_ptr<std::mt19937_64> rng;
-            if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
-            LineRunRules rules;
-            rules.StopAtNoise = true;
-            rules.OwnFitsGiven = true;
-            rules.TieToNeighbours = true;
-            rules.BoundWindowCost = true;
-            rules.OwnResponses = ownCosts[i].Responses / LateralPasses;
-            rules.OwnSensitivities = ownCosts[i].Sensitivities / LateralPasses;
-            Invert1D(w.Profile.Stations[i - lo], components, w, rng.get(), rules);
+            const auto rng = stationRng(i);
+            StationData& st = w.Profile.Stations[w.CurrentStation];
+            Invert1D(st, components, w, rng.get(), tiedRules(i));
             if (StopRequested.load()) {
               stopped = true;
               return;
             }
-            next[i] = std::move(w.Profile.Stations[i - lo]);
+            next[i] = std::move(st);
             done[i] = 1;
             ++tied;
           },

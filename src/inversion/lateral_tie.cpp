@@ -1,4 +1,4 @@
-// The lateral tie of a 1.5D window: the current station's values are held
+// The lateral tie of a 1.5D pass: the current station's values are held
 // towards those its neighbours hold, as data of their own in the objective.
 // A sounding tells only some combinations of its layers' values; the rest
 // a single-station fit leaves wherever its path happened to end, so that
@@ -15,16 +15,15 @@
 double LateralTieError = 0.3;
 
 namespace {
-// The top layers are tied this many times more loosely.
-constexpr double kTopLayerLooseness = 2.0;
-}  // namespace
 
-namespace {
+// The top layers are tied this many times more loosely: near the surface
+// the ground changes from one sounding to the next, below it the window
+// shares its layers.
+constexpr double kTopLayerLooseness = 2.0;
 
 // Resistivities, time constants and thicknesses are tied on their
 // logarithms, the linear kinds on their values.
 bool TiedOnLog(int Kind) { return Kind == 0 || Kind == 2 || Kind == 5; }
-
 
 // The neighbour's value of the entry (kind, layer) on the scale of the
 // entry (a depth entry: the boundary's depth below the neighbour's top);
@@ -80,7 +79,10 @@ void StationInversion::AddLateralTies(double NoiseResidual) {
       const double D = std::pow(std::abs(s - Current) + 1.0, Inversion15DWeightPower);
       // The top layers (Inversion15DLayers) vary from station to station
       // more freely than the lower ones the window shares.
-      const double error = LateralTieError * (e.Layer < Inversion15DLayers ? kTopLayerLooseness : 1.0);
+      // A linear kind's tie is measured against a quarter of its range, as
+      // a logarithmic kind's is against the ratio of its values.
+      const double unit = TiedOnLog(e.Kind) ? 1.0 : std::max(e.Max - e.Min, 1e-12) / 4.0;
+      const double error = unit * LateralTieError * (e.Layer < Inversion15DLayers ? kTopLayerLooseness : 1.0);
       dt.BaseWeight = NoiseResidual / error / D;
       dt.Weight = dt.BaseWeight;
       Data.push_back(dt);

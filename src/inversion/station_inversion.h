@@ -85,11 +85,12 @@ struct LineRunRules {
   int OwnResponses = 0, OwnSensitivities = 0;
 };
 
-// How far (natural logarithm for resistivity, time constant and thickness,
-// the value itself for the linear kinds) a station's value may lie from the
-// next station's for the tie of a 1.5D window to cost as much as a datum one
-// noise level off its curve; a neighbour further along the window is tied
-// more loosely by its distance factor.
+// How far (natural logarithm for resistivity, time constant and thickness;
+// for the linear kinds in quarters of the value's range) a station's value
+// may lie from the next station's for the tie of a 1.5D pass to cost as much
+// as a datum one noise level off its curve; a neighbour further along the
+// window is tied more loosely by its distance factor, the top layers
+// (Inversion15DLayers) twice as loosely as the lower ones.
 extern double LateralTieError;
 // The kind of the tie data in StationInversion::Data.
 constexpr int LateralTieKind = 8;
