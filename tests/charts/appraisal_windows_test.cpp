@@ -40,6 +40,22 @@ StationData ChargeableSounding() {
   return s;
 }
 
+// The correlation matrix of the station in the window, as the model table
+// shows it.
+struct ShownMatrix {
+  CorrelationFlags flags;
+  ararofdoubleM result;
+  arofboolM unresolved;
+  LinearisedAppraisal appraisal;
+};
+ShownMatrix ShowCorrelation(TCorrForm& form, StationData& st) {
+  StationForwardResponse(st, false, true, false);
+  ShownMatrix m;
+  ComputeCorrelationMatrix(st, m.flags, m.result, Project, &m.unresolved, &m.appraisal);
+  form.ShowMatrix(m.result, m.flags, m.unresolved, &m.appraisal);
+  return m;
+}
+
 class AppraisalWindowsTest : public InversionTest {
  protected:
   void SetUp() override {
@@ -52,17 +68,11 @@ class AppraisalWindowsTest : public InversionTest {
 TEST_F(AppraisalWindowsTest, CorrelationWindowMarksPoorlyResolvedParametersAndSaysWhatItShows) {
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
   StationData& st = Install(ChargeableSounding());
-  StationForwardResponse(st, false, true, false);
-  CorrelationFlags flags;
-  ararofdoubleM result;
-  arofboolM unresolved;
-  LinearisedAppraisal a;
-  ComputeCorrelationMatrix(st, flags, result, Project, &unresolved, &a);
+  TCorrForm form(Project);
+  const ShownMatrix m = ShowCorrelation(form, st);
   // rho1..3, m1, m2, tau3, c3, h1, h2
   const int p = 9;
-  ASSERT_EQ(result.size(), static_cast<size_t>(p + 3));
-  TCorrForm form(Project);
-  form.ShowMatrix(result, flags, unresolved, &a);
+  ASSERT_EQ(m.result.size(), static_cast<size_t>(p + 3));
   form.resize(760, 420);
   form.show();
   QApplication::processEvents();
@@ -125,14 +135,8 @@ TEST_F(AppraisalWindowsTest, CorrelationWindowSaysWhichErrorItUsed) {
       s.Data[1][0][k] *= c.scale;
     }
     StationData& st = Install(s);
-    StationForwardResponse(st, false, true, false);
-    CorrelationFlags flags;
-    ararofdoubleM result;
-    arofboolM unresolved;
-    LinearisedAppraisal a;
-    ComputeCorrelationMatrix(st, flags, result, Project, &unresolved, &a);
     TCorrForm form(Project);
-    form.ShowMatrix(result, flags, unresolved, &a);
+    ShowCorrelation(form, st);
     const std::string note = form.Note->text().toStdString();
     EXPECT_NE(note.find(std::string(c.says) + c.why), std::string::npos) << note;
   }

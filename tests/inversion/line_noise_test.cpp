@@ -204,6 +204,16 @@ TEST_F(LineNoiseTest, WindowRunMakesNeighboursAlikeAtTheSameMisfit) {
   }
 }
 
+// A 1.5D run over the whole line with `observer` watching its progress.
+LineRunReport WindowRunWatchedBy(ProgressObserver& observer) {
+  InstallProgress(&observer);
+  Inversion15DEnabled = true;
+  const LineRunReport r = InvertStationRange(0, static_cast<int>(Project.Profile.Stations.size()) - 1, true);
+  Inversion15DEnabled = false;
+  InstallProgress(nullptr);
+  return r;
+}
+
 // Stops the run at the first report of a tied pass.
 class StopInTiedPass : public ProgressObserver {
  public:
@@ -219,11 +229,7 @@ TEST_F(LineNoiseTest, StopInATiedPassKeepsTheFitsMade) {
   MakeNoisyLine(5, 0.03, 0.03, TenLayerStart());
   const po before = Project;
   StopInTiedPass stopper;
-  InstallProgress(&stopper);
-  Inversion15DEnabled = true;
-  const LineRunReport r = InvertStationRange(0, 4, true);
-  Inversion15DEnabled = false;
-  InstallProgress(nullptr);
+  const LineRunReport r = WindowRunWatchedBy(stopper);
   EXPECT_TRUE(r.Stopped);
   EXPECT_EQ(r.Done, 5);
   for (size_t i = 0; i < 5; ++i) {
