@@ -201,11 +201,13 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   std::vector<std::unique_ptr<StationData>> startModels(count);
   // A 1.5D run whose stations all start from their own models first fits
   // every station to its own data alone (ownFits, in line order, with the
-  // cost of each), then inverts each window from those fits: the station
-  // and its neighbours begin where their own data put them.
+  // cost of each), then makes its tied passes from those fits (coupled: the
+  // stations as the last pass left them): each station begins where its
+  // own data put it, and its neighbours' models pull it where its data
+  // leave it free.
   const bool ownFitsFirst = noiseStop && halfWidth > 0 && (policy == 0 || count <= 1) && MaxIterations > 1 && n > 1;
   std::vector<StationData> ownFits, coupled;
-  bool stoppedInPasses = false;  // stopped after a tied pass had made fits
+  bool stoppedInPasses = false;  // stopped in a tied pass, every own fit made
   std::vector<StationRunCost> ownCosts(static_cast<size_t>(n));
   std::atomic<bool> stopped{false};
   // Each station's own random sequence (the re/im weights), whichever
