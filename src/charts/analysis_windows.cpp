@@ -148,6 +148,7 @@ void TCorrForm::ShowMatrix(const ararofdoubleM& Result, const CorrelationFlags& 
     note += QString(", %1 % where a point carries no error of its own").arg(Appraisal->ErrorFloorPercent, 0, 'g', 3);
   note += ". Amber: poorly resolved (one standard deviation beyond a factor of 2; for chargeability, exponent and "
           "permeability beyond the value). Grey: not seen by the data.";
+  if (Appraisal) note += " " + QString::fromStdString(AppraisalErrorText(*Appraisal));
   Note->setText(note);
 }
 
@@ -351,19 +352,22 @@ void TEquivalenceForm::Calculate() {
   }
   const int kind = ComboBox1->currentIndex();
   SpeedButton1->setText("Stop");
+  EquivalenceReport report;
   if (CheckBox1->isChecked())
-    FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_);
+    FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_, nullptr, &report);
   else
-    FindEquivalentModels(kind, Models, error, Misfits, project_);
+    FindEquivalentModels(kind, Models, error, Misfits, project_, nullptr, &report);
   SpeedButton1->setText("Calculate");
   DrawEquivalentModels();
   const int found = static_cast<int>(Models.size()) - 1;
-  Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held in steps of 10 % while the "
-                        "re-fit of the rest of the model stays within the error; the station's own model in red.")
+  Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "
+                        "the rest of the model leaves the error (to within a step of 10 %); the station's own model "
+                        "in red. %5")
                     .arg(std::max(0, found))
                     .arg(found == 1 ? "" : "s")
                     .arg(error, 0, 'g', 3)
-                    .arg(QString::fromUtf8(ParamNames[kind]).toLower()));
+                    .arg(QString::fromUtf8(ParamNames[kind]).toLower())
+                    .arg(QString::fromStdString(EquivalenceReportText(report))));
   busy_ = false;
 }
 

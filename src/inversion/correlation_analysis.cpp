@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/array_helpers.h"
@@ -144,6 +145,33 @@ double PointRelativeError(double Weight, double FloorPercent) {
   return std::max(e, FloorPercent / 100.0);
 }
 
+std::string AppraisalErrorText(const LinearisedAppraisal& a) {
+  const std::string FloorName = a.FloorIsMisfit ? "the station's misfit" : "the inversion's stop level";
+  auto percent = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %%", v);
+    return std::string(text);
+  };
+  const int floored = a.PointsBelowFloor + a.PointsWithoutError;
+  if (a.Points == 0) return "No observed point took part.";
+  if (floored == 0) return "Errors used: the file's errors of the points (median " + percent(a.MedianOwnErrorPercent) + ").";
+  std::string text = "Errors used: " + FloorName + ", " + percent(a.ErrorFloorPercent);
+  if (floored < a.Points)
+    text += ", at " + std::to_string(floored) + " of " + std::to_string(a.Points) + " points";
+  else
+    text += ", at every point";
+  if (a.PointsBelowFloor > 0 && a.PointsWithoutError > 0)
+    text += " (the file gives " + std::to_string(a.PointsWithoutError) + " of them no error and the others smaller ones, median " +
+            percent(a.MedianOwnErrorPercent) + ")";
+  else if (a.PointsBelowFloor > 0)
+    text += ": the file's errors there are smaller (median " + percent(a.MedianOwnErrorPercent) +
+            ") than the fit reaches";
+  else
+    text += ": the file gives " + std::string(floored < a.Points ? "them" : "the points") + " no error";
+  if (a.PointsAtOwnError > 0) text += "; the file's errors at the others";
+  return text + ".";
+}
+
 bool PoorlyResolvedSigma(int Kind, double Value, double Sigma) {
   if (!std::isfinite(Sigma)) return true;
   if (LogScaleKind(Kind)) return Sigma > std::log(2.0);
@@ -196,6 +224,24 @@ void LinearisedCovariance(StationData& Station, const CorrelationFlags& Flags, d
   const size_t n = P.Profile.Times.size();
   const std::vector<CurvePoint> points = FittedPoints(Station, StationComponents(Station), true);
   Out.Points = static_cast<int>(points.size());
+  {
+    arofdoubleM own;
+    for (const CurvePoint& pt : points) {
+      const double e = PointRelativeError(Station.Weights[pt.c][pt.m][pt.k], 0.0) * 100.0;
+      if (!(e > 0))
+        ++Out.PointsWithoutError;
+      else if (e < ErrorFloorPercent)
+        ++Out.PointsBelowFloor;
+      else
+        ++Out.PointsAtOwnError;
+      if (e > 0) own.push_back(e);
+    }
+    if (!own.empty()) {
+      std::sort(own.begin(), own.end());
+      const size_t h = own.size() / 2;
+      Out.MedianOwnErrorPercent = own.size() % 2 ? own[h] : (own[h - 1] + own[h]) / 2.0;
+    }
+  }
   // Rows: points, each divided by its error; columns: parameters.
   const size_t N = points.size();
   ararofdoubleM A(std::max<size_t>(N, 1), arofdoubleM(p, 0.0));
@@ -284,6 +330,7 @@ void ComputeCorrelationMatrix(StationData& Station, CorrelationFlags& Flags, ara
   const double floor = std::max(Station.Misfit == MissingValue ? 0.0 : Station.Misfit, MinRelativeError);
   LinearisedAppraisal a;
   LinearisedCovariance(Station, Flags, floor, a, P);
+  a.FloorIsMisfit = Station.Misfit != MissingValue && Station.Misfit >= MinRelativeError;
   const ararofdoubleM& C = a.Covariance;
   Result.assign(p, arofdoubleM(p, 0.0));
   for (int i = 0; i < p; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "core/project_state.h"
 
@@ -47,7 +48,19 @@ struct LinearisedAppraisal {
   arofboolM PoorlyResolved;  // its 1-sigma spans more than a factor of 2 (linear kinds: more than its value)
   double ErrorFloorPercent = 0;
   int Points = 0;            // observed points that took part
+  // Which error the points took: their own (the file's) where it is at least
+  // the floor; the floor where they carry none, or one below it.
+  int PointsAtOwnError = 0;
+  int PointsBelowFloor = 0;    // their own error is below the floor
+  int PointsWithoutError = 0;  // no error of their own
+  double MedianOwnErrorPercent = 0;  // of the points that carry one (0: none does)
+  bool FloorIsMisfit = false;        // the floor is the station's misfit (else the inversion's stop level)
 };
+// The sentence that names the error the appraisal used: the file's errors
+// of the points, or the floor (the station's misfit, or the level at which
+// an inversion stops) where the file gives none or smaller ones, with how
+// many points took which.
+std::string AppraisalErrorText(const LinearisedAppraisal& Appraisal);
 void LinearisedCovariance(StationData& Station, const CorrelationFlags& Flags, double ErrorFloorPercent,
                           LinearisedAppraisal& Out, const po& P = Project);
 

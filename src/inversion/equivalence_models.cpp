@@ -1,11 +1,13 @@
 #include "inversion/equivalence_models.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "core/globals.h"
+#include "core/number_text.h"
 #include "core/progress_observer.h"
 #include "core/settings.h"
 #include "forward/station_response.h"
@@ -72,44 +74,48 @@ void SortEquivalentModels(std::vector<EquivalentModel>& Models, arofdoubleM& Mis
       }
 }
 
+double EquivalenceTimeBudget = 120.0;
+
 namespace {
 
-// Steps of 10 % go on while the re-fits stay within the error, up to this
-// many each way (a factor of 10.8), or further where the linearised 1-sigma
-// at the error reaches further, up to the hard cap (a factor of 117).
-constexpr int kSteps = 25;
-constexpr int kHardSteps = 50;
+// The step of 10 % that ends a direction, the largest step factor, and how
+// a step grows after a re-fit within the error (squared: 1.1, 1.21, 1.46,
+// 2.14, 4).
+constexpr double kStep = 1.1;
+constexpr double kLargestStep = 4.0;
 // A re-fit is run again from where it ended while it still gains this much
-// (relative) and has not come within the error.
-constexpr double kRefitGain = 0.01;
+// (relative) and has not come within the error: a held value just past the
+// edge of the error is told from one just inside only by a re-fit that has
+// come to its end.
+constexpr double kRefitGain = 1e-3;
 constexpr int kMaxRefits = 6;
-
-// The 10 % steps it takes to cover the 1-sigma range on one side (Up: the
-// larger values) of a value v, never fewer than kSteps.
-int StepsToCover(bool logKind, double v, double sigma, bool up) {
-  // Without a bound from the data the plain count.
-  if (!std::isfinite(sigma)) return kSteps;
-  const double step = std::log(1.1);
-  double reach = 0;  // log of the factor from v to the end of the range
-  if (logKind)
-    reach = sigma;
-  else if (up)
-    reach = std::log1p(sigma / std::fabs(v));
-  else
-    reach = sigma >= std::fabs(v) ? std::numeric_limits<double>::infinity() : -std::log1p(-sigma / std::fabs(v));
-  if (!std::isfinite(reach) || reach / step > kHardSteps) return kHardSteps;
-  return std::max(kSteps, static_cast<int>(std::ceil(reach / step - 1e-9)));
-}
 
 }  // namespace
 
+std::string EquivalenceReportText(const EquivalenceReport& r) {
+  std::string text = std::to_string(r.Refits) + " re-fit" + (r.Refits == 1 ? "" : "s") + " in " +
+                     FloatToStrFixed(r.Seconds, 1, true) + " s";
+  if (!r.BudgetReached) return text + " (time budget " + FloatToStrFixed(r.BudgetSeconds, 0, true) + " s).";
+  int cut = 0;
+  for (const auto& d : r.Directions) cut += d.Ended == EquivalenceDirection::End::Budget ? 1 : 0;
+  return text + ": the time budget of " + FloatToStrFixed(r.BudgetSeconds, 0, true) + " s is spent; " +
+         std::to_string(cut) + " of " + std::to_string(r.Directions.size()) +
+         " directions stop short of where the fit leaves the error.";
+}
+
 bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double ErrorPercent,
-                          arofdoubleM& Misfits, po& P, std::mt19937_64* Rng) {
+                          arofdoubleM& Misfits, po& P, std::mt19937_64* Rng, EquivalenceReport* Report) {
   Models.clear();
   Misfits.clear();
+  EquivalenceReport report;
+  report.BudgetSeconds = EquivalenceTimeBudget;
   if (Kind < 0 || Kind > 4 || P.CurrentStation < 0 ||
-      P.CurrentStation >= static_cast<int>(P.Profile.Stations.size()))
+      P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) {
+    if (Report) *Report = report;
     return false;
+  }
+  const auto began = std::chrono::steady_clock::now();
+  auto elapsed = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
   StationData& slot = P.Profile.Stations[P.CurrentStation];
   if (!slot.ResponseValid) StationForwardResponse(slot, false, true, false, P);
   const StationData original = slot;
@@ -119,84 +125,108 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
   bool stopped = false;
   {
     TrialSettings settings(ErrorPercent);
-    // How far each value may go by the linearised problem at the error: the
-    // steps do not stop short of that while the re-fits stay within it.
-    CorrelationFlags flags;
-    FreeParameterFlags(original, flags);
-    LinearisedAppraisal linear;
-    {
-      StationData probe = original;
-      LinearisedCovariance(probe, flags, ErrorPercent == MissingValue ? 0.0 : ErrorPercent, linear, P);
-    }
-    auto sigmaOf = [&](int kind, int layer) {
-      int k = 0, l = 0;
-      for (int j = 0; CorrelationParameter(flags, j, k, l); ++j)
-        if (k == kind && l == layer) return linear.Unresolved[j] ? std::numeric_limits<double>::infinity() : linear.Sigma[j];
-      return 0.0;  // not free in an inversion: the plain steps
-    };
     const int layers = static_cast<int>(original.Params[Kind].size());
     const int thicknesses = static_cast<int>(original.Thickness.size());
     int total = 0, done = 0;
     for (int i = 0; i < layers; ++i) total += original.ParamFixed[Kind][i] ? 0 : 1;
     for (int i = 0; i < thicknesses; ++i) total += original.ThicknessFixed[i] ? 0 : 1;
+    // The re-fit of the rest of the model with value v held, from the model
+    // `from`; true when it ends within the error (the working record holds it).
+    auto refit = [&](const StationData& from, bool thickness, int i, double v) {
+      slot = from;
+      if (thickness) {
+        slot.ThicknessFixed[i] = true;
+        slot.Thickness[i] = v;
+      } else {
+        slot.ParamFixed[Kind][i] = true;
+        slot.Params[Kind][i] = v;
+      }
+      slot.ResponseValid = false;
+      ++report.Refits;
+      // Re-fit until within the error or no longer gaining.
+      double last = MissingValue;
+      for (int round = 0; round < kMaxRefits; ++round) {
+        Invert1D(slot, components, P, Rng);
+        // The misfit of the model the trial ended with (an inversion
+        // with nothing left free does not compute one).
+        StationForwardResponse(slot, false, true, false, P);
+        if (StopRequested || CurrentProgress().StopPolled()) {
+          stopped = true;
+          return false;
+        }
+        const double m = slot.Misfit;
+        if (m == MissingValue || m <= ErrorPercent) break;
+        if (last != MissingValue && m > last * (1.0 - kRefitGain)) break;
+        last = m;
+      }
+      return slot.Misfit != MissingValue && slot.Misfit <= ErrorPercent;
+    };
     auto vary = [&](bool thickness, int i) {
       const int kind = thickness ? 5 : Kind;
       const double s = thickness ? original.Thickness[i] : original.Params[Kind][i];
       double lo = 0, hi = 0;
       ParameterBounds(original, kind, i, lo, hi);
-      const double sigma = sigmaOf(kind, i);
-      const bool logKind = thickness || !ParamLinearScale[Kind];
       for (bool up : {true, false}) {
-        const int steps = StepsToCover(logKind, s, sigma, up);
+        EquivalenceDirection dir;
+        dir.Kind = kind;
+        dir.Layer = i;
+        dir.Up = up;
+        dir.LastValue = s;
         // The first step starts from the station's own model with its own
-        // flags, each further one from the re-fit of the step before: the
-        // rest of the model follows the held value instead of jumping to it.
+        // flags, each further one from the re-fit of the last step within
+        // the error: the rest of the model follows the held value instead
+        // of jumping to it.
         StationData from = original;
-        double v = s;
-        for (int step = 0; step < steps && !stopped && s != 0.0; ++step) {
+        double factor = kStep;
+        while (s != 0.0) {
           CurrentProgress().Progress(0, "Equivalence models: value " + std::to_string(done + 1) + " of " +
                                             std::to_string(total));
-          if (StopRequested || CurrentProgress().StopPolled()) {
+          if (stopped || StopRequested || CurrentProgress().StopPolled()) {
             stopped = true;
+            dir.Ended = EquivalenceDirection::End::Stopped;
             break;
           }
-          v = up ? v * 1.1 : v / 1.1;
-          // A value beyond the bounds of the inversion is no model it could give.
-          if ((up && v > std::max(hi, s)) || (!up && v < std::min(lo, s))) break;
-          slot = from;
-          if (thickness) {
-            slot.ThicknessFixed[i] = true;
-            slot.Thickness[i] = v;
-          } else {
-            slot.ParamFixed[Kind][i] = true;
-            slot.Params[Kind][i] = v;
+          if (elapsed() >= EquivalenceTimeBudget) {
+            report.BudgetReached = true;
+            dir.Ended = EquivalenceDirection::End::Budget;
+            break;
           }
-          slot.ResponseValid = false;
-          // Re-fit until within the error or no longer gaining.
-          double last = MissingValue;
-          for (int round = 0; round < kMaxRefits; ++round) {
-            Invert1D(slot, components, P, Rng);
-            // The misfit of the model the trial ended with (an inversion
-            // with nothing left free does not compute one).
-            StationForwardResponse(slot, false, true, false, P);
-            if (StopRequested || CurrentProgress().StopPolled()) {
-              stopped = true;
+          const double v = up ? dir.LastValue * factor : dir.LastValue / factor;
+          // A value beyond the bounds of the inversion is no model it could give.
+          if ((up && v > std::max(hi, s)) || (!up && v < std::min(lo, s))) {
+            if (factor > kStep) {
+              factor = kStep;
+              continue;
+            }
+            dir.Ended = EquivalenceDirection::End::Bounds;
+            break;
+          }
+          if (!refit(from, thickness, i, v)) {
+            if (stopped) {
+              dir.Ended = EquivalenceDirection::End::Stopped;
               break;
             }
-            const double m = slot.Misfit;
-            if (m == MissingValue || m <= ErrorPercent) break;
-            if (last != MissingValue && m > last * (1.0 - kRefitGain)) break;
-            last = m;
+            // A larger step may have gone past the edge: the edge is
+            // looked for again in steps of 10 %.
+            if (factor > kStep) {
+              factor = kStep;
+              continue;
+            }
+            dir.Ended = EquivalenceDirection::End::LeftError;
+            break;
           }
-          if (stopped || slot.Misfit == MissingValue || slot.Misfit > ErrorPercent) break;
           Models.push_back(Record(slot, Kind));
           Misfits.push_back(slot.Misfit);
+          ++dir.Models;
+          dir.LastValue = v;
           from = slot;
           // The next trial holds the value as the own model does: the
           // flags of the station, not those of this trial.
           from.ParamFixed = original.ParamFixed;
           from.ThicknessFixed = original.ThicknessFixed;
+          factor = std::min(factor * factor, kLargestStep);
         }
+        report.Directions.push_back(dir);
       }
       ++done;
     };
@@ -209,11 +239,14 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
   StopRequested = false;
   Models.push_back(Record(slot, Kind));
   Misfits.push_back(slot.Misfit);
+  report.Seconds = elapsed();
+  if (Report) *Report = report;
   return !stopped;
 }
 
 bool FindEquivalentModelsAroundCalculated(int Kind, std::vector<EquivalentModel>& Models, double ErrorPercent,
-                                          arofdoubleM& Misfits, po& P, std::mt19937_64* Rng) {
+                                          arofdoubleM& Misfits, po& P, std::mt19937_64* Rng,
+                                          EquivalenceReport* Report) {
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return false;
   StationData& s = P.Profile.Stations[P.CurrentStation];
   if (!s.ResponseValid) StationForwardResponse(s, false, true, false, P);
@@ -222,7 +255,7 @@ bool FindEquivalentModelsAroundCalculated(int Kind, std::vector<EquivalentModel>
     for (size_t m = 0; m < s.Data[c].size() && m < calc[c].size(); ++m)
       for (size_t k = 0; k < s.Data[c][m].size(); ++k)
         s.Data[c][m][k] = data[c][m][k] == MissingValue || k >= calc[c][m].size() ? MissingValue : calc[c][m][k];
-  const bool ok = FindEquivalentModels(Kind, Models, ErrorPercent, Misfits, P, Rng);
+  const bool ok = FindEquivalentModels(Kind, Models, ErrorPercent, Misfits, P, Rng, Report);
   StationData& back = P.Profile.Stations[P.CurrentStation];
   back.Data = data;
   back.Calc = calc;

@@ -24,6 +24,7 @@
 #include "inversion/view_inputs.h"
 
 bool LineRunNoiseStop = true;
+int LateralPasses = 2;
 
 void InvertOneStation(StationData& Station, const StationData& StartModel, po& P, std::mt19937_64* Rng) {
   InvertReIm = MenuChecks.InvertReIm && MenuChecks.InvertReImVisible && !TimeDomain;
@@ -147,7 +148,8 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text) {
 }
 
 std::string LineRunSummaryText(const LineRunReport& r) {
-  std::string head = r.Stopped ? "Line run stopped: " : r.Cancelled ? "Line run cancelled: " : "Line run done: ";
+  const std::string head = std::string(r.Lateral ? "1.5D line run " : "Line run ") +
+                           (r.Stopped ? "stopped: " : r.Cancelled ? "cancelled: " : "done: ");
   std::string text = head + std::to_string(r.Done) + " of " + std::to_string(r.Count) + " stations";
   if (r.Done > 0) text += ", median misfit " + FloatToStrFixed(r.MedianMisfit, 2, true) + " %";
   return text;
@@ -180,6 +182,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   const std::array<bool, 2> components =
       TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
   const int halfWidth = Inversion15DEnabled ? Inversion15DWindowSize : 0;
+  report.Lateral = halfWidth > 0 && n > 1;
   const int policy = ProfileInversionStyle;
   const bool noiseStop = LineRunNoiseStop;
   // Each station is inverted on copies taken now: its neighbours' data are
@@ -198,33 +201,57 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   std::vector<std::unique_ptr<StationData>> startModels(count);
   // A 1.5D run whose stations all start from their own models first fits
   // every station to its own data alone (ownFits, in line order, with the
-  // cost of each), then inverts each window from those fits: the station
-  // and its neighbours begin where their own data put them.
+  // cost of each), then makes its tied passes from those fits (coupled: the
+  // stations as the last pass left them): each station begins where its
+  // own data put it, and its neighbours' models pull it where its data
+  // leave it free.
   const bool ownFitsFirst = noiseStop && halfWidth > 0 && (policy == 0 || count <= 1) && MaxIterations > 1 && n > 1;
-  std::vector<StationData> ownFits;
+  std::vector<StationData> ownFits, coupled;
+  bool stoppedInPasses = false;  // stopped in a tied pass, every own fit made
   std::vector<StationRunCost> ownCosts(static_cast<size_t>(n));
   std::atomic<bool> stopped{false};
+  // Each station's own random sequence (the re/im weights), whichever
+  // thread inverts it.
+  auto stationRng = [&](int i) {
+    return Rng ? std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i)) : nullptr;
+  };
+  // A tied pass of station i: its window's stations as the pass before
+  // left them (in `from`), the station itself at its own fit; the passes
+  // together cost no more forward work than the station's own fit.
+  auto tiedWorkspace = [&](const std::vector<StationData>& from, int i) {
+    const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
+    po w = StationWorkspace(P, from, lo, hi);
+    w.Profile.Stations[i - lo] = ownFits[i];
+    w.CurrentStation = i - lo;
+    return w;
+  };
+  auto tiedRules = [&](int i) {
+    LineRunRules rules;
+    rules.StopAtNoise = true;
+    rules.BoundWindowCost = true;
+    rules.OwnFitsGiven = true;
+    rules.TieToNeighbours = true;
+    rules.OwnResponses = ownCosts[i].Responses / LateralPasses;
+    rules.OwnSensitivities = ownCosts[i].Sensitivities / LateralPasses;
+    return rules;
+  };
   auto runJob = [&](int k) {
     StationJob& job = *jobs[k];
     const int i = job.Station;
     const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
-    po w = StationWorkspace(P, ownFitsFirst ? ownFits : line, lo, hi);
+    // The last tied pass, or a window from the line as it was.
+    po w = ownFitsFirst ? tiedWorkspace(coupled, i) : StationWorkspace(P, line, lo, hi);
     w.CurrentStation = i - lo;
     StationData& st = w.Profile.Stations[i - lo];
     if (startModels[k]) PasteModel(st, *startModels[k]);
     QuietViews quiet;
     JobProgress progress(job, k, count, window);
     ThreadServices services(&quiet, &progress);
-    std::unique_ptr<std::mt19937_64> rng;
-    if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+    const auto rng = stationRng(i);
     LineRunRules rules;
     rules.StopAtNoise = noiseStop;
     rules.BoundWindowCost = noiseStop;
-    if (ownFitsFirst) {
-      rules.OwnFitsGiven = true;
-      rules.OwnResponses = ownCosts[i].Responses;
-      rules.OwnSensitivities = ownCosts[i].Sensitivities;
-    }
+    if (ownFitsFirst) rules = tiedRules(i);
     Invert1D(st, components, w, rng.get(), rules);
     job.Stopped = StopRequested.load();
     job.Result = std::make_unique<StationData>(std::move(st));
@@ -244,8 +271,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           w.CurrentStation = 0;
           QuietViews quiet;
           ThreadServices services(&quiet, &CurrentProgress());
-          std::unique_ptr<std::mt19937_64> rng;
-          if (Rng) rng = std::make_unique<std::mt19937_64>(seedBase + static_cast<std::uint64_t>(i));
+          const auto rng = stationRng(i);
           LineRunRules rules;
           rules.StopAtNoise = true;
           ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
@@ -259,6 +285,51 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           if (CurrentProgress().StopPolled() || StopRequested.load()) stopped = true;
           return !stopped.load();
         });
+    coupled = ownFits;
+    // The tied passes before the last: each station of the reach, from its
+    // own fit, tied to the models its neighbours held after the pass
+    // before (all at once, so that the order of the stations does not
+    // matter). Each pass carries the lateral agreement one station further;
+    // the last pass is the run's own, installed station by station below.
+    for (int pass = 1; pass < LateralPasses && !stopped.load(); ++pass) {
+      std::vector<StationData> next = coupled;
+      std::vector<char> done(static_cast<size_t>(n), 0);
+      std::atomic<int> tied{0};
+      RunLineJobs(
+          last - first + 1,
+          [&](int k) {
+            const int i = first + k;
+            po w = tiedWorkspace(coupled, i);
+            QuietViews quiet;
+            ThreadServices services(&quiet, &CurrentProgress());
+            const auto rng = stationRng(i);
+            StationData& st = w.Profile.Stations[w.CurrentStation];
+            Invert1D(st, components, w, rng.get(), tiedRules(i));
+            if (StopRequested.load()) {
+              stopped = true;
+              return;
+            }
+            next[i] = std::move(st);
+            done[i] = 1;
+            ++tied;
+          },
+          [&]() {
+            CurrentProgress().Progress(5, "1.5D pass " + std::to_string(pass) + " of " +
+                                              std::to_string(LateralPasses) + ": " + std::to_string(tied.load()) +
+                                              " of " + std::to_string(last - first + 1) + " stations");
+            if (CurrentProgress().StopPolled() || StopRequested.load()) stopped = true;
+            return !stopped.load();
+          });
+      if (stopped.load()) {
+        // A stop keeps the tied fits already made: those of this pass where
+        // the station finished it, else those of the pass before.
+        for (int i = first; i <= last; ++i)
+          if (done[i]) coupled[i] = std::move(next[i]);
+        stoppedInPasses = true;
+        break;
+      }
+      coupled = std::move(next);
+    }
   }
 
   // Installs finished stations in line order; false ends the run.
@@ -321,6 +392,19 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   };
   if (stopped.load()) {
     // Stopped while fitting the stations alone: nothing is installed.
+    // Stopped in a tied pass: every station of the range takes the fit it
+    // has got to, and the run reports the stop.
+    if (stoppedInPasses) {
+      for (int i : order) {
+        stations[i] = coupled[i];
+        P.CurrentStation = i;
+        CurrentViews().RecalcStation(P, i, true, true, false, false);
+        misfits.push_back(stations[i].Misfit);
+        ++installed;
+      }
+      report.Stopped = true;
+      showCurrent(true);
+    }
   } else if (policy == 0 || count <= 1) {
     runGroup(0, count);
   } else {
@@ -340,6 +424,21 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   }
   // A stop that arrived while the last stations were installed still counts.
   if (installed < count && !report.Cancelled) report.Stopped = true;
+  // A 1.5D run stopped in its last pass keeps the fits already made: each
+  // station not yet installed takes its result of that pass where it has
+  // one, else its fit of the pass before (or its own fit).
+  if (ownFitsFirst && report.Stopped && !stopped.load()) {
+    for (int k = installed; k < count; ++k) {
+      const int i = order[k];
+      stations[i] = jobs[k]->Finished.load(std::memory_order_acquire) && jobs[k]->Result ? std::move(*jobs[k]->Result)
+                                                                                         : coupled[i];
+      P.CurrentStation = i;
+      CurrentViews().RecalcStation(P, i, true, true, false, false);
+      misfits.push_back(stations[i].Misfit);
+      ++installed;
+    }
+    showCurrent(true);
+  }
   ProfileInversionStyle = keptPolicy;
   InvertReIm = false;
   report.Done = installed;

@@ -21,11 +21,13 @@ struct LineRunReport {
   int Count = 0;
   bool Stopped = false;    // Esc or the Stop command
   bool Cancelled = false;  // the misfit question was answered with Cancel
+  bool Lateral = false;    // a 1.5D run (each station with its neighbours)
   double MedianMisfit = 0;
 };
 // The report of the last line run (station range or quasi-2D).
 const LineRunReport& LastLineRun();
-// What the status bar says when a line run ended.
+// What the status bar says when a line run ended ("1.5D line run done: ..."
+// for a 1.5D run).
 std::string LineRunSummaryText(const LineRunReport& Report);
 // The status text of a running line run: "Station k of n" and, when given,
 // the station's iteration text ("Station 2 of 16, iteration 3: 4.50 %").
@@ -46,8 +48,13 @@ std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 //
 // With LineRunNoiseStop each station ends once its fit is at the noise of
 // its data, and a 1.5D run whose stations start from their own models
-// first fits every station alone, then inverts each window from those fits
-// at no more forward work than the station's fit alone took.
+// first fits every station alone, then makes LateralPasses tied passes: each
+// station from its own fit, its values tied to the models its neighbours
+// hold (their own fits, then the results of the pass before), weighted by
+// their distance; all passes together at no more forward work than the
+// station's fit alone took. A stop in the tied passes keeps the fits made:
+// every station of the range takes its latest. The report marks a 1.5D run
+// (Lateral), and its summary names it.
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project,
                                  std::mt19937_64* Rng = nullptr);
 
@@ -55,6 +62,10 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P = Project
 // of its data and bound the 1.5D window's cost by the station's own fit
 // (Invert1D's LineRunRules); on unless switched off.
 extern bool LineRunNoiseStop;
+// The tied passes of a 1.5D line run whose stations start from their own
+// models (each from its own fit, tied to its neighbours' models of the pass
+// before; the first tied to their own fits).
+extern int LateralPasses;
 
 // Internal to the line runs: records the report of a run.
 void SetLastLineRun(const LineRunReport& Report);

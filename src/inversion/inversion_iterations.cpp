@@ -78,6 +78,11 @@ void StationInversion::Iterate() {
   Iteration = 0;
   DampingFell = true;
   Alpha0 = SmoothingFactor;
+  // A line run's window, begun from the fits of its stations, ties the
+  // station's values to its neighbours', weighted by the noise the station's
+  // own fit has left.
+  const bool tied = Rules.TieToNeighbours && Rules.OwnFitsGiven && !Criteria;
+  if (tied) AddLateralTies(OwnResidualLevel());
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
   StationData& st = Cur();
@@ -110,7 +115,7 @@ void StationInversion::Iterate() {
   // A line run's 1.5D pass may begin another iteration only while that
   // iteration still fits the forward work it is allowed.
   auto withinBudget = [&]() {
-    if (!Rules.BoundWindowCost || windowSize < 2) return true;
+    if (!Rules.BoundWindowCost || (windowSize < 2 && !tied)) return true;
     const int runs = ForwardRuns - runsBefore;
     const int perIteration = Iteration > 0 ? (runs + Iteration - 1) / Iteration : 1;
     if (WindowSensitivityBudget > 0 && (Iteration + 1) * windowSize > WindowSensitivityBudget) return false;
@@ -266,20 +271,26 @@ void StationInversion::Iterate() {
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
   if (DataObjectiveOf(start) < DataObjective()) Restore(start);
-  // A window begun from the station's own fit keeps its result only where
-  // the station's own data cannot tell it from that fit: its total
+  // A window or a tied pass begun from the station's own fit keeps its
+  // result only where the station's own data cannot tell it from that fit
+  // (besides lowering its objective, ties included): its total
   // chi-square, at errors scaled so that the own fit stands at the noise,
   // rises by no more than the station's count of free values (about the
   // one-sigma region of that many parameters). Beyond that the neighbours
   // would have pulled the station away from what its own data show.
-  else if (Rules.OwnFitsGiven && Window.size() > 1 && std::isfinite(startChi) && startPoints > 0) {
+  else if (Rules.OwnFitsGiven && (Window.size() > 1 || tied) && std::isfinite(startChi) && startPoints > 0) {
     int points = 0;
     const double chi = ChiSquareAtErrors(&points);
-    // It is also kept only where it lies nearer the neighbours than the
-    // station's own fit: the tie is to choose, among the models the
-    // station's data cannot tell apart, the one its neighbours agree on.
-    if (!(points * (chi - startChi) / std::max(startChi, 1.0) <= 1.0) ||
-        DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params))
+    const double rise = points * (chi - startChi) / std::max(startChi, 1.0);
+    const double freeValues = static_cast<double>(
+        std::count_if(Params.begin(), Params.end(), [&](const InversionParameter& e) { return e.Station == Current; }));
+    // An untied window is also kept only where it lies nearer the
+    // neighbours than the station's own fit: the shared layers are to
+    // choose, among the models the station's data cannot tell apart, the
+    // one its neighbours agree on. A tied pass has that choice in its
+    // objective already.
+    if (!(rise <= freeValues) ||
+        (!tied && DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params)))
       Restore(start);
   }
   // A stop may leave the last trial; its geometry must be consistent.

@@ -94,6 +94,7 @@ void StationInversion::ComputeWindowResponses(bool WithMisfit) {
       dt.Calculated = CalculatedOf(dt, raw);
     }
   }
+  UpdateLateralTies();
 }
 
 bool StationInversion::OppositeSigns(const InversionDatum& dt, double raw) const {
@@ -102,6 +103,7 @@ bool StationInversion::OppositeSigns(const InversionDatum& dt, double raw) const
 
 double StationInversion::CalculatedOf(const InversionDatum& dt, double raw) const {
   if (raw == MissingValue) return dt.Observed;
+  if (dt.Kind == LateralTieKind) return dt.Scale == 0.0 ? std::log(std::max(raw, 1e-300)) : raw;
   if (FollowsSignReversal && OppositeSigns(dt, raw)) return dt.Shift;
   return DataTransform(dt.Scale, raw) + dt.Shift;
 }
@@ -224,4 +226,5 @@ void StationInversion::BuildJacobian() {
       }
     }
   }
+  LateralTieJacobian();
 }

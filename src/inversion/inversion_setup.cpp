@@ -428,11 +428,14 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     // In a line run the window's pass costs at most what the station's own
     // fit did: it starts from that fit and only has to reconcile the shared
     // layers with the neighbours' data.
-    if (window && Rules.BoundWindowCost) {
+    if ((window || Rules.TieToNeighbours) && Rules.BoundWindowCost) {
       WindowResponseBudget = std::max(1, Rules.OwnResponses);
       WindowSensitivityBudget = std::max(1, Rules.OwnSensitivities);
     }
     StartDepths = Cur().Depth;
+    // A tied pass fits the station's own data: its neighbours enter through
+    // the tie to their models, which costs no forward computation of theirs.
+    OwnDataOnly = Rules.TieToNeighbours && Rules.OwnFitsGiven;
     if (!SetUp()) {
       SmoothingFactor = RememberedSmoothing;
       InversionBusy = false;

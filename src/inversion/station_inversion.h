@@ -70,16 +70,30 @@ struct LineRunRules {
   // iteration limit reaches, at fewer iterations where that fit has
   // settled early.
   bool StopAtNoise = false;
-  // The 1.5D window's pass spends no more forward work than the station's
-  // own fit did (OwnResponses and OwnSensitivities when the own fit was made
-  // before the call).
+  // The 1.5D window's pass (or a tied pass) spends no more forward work
+  // than OwnResponses and OwnSensitivities (the station's own fit, when it
+  // was made in the call).
   bool BoundWindowCost = false;
   // Every station of the window already holds its fit to its own data: the
   // call makes no own fit first, and each neighbour's free layers start from
   // its own fit instead of the station's.
   bool OwnFitsGiven = false;
+  // The window's pass also ties the station's values to those its
+  // neighbours hold (LateralTieError), so that where the station's own data
+  // leave a value free, the neighbours decide it.
+  bool TieToNeighbours = false;
   int OwnResponses = 0, OwnSensitivities = 0;
 };
+
+// How far (natural logarithm for resistivity, time constant and thickness;
+// for the linear kinds in quarters of the value's range) a station's value
+// may lie from the next station's for the tie of a 1.5D pass to cost as much
+// as a datum one noise level off its curve; a neighbour further along the
+// window is tied more loosely by its distance factor, the top layers
+// (Inversion15DLayers) twice as loosely as the lower ones.
+extern double LateralTieError;
+// The kind of the tie data in StationInversion::Data.
+constexpr int LateralTieKind = 8;
 
 // The forward work of one Invert1D call, in single stations' responses and
 // sensitivities (a 1.5D window's computation counts each of its stations).
@@ -248,6 +262,20 @@ class StationInversion {
   // mean was taken of it).
   double DistanceToWindowMean(const std::vector<InversionParameter>& Entries) const;
   std::vector<LimitHit> WindowMean;  // (kind, layer, value): the window's mean of each entry
+  // --- 1.5D lateral tie (Rules.TieToNeighbours) ---
+  // Appends one tie datum (LateralTieKind, Station -1, Receiver the entry,
+  // Channel the neighbour) for every entry of the current station and every
+  // neighbour of the window that holds a value of that kind and layer: its
+  // observed value is the neighbour's, on the tie's scale, weighted by the
+  // noise of the station's fit (NoiseResidual) over LateralTieError and the
+  // neighbour's distance factor.
+  void AddLateralTies(double NoiseResidual);
+  // The ties' calculated values from today's entries (after every response).
+  void UpdateLateralTies();
+  // The ties' rows of the Jacobian.
+  void LateralTieJacobian();
+  // The root mean square of the current station's weighted residuals.
+  double OwnResidualLevel() const;
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values

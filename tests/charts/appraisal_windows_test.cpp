@@ -40,6 +40,22 @@ StationData ChargeableSounding() {
   return s;
 }
 
+// The correlation matrix of the station in the window, as the model table
+// shows it.
+struct ShownMatrix {
+  CorrelationFlags flags;
+  ararofdoubleM result;
+  arofboolM unresolved;
+  LinearisedAppraisal appraisal;
+};
+ShownMatrix ShowCorrelation(TCorrForm& form, StationData& st) {
+  StationForwardResponse(st, false, true, false);
+  ShownMatrix m;
+  ComputeCorrelationMatrix(st, m.flags, m.result, Project, &m.unresolved, &m.appraisal);
+  form.ShowMatrix(m.result, m.flags, m.unresolved, &m.appraisal);
+  return m;
+}
+
 class AppraisalWindowsTest : public InversionTest {
  protected:
   void SetUp() override {
@@ -52,17 +68,11 @@ class AppraisalWindowsTest : public InversionTest {
 TEST_F(AppraisalWindowsTest, CorrelationWindowMarksPoorlyResolvedParametersAndSaysWhatItShows) {
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
   StationData& st = Install(ChargeableSounding());
-  StationForwardResponse(st, false, true, false);
-  CorrelationFlags flags;
-  ararofdoubleM result;
-  arofboolM unresolved;
-  LinearisedAppraisal a;
-  ComputeCorrelationMatrix(st, flags, result, Project, &unresolved, &a);
+  TCorrForm form(Project);
+  const ShownMatrix m = ShowCorrelation(form, st);
   // rho1..3, m1, m2, tau3, c3, h1, h2
   const int p = 9;
-  ASSERT_EQ(result.size(), static_cast<size_t>(p + 3));
-  TCorrForm form(Project);
-  form.ShowMatrix(result, flags, unresolved, &a);
+  ASSERT_EQ(m.result.size(), static_cast<size_t>(p + 3));
   form.resize(760, 420);
   form.show();
   QApplication::processEvents();
@@ -98,6 +108,40 @@ TEST_F(AppraisalWindowsTest, CorrelationWindowMarksPoorlyResolvedParametersAndSa
   Shot(form, "correlation-matrix-ip.png");
 }
 
+// The note under the matrix names the error the figures rest on: the
+// file's errors of the points where the fit reaches them, the station's
+// misfit where the file's errors are smaller than the fit or missing.
+TEST_F(AppraisalWindowsTest, CorrelationWindowSaysWhichErrorItUsed) {
+  struct Case {
+    const char* name;
+    double filePercent;  // the points' error in the file (0: none)
+    double scale;        // the observed curve off the model's by this factor
+    const char* says;
+    const char* why;
+  } cases[] = {
+      {"file errors 3 %, exact fit", 3.0, 1.0, "Errors used: the file's errors of the points (median 3 %).", ""},
+      {"file errors 0.5 %, fit to 3 %", 0.5, 1.03, "Errors used: the station's misfit, 2.9 %, at every point",
+       ": the file's errors there are smaller (median 0.5 %) than the fit reaches."},
+      {"no errors in the file, fit to 2 %", 0.0, 1.02, "Errors used: the station's misfit, 1.96 %, at every point",
+       ": the file gives the points no error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project = po{};
+    MakeGrid(true);
+    StationData s = MakeSounding({{100, 10, 300}, {30, 50}}, true);
+    for (size_t k = 0; k < s.Data[1][0].size(); ++k) {
+      s.Weights[1][0][k] = c.filePercent > 0 ? ErrorToWeight(false, c.filePercent, s.Data[1][0][k]) : 1.0;
+      s.Data[1][0][k] *= c.scale;
+    }
+    StationData& st = Install(s);
+    TCorrForm form(Project);
+    ShowCorrelation(form, st);
+    const std::string note = form.Note->text().toStdString();
+    EXPECT_NE(note.find(std::string(c.says) + c.why), std::string::npos) << note;
+  }
+}
+
 TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorThatIsNoNumber) {
   StationData s = MakeSounding({{100, 2, 100}, {100, 5}}, true);
   SetModel(s, {{50, 50, 50}, {60, 20}});
@@ -126,6 +170,8 @@ TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorTh
                                   .arg(error, 0, 'g', 3)))
       << note.toStdString();
   EXPECT_TRUE(note.contains("re-fit")) << note.toStdString();
+  // The cost of the calculation against its budget.
+  EXPECT_TRUE(note.contains(" s (time budget 120 s).")) << note.toStdString();
   Shot(form, "equivalence-plot-thin-conductor.png");
 }
 

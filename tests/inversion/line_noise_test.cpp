@@ -139,6 +139,108 @@ TEST_F(LineNoiseTest, WindowRunCostsAtMostTwiceStationByStation) {
   }
 }
 
+// log10 of the resistivity at depth z of a station's model.
+double Log10RhoAt(const StationData& s, double z) {
+  double top = 0;
+  for (size_t k = 0; k + 1 < s.Params[0].size() && k < s.Thickness.size(); ++k) {
+    top += s.Thickness[k];
+    if (z < top) return std::log10(s.Params[0][k]);
+  }
+  return std::log10(s.Params[0].back());
+}
+
+// The mean |difference of log10 resistivity| of two models over 40 depths
+// from 2 to 160 m (evenly in the logarithm): models of different layer
+// grids compare by what they say of the ground.
+double ProfileDistance(const StationData& a, const StationData& b) {
+  double sum = 0;
+  for (int i = 0; i < 40; ++i) {
+    const double z = 2.0 * std::pow(80.0, i / 39.0);
+    sum += std::fabs(Log10RhoAt(a, z) - Log10RhoAt(b, z));
+  }
+  return sum / 40;
+}
+
+// The line's mean difference between neighbours, mean distance from the
+// truth MakeNoisyLine made and mean chi-square at the points' errors.
+struct LineFigures {
+  double Neighbours = 0, Truth = 0, Chi = 0;
+};
+LineFigures Figures(const po& line) {
+  const auto& st = line.Profile.Stations;
+  const int n = static_cast<int>(st.size());
+  LineFigures f;
+  for (int i = 0; i < n; ++i) {
+    StationData truth = st[i];
+    SetModel(truth, {{150, 8 + 2.0 * i, 400}, {25 + 2.0 * i, 30 - 2.0 * i}});
+    f.Truth += ProfileDistance(st[i], truth) / n;
+    f.Chi += ChiSquare(st[i]) / n;
+    if (i + 1 < n) f.Neighbours += ProfileDistance(st[i], st[i + 1]) / (n - 1);
+  }
+  return f;
+}
+
+// A line over a conductor that deepens slowly, from the ten-layer start:
+// fitted station by station the models of neighbours differ by far more
+// than the ground does, where a sounding's data leave its layers free. The
+// 1.5D run makes neighbours at least 30 % more alike, at a chi-square
+// within 10 % of station by station's and no farther from the truth.
+TEST_F(LineNoiseTest, WindowRunMakesNeighboursAlikeAtTheSameMisfit) {
+  const NoisyLineCase cases[] = {
+      {"4 % noise", 0.04, 0.04, 5},
+      {"3 % noise, another seed", 0.03, 0.03, 11},
+  };
+  for (const NoisyLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeNoisyLine(16, c.noise, c.error, TenLayerStart(), c.seed);
+    const Outcome alone = Run(true, false), window = Run(true, true);
+    const LineFigures a = Figures(alone.Line), w = Figures(window.Line);
+    EXPECT_LE(w.Neighbours, 0.7 * a.Neighbours) << a.Neighbours << " " << w.Neighbours;
+    EXPECT_LE(w.Chi, 1.1 * a.Chi) << a.Chi << " " << w.Chi;
+    EXPECT_LE(w.Truth, a.Truth) << a.Truth << " " << w.Truth;
+    EXPECT_TRUE(LastLineRun().Lateral);
+    EXPECT_EQ(LineRunSummaryText(LastLineRun()).rfind("1.5D line run done: 16 of 16 stations", 0), 0u)
+        << LineRunSummaryText(LastLineRun());
+  }
+}
+
+// A 1.5D run over the whole line with `observer` watching its progress.
+LineRunReport WindowRunWatchedBy(ProgressObserver& observer) {
+  InstallProgress(&observer);
+  Inversion15DEnabled = true;
+  const LineRunReport r = InvertStationRange(0, static_cast<int>(Project.Profile.Stations.size()) - 1, true);
+  Inversion15DEnabled = false;
+  InstallProgress(nullptr);
+  return r;
+}
+
+// Stops the run at the first report of a tied pass.
+class StopInTiedPass : public ProgressObserver {
+ public:
+  void Progress(int, const std::string& Text) override {
+    if (Text.rfind("1.5D pass", 0) == 0) StopRequested = true;
+  }
+};
+
+// A stop while a 1.5D run ties its stations keeps the fits already made:
+// every station of the range holds a fit of its own data (none is left at
+// its start model), and the report names the stopped 1.5D run.
+TEST_F(LineNoiseTest, StopInATiedPassKeepsTheFitsMade) {
+  MakeNoisyLine(5, 0.03, 0.03, TenLayerStart());
+  const po before = Project;
+  StopInTiedPass stopper;
+  const LineRunReport r = WindowRunWatchedBy(stopper);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.Done, 5);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const StationData& s = Project.Profile.Stations[i];
+    EXPECT_NE(s.Params[0], before.Profile.Stations[i].Params[0]);
+    EXPECT_LT(ChiSquare(s), 2.0);
+  }
+  EXPECT_EQ(LineRunSummaryText(r).rfind("1.5D line run stopped: 5 of 5 stations", 0), 0u) << LineRunSummaryText(r);
+}
+
 // A stop while a 1.5D run fits the stations alone ends the run there: it
 // reports the stop, installs no station and leaves every model as it was.
 TEST_F(LineNoiseTest, StopWhileFittingTheStationsAloneChangesNoStation) {

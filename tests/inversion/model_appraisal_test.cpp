@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,77 @@ TEST_F(ModelAppraisalTest, EquivalencePlotOfAnInvertedCleanSoundingRecordsModels
   EXPECT_EQ(Project.Profile.Stations[0].Params, inverted.Params);
   EXPECT_EQ(Project.Profile.Stations[0].ParamFixed, inverted.ParamFixed);
   EXPECT_EQ(MaxIterations, 20);
+}
+
+// Each direction of the equivalence plot runs until the fit leaves the
+// error: one step of 10 % beyond the last value a direction recorded, a
+// held re-fit of the rest of the model (from the model recorded there, run
+// to the end three times over) no longer fits, or that step leaves the
+// bounds of the inversion; all within the time budget, which the report
+// names.
+TEST_F(ModelAppraisalTest, EquivalenceDirectionsRunUntilTheHeldRefitLeavesTheError) {
+  TimeDomain = true;
+  MakeGrid(true);
+  const LayeredModel truth{{50, 200, 20, 300}, {20, 40, 60}};
+  StationData s = MakeSounding(truth, true);
+  SetModel(s, {{60, 60, 60, 60}, {15, 30, 50}});
+  // 3 % of seeded noise: the fit's misfit, the error the window fills in,
+  // leaves room to move.
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss(0.0, 0.03);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
+  StationData& st = Install(s);
+  InvertOneStation(st, st);
+  const StationData inverted = st;
+  const double error = OwnError(st);
+  ASSERT_NE(error, MissingValue);
+  std::vector<EquivalentModel> models;
+  arofdoubleM misfits;
+  EquivalenceReport report;
+  ASSERT_TRUE(FindEquivalentModels(0, models, error, misfits, Project, nullptr, &report));
+  EXPECT_FALSE(report.BudgetReached);
+  EXPECT_LT(report.Seconds, report.BudgetSeconds);
+  EXPECT_NE(EquivalenceReportText(report).find("time budget 120 s"), std::string::npos) << EquivalenceReportText(report);
+  ASSERT_EQ(report.Directions.size(), 14u);  // four resistivities and three thicknesses, both ways
+  ExpectWithinError(models, inverted, error);
+  for (const EquivalenceDirection& d : report.Directions) {
+    SCOPED_TRACE(std::string(d.Kind == 5 ? "h" : "rho") + std::to_string(d.Layer + 1) + (d.Up ? " up" : " down"));
+    const double next = d.Up ? d.LastValue * 1.1 : d.LastValue / 1.1;
+    double lo = 0, hi = 0;
+    ParameterBounds(inverted, d.Kind, d.Layer, lo, hi);
+    if (d.Ended == EquivalenceDirection::End::Bounds) {
+      EXPECT_TRUE(next > hi || next < lo) << next;
+      continue;
+    }
+    ASSERT_EQ(d.Ended, EquivalenceDirection::End::LeftError);
+    // The held re-fit one step beyond, from the model the direction ended on.
+    StationData check = inverted;
+    for (size_t i = 0; i + 1 < models.size(); ++i) {
+      const double v = d.Kind == 5 ? models[i].Thicknesses[d.Layer] : models[i].Values[d.Layer];
+      if (v != d.LastValue) continue;
+      check.Params[0] = models[i].Values;
+      check.Thickness = models[i].Thicknesses;
+      break;
+    }
+    if (d.Kind == 5) {
+      check.Thickness[d.Layer] = next;
+      check.ThicknessFixed[d.Layer] = true;
+    } else {
+      check.Params[0][d.Layer] = next;
+      check.ParamFixed[0][d.Layer] = true;
+    }
+    DepthsFromThicknesses(check);
+    StationData& w = Project.Profile.Stations[0];
+    w = check;
+    // With the settings of the plot's trials (plain steps, the damping
+    // lowered as it goes).
+    Optimization = false;
+    for (int round = 0; round < 3; ++round) InvertOneStation(w, w);
+    Optimization = true;
+    StationForwardResponse(w, false, true, false);
+    EXPECT_GT(w.Misfit, error) << "value " << next << " misfit " << w.Misfit << " error " << error;
+  }
+  Project.Profile.Stations[0] = inverted;
 }
 
 TEST_F(ModelAppraisalTest, EquivalencePlotFollowsTheConductanceOfAThinConductorBeyondThreeSteps) {
