@@ -473,13 +473,6 @@ void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName,
   DropStation(S, Index);
 }
 
-size_t CheckedCount(double Value, size_t Limit) {
-  if (!std::isfinite(Value) || Value < 0) throw RefusedFile("a count is not a number of items");
-  const double n = std::nearbyint(Value);
-  if (n > static_cast<double>(Limit)) throw RefusedFile("a count exceeds what the file holds");
-  return static_cast<size_t>(n);
-}
-
 int RoundedInt(double Value, int Otherwise) {
   if (std::isnan(Value)) return Otherwise;
   const double r = std::nearbyint(Value);
@@ -521,32 +514,4 @@ std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std
     }
   }
   throw RefusedFile("no work file can be made in " + Folder);
-}
-
-const std::string& LineCursor::Next() {
-  if (AtEnd()) Refuse("the file ends inside a block");
-  return lines_[next_++];
-}
-
-arofdoubleM LineCursor::Numbers(size_t Need) {
-  arofdoubleM v = StrToFloatArray(Next(), 0);
-  if (v.size() < Need) Refuse("the numbers of the line are missing");
-  return v;
-}
-
-size_t LineCursor::Count(double Value, size_t Limit) const {
-  try {
-    return CheckedCount(Value, Limit);
-  } catch (const RefusedFile& e) {
-    Refuse(e.what());
-  }
-}
-
-void LineCursor::Skip(size_t N) {
-  if (N > Left()) Refuse("the file ends inside a block");
-  next_ += N;
-}
-
-void LineCursor::Refuse(const std::string& Why) const {
-  throw RefusedFile(DataFileErrorText(name_, "line " + std::to_string(next_) + ": " + Why));
 }

@@ -8,6 +8,7 @@
 
 #include "core/arrays.h"
 #include "core/file_names.h"
+#include "core/line_cursor.h"
 #include "core/station_data.h"
 #include "import/import_reader.h"
 
@@ -18,13 +19,6 @@ struct po;
 // as channels appear, completing every station to the final channel grid,
 // and the guards that keep a damaged or hostile file from asking for more
 // memory than its size can justify.
-
-// Thrown by a reader (and by the steps below) for a file it cannot take; the
-// reader turns it into a false result, and the dispatcher throws the copy of
-// the project away.
-struct RefusedFile : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Runs a reader's body; a refusal becomes a false result with its reason in
 // Message, so that no reader lets one escape.
@@ -206,9 +200,6 @@ void DropIfCutRow(ReadSession& S, size_t Index, const std::string& FileName);
 // gives: Found of Expected rows.
 void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName, size_t Found, size_t Expected);
 
-// A count read from a file, rounded; refused when it is not finite, negative
-// or larger than Limit (what the rest of the file can hold).
-size_t CheckedCount(double Value, size_t Limit);
 // The nearest integer of a number from a file, clamped to the int range
 // (NaN gives Otherwise).
 int RoundedInt(double Value, int Otherwise = 0);
@@ -227,31 +218,3 @@ arofcomplexM CentredRectangle(double Cx, double Cy, double SideX, double SideY);
 // A name in Folder that no other file has, made by creating the file (empty)
 // with exclusive access; refused when none can be made.
 std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std::string_view Extension);
-
-// A cursor over the lines of one file for the readers whose layout fixes the
-// lines a block takes: running past the end, or a line without the numbers
-// the layout puts on it, refuses the file.
-class LineCursor {
- public:
-  LineCursor(const arofstrM& Lines, std::string FileName, size_t Start = 0)
-      : lines_(Lines), name_(std::move(FileName)), next_(Start) {}
-  bool AtEnd() const { return next_ >= lines_.size(); }
-  size_t Left() const { return AtEnd() ? 0 : lines_.size() - next_; }
-  size_t Index() const { return next_; }
-  // The next line; refuses when there is none.
-  const std::string& Next();
-  // The numbers of the next line; refuses when it has fewer than Need.
-  arofdoubleM Numbers(size_t Need);
-  // A count read from the line just read (see CheckedCount), refused with
-  // the file's name and line.
-  size_t Count(double Value, size_t Limit) const;
-  // Passes over N lines; refuses when fewer are left.
-  void Skip(size_t N);
-  // Refuses with the file's name and a reason.
-  [[noreturn]] void Refuse(const std::string& Why) const;
-
- private:
-  const arofstrM& lines_;
-  std::string name_;
-  size_t next_;
-};
