@@ -33,8 +33,6 @@ std::string WithoutExtension(const std::string& path) {
   return p.replace_extension().string();
 }
 
-std::string FileNameOnly(const std::string& path) { return fs::path(path).filename().string(); }
-
 std::string AutosaveNameFor(const std::string& projectPath) {
   if (projectPath.empty()) return std::string();
   return WithoutExtension(projectPath) + "Temp.tdp";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
+
 // State of the main window that other windows read, and the places where the
 // program keeps its files on Linux.
 
@@ -25,8 +27,6 @@ std::string CommandLinePath(const std::vector<std::string>& arguments);
 // Lower-case extension of a path's file name, with its dot ("" without one).
 // The path without the extension of its file name (dots in folder names stay).
 std::string WithoutExtension(const std::string& path);
-// The file name of a path, without its folder.
-std::string FileNameOnly(const std::string& path);
 
 // Name of the autosave copy of a project file: its folder, its own name
 // without extension, "Temp.tdp". Empty for an empty path.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/progress_observer.h"
 #include "core/services.h"
@@ -22,10 +23,6 @@ long long SetUpPercent(size_t done, size_t all) {
              : 100;
 }
 
-std::string NameOnly(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 }  // namespace
 
 bool LastOpenStopped() { return gLastStopped; }
@@ -97,7 +94,7 @@ const char* const ProcessedSuffix = " % processed";
 std::string ProcessedText(size_t Done, size_t All) { return std::to_string(SetUpPercent(Done, All)) + ProcessedSuffix; }
 
 std::string OpeningText(const std::string& FileName) {
-  return "Opening " + NameOnly(FileName) + ": ";
+  return "Opening " + FileNameOnly(FileName) + ": ";
 }
 
 namespace {
@@ -109,7 +106,7 @@ std::string OpeningStoppedText(const std::string& FileName) {
 }
 
 std::string OpenedWithoutChartsText(const std::string& FileName) {
-  return "Drawing stopped: " + NameOnly(FileName) + " is open without its charts (Window > Default draws them)";
+  return "Drawing stopped: " + FileNameOnly(FileName) + " is open without its charts (Window > Default draws them)";
 }
 
 bool IsOpeningStoppedText(const std::string& Message) { return Message.compare(0, kStopped.size(), kStopped) == 0; }

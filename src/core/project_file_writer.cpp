@@ -2,6 +2,7 @@
 
 #include "core/ares_filter.h"
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/progress_observer.h"
 #include "core/services.h"
@@ -113,10 +114,6 @@ ProjectImage CaptureProjectImage(const po& P, bool WithData) {
 namespace {
 bool gSaving = false;
 
-std::string NameOnly(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 }  // namespace
 
 bool ProjectSaveUnderWay() { return gSaving; }
@@ -139,7 +136,7 @@ bool SaveProjectFile(const std::string& FileName, bool KeepObserved, po& P, std:
   AtomicFileWriter out;
   if (!out.Open(FileName, Message)) return false;
   ProgressObserver& progress = CurrentProgress();
-  const std::string shown = "Saving " + NameOnly(FileName) + ": ";
+  const std::string shown = "Saving " + FileNameOnly(FileName) + ": ";
   StopRequested = false;
   bool stopped = false;
   const ProjectBytesPiece piece = [&](std::string_view bytes, size_t done, size_t all) {

@@ -9,7 +9,7 @@
 #include "core/text_lines.h"
 #include "core/usf_header.h"
 #include "corrector/raw_readers.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace corrector {
 namespace {

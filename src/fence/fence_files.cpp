@@ -8,7 +8,7 @@
 #include "core/number_text.h"
 #include "core/text_encoding.h"
 #include "core/text_lines.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace fs = std::filesystem;
 

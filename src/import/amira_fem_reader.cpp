@@ -174,6 +174,6 @@ bool ImportAmiraFem(const ImportRequest& Request, po& P, std::string& Message) {
 }
 
 bool ImportAmira(const ImportRequest& Request, po& P, std::string& Message) {
-  if (ReaderExtension(Request.FileName).find("fem") != std::string::npos) return ImportAmiraFem(Request, P, Message);
+  if (LowerExtension(Request.FileName).find("fem") != std::string::npos) return ImportAmiraFem(Request, P, Message);
   return ImportAmiraTem(Request, P, Message);
 }

@@ -662,7 +662,7 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
     const StationData& first = prof.Stations[0];
     const double away = std::hypot(first.X, first.Y);
     Request.Prompter().ShowMessage(
-        ReaderFileName(name) + ": the fixed-loop file gives no transmitter loop (no \"LV\" vertices" +
+        FileNameOnly(name) + ": the fixed-loop file gives no transmitter loop (no \"LV\" vertices" +
         (h.manualLoop ? ", and no default_loop.tx beside it" : "") + "). A loop of " + FloatToStrFixed(h.sideX, 1, true) +
         " x " + FloatToStrFixed(h.sideY, 1, true) + " m centred at 0, 0 was taken, " + std::to_string(std::llround(away)) +
         " m from station " + first.Title + ". Set the loop in the station set-up before an inversion.");

@@ -83,9 +83,9 @@ void RepairSaturatedReadings(datagx7& records) {
 void ReadBemFiles(const ImportRequest& Request, ardatagx7& Soundings) {
   datagx7 records;
   for (const std::string& name : Request.Files) {
-    if (ReaderExtension(name).find("bem") == std::string::npos) continue;
+    if (LowerExtension(name).find("bem") == std::string::npos) continue;
     gx7 r;
-    if (!ReadBemFile(name, r)) throw RefusedFile("the file " + ReaderFileName(name) + " is too short for a decay");
+    if (!ReadBemFile(name, r)) throw RefusedFile("the file " + FileNameOnly(name) + " is too short for a decay");
     records.push_back(std::move(r));
   }
   ar3 points;
@@ -157,7 +157,7 @@ bool ReadBemFile(const std::string& FileName, gx7& Rec) {
   r.Component = 2;
   r.TxSideX = r.TxSideY = std::sqrt(txArea);
   r.RxSideX = r.RxSideY = std::sqrt(rxArea);
-  std::string stem = ReaderFileName(FileName);
+  std::string stem = FileNameOnly(FileName);
   if (const size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
   r.CurveName = stem;
 

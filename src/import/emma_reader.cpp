@@ -70,7 +70,7 @@ bool ReadEmmaFile(ReadSession& S, const std::string& name) {
   ProfileData& prof = S.Profile;
   StationData st = NewStation();
   st.Position = static_cast<double>(prof.Stations.size() + 1);
-  st.Title = ReaderFileName(name);
+  st.Title = FileNameOnly(name);
   ABCDMNOPrecords& rx = st.Setup.Receivers[0];
   for (size_t k = 0; k < sweeps; ++k) {
     InitTimeRecord(ImportWaveform);

@@ -194,7 +194,7 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
   // A row cut off by the file's end belonged to the last window: its mean
   // would be of fewer rows than the others.
   if (!rows.empty() && StartsWithNumber(cutLine)) {
-    NoteLeftOut(ReaderFileName(Request.FileName) + ": the sounding of the last " + std::to_string(rows.size()) +
+    NoteLeftOut(FileNameOnly(Request.FileName) + ": the sounding of the last " + std::to_string(rows.size()) +
                 " rows is cut short by the end of the file and was left out");
     rows.clear();
   }

@@ -13,7 +13,7 @@
 #include "import/frequency_extra_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "core/text_lines.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "import/gx7_reader.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "core/text_lines.h"
 
 namespace {
@@ -76,7 +76,7 @@ void AddStation(ReadSession& S, const std::string& name, const FileState& f, boo
     st.Y = p.Northing;
     zone.zone = p.Zone;
   }
-  st.Title = ReaderFileName(name);
+  st.Title = FileNameOnly(name);
   ABCDMNOPrecords& rx = st.Setup.Receivers[0];
   timerecord sw;
   InitTimeRecord(sw);
@@ -164,7 +164,7 @@ static bool ReadGeonicsTem(const ImportRequest& Request, po& P, std::string& Mes
   bool coincident = true;
   ZoneChoice zone;
   for (const std::string& name : Request.Files)
-    if (Has(ReaderExtension(name), "tem")) ReadGeonicsFile(S, name, coincident, zone);
+    if (Has(LowerExtension(name), "tem")) ReadGeonicsFile(S, name, coincident, zone);
   if (!FinishRead(S, Request.FileName, "Geonics sounding block", Message)) return false;
   // The project's zone changes only with a read that succeeds.
   if (zone.zone != 0) UtmZone = zone.zone;
@@ -176,6 +176,6 @@ bool ImportGeonicsTem(const ImportRequest& Request, po& P, std::string& Message)
 }
 
 bool ImportGeonics(const ImportRequest& Request, po& P, std::string& Message) {
-  if (Has(ReaderExtension(Request.FileName), "tem")) return ImportGeonicsTem(Request, P, Message);
+  if (Has(LowerExtension(Request.FileName), "tem")) return ImportGeonicsTem(Request, P, Message);
   return ImportGx7(Request, P, Message);
 }

@@ -240,7 +240,7 @@ void ReadGx7File(const std::string& FileName, ardatagx7& Soundings, bool Hz50, b
   if (cut && !Soundings.empty()) {
     const std::string title = Soundings.back().Records.empty() ? std::string("TEM") + std::to_string(Soundings.size())
                                                                : Soundings.back().Records[0].SoundingName;
-    NoteLeftOut(ReaderFileName(FileName) + ": sounding \"" + title +
+    NoteLeftOut(FileNameOnly(FileName) + ": sounding \"" + title +
                 "\" is cut short by the end of the file and was left out");
     Soundings.pop_back();
   }
@@ -285,7 +285,7 @@ static bool ReadGx7(const ImportRequest& Request, po& P, std::string& Message) {
   bool shown = true;
   const size_t firstNew = prof.Stations.size();
   for (const std::string& name : Request.Files) {
-    if (Has(ReaderExtension(name), "tem")) continue;
+    if (Has(LowerExtension(name), "tem")) continue;
     ardatagx7 soundings;
     ReadGx7File(name, soundings, o.ComboBox1 == 0, o.CheckBox7, shown);
     for (const stgx7& s : soundings) {

@@ -188,11 +188,6 @@ void ReserveLayers(StationData& s, int layers) {
   for (auto* v : {&s.ThicknessFixed, &s.DepthFixed}) v->reserve(n);
 }
 
-bool IsMultiFileCode(int code) {
-  const ImportFormat* f = FindImportFormat(code);
-  return f && f->MultiFile && code != 0;
-}
-
 // The project a read works on, the open one left as it is. The undo store is
 // started afresh after every import and so is not copied. The field-data and
 // project readers never change the open stations in place (they read into
@@ -296,7 +291,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   if (req.Files.empty()) req.Files = {req.FileName};
 
   // Everything happens on a copy; the open project changes only at the end.
-  po next = WorkingCopy(P, code == 0 || code == 1 || code == 33);
+  po next = WorkingCopy(P, format->Has(SharesStations));
   // The undo store's copy of the working set is not needed while the file
   // is read: the read takes up its memory, and an open that fails or is
   // stopped makes it again.
@@ -312,19 +307,16 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   TimeDomain = true;
   NegatePhase = false;
 
-  const bool projectFile = code == 1 || code == 2;
+  const bool projectFile = format->Has(ProjectFile);
   const bool hasStations = !next.Profile.Stations.empty();
-  req.Replace = true;
-  if (IsMultiFileCode(code)) {
-    req.Replace = !hasStations || !prompt.AskYesNo("Add data in existing project", true);
-  } else if (code == 22) {
-    req.Replace = hasStations && !prompt.AskYesNo("Add data in existing project", true);
-  }
+  // Nothing to add to without stations.
+  req.Replace = !format->Has(AsksToAdd) || !hasStations || !prompt.AskYesNo("Add data in existing project", true);
   ReplaceProject = req.Replace;  // readers that may add set it again from the same flag
   // Readers that replace the stations start without survey lines; readers
-  // that may add keep them and decide themselves.
-  if (!projectFile && !format->KeepsLines && (code != 22 || req.Replace)) next.Profile.Lines.clear();
-  if (code == 33) {
+  // that keep them decide themselves.
+  if (!projectFile && !format->Has(KeepsLines) && req.Replace) next.Profile.Lines.clear();
+  const bool r2 = format->Has(ReadsR2Conversion);
+  if (r2) {
     const std::string tdf = (std::filesystem::path(req.TempFolder) / "tmp.tdf").string();
     if (!hooks.ConvertR2ToTdf(req.FileName, tdf)) {
       hooks.ClearForwardModelCache();
@@ -339,12 +331,12 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   bool ok = false;
   std::string message;
   try {
-    if (code == 131) hooks.ClearForwardModelCache();
+    if (format->Has(ClearsCacheFirst)) hooks.ClearForwardModelCache();
     ok = reader(req, next, message);
   } catch (const std::exception&) {
     ok = false;  // a reader that runs out of memory or meets a broken file fails like any other
   }
-  if (code != 131) hooks.ClearForwardModelCache();
+  if (!format->Has(ClearsCacheFirst)) hooks.ClearForwardModelCache();
   if (!ok) {
     saved.Restore();
     if (IsOpeningStoppedText(message)) {
@@ -352,7 +344,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       return false;
     }
     // The lines of the converted work file mean nothing to the user: name the .r2 file.
-    prompt.ShowMessage(code == 33 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message));
+    prompt.ShowMessage(r2 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message));
     return false;
   }
 
@@ -367,7 +359,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     if (ReplaceProject) DeriveStartSettings(next);
   } else {
     const size_t n = prof.Stations.size();
-    if (code == 2 && n > 0) hooks.StationForwardResponse(prof.Stations[0], next);
+    if (format->Has(AddsModels) && n > 0) hooks.StationForwardResponse(prof.Stations[0], next);
   }
   SetQuantityCaptions(next);
 

@@ -1,36 +1,84 @@
 #include "import/import_formats.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "core/station_data.h"
-#include "import/reader_kit.h"
+#include "core/text_lines.h"
+#include "import/avg_reader.h"
+#include "import/bem_reader.h"
+#include "import/frequency_extra_readers.h"
+#include "import/frequency_readers.h"
+#include "import/geonics_tem_reader.h"
+#include "import/loop_readers.h"
+#include "import/native_layouts.h"
+#include "import/skytem_reader.h"
+#include "import/table_readers.h"
+#include "import/temfast_reader.h"
+#include "import/usf_reader.h"
 
-const std::array<ImportFormat, 22> ImportFormats = {{
-    {0, "Field data file", true, true},
-    {1, "Project file", false, true},
-    {2, "Model data file", false, true},
-    {3, "TEM-FAST48 data", false, false},
-    {4, "ERA data", false, false},
-    {5, "Podbor data files", true, true},
-    {6, "Interpex TEM files", true, true},
-    {17, "USF data", false, false},
-    {18, "Emma TEM data files", true, true},
-    {19, "Geonics gx7/tem files", true, true},
-    {22, "AVG data", false, false},
-    {33, "R2 soundings", false, false},
-    {131, "BEM files", true, true},
-    {133, "Equator database", false, false},
-    {134, "Nemfis files", false, false},
-    {135, "GEM-2 csv", false, false},
-    {136, "Amira data", false, false},
-    {137, "ORG station table", false, false},
-    {138, "IX1D frequency soundings", false, false},
-    {199, "IX1D-CMD xyz", false, false},
-    {299, "GEM2a data", false, false},
-    {333, "SkyTEM data", false, false},
-}};
+namespace {
+
+bool ReadFieldData(const ImportRequest& q, po& p, std::string& m) { return OpenTdfFile(q.FileName, p, q.Files, &m); }
+bool ReadProject(const ImportRequest& q, po& p, std::string& m) {
+  return ReadProjectOrModelFile(q.FileName, p, false, &m);
+}
+bool ReadModels(const ImportRequest& q, po& p, std::string& m) {
+  return ReadProjectOrModelFile(q.FileName, p, true, &m);
+}
+
+// The readers that take the chosen files and may add to the project.
+constexpr unsigned kAdding = TakesFileList | AsksToAdd | KeepsLines;
+// The readers that only their own filter picks.
+constexpr unsigned kByFilter = TakesFileList | PickedByFilter;
+
+// The dialog's ".tdf" and ".tdp" patterns, from the names of our own files.
+const std::string kFieldDataMask = std::string("*.") + FieldDataExt + ";*.usf;*.r2;*.avg;*." + ProjectExt;
+const std::string kProjectMask = std::string("*.") + ProjectExt;
+const std::string kFieldDataExtension = std::string(".") + FieldDataExt;
+const std::string kProjectExtension = std::string(".") + ProjectExt;
+
+}  // namespace
+
+const std::vector<ImportFormat> ImportFormats = {
+    {0, "Field data file", "Field data files", kFieldDataMask.c_str(), kFieldDataExtension.c_str(), ReadFieldData,
+     TakesFileList | KeepsLines | SharesStations},
+    {1, "Project file", "Project data files", kProjectMask.c_str(), kProjectExtension.c_str(), ReadProject,
+     KeepsLines | SharesStations | ProjectFile},
+    // Its filter turns a project file into models for the open stations.
+    {2, "Model data file", "Model data files", kProjectMask.c_str(), nullptr, ReadModels,
+     KeepsLines | ProjectFile | AddsModels},
+    {3, "TEM-FAST48 data", "TEM-FAST48 TEM data files", "*.tem", ".tem", ImportTemFast, TakesFileList},
+    {4, "ERA data", "ERA data files", "*.tqq", ".tqq", ImportEra, 0},
+    {5, "Podbor data files", "Podbor data files", "*.*", nullptr, ImportPodbor, kAdding | FilterFallback},
+    {6, "Interpex TEM files", "Interpex TEM files", "*.tem", nullptr, ImportInterpex, kAdding | PickedByFilter, 3},
+    {18, "Emma TEM data files", "Emma TEM data files", "*.tem", nullptr, ImportEmma, kAdding | PickedByFilter, 4},
+    {19, "Geonics gx7/tem files", "Geonics gx7/tem files", "*.gx7;*.tem", nullptr, ImportGeonics,
+     kAdding | PickedByFilter | NameLedRows},
+    {133, "Equator database", "Equator database files", "*.txt", nullptr, ImportEquator, kByFilter},
+    {134, "Nemfis files", "Nemfis files", "*.nempr;*.dat", nullptr, ImportNemfis, kByFilter},
+    {135, "GEM-2 csv", "GEM-2 csv files", "*.csv", nullptr, ImportGem2Csv, kByFilter | CommaRows},
+    {136, "Amira data", "Amira based TEM files", "*.tem;*.fem", nullptr, ImportAmira, kByFilter},
+    {137, "ORG station table", "ORG files", "*.txt", nullptr, ImportOrg, kByFilter | NameLedRows},
+    {131, "BEM files", "BEM files", "*.bem", nullptr, ImportBem, kAdding | PickedByFilter | ClearsCacheFirst},
+    {199, "IX1D-CMD xyz", "IX1D-CMD xyz files", "*.xyz", nullptr, ImportCmdXyz, kByFilter},
+    {299, "GEM2a data", "GEM2a files", "*.dat", nullptr, ImportGem2a, kByFilter},
+    {333, "SkyTEM data", "SkyTEM base files", "*.xyz", nullptr, ImportSkyTem, kByFilter | JudgesOwnEnd},
+    {138, "IX1D frequency soundings", "IX1D frq sounding", "*.xyz", nullptr, ImportIx1dFrq, kByFilter | CommaRows},
+    // Read only through the field-data filter, by their extensions.
+    {17, "USF data", nullptr, nullptr, ".usf", ImportUsf, TakesFileList | CommaRows},
+    {22, "AVG data", nullptr, nullptr, ".avg", ImportAvg, AsksToAdd | HeaderNamesColumns},
+    {33, "R2 soundings", nullptr, nullptr, ".r2", ReadFieldData, ReadsR2Conversion | SharesStations},
+};
+
+CutRule ImportFormat::Cut() const {
+  CutRule rule;
+  if (Has(CommaRows)) rule.Separators = " \t,;";
+  rule.ReaderJudges = Has(JudgesOwnEnd);
+  rule.WordLedRows = Has(NameLedRows);
+  rule.RowWords = RowWords;
+  rule.HeaderNamesColumns = Has(HeaderNamesColumns);
+  return rule;
+}
 
 const ImportFormat* FindImportFormat(int Code) {
   for (const ImportFormat& f : ImportFormats)
@@ -38,27 +86,37 @@ const ImportFormat* FindImportFormat(int Code) {
   return nullptr;
 }
 
-const std::array<OpenDialogFilter, 19> OpenDialogFilters = {{
-    {"Field data files", "*.tdf;*.usf;*.r2;*.avg;*.tdp"},
-    {"Project data files", "*.tdp"},
-    {"Model data files", "*.tdp"},
-    {"TEM-FAST48 TEM data files", "*.tem"},
-    {"ERA data files", "*.tqq"},
-    {"Podbor data files", "*.*"},
-    {"Interpex TEM files", "*.tem"},
-    {"Emma TEM data files", "*.tem"},
-    {"Geonics gx7/tem files", "*.gx7;*.tem"},
-    {"Equator database files", "*.txt"},
-    {"Nemfis files", "*.nempr;*.dat"},
-    {"GEM-2 csv files", "*.csv"},
-    {"Amira based TEM files", "*.tem;*.fem"},
-    {"ORG files", "*.txt"},
-    {"BEM files", "*.bem"},
-    {"IX1D-CMD xyz files", "*.xyz"},
-    {"GEM2a files", "*.dat"},
-    {"SkyTEM base files", "*.xyz"},
-    {"IX1D frq sounding", "*.xyz"},
-}};
+namespace {
+
+std::vector<OpenDialogFilter> FiltersOfTheRows() {
+  std::vector<OpenDialogFilter> out;
+  for (const ImportFormat& f : ImportFormats)
+    if (f.Filter) out.push_back({f.Filter, f.Mask});
+  return out;
+}
+
+// The row of a filter index (1-based); nullptr when out of range.
+const ImportFormat* RowOfFilter(int FilterIndex) {
+  int index = 0;
+  for (const ImportFormat& f : ImportFormats)
+    if (f.Filter && ++index == FilterIndex) return &f;
+  return nullptr;
+}
+
+bool MaskHolds(std::string_view Mask, const std::string& Extension) {
+  const std::string pattern = "*" + Extension;
+  while (!Mask.empty()) {
+    const size_t end = Mask.find(';');
+    if (LowerText(Mask.substr(0, end)) == pattern) return true;
+    if (end == std::string_view::npos) break;
+    Mask.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<OpenDialogFilter> OpenDialogFilters = FiltersOfTheRows();
 
 std::string OpenDialogFilterText() {
   std::string text;
@@ -71,32 +129,25 @@ std::string OpenDialogFilterText() {
   return text;
 }
 
-
 std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileName) {
-  // Filters that name one format alone pick it whatever the extension.
-  struct ByFilter {
-    int Filter;
-    int Code;
-  };
-  static constexpr ByFilter kByFilter[] = {{7, 6},    {8, 18},   {9, 19},   {15, 131}, {10, 133},
-                                           {11, 134}, {12, 135}, {13, 136}, {14, 137}, {16, 199},
-                                           {17, 299}, {18, 333}, {19, 138}};
+  const ImportFormat* chosen = RowOfFilter(FilterIndex);
+  const std::string ext = LowerExtension(FileName);
   std::vector<OpenImport> out;
-  for (const ByFilter& r : kByFilter)
-    if (FilterIndex == r.Filter) out.push_back({r.Code, true});
-
-  const std::string ext = ReaderExtension(FileName);
-  const bool temFilter = FilterIndex == 7 || FilterIndex == 8 || FilterIndex == 9 || FilterIndex == 13;
-  // The TEM-FAST48 reader takes every chosen file.
-  if (ext == ".tem" && !temFilter) out.push_back({3, true});
-  if (ext == ".tqq") out.push_back({4, false});
-  if (ext == ".avg") out.push_back({22, false});
-  if (ext == ".r2") out.push_back({33, false});
-  // The USF reader takes every chosen file.
-  if (ext == ".usf") out.push_back({17, true});
-  const std::string_view bare = ext.empty() ? std::string_view() : std::string_view(ext).substr(1);
-  if (bare == FieldDataExt) out.push_back({0, true});
-  if (bare == ProjectExt) out.push_back({FilterIndex == 3 ? 2 : 1, false});
-  if (FilterIndex == 6 && ext != ".tdp" && ext != ".tdf") out.push_back({5, true});
+  // A filter that names one format alone picks it whatever the extension.
+  const bool picked = chosen && chosen->Has(PickedByFilter);
+  if (picked) out.push_back({chosen->Code, chosen->Has(TakesFileList)});
+  // Files of a known extension run its reader, unless the filter picked a
+  // reader that takes that extension itself; a filter of its own for such
+  // files (models from a project file) reads them its way.
+  if (!(picked && MaskHolds(chosen->Mask, ext)))
+    for (const ImportFormat& f : ImportFormats) {
+      if (!f.Extension || ext != f.Extension) continue;
+      const bool ownWay = chosen && !picked && !chosen->Extension && MaskHolds(chosen->Mask, ext);
+      const ImportFormat& run = ownWay ? *chosen : f;
+      out.push_back({run.Code, run.Has(TakesFileList)});
+    }
+  // The fallback reader of its filter takes files of no extension of ours.
+  if (chosen && chosen->Has(FilterFallback) && ext != kFieldDataExtension && ext != kProjectExtension)
+    out.push_back({chosen->Code, chosen->Has(TakesFileList)});
   return out;
 }

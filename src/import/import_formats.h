@@ -1,21 +1,54 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
-// The format codes of the import dispatcher and the open dialog's filter list
-// that chooses among them. The main window builds its Open dialog from this
-// table and turns the chosen filter and file into the codes to import.
+#include "import/import_reader.h"
+#include "import/reader_kit.h"
+
+struct po;
+
+// Every format the Open command reads, one registration row each: its code,
+// what it reads, its entry in the Open dialog's filter list, its reader and
+// the flags through which the dispatcher treats it. A new reader is one row
+// of ImportFormats (import_formats.cpp); nothing else counts formats.
+
+enum ImportFlag : unsigned {
+  TakesFileList = 1u << 0,     // gets the dialog's whole file list, not only the chosen file
+  AsksToAdd = 1u << 1,         // asks "Add data in existing project" when the project has stations
+  KeepsLines = 1u << 2,        // the survey lines are left to the reader (not emptied before it runs)
+  SharesStations = 1u << 3,    // reads into new station arrays: its working copy shares the open ones
+  ProjectFile = 1u << 4,       // a project or model file: taken as stored, not installed as new data
+  AddsModels = 1u << 5,        // a model file: the first station's response is computed after it
+  ReadsR2Conversion = 1u << 6, // runs on the field-data file the R2 conversion writes
+  ClearsCacheFirst = 1u << 7,  // the forward-model cache is cleared before it runs, not after
+  PickedByFilter = 1u << 8,    // its filter picks it whatever the chosen file's extension
+  FilterFallback = 1u << 9,    // its filter picks it for files no extension rule of ours takes
+  CommaRows = 1u << 10,        // commas and semicolons separate the words of its rows
+  JudgesOwnEnd = 1u << 11,     // judges itself a last line without a line break (see CutRule)
+  NameLedRows = 1u << 12,      // its rows may start with a name ("st1.dat 100 200 ...")
+  HeaderNamesColumns = 1u << 13,  // a line above its rows names each of their columns
+};
+
+using ImportReaderFunction = bool (*)(const ImportRequest& Request, po& Target, std::string& Message);
 
 struct ImportFormat {
   int Code;
-  const char* Name;  // what is read
-  bool MultiFile;    // the reader takes every chosen file and may add to the project
-  bool KeepsLines;   // the survey lines are left to the reader (not emptied before it runs)
+  const char* Name;         // what is read
+  const char* Filter;       // the Open dialog's description; nullptr: no filter of its own
+  const char* Mask;         // the filter's patterns separated by ';'
+  const char* Extension;    // files of this extension (".tem") run it under any filter that
+                            // picks no reader of that extension itself; nullptr: none
+  ImportReaderFunction Read;
+  unsigned Flags;
+  size_t RowWords = 0;      // the words a row of its tables needs (0: as the row above)
+  bool Has(ImportFlag F) const { return (Flags & F) != 0; }
+  // How its files' last lines without a line break are judged.
+  CutRule Cut() const;
 };
-// Every code that reads something, in code order.
-extern const std::array<ImportFormat, 22> ImportFormats;
+// Every code that reads something, in the order of the Open dialog's filters
+// (rows without a filter of their own in between).
+extern const std::vector<ImportFormat> ImportFormats;
 // The entry of a code; nullptr for a code that reads nothing.
 const ImportFormat* FindImportFormat(int Code);
 
@@ -24,7 +57,8 @@ struct OpenDialogFilter {
   const char* Description;
   const char* Mask;  // patterns separated by ';'
 };
-extern const std::array<OpenDialogFilter, 19> OpenDialogFilters;
+// The rows with a filter, in their order.
+extern const std::vector<OpenDialogFilter> OpenDialogFilters;
 // "description|mask|description|mask|..." in filter order.
 std::string OpenDialogFilterText();
 

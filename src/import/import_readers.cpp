@@ -1,26 +1,23 @@
 #include <map>
 
+#include "import/import_formats.h"
 #include "import/import_reader.h"
-#include "import/instrument_readers.h"
-#include "import/native_layouts.h"
+#include "import/reader_kit.h"
 
 namespace {
 
 std::map<int, ImportReader> DefaultReaders() {
   std::map<int, ImportReader> r;
-  const ImportReader tdf = [](const ImportRequest& q, po& p, std::string& m) {
-    return OpenTdfFile(q.FileName, p, q.Files, &m);
-  };
-  r[0] = tdf;
-  r[33] = tdf;  // the dispatcher hands over the converted work file
-  r[1] = [](const ImportRequest& q, po& p, std::string& m) {
-    return ReadProjectOrModelFile(q.FileName, p, false, &m);
-  };
-  r[2] = [](const ImportRequest& q, po& p, std::string& m) {
-    return ReadProjectOrModelFile(q.FileName, p, true, &m);
-  };
-  // Instrument formats, one entry per format code.
-  for (const InstrumentReader& e : InstrumentReaders()) r[e.Code] = e.Read;
+  // Every reader runs under its format's rule for a last line without a
+  // line break, its refusals as a false result and what it left out told.
+  for (const ImportFormat& f : ImportFormats) {
+    const ImportReaderFunction read = f.Read;
+    const CutRule rule = f.Cut();
+    r[f.Code] = [read, rule](const ImportRequest& q, po& p, std::string& m) {
+      const CutRuleScope scope(rule);
+      return RunReader(q, m, [&] { return read(q, p, m); });
+    };
+  }
   return r;
 }
 

@@ -54,7 +54,7 @@ bool ReadInterpexFile(ReadSession& S, const std::string& name) {
   st.TopDepth = l1[0];
   st.X = l1[1];
   st.Y = l1[2];
-  st.Title = ReaderFileName(name);
+  st.Title = FileNameOnly(name);
   ABCDMNOPrecords& rx = st.Setup.Receivers[0];
   double current = AddSweep(in, rx, in.Numbers(3));
   const arofdoubleM l6 = in.Numbers(4);

@@ -8,6 +8,7 @@
 #include "core/array_helpers.h"
 #include "core/field_data_file.h"
 #include "core/layer_primitives.h"
+#include "core/line_cursor.h"
 #include "core/model_limits.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -21,25 +22,6 @@
 #include "core/text_lines.h"
 
 namespace {
-
-
-// A cursor over the lines of a file.
-struct LineSource {
-  const arofstrM& lines;
-  size_t next = 0;
-  bool AtEnd() const { return next >= lines.size(); }
-  const std::string& Next() { return lines[next++]; }
-  // The next line, or an empty one past the end (Overrun tells).
-  std::string NextOrEmpty() {
-    if (AtEnd()) {
-      overrun = true;
-      return {};
-    }
-    return lines[next++];
-  }
-  bool overrun = false;
-  size_t Left() const { return lines.size() - std::min(next, lines.size()); }
-};
 
 arofcomplexM Points(const arofdoubleM& v, size_t count) {
   arofcomplexM p;
@@ -121,7 +103,7 @@ void ApplyColumnLine(int kind, const arofdoubleM& v, StationData& st, const Prof
 // Reads the optional waveform and sweep lines after a station title into
 // Header (the header-values line; empty at the end of the file). False for a
 // sweep count the file cannot hold.
-bool ReadWaveformLines(LineSource& src, ABCDMNOPrecords& rx, std::string& Header) {
+bool ReadWaveformLines(LineCursor& src, ABCDMNOPrecords& rx, std::string& Header) {
   Header.clear();
   if (src.AtEnd()) return true;
   std::string line = src.Next();
@@ -164,7 +146,7 @@ constexpr size_t kOlderLayoutBaseValues = size_t{1} << 20;
 constexpr size_t kOlderLayoutValuesPerByte = 16;
 
 bool ReadTdfTextLines(const std::string& FileName, const arofstrM& lines, ProfileData& prof) {
-  LineSource src{lines};
+  LineCursor src(lines, FileName);
   size_t bytes = 0;
   for (const std::string& l : lines) bytes += l.size() + 1;
   const size_t budget = kOlderLayoutBaseValues + kOlderLayoutValuesPerByte * bytes;
@@ -247,7 +229,7 @@ struct KindLines {
   bool closed = false;  // one of the four lines ends the block
 };
 
-KindLines ReadKind(LineSource& src) {
+KindLines ReadKind(LineCursor& src) {
   KindLines k;
   std::string line[4];
   for (std::string& l : line) {
@@ -267,19 +249,19 @@ enum class BlockResult { Read, EndOfFile, FewerKinds, TooManyLayers };
 // A value line of more layers than a model may have (the line's own count).
 bool BeyondLayerBound(const KindLines& k, size_t bound) { return k.values.size() > bound; }
 
-BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
+BlockResult ReadModelBlock(LineCursor& src, int kinds, StationData& st) {
   while (true) {
     if (src.AtEnd()) return BlockResult::EndOfFile;
     if (Has(src.Next(), "{")) break;
   }
-  src.overrun = false;
+  src.Overrun = false;
   src.NextOrEmpty();  // the station's name
   StationData m = st;
   for (int k = 0; k < kinds; ++k) {
     KindLines kl = ReadKind(src);
     // A block written for the resistivity only runs out of kinds early: its
     // fixed flags come out empty, or its closing brace turns up among them.
-    if (kl.fixed.empty() || kl.closed) return src.overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
+    if (kl.fixed.empty() || kl.closed) return src.Overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
     if (BeyondLayerBound(kl, MaxModelLayers)) return BlockResult::TooManyLayers;
     m.Params[k] = std::move(kl.values);
     m.ParamRange[k] = std::move(kl.ranges);
@@ -299,7 +281,7 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
   m.DepthLimits = std::move(d.limits);
   m.DepthFixed = std::move(d.fixed);
   // A block cut off by the end of the file leaves the station as it was.
-  if (src.overrun) return BlockResult::EndOfFile;
+  if (src.Overrun) return BlockResult::EndOfFile;
   DepthsFromThicknesses(m);
   if (kinds == 1) {
     for (int k = 1; k < ParamKindCount; ++k) {
@@ -320,12 +302,12 @@ BlockResult ReadModelBlock(LineSource& src, int kinds, StationData& st) {
 // why) for a model of more layers than a model may have.
 bool ReadModelBlocks(const arofstrM& lines, arStationData& st, std::string& why) {
   int kinds = ParamKindCount;
-  LineSource src{lines, 2};
+  LineCursor src(lines, "", 2);
   for (size_t d = 0; d < st.size();) {
     const BlockResult r = ReadModelBlock(src, kinds, st[d]);
     if (r == BlockResult::TooManyLayers) {
       // The four lines of the kind just read end at src.next; its values are the first.
-      why = "line " + std::to_string(src.next - 3) + ": the model has more than " + std::to_string(MaxModelLayers) +
+      why = "line " + std::to_string(src.Index() - 3) + ": the model has more than " + std::to_string(MaxModelLayers) +
             " layers, the most a model may have";
       return false;
     }
@@ -334,7 +316,7 @@ bool ReadModelBlocks(const arofstrM& lines, arStationData& st, std::string& why)
       if (kinds == 1) return true;
       // A file written for the resistivity only: read it again from the start.
       kinds = 1;
-      src.next = 2;
+      src.MoveTo(2);
       d = 0;
       continue;
     }

@@ -16,7 +16,7 @@
 #include "import/frequency_readers.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ bool ReadNemfis(const ImportRequest& Request, po& P, std::string& Message) {
   arofdoubleM frequencies;
   const arofstrM files = Request.Files.empty() ? arofstrM{Request.FileName} : Request.Files;
   for (const std::string& f : files) {
-    const std::string ext = ReaderExtension(f);
+    const std::string ext = LowerExtension(f);
     if (ext.find("nempr") != std::string::npos)
       ReadProfile(S, Request, f, height, state, frequencies);
     else if (ext.find("dat") != std::string::npos)

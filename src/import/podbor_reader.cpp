@@ -28,7 +28,7 @@ bool ReadPodborFile(ReadSession& S, const std::string& name) {
   const size_t n = in.Count(count, in.Left());
 
   StationData st = NewStation();
-  st.Title = !title.empty() && title.size() <= 10 ? title : ReaderFileName(name);
+  st.Title = !title.empty() && title.size() <= 10 ? title : FileNameOnly(name);
   st.TopDepth = st.Z = l7[0];
   st.Position = st.X = l7[1];
   st.Y = l7[2];

@@ -19,8 +19,177 @@
 namespace {
 
 thread_local std::vector<std::string>* currentNotes = nullptr;
+thread_local CutRule gRule;
+
+// The written form of a word: the characters between its runs of digits,
+// and the runs' lengths ("1.675e-007": "#.#e-#" with 1, 3, 3). A column that
+// an instrument writes in a fixed form ("%.3e", "%.2f", "hh:mm:ss") shows it
+// in every row, and a value cut inside shows a shorter form.
+struct WordForm {
+  std::string skeleton;       // each run of digits as '#'
+  std::vector<size_t> runs;   // the lengths of the runs
+};
+
+WordForm FormOf(std::string_view w) {
+  WordForm f;
+  // A sign is no part of the form: a column holds both.
+  size_t k = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+  while (k < w.size()) {
+    if (!std::isdigit(static_cast<unsigned char>(w[k]))) {
+      f.skeleton += w[k++];
+      continue;
+    }
+    const size_t from = k;
+    while (k < w.size() && std::isdigit(static_cast<unsigned char>(w[k]))) ++k;
+    f.skeleton += '#';
+    f.runs.push_back(k - from);
+  }
+  return f;
+}
+
+std::vector<std::string_view> SplitWords(std::string_view Line, std::string_view Separators) {
+  std::vector<std::string_view> words;
+  size_t k = 0;
+  while (k < Line.size()) {
+    k = Line.find_first_not_of(Separators, k);
+    if (k == std::string_view::npos) break;
+    size_t end = Line.find_first_of(Separators, k);
+    if (end == std::string_view::npos) end = Line.size();
+    words.push_back(Line.substr(k, end - k));
+    k = end;
+  }
+  return words;
+}
+
+bool Blank(std::string_view Line) { return Line.find_first_not_of(" \t") == std::string_view::npos; }
 
 }  // namespace
+
+CutRuleScope::CutRuleScope(CutRule Rule) : saved_(gRule) { gRule = Rule; }
+CutRuleScope::~CutRuleScope() { gRule = saved_; }
+
+namespace {
+
+// Whether a line is a row of a table under the rule: it starts with a
+// number, or (rows led by a name) holds a number word after its first.
+bool IsRow(std::string_view Line, const CutRule& Rule) {
+  if (StartsWithNumber(Line)) return true;
+  if (!Rule.WordLedRows) return false;
+  const std::vector<std::string_view> words = SplitWords(Line, Rule.Separators);
+  for (size_t k = 1; k < words.size(); ++k)
+    if (StartsWithNumber(words[k])) return true;
+  return false;
+}
+
+// Whether a row above is of the last row's kind: any row of a table led by
+// numbers; led by a name, one whose name is written alike ("st2.dat" and
+// "st1.dat", not "OPR1" and "A").
+bool SameKind(std::string_view Row, std::string_view Last, const CutRule& Rule) {
+  if (!IsRow(Row, Rule)) return false;
+  if (StartsWithNumber(Last)) return StartsWithNumber(Row);
+  const std::vector<std::string_view> a = SplitWords(Row, Rule.Separators), b = SplitWords(Last, Rule.Separators);
+  return !a.empty() && !b.empty() && FormOf(a[0]).skeleton == FormOf(b[0]).skeleton;
+}
+
+// The nearest row above line Last (1-based count of lines before it) of its
+// kind; 0 when there is none.
+size_t RowAbove(const std::vector<std::string_view>& Lines, size_t Last, const CutRule& Rule) {
+  size_t ref = Last - 1;
+  while (ref > 0 && !SameKind(Lines[ref - 1], Lines[Last - 1], Rule)) --ref;
+  return ref;
+}
+
+// The nearest line above line Last that is no row: the header naming the
+// columns of the table (1-based; 0 when there is none).
+size_t HeaderAbove(const std::vector<std::string_view>& Lines, size_t Last, const CutRule& Rule) {
+  size_t ref = Last - 1;
+  while (ref > 0 && (IsRow(Lines[ref - 1], Rule) || Blank(Lines[ref - 1]))) --ref;
+  return ref;
+}
+
+// How far up the rows of the last row's kind are looked for.
+constexpr size_t kRowsLookedAt = 64;
+
+// Whether the last word of row Last (1-based) is written shorter than its
+// column's words in the nearest rows above of as many words that share one
+// form (up to three): it stops before the column's form does ("15." or "15"
+// of "15.49"), or a run of digits after the first is shorter ("1.675e-00"
+// of "1.675e-007"; "10:00:0" of "10:00:00"). A column of whole numbers of
+// one width in two rows or more ("40" above "4") counts its first run too.
+// Columns written free-form ("0.8" of "0.87" among "-3.7" and "-12.85")
+// cannot tell a cut value from a whole one.
+bool LastValueShort(const std::vector<std::string_view>& Lines, size_t Last, const CutRule& Rule) {
+  const std::vector<std::string_view> words = SplitWords(Lines[Last - 1], Rule.Separators);
+  if (words.empty()) return false;
+  const WordForm f = FormOf(words.back());
+  if (f.runs.empty()) return false;  // a word, not a value
+  const size_t column = words.size() - 1;
+  WordForm least;
+  size_t seen = 0;
+  for (size_t r = Last - 1; r > 0 && Last - r <= kRowsLookedAt && seen < 3; --r) {
+    const std::string_view above = Lines[r - 1];
+    if (!SameKind(above, Lines[Last - 1], Rule)) continue;
+    const std::vector<std::string_view> w = SplitWords(above, Rule.Separators);
+    if (w.size() != words.size()) continue;
+    const WordForm g = FormOf(w[column]);
+    if (seen == 0) {
+      least = g;
+    } else if (g.skeleton != least.skeleton) {
+      break;
+    } else {
+      for (size_t k = 0; k < g.runs.size(); ++k) least.runs[k] = std::min(least.runs[k], g.runs[k]);
+    }
+    ++seen;
+  }
+  if (seen == 0 || least.runs.empty()) return false;
+  if (f.skeleton != least.skeleton)
+    return f.skeleton.size() < least.skeleton.size() && least.skeleton.compare(0, f.skeleton.size(), f.skeleton) == 0;
+  const size_t from = least.skeleton == "#" && seen > 1 ? 0 : 1;
+  for (size_t k = from; k < f.runs.size(); ++k)
+    if (f.runs[k] < least.runs[k]) return true;
+  return false;
+}
+
+size_t LastFilledLine(const std::vector<std::string_view>& Lines) {
+  size_t last = Lines.size();
+  while (last > 0 && Blank(Lines[last - 1])) --last;
+  return last;
+}
+
+}  // namespace
+
+bool LastLineCut(const std::vector<std::string_view>& Lines, const CutRule& Rule) {
+  const size_t last = LastFilledLine(Lines);
+  if (last == 0) return false;
+  const std::string_view line = Lines[last - 1];
+  // A line that is no row of a table (a header's) is measured by nothing:
+  // one that stops in a number may have lost the rest of it.
+  if (!IsRow(line, Rule)) return TextEndsInsideLine(line);
+  const std::vector<std::string_view> words = SplitWords(line, Rule.Separators);
+  // The words a row needs: the reader's count, or the names of the header
+  // above naming its columns, else those of the nearest row above of its
+  // kind; the table's first row has none to measure it by.
+  size_t need = Rule.RowWords;
+  if (need == 0 && Rule.HeaderNamesColumns) {
+    const size_t header = HeaderAbove(Lines, last, Rule);
+    if (header == 0) return TextEndsInsideLine(line);
+    need = SplitWords(Lines[header - 1], Rule.Separators).size();
+  } else if (need == 0) {
+    const size_t ref = RowAbove(Lines, last, Rule);
+    if (ref == 0) return TextEndsInsideLine(line);
+    need = SplitWords(Lines[ref - 1], Rule.Separators).size();
+  }
+  if (words.size() < need) return true;  // values of the row are missing
+  // A last word that stops where no number ends ("3.5e-", "4.") is cut too.
+  const char end = words.back().back();
+  if (end == '.' || end == ',' || end == 'e' || end == 'E' || end == '-' || end == '+') return TextEndsInsideLine(line);
+  return LastValueShort(Lines, last, Rule);
+}
+
+bool LastValueCut(const std::vector<std::string_view>& Lines, const CutRule& Rule) {
+  const size_t last = LastFilledLine(Lines);
+  return last > 0 && IsRow(Lines[last - 1], Rule) && LastValueShort(Lines, last, Rule);
+}
 
 void NoteLeftOut(std::string Text) {
   if (currentNotes) currentNotes->push_back(std::move(Text));
@@ -186,17 +355,19 @@ void ReadLineViewsOrRefuse(const std::string& FileName, size_t& Bytes, TextLineV
                            bool* Cut) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(FileName, ec);
-  bool cut = false;
-  if (ec || !ReadTextFile(FileName, Out.Text, &cut))
+  if (ec || !ReadTextFile(FileName, Out.Text))
     throw RefusedFile(DataFileErrorText(FileName, "the file cannot be read"));
   SplitTextLines(Out.Text, Out.Lines);
   Bytes += static_cast<size_t>(size);
+  const char end = Out.Text.empty() ? '\n' : Out.Text.back();
+  const bool open = end != '\n' && end != '\r';
+  const bool cut = open && !gRule.ReaderJudges && LastLineCut(Out.Lines, gRule);
   if (cut && !Out.Lines.empty()) {
     const std::string_view last = Out.Lines.back();
     std::string shown(last.substr(0, 60));
     for (char& c : shown)
       if (c == '\t') c = ' ';
-    NoteLeftOut(ReaderFileName(FileName) + ": the file ends inside line " + std::to_string(Out.Lines.size()) + " (\"" +
+    NoteLeftOut(FileNameOnly(FileName) + ": the file ends inside line " + std::to_string(Out.Lines.size()) + " (\"" +
                 shown + "\"); the line was left out");
     if (CutLine) *CutLine = std::string(last);
     Out.Lines.pop_back();
@@ -282,7 +453,7 @@ void DropStation(ReadSession& S, size_t Index) {
 
 std::string SoundingName(const ReadSession& S, size_t Index, const std::string& FileName) {
   const std::string& title = Index < S.Profile.Stations.size() ? S.Profile.Stations[Index].Title : std::string();
-  return ReaderFileName(FileName) + ": sounding \"" + title + "\"";
+  return FileNameOnly(FileName) + ": sounding \"" + title + "\"";
 }
 
 }  // namespace
@@ -302,13 +473,6 @@ void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName,
   DropStation(S, Index);
 }
 
-size_t CheckedCount(double Value, size_t Limit) {
-  if (!std::isfinite(Value) || Value < 0) throw RefusedFile("a count is not a number of items");
-  const double n = std::nearbyint(Value);
-  if (n > static_cast<double>(Limit)) throw RefusedFile("a count exceeds what the file holds");
-  return static_cast<size_t>(n);
-}
-
 int RoundedInt(double Value, int Otherwise) {
   if (std::isnan(Value)) return Otherwise;
   const double r = std::nearbyint(Value);
@@ -320,18 +484,6 @@ int RoundedInt(double Value, int Otherwise) {
 void SetProjectInfo(arofstrM& Info, size_t Index, std::string Text) {
   if (Info.size() <= Index) Info.resize(Index + 1);
   Info[Index] = std::move(Text);
-}
-
-std::string ReaderFileName(const std::string& Path) {
-  const size_t slash = Path.find_last_of("/\\");
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-std::string ReaderExtension(const std::string& Path) {
-  const size_t slash = Path.find_last_of("/\\");
-  const size_t dot = Path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return LowerText(std::string_view(Path).substr(dot));
 }
 
 std::string BlankOut(std::string_view Text, std::string_view Chars) {
@@ -362,32 +514,4 @@ std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std
     }
   }
   throw RefusedFile("no work file can be made in " + Folder);
-}
-
-const std::string& LineCursor::Next() {
-  if (AtEnd()) Refuse("the file ends inside a block");
-  return lines_[next_++];
-}
-
-arofdoubleM LineCursor::Numbers(size_t Need) {
-  arofdoubleM v = StrToFloatArray(Next(), 0);
-  if (v.size() < Need) Refuse("the numbers of the line are missing");
-  return v;
-}
-
-size_t LineCursor::Count(double Value, size_t Limit) const {
-  try {
-    return CheckedCount(Value, Limit);
-  } catch (const RefusedFile& e) {
-    Refuse(e.what());
-  }
-}
-
-void LineCursor::Skip(size_t N) {
-  if (N > Left()) Refuse("the file ends inside a block");
-  next_ += N;
-}
-
-void LineCursor::Refuse(const std::string& Why) const {
-  throw RefusedFile(DataFileErrorText(name_, "line " + std::to_string(next_) + ": " + Why));
 }

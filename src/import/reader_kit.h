@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/file_names.h"
+#include "core/line_cursor.h"
 #include "core/station_data.h"
 #include "import/import_reader.h"
 
@@ -17,13 +19,6 @@ struct po;
 // as channels appear, completing every station to the final channel grid,
 // and the guards that keep a damaged or hostile file from asking for more
 // memory than its size can justify.
-
-// Thrown by a reader (and by the steps below) for a file it cannot take; the
-// reader turns it into a false result, and the dispatcher throws the copy of
-// the project away.
-struct RefusedFile : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Runs a reader's body; a refusal becomes a false result with its reason in
 // Message, so that no reader lets one escape.
@@ -123,10 +118,49 @@ void CompleteChannels(ReadSession& S);
 // the channel grid.
 bool FinishRead(ReadSession& S, const std::string& FileName, const std::string& What, std::string& Message);
 
+// How a file whose last line has no line break is judged, set for a
+// reader's run by its registration (CutRuleScope): the characters between
+// the words of its rows, the words a row of its tables needs (0: as many as
+// the row above of its kind has, or its header names), whether its rows may
+// start with a name, or whether the
+// reader judges that line itself (then it is kept, and the reader notes what
+// it leaves out).
+struct CutRule {
+  std::string_view Separators = " \t";
+  size_t RowWords = 0;
+  bool WordLedRows = false;
+  bool ReaderJudges = false;
+  bool HeaderNamesColumns = false;  // a row has a word for each name of the header above
+};
+class CutRuleScope {
+ public:
+  explicit CutRuleScope(CutRule Rule);
+  ~CutRuleScope();
+  CutRuleScope(const CutRuleScope&) = delete;
+  CutRuleScope& operator=(const CutRuleScope&) = delete;
+
+ private:
+  CutRule saved_;
+};
+
+// Whether the last line of a file written without a final line break was
+// cut off. A row of a table is cut when it has fewer words than a row needs,
+// or when its last value is written shorter than its column's values in the
+// rows above (fewer decimals or exponent digits: "1.675e-00" of
+// "1.675e-007"); otherwise a whole row is data. A line that is no row, or a
+// table's first row with nothing to measure it by, is cut when it stops
+// inside a number (TextEndsInsideLine).
+bool LastLineCut(const std::vector<std::string_view>& Lines, const CutRule& Rule = {});
+// Only the judgement of the last row's last value against its column (for a
+// reader that has counted the row's words itself): false when no row above
+// gives the column's form.
+bool LastValueCut(const std::vector<std::string_view>& Lines, const CutRule& Rule = {});
+
 // The file's lines (CR LF accepted); refuses an unreadable file. Adds the
-// file's size to the session's input bytes. A last line that the file's end
-// cut off inside a number (TextEndsInsideLine) is left out and noted, so that
-// a cut reading never becomes data; the session remembers it.
+// file's size to the session's input bytes. A last line without a line
+// break that the file's end cut off (LastLineCut, under the reader's
+// CutRule) is left out and noted, so that a cut reading never becomes data;
+// the session remembers it.
 arofstrM ReadLinesOrRefuse(ReadSession& S, const std::string& FileName);
 // The same without a session (single-file readers that size nothing).
 arofstrM ReadLinesOrRefuse(const std::string& FileName, size_t& Bytes, std::string* CutLine = nullptr,
@@ -166,9 +200,6 @@ void DropIfCutRow(ReadSession& S, size_t Index, const std::string& FileName);
 // gives: Found of Expected rows.
 void DropShortStation(ReadSession& S, size_t Index, const std::string& FileName, size_t Found, size_t Expected);
 
-// A count read from a file, rounded; refused when it is not finite, negative
-// or larger than Limit (what the rest of the file can hold).
-size_t CheckedCount(double Value, size_t Limit);
 // The nearest integer of a number from a file, clamped to the int range
 // (NaN gives Otherwise).
 int RoundedInt(double Value, int Otherwise = 0);
@@ -177,10 +208,6 @@ int RoundedInt(double Value, int Otherwise = 0);
 // Index (a project saved with fewer entries) is lengthened first.
 void SetProjectInfo(arofstrM& Info, size_t Index, std::string Text);
 
-// The file's name without its folder.
-std::string ReaderFileName(const std::string& Path);
-// The lower-cased extension with its dot ("" without one).
-std::string ReaderExtension(const std::string& Path);
 // Copy of Text with every character of Chars replaced by a blank.
 std::string BlankOut(std::string_view Text, std::string_view Chars);
 
@@ -191,31 +218,3 @@ arofcomplexM CentredRectangle(double Cx, double Cy, double SideX, double SideY);
 // A name in Folder that no other file has, made by creating the file (empty)
 // with exclusive access; refused when none can be made.
 std::string UniqueTempFile(const std::string& Folder, std::string_view Stem, std::string_view Extension);
-
-// A cursor over the lines of one file for the readers whose layout fixes the
-// lines a block takes: running past the end, or a line without the numbers
-// the layout puts on it, refuses the file.
-class LineCursor {
- public:
-  LineCursor(const arofstrM& Lines, std::string FileName, size_t Start = 0)
-      : lines_(Lines), name_(std::move(FileName)), next_(Start) {}
-  bool AtEnd() const { return next_ >= lines_.size(); }
-  size_t Left() const { return AtEnd() ? 0 : lines_.size() - next_; }
-  size_t Index() const { return next_; }
-  // The next line; refuses when there is none.
-  const std::string& Next();
-  // The numbers of the next line; refuses when it has fewer than Need.
-  arofdoubleM Numbers(size_t Need);
-  // A count read from the line just read (see CheckedCount), refused with
-  // the file's name and line.
-  size_t Count(double Value, size_t Limit) const;
-  // Passes over N lines; refuses when fewer are left.
-  void Skip(size_t N);
-  // Refuses with the file's name and a reason.
-  [[noreturn]] void Refuse(const std::string& Why) const;
-
- private:
-  const arofstrM& lines_;
-  std::string name_;
-  size_t next_;
-};

@@ -1,5 +1,6 @@
 #include "import/skytem_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -51,6 +52,7 @@ const arofcomplexM kLoop = {{-12.64, -2.13}, {-6.15, -8.59}, {5.74, -8.59},  {11
 struct ColumnMap {
   int e = -1, n = -1, alt = -1, height = -1;
   std::array<int, SkyTemChannels> gate;
+  size_t columns = 0;  // the tokens of a whole row
   ColumnMap() { gate.fill(-1); }
 };
 
@@ -94,19 +96,26 @@ ColumnMap MapColumns(const std::string& header) {
     if (m.e < 0 && names[j].rfind("e_", 0) == 0) m.e = token;
     if (m.n < 0 && names[j].rfind("n_", 0) == 0) m.n = token;
   }
+  m.columns = names.empty() ? 0 : names.size() - 1;
   return m;
 }
 
-// The blank- or tab-separated words of a line.
-size_t WordCount(std::string_view Line) {
-  size_t words = 0;
-  bool inWord = false;
-  for (char c : Line) {
-    const bool blank = c == ' ' || c == '\t';
-    words += !blank && !inWord;
-    inWord = !blank;
-  }
-  return words;
+// A header or comment line of the export: its comment mark first.
+bool CommentLine(std::string_view Line) {
+  const size_t p = Line.find_first_not_of(" \t");
+  return p != std::string_view::npos && Line[p] == '/';
+}
+
+// Whether the numbers of a line make a sounding under the columns: a token
+// for every column, numbers where the position is, and gates among the
+// columns (a header repeated further down, or a comment, makes none).
+bool SoundingRow(const arofdoubleM& v, size_t numbers, const ColumnMap& m) {
+  if (v.size() < m.columns || numbers == 0) return false;
+  // Columns that name no gate hold no sounding.
+  if (std::all_of(m.gate.begin(), m.gate.end(), [](int g) { return g < 0; })) return false;
+  for (int p : {m.e, m.n})
+    if (p >= 0 && v[static_cast<size_t>(p)] == MissingValue) return false;
+  return true;
 }
 
 double At(const arofdoubleM& v, int p) {
@@ -143,7 +152,7 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
     Message = "no header row naming a \"height\" column";
     return false;
   }
-  const ColumnMap cols = MapColumns(std::string(lines[i]));
+  const ColumnMap header = MapColumns(std::string(lines[i]));
 
   ReadSession S = BeginRead(P, true);
   S.InputBytes = bytes;
@@ -191,14 +200,42 @@ static bool ReadSkyTem(const ImportRequest& Request, po& P, std::string& Message
 
   // Room for every row at once: a station record is large, and growing the
   // array row by row would move the stations read so far again and again.
-  size_t rows = 0;
-  for (size_t k = i + 1; k < lines.size(); ++k) rows += WordCount(lines[k]) > 10;
-  CheckGrid(rows, SkyTemChannels, S.InputBytes);
-  ReserveStations(prof.Stations.vec(), rows);
+  // Headers (a repeated one may name the columns anew) and comments start
+  // with the comment mark; the other lines are rows when their columns are.
+  std::vector<ColumnMap> maps;
+  std::vector<std::pair<size_t, size_t>> soundings;  // line, map
+  maps.push_back(header);
   arofdoubleM v;
-  for (++i; i < lines.size(); ++i) {
-    LineNumbersInto(lines[i], v);
-    if (v.size() <= 10) continue;
+  const size_t first = i + 1;
+  for (size_t k = first; k < lines.size(); ++k) {
+    if (CommentLine(lines[k])) {
+      if (LowerText(lines[k]).find("height") != std::string::npos) maps.push_back(MapColumns(std::string(lines[k])));
+      continue;
+    }
+    const size_t numbers = LineNumbersInto(lines[k], v);
+    if (SoundingRow(v, numbers, maps.back())) {
+      soundings.emplace_back(k, maps.size() - 1);
+    } else if (k + 1 == lines.size() && numbers > 0 && !file.Text.empty() && file.Text.back() != '\n' &&
+               file.Text.back() != '\r') {
+      // The file ends without a line break inside a row short of its columns.
+      NoteLeftOut(FileNameOnly(Request.FileName) + ": the file ends inside line " + std::to_string(k + 1) +
+                  "; the line was left out");
+    }
+  }
+  // A whole last row ends in a value written as its column's values above
+  // it are; a shorter one was cut inside its number.
+  if (!soundings.empty() && soundings.back().first + 1 == lines.size() && !file.Text.empty() &&
+      file.Text.back() != '\n' && file.Text.back() != '\r' &&
+      LastValueCut({lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()}, {})) {
+    NoteLeftOut(FileNameOnly(Request.FileName) + ": the file ends inside line " + std::to_string(lines.size()) +
+                "; the line was left out");
+    soundings.pop_back();
+  }
+  CheckGrid(soundings.size(), SkyTemChannels, S.InputBytes);
+  ReserveStations(prof.Stations.vec(), soundings.size());
+  for (const auto& [line, map] : soundings) {
+    const ColumnMap& cols = maps[map];
+    LineNumbersInto(lines[line], v);
     CheckGrid(prof.Stations.size() + 1, SkyTemChannels, S.InputBytes);
     StationData& st = prof.Stations.vec().emplace_back(proto);
     st.X = At(v, cols.e);

@@ -56,7 +56,7 @@ bool ReadFile(ReadSession& S, const std::string& name) {
   int number = 0;
   std::string title;
   const auto cutShort = [&] {
-    NoteLeftOut(ReaderFileName(name) + ": sounding " + std::to_string(number) +
+    NoteLeftOut(FileNameOnly(name) + ": sounding " + std::to_string(number) +
                 (title.empty() ? std::string() : " \"" + title + "\"") + " ends before its readings");
     return true;
   };

@@ -18,7 +18,7 @@
 #include "core/station_ops.h"
 #include "import/reader_conventions.h"
 #include "import/reader_kit.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "core/text_lines.h"
 #include "core/usf_header.h"
 
@@ -420,7 +420,7 @@ void ReadUsfFile(ReadSession& S, const std::string& name, CallState& c) {
     const bool located = Given(h[kX]) && Given(h[kY]);
     st.X = located ? h[kX] : 0.0;
     st.Y = located ? h[kY] : 0.0;
-    if (st.Title.empty()) st.Title = ReaderFileName(name);
+    if (st.Title.empty()) st.Title = FileNameOnly(name);
 
     // The rows, with the header blocks between them.
     Readings r;

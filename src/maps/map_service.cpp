@@ -6,7 +6,7 @@
 
 #include "core/missing_value.h"
 #include "core/number_text.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/number_text.h"
 #include "core/project_image.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/project_image.h"
 #include "maps/auto_lines.h"
 #include "maps/line_projection.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 int Count(const auto& v) { return static_cast<int>(v.size()); }

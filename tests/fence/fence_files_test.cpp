@@ -9,7 +9,7 @@
 
 #include "fence/fence_files.h"
 #include "fence/fence_scene.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace fs = std::filesystem;
 

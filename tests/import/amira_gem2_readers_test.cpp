@@ -11,7 +11,7 @@
 #include "import/frequency_conventions.h"
 #include "import/frequency_extra_readers.h"
 #include "import/reader_kit.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "reader_fixtures.h"
 
 namespace {

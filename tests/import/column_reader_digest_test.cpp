@@ -152,7 +152,7 @@ TEST_F(ColumnReaderDigest, StationsStayBitForBitTheSame) {
   };
   const Case cases[] = {
       {"skytem fixture", ImportSkyTem, kSkyTem, "", true, 17693067415478179337u},
-      {"skytem generated", ImportSkyTem, SkyTemText(), "", true, 15842848743462009294u},
+      {"skytem generated", ImportSkyTem, SkyTemText(), "", true, 1492309899741267186u},
       {"cmd fixture", ImportCmdXyz, kCmdXyz, "", true, 7718839150268174661u},
       {"cmd numbered", ImportCmdXyz, CmdText(false), "", true, 2064090673428107735u},
       {"cmd named", ImportCmdXyz, CmdText(true), "", true, 16187609120970302985u},

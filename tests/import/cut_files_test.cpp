@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
 
 #include "core/field_data_file.h"
-#include "import/instrument_readers.h"
+#include "import/import_reader.h"
 #include "import/native_layouts.h"
+#include "import/reader_conventions.h"
 #include "import/reader_kit.h"
 #include "reader_fixtures.h"
 
@@ -149,6 +151,12 @@ class CutFilesTest : public ImportFixture {
       if (front > 0 && (std::isalpha(static_cast<unsigned char>(c.text[front - 1])) || c.text[front - 1] == '_'))
         continue;
       if (inside++ % Step != 0) continue;
+      // A cut inside the last value of a line leaves a row with all its
+      // values: a whole last row without a line break is data, and only a
+      // column written in a fixed form tells such a value cut (the rule's
+      // own cases are below).
+      const size_t lineEnd = c.text.find_first_of("\r\n", p);
+      if (c.text.find_first_of(" \t,;", p) >= lineEnd) continue;
       po cut;
       AnsweringReaderPrompt ask;
       std::string why;
@@ -331,6 +339,148 @@ TEST_F(CutFilesTest, TransmitterTypesAtTheIntegerLimits) {
     EXPECT_EQ(target.Profile.Stations[0].Setup.TxTypeSaved, c.saved);
     EXPECT_EQ(target.Profile.Stations[0].Setup.TxType, c.used);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A text without the line breaks it ends with, as many instrument programs
+// write their files.
+std::string WithoutFinalBreak(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+class FinalBreakTest : public CutFilesTest {
+ protected:
+  // The file read without its final line break gives what it gives with it:
+  // the same stations with the same readings and the same messages.
+  // Messages: false for files of ours that end in a row too short to read
+  // on purpose, which without its line break is told as cut.
+  void CheckSameWithoutFinalBreak(const Case& c, bool Messages = true) {
+    SCOPED_TRACE(c.file);
+    po whole, open;
+    AnsweringReaderPrompt askWhole, askOpen;
+    std::string message, why;
+    const bool okWhole = Read(c.code, dir.File(c.file, c.text), whole, askWhole, message);
+    const bool okOpen = Read(c.code, dir.File(c.file, WithoutFinalBreak(c.text)), open, askOpen, why);
+    ASSERT_TRUE(okWhole) << message;
+    ASSERT_TRUE(okOpen) << why;
+    if (Messages) {
+      EXPECT_EQ(askOpen.messages, askWhole.messages);
+    }
+    ASSERT_EQ(open.Profile.Stations.size(), whole.Profile.Stations.size());
+    size_t next = 0;
+    for (size_t k = 0; k < open.Profile.Stations.size(); ++k) {
+      EXPECT_EQ(open.Profile.Stations[k].Title, whole.Profile.Stations[k].Title);
+      EXPECT_EQ(open.Profile.Stations[k].X, whole.Profile.Stations[k].X);
+      EXPECT_EQ(open.Profile.Stations[k].Y, whole.Profile.Stations[k].Y);
+      EXPECT_EQ(Difference(whole, open, k, next), "");
+    }
+  }
+};
+
+TEST_F(FinalBreakTest, EveryReadersFilesReadTheSameWithoutTheirFinalLineBreak) {
+  for (const Case& c : Fixtures()) CheckSameWithoutFinalBreak(c, false);
+  // The program's own field-data files.
+  namespace fs = std::filesystem;
+  const fs::path data(QORV_TEST_DATA_DIR);
+  size_t own = 0;
+  for (const fs::path& folder : {data, data / ".." / ".." / "examples"})
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".tdf") {
+        CheckSameWithoutFinalBreak({0, "own.tdf", Slurp(e.path().string())});
+        ++own;
+      }
+  EXPECT_GE(own, 4u);
+}
+
+TEST_F(FinalBreakTest, RealFilesReadTheSameWithoutTheirFinalLineBreak) {
+  SKIP_WITHOUT_REALDATA();
+  std::vector<Case> files = RealFiles();
+  files.push_back({17, "s2.usf", Slurp(RealData("usf/L001_S002_2025_0108_104614.usf"))});
+  // A one-sounding TEM-FAST file: the first sounding of the hb survey alone.
+  const std::string hb = Slurp(RealData("temfast48/20221109-hb_txt.tem"));
+  files.push_back({3, "one.tem", hb.substr(0, hb.rfind("TEM-FAST", hb.find("#Set", hb.find("#Set") + 1)))});
+  // The SkyTEM export's header and first row alone.
+  const std::string sky = Slurp(RealData("skytem/2022.02.test.xyz"));
+  files.push_back({333, "first.xyz", sky.substr(0, sky.find('\n', sky.find('\n') + 1) + 1)});
+  for (const Case& c : files) CheckSameWithoutFinalBreak(c);
+}
+
+// Files that are cut for all their missing line break: half a last row, or
+// fewer rows than a count in the file gives. The sounding is left out and
+// the user told.
+TEST_F(FinalBreakTest, RowsCutShortAtTheEndAreStillLeftOut) {
+  const auto halfLastRow = [](const std::string& text) {
+    std::string t = WithoutFinalBreak(text);
+    return t.substr(0, t.find_last_of(" \t", t.find_last_not_of(" \t")));
+  };
+  const struct {
+    int code;
+    const char* file;
+    std::string text;
+    size_t stations;  // read from the cut file
+  } cases[] = {
+      {3, "two.tem", halfLastRow(kTemFastTwo), 1},
+      {333, "sky.txt", halfLastRow(kSkyTem), 1},
+      {19, "g1.tem", halfLastRow(kGeonicsTem), 0},
+      // The last reading's resistivity cut to fewer decimals than its column's.
+      {3, "two.tem", WithoutFinalBreak(kTemFastTwo).substr(0, WithoutFinalBreak(kTemFastTwo).size() - 1), 1},
+      // Two of the three rows the Podbor block's count asks for.
+      {5, "first.pdb", kPodborA.substr(0, kPodborA.find("\r\n1 1")), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    po target;
+    AnsweringReaderPrompt ask;
+    std::string why;
+    const bool ok = Read(c.code, dir.File(c.file, c.text), target, ask, why);
+    if (c.stations == 0) {
+      EXPECT_FALSE(ok && target.Profile.Stations.size() > 0 && LeftOutNotices(ask) == 0) << why;
+      continue;
+    }
+    ASSERT_TRUE(ok) << why;
+    EXPECT_EQ(target.Profile.Stations.size(), c.stations);
+    EXPECT_EQ(LeftOutNotices(ask), 1u);
+  }
+}
+
+// The judgement of a last line without a line break, against the rows
+// above it.
+TEST(CutFileTail, LastRowsJudgedByTheRowsAboveThem) {
+  const auto lines = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    SplitTextLines(text, out);
+    return out;
+  };
+  const struct {
+    const char* text;
+    bool cut;
+  } cases[] = {
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 45.17", false},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 45.1", true},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 45", true},
+      {"Ch T V\n1 4.06 4.692e-002\n2 5.07 2.213e-00", true},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002", true},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 ", true},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 4.", true},
+      {"Ch T V\n1 4.06 4.692e-002 39.64\n2 5.07 2.213e-002 *", false},
+      {"Ch T V\n1 0.5 2\n2 0.25 10", false},           // free-form numbers
+      {"a 1\n26\t350.00\t2.778e-006\t1.675e-00", true},  // no row above it
+      {"Place:\tHENGSTBERG-P1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastLineCut(lines(c.text)), c.cut) << "\"" << c.text << "\"";
+  const CutRule commas{" \t,;"};
+  EXPECT_TRUE(LastLineCut(lines("a,b\n1,2.50,3\n2,3.5"), commas));
+  EXPECT_FALSE(LastLineCut(lines("a,b\n1,2.50,3\n2,3.25,4"), commas));
+  // A reader's count of the words of its rows, and rows led by a name.
+  EXPECT_TRUE(LastLineCut(lines("8 3 1 2 5\nh\n1 0.1"), CutRule{" \t", 3}));
+  EXPECT_FALSE(LastLineCut(lines("8 3\nh\n1 0.1 80"), CutRule{" \t", 3}));
+  EXPECT_FALSE(LastLineCut(lines("st1.dat 100 2.5\nst2.dat 110 3.5"), CutRule{" \t", 0, true}));
+  EXPECT_TRUE(LastLineCut(lines("st1.dat 100 2.5\nst2.dat 110"), CutRule{" \t", 0, true}));
+  EXPECT_TRUE(LastLineCut(lines("st1.dat 100 2.5\nst2.dat 110 3."), CutRule{" \t", 0, true}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "reader_fixtures.h"
 
 namespace {
@@ -101,6 +104,54 @@ TEST_F(SkyTemTest, RealExportReadsItsTwoSoundings) {
   int present = 0;
   for (double v : a.Data[1][0]) present += v != MissingValue;
   EXPECT_GT(present, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Headers and comments among the rows of the real export never become
+// stations, however many words they have: rows are judged by the header's
+// columns and the numbers of their positions.
+TEST_F(SkyTemTest, HeadersAndCommentsAmongTheRowsMakeNoStations) {
+  SKIP_WITHOUT_REALDATA();
+  std::ifstream in(RealData("skytem/2022.02.test.xyz"), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t firstRow = text.find('\n') + 1;
+  const size_t secondRow = text.find('\n', firstRow) + 1;
+  const std::string header = text.substr(0, firstRow);
+  std::string longComment = "/";
+  std::string longRemark = "remark";
+  for (int k = 0; k < 200; ++k) {
+    longComment += " word" + std::to_string(k);
+    longRemark += " w" + std::to_string(k);
+  }
+  const std::string before = text.substr(0, secondRow), after = text.substr(secondRow);
+  ASSERT_TRUE(Read(dir.File("one.xyz", text))) << message;
+  const arStationData one(P.Profile.Stations.vec());
+  ASSERT_EQ(one.size(), 2u);
+  const struct {
+    const char* name;
+    std::string text;
+    size_t copies;  // of the export's two soundings
+  } cases[] = {
+      {"header repeated between the rows", before + header + after, 1},
+      {"long comment between the rows", before + longComment + "\n" + after, 1},
+      {"long remark without the comment mark", before + longRemark + "\n" + after, 1},
+      {"two copies joined", text + text, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    P = po{};
+    ASSERT_TRUE(Read(dir.File("f.xyz", c.text))) << message;
+    const arStationData& got = P.Profile.Stations.vec();
+    ASSERT_EQ(got.size(), 2 * c.copies);
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].X, one[k % 2].X);
+      EXPECT_EQ(got[k].Y, one[k % 2].Y);
+      EXPECT_EQ(got[k].Data[1][0], one[k % 2].Data[1][0]);
+    }
+  }
 }
 
 }  // namespace

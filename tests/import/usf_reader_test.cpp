@@ -12,7 +12,7 @@
 #include "import/reader_kit.h"
 #include "core/station_ops.h"
 #include "import/usf_reader.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "reader_fixtures.h"
 
 namespace {

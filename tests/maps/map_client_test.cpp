@@ -23,7 +23,7 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/scripted_prompt.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 #include "support/event_loop_watch.h"
 #include "support/flood_server.h"
 #include "support/loopback_server.h"

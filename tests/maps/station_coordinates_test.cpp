@@ -17,7 +17,7 @@
 #include "core/project_image.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/utm_zone_dialog.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/project_image.h"
 #include "core/project_state.h"
-#include "maps/utm.h"
+#include "core/utm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "maps/utm.h"
+#include "core/utm.h"
 
 #include <cmath>
 #include <numbers>
