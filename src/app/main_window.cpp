@@ -1089,7 +1089,8 @@ bool TMainForm::AutosaveFailed(const std::string& message) {
   if (!autosaveFailureTold_) {
     autosaveFailureTold_ = true;
     if (QLabel* l = StatusPanel(5))
-      l->setText(QString::fromStdString("Autosave failed" + (message.empty() ? std::string() : ": " + message)));
+      l->setText(
+          QString::fromStdString("Autosave failed" + (message.empty() ? std::string() : ": " + message)));
   }
   return false;
 }

@@ -545,8 +545,8 @@ bool TTableForm::OpenTableFrom(const QString& fileName) {
   if (project_.CurrentStation < 0 || project_.CurrentStation >= static_cast<int>(project_.Profile.Stations.size()))
     return false;
   std::string message;
-  if (!ReadModelTable(fileName.toStdString(), project_.Profile.Stations[project_.CurrentStation], ParamColumns(),
-                      UnitsKilometres, &message)) {
+  if (!ReadModelTable(fileName.toStdString(), project_.Profile.Stations[project_.CurrentStation],
+                      ParamColumns(), UnitsKilometres, &message)) {
     if (!message.empty()) CurrentPrompt().ShowMessage(message);
     return false;
   }

@@ -143,8 +143,9 @@ std::string RandomLetters() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[kTempLetters] = {};
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    unsigned long long v = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           (static_cast<unsigned long long>(::getpid()) << 32);
+    unsigned long long v =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(::getpid()) << 32);
     for (unsigned char& b : bytes) {
       b = static_cast<unsigned char>(v);
       v = v * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -207,7 +208,8 @@ bool AtomicFileWriter::Open(const std::string& givenPath, std::string* message, 
   const std::string prefix = TemporaryPrefix(name_, limit);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temporary_ = prefix + RandomLetters();
-    fd_ = ::openat(dir_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    fd_ = ::openat(dir_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   S_IRUSR | S_IWUSR);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
@@ -351,8 +353,10 @@ FileBeforeSave::FileBeforeSave(const std::string& path) : path_(ThroughLinks(pat
       copy = true;
     }
     error = CopyToNewFile(path_, kept);
-    if (error == 0) kept_ = kept;
-    else if (error != EEXIST) break;
+    if (error == 0)
+      kept_ = kept;
+    else if (error != EEXIST)
+      break;
   }
   if (kept_.empty())
     problem_ = "Cannot keep " + path_ + " while the save runs: " + std::strerror(error != 0 ? error : EEXIST);

@@ -878,7 +878,8 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
   // before them all was cut off (a save that did not finish, a copy that
   // stopped), and its stations are not the survey.
   if (read < stations)
-    src.Refuse("the file ends after " + std::to_string(read) + " of its " + std::to_string(stations) + " stations");
+    src.Refuse("the file ends after " + std::to_string(read) + " of its " + std::to_string(stations) +
+               " stations");
   if (!progress.Step(bytes, bytes)) throw OpeningStopped{};
   budget = rs.budget;
   return true;

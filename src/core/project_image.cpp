@@ -757,7 +757,8 @@ class Decoder {
  private:
   // The station's model and its stored models, named for the message.
   static void CheckStationLayers(const StationData& s, size_t index) {
-    const std::string where = "station " + std::to_string(index + 1) + (s.Title.empty() ? "" : " \"" + s.Title + "\"");
+    const std::string where =
+        "station " + std::to_string(index + 1) + (s.Title.empty() ? "" : " \"" + s.Title + "\"");
     CheckLayerBound(s, where);
     for (size_t i = 0; i < ModelSlots::size(); ++i)
       CheckLayerBound(s.Models[i], where + ", stored model " + std::to_string(i + 1));
@@ -886,7 +887,8 @@ class Decoder {
     im_.ForwardModelDefaultLayerNumb = r_.Int();
     // The layer count start models are built with.
     if (im_.ForwardModelDefaultLayerNumb > MaxModelLayers)
-      throw TooManyLayers(LayerBoundText(static_cast<size_t>(im_.ForwardModelDefaultLayerNumb), "start models"));
+      throw TooManyLayers(
+          LayerBoundText(static_cast<size_t>(im_.ForwardModelDefaultLayerNumb), "start models"));
     im_.ForwardModelDefaultThicknessKoeff = r_.Real();
     im_.ForwardModelDefaultParamKoeff = r_.Real();
     im_.ThicknessMinLimit = r_.Real();

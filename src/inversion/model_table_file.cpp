@@ -130,7 +130,8 @@ bool ReadModelTable(const std::string& FileName, StationData& Station, int Param
   if (!ReadWholeFile(FileName, text, Message)) return false;
   std::string why;
   if (!ApplyModelTableText(text, Station, ParamCount, Kilometres, &why)) {
-    if (Message) *Message = why.empty() ? "No model table for this station in " + FileName : FileName + ": " + why;
+    if (Message)
+      *Message = why.empty() ? "No model table for this station in " + FileName : FileName + ": " + why;
     return false;
   }
   return true;

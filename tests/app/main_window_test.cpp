@@ -1,3 +1,5 @@
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -10,16 +12,14 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplashScreen>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <deque>
-#include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/help_window.h"
 #include "app/project_lock.h"
@@ -113,6 +113,23 @@ class MainWindowTest : public AppTest {
   std::string MakeFile(const std::string& name) {
     dir_.Write(name, "x");
     return dir_.File(name);
+  }
+  // Opening gives one station; autosave writes with the program's own writer
+  // (which writes through the links the user made) into the folder "shared",
+  // beside a folder "victim".
+  void AutosaveWithTheProgramsWriter() {
+    FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
+      Project.Profile.AllStations = arStationData(1);
+      Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+      Project.Profile.FileName = file;
+      return true;
+    };
+    FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
+      return WriteFileAtomically(file, "autosave copy", message);
+    };
+    AutosaveEnabled = true;
+    fs::create_directories(dir_.File("shared"));
+    fs::create_directories(dir_.File("victim"));
   }
   MainWindowPrompt prompt_;
   RecordingImporter importer_;
@@ -343,19 +360,7 @@ TEST_F(MainWindowTest, AutosaveGoesBesideTheOpenedFileNotWhereTheProjectSays) {
 // copy. The copy is never written through it: the file it leads to (or would
 // make) stays as it was, and the copy goes to the per-user folder instead.
 TEST_F(MainWindowTest, AutosaveNeverWritesThroughALinkItDidNotMake) {
-  FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
-    Project.Profile.AllStations = arStationData(1);
-    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
-    Project.Profile.FileName = file;
-    return true;
-  };
-  // The program's own writer, which writes through the links the user made.
-  FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
-    return WriteFileAtomically(file, "autosave copy", message);
-  };
-  AutosaveEnabled = true;
-  fs::create_directories(dir_.File("shared"));
-  fs::create_directories(dir_.File("victim"));
+  AutosaveWithTheProgramsWriter();
   const struct {
     const char* name;
     bool targetExists;
@@ -390,18 +395,7 @@ TEST_F(MainWindowTest, AutosaveNeverWritesThroughALinkItDidNotMake) {
 // at the name and its write) never carries a write: round after round, the
 // file a link leads to stays as it was, or is never made.
 TEST_F(MainWindowTest, ALinkSwappedInDuringAutosavesIsNeverWrittenThrough) {
-  FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
-    Project.Profile.AllStations = arStationData(1);
-    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
-    Project.Profile.FileName = file;
-    return true;
-  };
-  FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
-    return WriteFileAtomically(file, "autosave copy", message);
-  };
-  AutosaveEnabled = true;
-  fs::create_directories(dir_.File("shared"));
-  fs::create_directories(dir_.File("victim"));
+  AutosaveWithTheProgramsWriter();
   const std::string victim = dir_.File("victim/own.txt");
   dir_.Write("victim/own.txt", "the victim's own file");
   const std::string project = MakeFile("shared/race.tdf");

@@ -219,7 +219,8 @@ TEST(AtomicFile, AWritePastTheFileSizeLimitFailsWithAMessage) {
       if (c.pieces) {
         AtomicFileWriter out;
         written = out.Open(dir.File("p.tdp"), &message);
-        for (size_t at = 0; written && at < bytes.size(); at += 1000) out.Write(std::string_view(bytes).substr(at, 1000));
+        for (size_t at = 0; written && at < bytes.size(); at += 1000)
+          out.Write(std::string_view(bytes).substr(at, 1000));
         written = written && out.Commit(&message);
       } else {
         written = WriteFileAtomically(dir.File("p.tdp"), bytes, &message);
@@ -281,9 +282,9 @@ TEST(AtomicFile, KeptCopiesOfEndedProcessesGoAtTheNextWrite) {
   // A long name's kept copy has its name cut to fit.
   const std::string longKept = std::string(255 - 8 - gone.size(), 'p') + ".keep-" + gone + "-0";
   const std::vector<std::string> swept = {"d.tdf.keep-" + gone + "-0", "d.tdf.keep-" + gone + "-12"};
-  const std::vector<std::string> stay = {"d.tdf.keep-" + here + "-0", "e.tdf.keep-" + gone + "-0",
-                                         "d.tdf.keep-x-0", "d.tdf.keep-" + gone, "d.tdf.keep-" + gone + "-0x",
-                                         "xd.tdf.keep-" + gone + "-0"};
+  const std::vector<std::string> stay = {
+      "d.tdf.keep-" + here + "-0", "e.tdf.keep-" + gone + "-0",  "d.tdf.keep-x-0",
+      "d.tdf.keep-" + gone,        "d.tdf.keep-" + gone + "-0x", "xd.tdf.keep-" + gone + "-0"};
   for (const auto& n : swept) dir.Write(n, "old");
   for (const auto& n : stay) dir.Write(n, "old");
   dir.Write(longKept, "old");

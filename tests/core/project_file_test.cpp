@@ -158,7 +158,8 @@ TEST_F(ProjectFileTest, ModelsBeyondTheLayerBoundAreRefused) {
       {"a station of 61 layers", [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[0], 61); },
        "The project file holds a model of 61 layers (station 1 \"" + Fixture().Profile.AllStations[0].Title +
            "\"); at most 60 layers can be used."},
-      {"a station of 16,000 layers", [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[1], 16000); },
+      {"a station of 16,000 layers",
+       [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[1], 16000); },
        "a model of 16000 layers (station 2"},
       {"a stored model of 61 layers", [&](ProjectImage& im) { stored(im, 61); }, ", stored model 2)"},
       {"start models of 61 layers", [](ProjectImage& im) { im.ForwardModelDefaultLayerNumb = 61; },

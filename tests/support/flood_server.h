@@ -111,9 +111,10 @@ class FloodServer {
       const std::string block(more, sizeof more - 1);
       std::string run;
       for (int k = 0; k < 256; ++k) run += block;
-      if (!Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n"
-                    "Connection: close\r\n\r\n" +
-                        std::string(head, sizeof head - 1)))
+      if (!Send(fd,
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n"
+                "Connection: close\r\n\r\n" +
+                    std::string(head, sizeof head - 1)))
         return;
       while (Send(fd, run)) {
       }
