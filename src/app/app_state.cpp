@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/atomic_file.h"
 #include "core/file_types.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +36,28 @@ std::string WithoutExtension(const std::string& path) {
   return p.replace_extension().string();
 }
 
+namespace {
+constexpr std::string_view kAutosaveEnding = "Temp.tdp";
+
+// The copy's name in folder: the project's stem and "Temp.tdp", the stem cut
+// (never inside a UTF-8 character) where the whole would pass the longest
+// name the folder's file system takes.
+std::string AutosaveNameIn(const fs::path& folder, std::string stem) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const size_t most = (limit > 0 ? static_cast<size_t>(limit) : 255) - kAutosaveEnding.size();
+  if (stem.size() > most) {
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  return (folder / (stem + std::string(kAutosaveEnding))).string();
+}
+}  // namespace
+
 std::string AutosaveNameFor(const std::string& projectPath) {
   if (projectPath.empty()) return std::string();
-  return WithoutExtension(projectPath) + "Temp.tdp";
+  const fs::path p(WithoutExtension(projectPath));
+  return AutosaveNameIn(p.parent_path(), p.filename().string());
 }
 
 std::string AutosaveFallbackTarget(const std::string& openedPath) {
@@ -45,7 +67,7 @@ std::string AutosaveFallbackTarget(const std::string& openedPath) {
   if (!FolderExists(folder)) return std::string();
   std::string stem = fs::path(openedPath).stem().string();
   if (stem.empty()) stem = "project";
-  return (folder / (stem + "Temp.tdp")).string();
+  return AutosaveNameIn(folder, stem);
 }
 
 std::string AutosaveTarget(const std::string& openedPath) {
@@ -72,10 +94,11 @@ bool WriteAutosaveCopy(const std::string& target,
     return false;
   };
   if (target.empty()) return fail("No autosave file name.");
-  // The writer puts the copy in a temporary file beside the target and
-  // renames it onto the name, which replaces whatever stands there without
-  // following it; only a link found before it starts would lead it elsewhere.
   if (SomethingElseThanAFile(target))
     return fail(target + " is a link or no regular file; the autosave copy is not written there.");
+  // A link may be put at the name after the look above: the writer, told not
+  // to follow links, refuses one it finds and renames its temporary over the
+  // name itself, which replaces a link put there later without following it.
+  const NoLinkFollowing noLinks;
   return save(target, message);
 }

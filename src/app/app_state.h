@@ -29,7 +29,8 @@ std::string CommandLinePath(const std::vector<std::string>& arguments);
 std::string WithoutExtension(const std::string& path);
 
 // Name of the autosave copy of a project file: its folder, its own name
-// without extension, "Temp.tdp". Empty for an empty path.
+// without extension, "Temp.tdp" (the name cut where the whole would pass the
+// file system's longest name). Empty for an empty path.
 std::string AutosaveNameFor(const std::string& projectPath);
 // The autosave target: beside the file the user opened or saved (openedPath,
 // never a name read from a file's contents) when its folder exists, else the
@@ -42,8 +43,9 @@ std::string AutosaveFallbackTarget(const std::string& openedPath);
 // writes a whole file through a temporary file beside it and a rename. A
 // symbolic link (or anything but a regular file) found at target is refused:
 // the copy is never written through a link it did not make, as in a shared
-// folder another user's link may lead to another file of the user's. False
-// with a message when nothing was written.
+// folder another user's link may lead to another file of the user's. The
+// save runs under NoLinkFollowing, so a link put there after the look is not
+// followed either. False with a message when nothing was written.
 bool WriteAutosaveCopy(const std::string& target,
                        const std::function<bool(const std::string& path, std::string* message)>& save,
                        std::string* message);

@@ -903,6 +903,12 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       // The data file beside the project is written first: the project stores
       // its name, which must name a file that is there.
       FileBeforeSave dataBefore(data);
+      // An old data file that cannot be kept aside (a full disk) is not
+      // replaced: a project save failing after it could not bring it back.
+      if (writeData && !dataBefore.Ready()) {
+        message = "Cannot write " + data + ": " + dataBefore.Problem();
+        break;
+      }
       if (writeData && !WriteTdfFile(data, Project, true, &message)) break;
       const std::string keptName = Project.Profile.FileName;
       Project.Profile.FileName = data;
@@ -1051,13 +1057,15 @@ bool TMainForm::AutosaveNow() {
   const auto save = [this](const std::string& file, std::string* why) {
     return SaveProjectFileRunning(file, why);
   };
-  if (!name.empty() && WriteAutosaveCopy(name, save, &message)) return true;
+  if (!name.empty() && WriteAutosaveCopy(name, save, &message)) return AutosaveWritten();
   // The project's folder cannot be written (read-only, full): the per-user
   // folder takes the copy, and the user hears of it once.
   const std::string fallback = AutosaveFallbackTarget(LastFileName);
-  if (fallback.empty() || fallback == name) return false;
+  if (fallback.empty() || fallback == name) return AutosaveFailed(message);
   std::string fallbackMessage;
-  if (!WriteAutosaveCopy(fallback, save, &fallbackMessage)) return false;
+  if (!WriteAutosaveCopy(fallback, save, &fallbackMessage))
+    return AutosaveFailed(message.empty() ? fallbackMessage : message);
+  AutosaveWritten();
   if (!autosaveFallbackTold_) {
     autosaveFallbackTold_ = true;
     CurrentPrompt().ShowMessage("The autosave copy cannot be written beside the project" +
@@ -1065,6 +1073,24 @@ bool TMainForm::AutosaveNow() {
                                 " It is saved as " + fallback + " instead.");
   }
   return true;
+}
+
+bool TMainForm::AutosaveWritten() {
+  autosaveFailureTold_ = false;
+  return true;
+}
+
+// Autosave runs every few minutes: a copy that cannot be written is said
+// once in the status bar (not in a box that would stop the user's work each
+// time), and again only after a copy was written since.
+bool TMainForm::AutosaveFailed(const std::string& message) {
+  if (!autosaveFailureTold_) {
+    autosaveFailureTold_ = true;
+    if (QLabel* l = StatusPanel(5))
+      l->setText(
+          QString::fromStdString("Autosave failed" + (message.empty() ? std::string() : ": " + message)));
+  }
+  return false;
 }
 
 // ---- the model toolbar's other mouse buttons ----

@@ -282,6 +282,10 @@ class TMainForm : public QMainWindow {
   bool firstTick_ = true;
   // The user was told that the autosave copy goes to the per-user folder.
   bool autosaveFallbackTold_ = false;
+  // An autosave failure was shown in the status bar; cleared by a written copy.
+  bool autosaveFailureTold_ = false;
+  bool AutosaveWritten();
+  bool AutosaveFailed(const std::string& message);
   ProjectLock projectLock_;
   std::string projectLockRefusalTold_;  // the autosave copy last found held elsewhere
   bool modelCommandsEnabled_ = false;

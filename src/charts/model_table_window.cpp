@@ -27,6 +27,7 @@
 #include "core/caption_table.h"
 #include "core/globals.h"
 #include "core/number_text.h"
+#include "core/prompt.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/undo.h"
@@ -543,9 +544,12 @@ bool TTableForm::SaveTableTo(const QString& fileName) {
 bool TTableForm::OpenTableFrom(const QString& fileName) {
   if (project_.CurrentStation < 0 || project_.CurrentStation >= static_cast<int>(project_.Profile.Stations.size()))
     return false;
-  if (!ReadModelTable(fileName.toStdString(), project_.Profile.Stations[project_.CurrentStation], ParamColumns(),
-                      UnitsKilometres))
+  std::string message;
+  if (!ReadModelTable(fileName.toStdString(), project_.Profile.Stations[project_.CurrentStation],
+                      ParamColumns(), UnitsKilometres, &message)) {
+    if (!message.empty()) CurrentPrompt().ShowMessage(message);
     return false;
+  }
   CurrentViews().RecalcStation(project_, project_.CurrentStation, true, true, true, true);
   return true;
 }

@@ -1,8 +1,11 @@
 #include "core/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -58,52 +61,162 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// Removes "<name>.tmp-XXXXXX" files of the target that a stopped write left
-// behind. A minute's age keeps a write of another process that runs now.
-void RemoveStaleTemporaries(const fs::path& target) {
-  const std::string prefix = target.filename().string() + std::string(kTempMark);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+// The longest file name the folder's file system takes (255 bytes on the
+// common ones).
+size_t NameLimit(int dir) {
+  const long limit = dir >= 0 ? ::fpathconf(dir, _PC_NAME_MAX) : -1;
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// The start of a file name cut to at most `bytes` bytes, never inside a
+// UTF-8 character; the whole name when it fits.
+std::string NameStart(const std::string& name, size_t bytes) {
+  if (name.size() <= bytes) return name;
+  size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+// "<name>.tmp-" with the name cut so that the temporary's whole name fits.
+std::string TemporaryPrefix(const std::string& name, size_t limit) {
+  const size_t suffix = kTempMark.size() + kTempLetters;
+  return NameStart(name, limit > suffix ? limit - suffix : 1) + std::string(kTempMark);
+}
+
+constexpr std::string_view kKeepMark = ".keep-";
+
+std::string KeptName(const std::string& name, size_t limit, long pid, int attempt) {
+  const std::string suffix = std::string(kKeepMark) + std::to_string(pid) + "-" + std::to_string(attempt);
+  return NameStart(name, limit > suffix.size() ? limit - suffix.size() : 1) + suffix;
+}
+
+// The process whose id a kept copy's name carries, when the name is one of
+// the target's kept copies ("<name>.keep-PID-N", the name cut as KeptName
+// cuts it); 0 otherwise.
+long KeptCopyOwner(const std::string& file, const std::string& name, size_t limit) {
+  const size_t mark = file.rfind(kKeepMark);
+  if (mark == std::string::npos || mark == 0) return 0;
+  const std::string start = file.substr(0, mark);
+  if (name.compare(0, start.size(), start) != 0) return 0;
+  // A cut name fills the limit, less a UTF-8 character's remainder at most.
+  if (start.size() != name.size() && file.size() + 4 <= limit) return 0;
+  const std::string rest = file.substr(mark + kKeepMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return 0;
+  const auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(std::string_view(rest).substr(0, dash)) || !digits(std::string_view(rest).substr(dash + 1)) ||
+      dash > 9)
+    return 0;
+  return std::stol(rest.substr(0, dash));
+}
+
+bool ProcessIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// Removes what stopped saves of the target left behind: "<name>.tmp-XXXXXX"
+// files a minute old (a write of another process that runs now is younger)
+// and kept copies of processes that have ended (a killed save).
+void RemoveLeftovers(const fs::path& folder, const std::string& name, size_t limit) {
+  const std::string prefix = TemporaryPrefix(name, limit);
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string file = it->path().filename().string();
     std::error_code e2;
     if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
-    const auto written = it->last_write_time(e2);
-    if (e2 || now - written < std::chrono::minutes(1)) continue;
-    fs::remove(it->path(), e2);
+    if (file.size() == prefix.size() + kTempLetters && file.compare(0, prefix.size(), prefix) == 0) {
+      const auto written = it->last_write_time(e2);
+      if (e2 || now - written < std::chrono::minutes(1)) continue;
+      fs::remove(it->path(), e2);
+    } else if (ProcessIsGone(KeptCopyOwner(file, name, limit))) {
+      fs::remove(it->path(), e2);
+    }
   }
 }
 
+thread_local int tNoLinkFollowing = 0;
+
+// Letters for a temporary's name, from the kernel's random source (the clock
+// and the process id as a fall-back).
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kTempLetters] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    unsigned long long v =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 6364136223846793005ULL + 1442695040888963407ULL;
+    }
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
+  return s;
+}
+
 }  // namespace
+
+int (*MakeHardLink)(const char* existing, const char* name) = ::link;
+
+NoLinkFollowing::NoLinkFollowing() { ++tNoLinkFollowing; }
+NoLinkFollowing::~NoLinkFollowing() { --tNoLinkFollowing; }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Open(const std::string& givenPath, std::string* message, FileAccess access) {
   Abandon();
-  // The link stays a link: the file it names is the one replaced.
-  path_ = ThroughLinks(givenPath);
+  // The link stays a link: the file it names is the one replaced. It is
+  // looked up here once; from here on every step names the folder by its
+  // open descriptor and the file by its name in it, and none follows a link.
+  const bool followLinks = tNoLinkFollowing == 0;
+  path_ = followLinks ? ThroughLinks(givenPath) : givenPath;
   const fs::path target(path_);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  name_ = target.filename().string();
   std::error_code ec;
   if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec)
-      return Fail(message, "Cannot create folder " + target.parent_path().string() + ": " + ec.message());
+    fs::create_directories(folder, ec);
+    if (ec) return Fail(message, "Cannot create folder " + folder.string() + ": " + ec.message());
   }
-  RemoveStaleTemporaries(target);
+  dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0 || name_.empty() || name_ == "." || name_ == "..") {
+    const std::string reason = dir_ < 0 ? std::strerror(errno) : "no file name";
+    Abandon();
+    return Fail(message, "Cannot write " + path_ + ": " + reason);
+  }
+  const size_t limit = NameLimit(dir_);
+  RemoveLeftovers(folder, name_, limit);
   // The mode the written file gets: the old file's, else what the umask leaves.
   struct stat old {};
-  const bool haveOld = ::stat(path_.c_str(), &old) == 0;
+  bool haveOld = ::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (haveOld && S_ISLNK(old.st_mode)) {
+    if (!followLinks) {
+      Abandon();
+      return Fail(message, "Cannot write " + path_ + ": it is a symbolic link");
+    }
+    // A link put there since it was looked up: the rename replaces it.
+    haveOld = false;
+  }
   mode_ = haveOld ? (old.st_mode & 07777) : NewFileMode();
   if (access == FileAccess::OwnerOnly) mode_ = S_IRUSR | S_IWUSR;
   keepGroup_ = haveOld && access == FileAccess::KeepMode && old.st_gid != ::getegid();
   group_ = old.st_gid;
-  temporary_ = path_ + std::string(kTempMark) + std::string(kTempLetters, 'X');
-  fd_ = mkstemp(temporary_.data());
+  const std::string prefix = TemporaryPrefix(name_, limit);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = prefix + RandomLetters();
+    fd_ = ::openat(dir_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   S_IRUSR | S_IWUSR);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) {
+    const std::string reason = std::strerror(errno);
     temporary_.clear();
-    return Fail(message, "Cannot write " + path_ + ": " + std::strerror(errno));
+    Abandon();
+    return Fail(message, "Cannot write " + path_ + ": " + reason);
   }
   error_ = 0;
   return true;
@@ -127,7 +240,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 
 bool AtomicFileWriter::Commit(std::string* message) {
   if (fd_ < 0) return Fail(message, "Cannot write " + path_);
-  // mkstemp makes the file readable by its owner only; it gets its group and
+  // The temporary is made readable by its owner only; it gets its group and
   // mode before it takes the target's name (the group first: a change of
   // group may clear the set-group bit).
   if (error_ == 0 && keepGroup_ && ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0)
@@ -136,8 +249,13 @@ bool AtomicFileWriter::Commit(std::string* message) {
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
-  if (error_ == 0 && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+  if (error_ == 0 && ::renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) == 0) {
     temporary_.clear();
+    // The new name is written to the disk with the folder; without this a
+    // power cut soon after may bring the old file back. Some file systems
+    // cannot sync a folder (EINVAL): the file is in place all the same.
+    ::fsync(dir_);
+    Abandon();
     return true;
   }
   const std::string reason = std::strerror(error_ != 0 ? error_ : errno);
@@ -148,8 +266,10 @@ bool AtomicFileWriter::Commit(std::string* message) {
 void AtomicFileWriter::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty() && dir_ >= 0) ::unlinkat(dir_, temporary_.c_str(), 0);
   temporary_.clear();
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* message,
@@ -168,17 +288,78 @@ bool GiveTargetMode(const std::string& temporary, const std::string& target) {
   return ::chmod(temporary.c_str(), mode) == 0;
 }
 
+namespace {
+// Copies the file at `from` to a new file `to` (which must not exist), synced.
+// 0, or the errno of the failure (the partial copy removed).
+int CopyToNewFile(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    return e;
+  }
+  int error = 0;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && error == 0;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) error = errno;
+      if (w > 0) done += w;
+    }
+    if (error != 0) break;
+  }
+  struct stat st {};
+  if (error == 0 && ::fstat(in, &st) == 0) ::fchmod(out, st.st_mode & 07777);
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  ::close(in);
+  if (error != 0) ::unlink(to.c_str());
+  return error;
+}
+}  // namespace
+
 FileBeforeSave::FileBeforeSave(const std::string& path) : path_(ThroughLinks(path)) {
   struct stat st {};
   existed_ = ::lstat(path_.c_str(), &st) == 0;
-  if (!existed_ || !S_ISREG(st.st_mode)) return;
+  regular_ = existed_ && S_ISREG(st.st_mode);
+  if (!regular_) return;
+  const fs::path target(path_);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t nameLimit = limit > 0 ? static_cast<size_t>(limit) : 255;
+  const std::string name = target.filename().string();
   // A second name costs no copy; the write that follows replaces the name
-  // by a new file and leaves this one untouched.
+  // by a new file and leaves this one untouched. A file system without hard
+  // links (a USB stick's exFAT) gets a copy instead.
+  bool copy = false;
+  int error = 0;
   for (int attempt = 0; attempt < 100 && kept_.empty(); ++attempt) {
-    const std::string name = path_ + ".keep-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    if (::link(path_.c_str(), name.c_str()) == 0) kept_ = name;
-    else if (errno != EEXIST) break;
+    const std::string kept = (folder / KeptName(name, nameLimit, ::getpid(), attempt)).string();
+    if (!copy) {
+      if (MakeHardLink(path_.c_str(), kept.c_str()) == 0) {
+        kept_ = kept;
+        break;
+      }
+      if (errno == EEXIST) continue;
+      copy = true;
+    }
+    error = CopyToNewFile(path_, kept);
+    if (error == 0)
+      kept_ = kept;
+    else if (error != EEXIST)
+      break;
   }
+  if (kept_.empty())
+    problem_ = "Cannot keep " + path_ + " while the save runs: " + std::strerror(error != 0 ? error : EEXIST);
 }
 
 FileBeforeSave::~FileBeforeSave() {
@@ -208,14 +389,21 @@ bool UserMayWrite(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* message) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe would otherwise hold the open until
+  // something writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail(message, "Cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(message, "Cannot open " + path + ": it is no regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
   // Read straight into the string at the size the file has now; a file that
   // grows meanwhile is read to its end all the same, one that shrinks is cut
   // to what came.
-  struct stat st {};
-  const size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  const size_t want = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
   // The text of a large survey file is a block of a hundred megabytes and
   // more: offered for huge pages before it is filled, it costs a few page
   // faults instead of one per 4 KB.

@@ -332,7 +332,7 @@ struct BadFile {
   std::string why;
 };
 
-std::string FileText(const std::string& name, bool& ok);
+std::string FileText(const std::string& name, bool& ok, std::string* why = nullptr);
 
 // The lines of one file with a cursor; a line that one step reads and the
 // next step must see again is kept as `pending`. A file of valid UTF-8 is
@@ -345,11 +345,11 @@ class LineSource {
  public:
   // Text is the whole file, decoded; the lines are views into it, without line ends.
   explicit LineSource(std::string text) { HoldText(std::move(text)); }
-  // The file of that name; `opened` false when it cannot be read.
-  LineSource(const std::string& path, bool& opened) {
+  // The file of that name; `opened` false (and why) when it cannot be read.
+  LineSource(const std::string& path, bool& opened, std::string* why = nullptr) {
     opened = OpenStream(path);
     if (opened) return;
-    HoldText(FileText(path, opened));
+    HoldText(FileText(path, opened, why));
   }
   ~LineSource() {
     if (fd_ >= 0) ::close(fd_);
@@ -463,9 +463,12 @@ class LineSource {
   // at its start (after a byte-order mark); false for a file to be decoded
   // whole (another encoding, or no regular file).
   bool OpenStream(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not held by a named pipe that nothing writes to (it is no regular file
+    // and is refused below).
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return Unstream();
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     piece_ = std::clamp<size_t>(static_cast<size_t>(st.st_size) + 1, 4096, piece_);
     size_t lines = 0, bytes = 0;
     bool first = true;
@@ -821,9 +824,9 @@ void ReadStation(LineSource& src, ReadState& rs) {
 }
 
 // The file's text, decoded to UTF-8 (older files may be Windows-1251).
-std::string FileText(const std::string& name, bool& ok) {
+std::string FileText(const std::string& name, bool& ok, std::string* why) {
   std::string text;
-  ok = ReadWholeFile(name, text);
+  ok = ReadWholeFile(name, text, why);
   if (ok) DecodeEightBitTextInPlace(text);
   return text;
 }
@@ -834,8 +837,14 @@ std::string FileText(const std::string& name, bool& ok) {
 bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, size_t& budget,
                  OpenProgress& progress) {
   bool opened = false;
-  LineSource src(name, opened);
-  if (!opened) throw BadFile{0, "the file cannot be read"};
+  std::string why;
+  LineSource src(name, opened, &why);
+  if (!opened) {
+    // A device such as /dev/zero or a pipe is no file of data: it is refused
+    // before a byte of it is read.
+    const size_t reason = why.rfind(": ");
+    throw BadFile{0, reason == std::string::npos ? "the file cannot be read" : why.substr(reason + 2)};
+  }
   auto first = src.TryNext();
   if (!first) return false;
   const std::string l1 = Lower(*first);
@@ -859,11 +868,18 @@ bool ReadOneFile(const std::string& name, ProfileData& prof, bool& timeDomain, s
   }
   OfferHeapForHugePages();
   const size_t bytes = src.Bytes();
-  for (long k = 0; k < stations && !src.AtEnd(); ++k) {
+  long read = 0;
+  for (; read < stations && !src.AtEnd(); ++read) {
     ReadStation(src, rs);
     OfferHeapForHugePages();
     if (!progress.Step(bytes - src.BytesLeft(), bytes)) throw OpeningStopped{};
   }
+  // The writer gives the count of the stations it writes: a file that ends
+  // before them all was cut off (a save that did not finish, a copy that
+  // stopped), and its stations are not the survey.
+  if (read < stations)
+    src.Refuse("the file ends after " + std::to_string(read) + " of its " + std::to_string(stations) +
+               " stations");
   if (!progress.Step(bytes, bytes)) throw OpeningStopped{};
   budget = rs.budget;
   return true;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/heap_pages.h"
+#include "core/model_limits.h"
 #include "core/open_progress.h"
 #include "core/project_file_bytes.h"
 
@@ -564,6 +565,35 @@ bool SlotBlank(const modrec& m) {
          zero(m.Spare1) && zero(m.Spare2) && m.Name.empty();
 }
 
+// A model beyond the layer bound: the file may be whole, so it is said as it
+// is rather than as damage.
+struct TooManyLayers : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The layers a station's model or a stored model has, by the longest of its
+// arrays that the inversion sizes its work by.
+template <class Model>
+size_t LayersOf(const Model& m) {
+  size_t layers = std::max(m.Thickness.size() + 1, m.Depth.size());
+  for (int k = 0; k < ParamKindCount; ++k) layers = std::max(layers, m.Params[k].size());
+  return layers;
+}
+
+std::string LayerBoundText(size_t layers, const std::string& where) {
+  return "The project file holds a model of " + std::to_string(layers) + " layers (" + where + "); at most " +
+         std::to_string(MaxModelLayers) + " layers can be used.";
+}
+
+// Refuses the file when the model has more layers than the program builds:
+// the inversion's memory and time grow with every layer, and a model of
+// thousands would hold the program for many minutes.
+template <class Model>
+void CheckLayerBound(const Model& m, const std::string& where) {
+  const size_t layers = LayersOf(m);
+  if (layers > static_cast<size_t>(MaxModelLayers)) throw TooManyLayers(LayerBoundText(layers, where));
+}
+
 class Decoder {
  public:
   Decoder(ProjectByteReader&& reader, ProjectImage& image, const ProjectDecodeStep* step)
@@ -657,6 +687,7 @@ class Decoder {
     pd.AllStations.resize(count);
     for (size_t i = 0; i < pd.AllStations.size(); ++i) {
       Station(pd.AllStations[i]);
+      CheckStationLayers(pd.AllStations[i], i);
       OfferHeapForHugePages();
       Stepped(i + 1);
     }
@@ -716,6 +747,7 @@ class Decoder {
     pd.AllStations.resize(r_.Count(LeastStationBytes(true)));
     for (size_t i = 0; i < pd.AllStations.size(); ++i) {
       OldStation(pd.AllStations[i]);
+      CheckStationLayers(pd.AllStations[i], i);
       Stepped(i + 1);
     }
     CheckLineStations();
@@ -723,6 +755,15 @@ class Decoder {
   }
 
  private:
+  // The station's model and its stored models, named for the message.
+  static void CheckStationLayers(const StationData& s, size_t index) {
+    const std::string where =
+        "station " + std::to_string(index + 1) + (s.Title.empty() ? "" : " \"" + s.Title + "\"");
+    CheckLayerBound(s, where);
+    for (size_t i = 0; i < ModelSlots::size(); ++i)
+      CheckLayerBound(s.Models[i], where + ", stored model " + std::to_string(i + 1));
+  }
+
   void NoFilterSet() {
     for (auto& s : im_.Profile.AllStations) s.AppResFilter = -1;
     im_.FilterBlockRead = false;
@@ -844,6 +885,10 @@ class Decoder {
     im_.ForwardModelDefaultDimensionType = r_.Int();
     im_.ForwardModelDefaultDimensionIndex = r_.Int();
     im_.ForwardModelDefaultLayerNumb = r_.Int();
+    // The layer count start models are built with.
+    if (im_.ForwardModelDefaultLayerNumb > MaxModelLayers)
+      throw TooManyLayers(
+          LayerBoundText(static_cast<size_t>(im_.ForwardModelDefaultLayerNumb), "start models"));
     im_.ForwardModelDefaultThicknessKoeff = r_.Real();
     im_.ForwardModelDefaultParamKoeff = r_.Real();
     im_.ThicknessMinLimit = r_.Real();
@@ -1238,6 +1283,9 @@ bool Guarded(Run run, std::string* message) {
     run();
   } catch (const OpeningStopped&) {
     if (message) message->clear();
+    return false;
+  } catch (const TooManyLayers& e) {
+    if (message) *message = e.what();
     return false;
   } catch (const std::exception& e) {
     if (message) *message = std::string("The project file is damaged (") + e.what() + ")";

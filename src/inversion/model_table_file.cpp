@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/layer_primitives.h"
+#include "core/model_limits.h"
 #include "core/number_text.h"
 #include "core/text_lines.h"
 
@@ -54,7 +55,8 @@ bool WriteModelTable(const std::string& FileName, const StationData& Station, in
   return WriteFileAtomically(name, ModelTableText(Station, ParamCount, Precision, Kilometres), Message);
 }
 
-bool ApplyModelTableText(const std::string& Text, StationData& Station, int ParamCount, bool Kilometres) {
+bool ApplyModelTableText(const std::string& Text, StationData& Station, int ParamCount, bool Kilometres,
+                         std::string* Message) {
   const int columns = ParamCount + 3;
   double factor = 1.0;
   ParamValues values;
@@ -72,6 +74,12 @@ bool ApplyModelTableText(const std::string& Text, StationData& Station, int Para
     const int count = static_cast<int>(numbers.size());
     // Nothing follows the half-space.
     if (halfSpace) continue;
+    // Past the bound only the count goes on: the table is refused below.
+    if (layers > MaxModelLayers && (count == columns - 1 || count == columns - 2)) {
+      ++layers;
+      halfSpace = count == columns - 2;
+      continue;
+    }
     if (count == columns - 1) {
       for (int k = 0; k < ParamCount; ++k) values[k].push_back(numbers[k]);
       thick.push_back(numbers[count - 2]);
@@ -81,6 +89,14 @@ bool ApplyModelTableText(const std::string& Text, StationData& Station, int Para
       ++layers;
       halfSpace = true;
     }
+  }
+  // The inversion's memory and time grow with every layer: no more than the
+  // program itself builds a model with.
+  if (layers > MaxModelLayers) {
+    if (Message)
+      *Message = "The model table has " + std::to_string(layers) + " layers; at most " +
+                 std::to_string(MaxModelLayers) + " layers can be used.";
+    return false;
   }
   if (layers < 2 || static_cast<int>(thick.size()) < layers - 1) return false;
   // Only values the model can hold: positive thicknesses and no negative
@@ -112,8 +128,10 @@ bool ReadModelTable(const std::string& FileName, StationData& Station, int Param
                     std::string* Message) {
   std::string text;
   if (!ReadWholeFile(FileName, text, Message)) return false;
-  if (!ApplyModelTableText(text, Station, ParamCount, Kilometres)) {
-    if (Message) *Message = "No model table for this station in " + FileName;
+  std::string why;
+  if (!ApplyModelTableText(text, Station, ParamCount, Kilometres, &why)) {
+    if (Message)
+      *Message = why.empty() ? "No model table for this station in " + FileName : FileName + ": " + why;
     return false;
   }
   return true;

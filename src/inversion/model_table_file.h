@@ -27,8 +27,9 @@ bool WriteModelTable(const std::string& FileName, const StationData& Station, in
 // number fewer than the table's ParamCount + 3 columns are layers, a line
 // with two fewer after a layer the half-space; other lines are ignored.
 // Thicknesses are scaled by the file's "units" line against Kilometres.
-// False, with the station untouched, when fewer than two layers are read or
-// the file cannot be read.
-bool ApplyModelTableText(const std::string& Text, StationData& Station, int ParamCount, bool Kilometres);
+// False, with the station untouched, when fewer than two layers are read,
+// more than MaxModelLayers (Message then says so) or the file cannot be read.
+bool ApplyModelTableText(const std::string& Text, StationData& Station, int ParamCount, bool Kilometres,
+                         std::string* Message = nullptr);
 bool ReadModelTable(const std::string& FileName, StationData& Station, int ParamCount, bool Kilometres,
                     std::string* Message = nullptr);

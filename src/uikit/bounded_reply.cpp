@@ -47,6 +47,11 @@ BoundedRequest* BoundedRequest::Start(QNetworkAccessManager& manager, QNetworkRe
   // The read-ahead bound below holds the HTTP/1 reader back from the socket;
   // HTTP/2's flow-control window would let a server push far more first.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Asked for as it is: Qt's network thread would otherwise expand a
+  // compressed body on its own, where no count of ours reaches it (a small
+  // compressed reply expanding without end ran until the time limit). A
+  // server that compresses all the same is counted by the bytes it sends.
+  request.setRawHeader("Accept-Encoding", "identity");
   QNetworkReply* reply = head ? manager.head(request) : manager.get(request);
   // Set before the network thread takes the request up (that happens on a
   // later turn of the event loop), so it holds from the first byte.

@@ -1,7 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -9,14 +12,14 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QSplashScreen>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <deque>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/help_window.h"
 #include "app/project_lock.h"
@@ -110,6 +113,23 @@ class MainWindowTest : public AppTest {
   std::string MakeFile(const std::string& name) {
     dir_.Write(name, "x");
     return dir_.File(name);
+  }
+  // Opening gives one station; autosave writes with the program's own writer
+  // (which writes through the links the user made) into the folder "shared",
+  // beside a folder "victim".
+  void AutosaveWithTheProgramsWriter() {
+    FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
+      Project.Profile.AllStations = arStationData(1);
+      Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
+      Project.Profile.FileName = file;
+      return true;
+    };
+    FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
+      return WriteFileAtomically(file, "autosave copy", message);
+    };
+    AutosaveEnabled = true;
+    fs::create_directories(dir_.File("shared"));
+    fs::create_directories(dir_.File("victim"));
   }
   MainWindowPrompt prompt_;
   RecordingImporter importer_;
@@ -340,19 +360,7 @@ TEST_F(MainWindowTest, AutosaveGoesBesideTheOpenedFileNotWhereTheProjectSays) {
 // copy. The copy is never written through it: the file it leads to (or would
 // make) stays as it was, and the copy goes to the per-user folder instead.
 TEST_F(MainWindowTest, AutosaveNeverWritesThroughALinkItDidNotMake) {
-  FileHandlers().Import = [](int, const std::string& file, const arofstrM&) {
-    Project.Profile.AllStations = arStationData(1);
-    Project.Profile.Stations.ShareWith(Project.Profile.AllStations);
-    Project.Profile.FileName = file;
-    return true;
-  };
-  // The program's own writer, which writes through the links the user made.
-  FileHandlers().SaveProject = [](const std::string& file, bool, std::string* message) {
-    return WriteFileAtomically(file, "autosave copy", message);
-  };
-  AutosaveEnabled = true;
-  fs::create_directories(dir_.File("shared"));
-  fs::create_directories(dir_.File("victim"));
+  AutosaveWithTheProgramsWriter();
   const struct {
     const char* name;
     bool targetExists;
@@ -381,6 +389,70 @@ TEST_F(MainWindowTest, AutosaveNeverWritesThroughALinkItDidNotMake) {
     EXPECT_NE(prompt_.Messages[0].find("is a link"), std::string::npos) << prompt_.Messages[0];
     EXPECT_NE(prompt_.Messages[0].find(fallback), std::string::npos) << prompt_.Messages[0];
   }
+}
+
+// A link swapped in at the copy's name while autosave runs (between its look
+// at the name and its write) never carries a write: round after round, the
+// file a link leads to stays as it was, or is never made.
+TEST_F(MainWindowTest, ALinkSwappedInDuringAutosavesIsNeverWrittenThrough) {
+  AutosaveWithTheProgramsWriter();
+  const std::string victim = dir_.File("victim/own.txt");
+  dir_.Write("victim/own.txt", "the victim's own file");
+  const std::string project = MakeFile("shared/race.tdf");
+  const std::string target = dir_.File("shared/raceTemp.tdp");
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
+  std::atomic<bool> stop{false};
+  const std::string link = target + ".link";
+  // The link appears at the name (a rename replaces whatever stands there)
+  // and goes again, as fast as the thread runs.
+  std::thread swapper([&] {
+    while (!stop) {
+      ::unlink(link.c_str());
+      if (::symlink(victim.c_str(), link.c_str()) == 0) ::rename(link.c_str(), target.c_str());
+      std::this_thread::yield();
+      ::unlink(target.c_str());
+    }
+  });
+  for (int round = 0; round < 400; ++round) w.AutosaveNow();
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(dir_.Read("victim/own.txt"), "the victim's own file");
+  EXPECT_FALSE(fs::is_symlink(victim));
+}
+
+// Autosave failing minute after minute says so once in the status bar (no
+// box stopping the user each time), and again after a copy was written since.
+TEST_F(MainWindowTest, AutosaveFailuresAreSaidOnceInTheStatusBar) {
+  importer_.Install();
+  bool fail = true;
+  FileHandlers().SaveProject = [&fail](const std::string& file, bool, std::string* message) {
+    if (fail && message) *message = "Cannot write " + file + ": No space left on device";
+    return !fail;
+  };
+  AutosaveEnabled = true;
+  const std::string project = MakeFile("p.tdf");
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
+  QLabel* panel = w.StatusPanel(5);
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    bool fails;
+    bool said;  // the status bar tells of it this time
+  } rounds[] = {{true, true}, {true, false}, {true, false}, {false, false}, {true, true}};
+  for (size_t i = 0; i < std::size(rounds); ++i) {
+    SCOPED_TRACE(i);
+    fail = rounds[i].fails;
+    panel->setText("other text");
+    EXPECT_EQ(w.AutosaveNow(), !rounds[i].fails);
+    if (rounds[i].said) {
+      EXPECT_EQ(panel->text().toStdString(),
+                "Autosave failed: Cannot write " + dir_.File("pTemp.tdp") + ": No space left on device");
+    } else {
+      EXPECT_EQ(panel->text(), "other text");
+    }
+  }
+  EXPECT_TRUE(prompt_.Messages.empty());
 }
 
 // A second copy of the program that opens a project another copy has open is

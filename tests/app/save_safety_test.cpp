@@ -2,6 +2,8 @@
 // after a question, and a save that fails leaves the folder as it found it.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <QAction>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include "app/file_formats.h"
 #include "app/file_handlers.h"
 #include "app_fixture.h"
+#include "core/atomic_file.h"
+#include "core/project_file_reader.h"
 #include "core/prompt.h"
 
 namespace fs = std::filesystem;
@@ -111,13 +115,26 @@ TEST_F(SaveSafetyTest, SaveOverAWritableFileDoesNotAsk) {
 // file goes again, one that was there before is back as it was, and the user
 // is told why.
 TEST_F(SaveSafetyTest, AFailedProjectSaveLeavesTheFolderAsItWas) {
+  // A USB stick's file system (exFAT) makes no hard links: the older data
+  // file is kept by other means.
+  struct NoHardLinks {
+    static int Link(const char*, const char*) {
+      errno = EPERM;
+      return -1;
+    }
+  };
   const struct {
     const char* Name;
     bool DataThere;
-  } cases[] = {{"new project", false}, {"over an older data file", true}};
+    bool HardLinks;
+  } cases[] = {{"new project", false, true},
+               {"over an older data file", true, true},
+               {"over an older data file, no hard links", true, false}};
   TMainForm& w = Opened();
+  const auto link = MakeHardLink;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    MakeHardLink = c.HardLinks ? link : &NoHardLinks::Link;
     const int filter = FilterOf(w, SaveTarget::ProjectWithData);
     ASSERT_GT(filter, 0);
     fs::remove_all(dir_.File("out"));
@@ -133,12 +150,45 @@ TEST_F(SaveSafetyTest, AFailedProjectSaveLeavesTheFolderAsItWas) {
     prompt_.Answer = true;
     EXPECT_FALSE(w.SaveChosen(QString::fromStdString(dir_.File("out/p")), filter));
     FileHandlers().SaveProject = kept;
+    MakeHardLink = link;
     EXPECT_EQ(Folder("out"), before);
     if (c.DataThere) {
       EXPECT_EQ(dir_.Read("out/p.tdf"), "older");
     }
     ASSERT_EQ(prompt_.Messages.size(), 1u);
     EXPECT_NE(prompt_.Messages[0].find("No space"), std::string::npos);
+  }
+}
+
+// A project named with up to 250 bytes is saved with its data under its own
+// name, and autosaved beside it: the temporary and kept names fit the file
+// system's limit however long the name is.
+TEST_F(SaveSafetyTest, AProjectWithALongNameIsSavedAndAutosaved) {
+  TMainForm& w = Opened();
+  const int filter = FilterOf(w, SaveTarget::ProjectWithData);
+  ASSERT_GT(filter, 0);
+  AutosaveEnabled = true;
+  for (size_t length : {241u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    fs::remove_all(dir_.File("out"));
+    fs::create_directories(dir_.File("out"));
+    const std::string base = std::string(length - 4, 'n');
+    // Saved twice: the second save keeps the first one's data file aside.
+    for (int save = 0; save < 2; ++save) {
+      prompt_.Messages.clear();
+      ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("out/" + base)), filter))
+          << (prompt_.Messages.empty() ? "" : prompt_.Messages[0]);
+    }
+    std::string message;
+    ASSERT_TRUE(w.AutosaveNow());
+    // The copy's name is cut where it would pass 255 bytes.
+    const std::set<std::string> saved = {base + ".tdf", base + ".tdp", base.substr(0, 247) + "Temp.tdp"};
+    std::set<std::string> files = Folder("out");
+    std::erase_if(files, [](const std::string& n) { return n[0] == '.'; });  // the copy's lock
+    EXPECT_EQ(files, saved);
+    po reread;
+    ASSERT_TRUE(LoadProjectFile(dir_.File("out/" + base + ".tdp"), reread, &message)) << message;
+    EXPECT_EQ(reread.Profile.AllStations.size(), Project.Profile.AllStations.size());
   }
 }
 

@@ -360,12 +360,15 @@ TEST_F(WebFeaturesTest, FloodedAnswersSayWhichLimitEndedThem) {
       {FloodServer::Kind::EndlessChunked, "larger than 65536 bytes"},
       {FloodServer::Kind::OversizedChunked, "larger than 65536 bytes"},
       {FloodServer::Kind::EndlessHeaders, "did not answer in time"},
+      // A compressed body that expands without end: the byte limit holds
+      // for what the program would be given, long before the time limit.
+      {FloodServer::Kind::EndlessGzip, "larger than 65536 bytes"},
   };
   for (const Case& c : cases) {
     FloodServer server(c.kind, 4 * 1024 * 1024);
     if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
     WebClient client;
-    client.TimeoutMs = 1000;
+    client.TimeoutMs = c.kind == FloodServer::Kind::EndlessGzip ? 8000 : 1000;
     const WebReply r = GetNow(client, server.Address() + "news.txt", 64 * 1024);
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Body.isEmpty());

@@ -3,8 +3,12 @@
 #include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <filesystem>
@@ -188,6 +192,149 @@ TEST(AtomicFile, AFileBeforeASaveComesBackOrGoes) {
       }
     }
   }
+}
+
+// Writing past the file-size limit (ulimit -f) fails with the writer's own
+// message; the program lives and the old file is whole. Run in a child
+// process: the limit and the signal's handling are the process's.
+TEST(AtomicFile, AWritePastTheFileSizeLimitFailsWithAMessage) {
+  TempFolder dir;
+  const std::string old(1000, 'o');
+  dir.Write("p.tdp", old);
+  const struct {
+    const char* what;
+    bool pieces;
+  } cases[] = {{"in one piece", false}, {"in pieces", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      IgnoreFileSizeSignal();
+      const rlimit limit{4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      const std::string bytes(64 * 1024, 'n');
+      std::string message;
+      bool written;
+      if (c.pieces) {
+        AtomicFileWriter out;
+        written = out.Open(dir.File("p.tdp"), &message);
+        for (size_t at = 0; written && at < bytes.size(); at += 1000)
+          out.Write(std::string_view(bytes).substr(at, 1000));
+        written = written && out.Commit(&message);
+      } else {
+        written = WriteFileAtomically(dir.File("p.tdp"), bytes, &message);
+      }
+      const bool said = message.rfind("Cannot write " + dir.File("p.tdp") + ": File too large", 0) == 0;
+      ::_exit(written ? 1 : said ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Read("p.tdp"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  }
+}
+
+// Where the file system has no hard links (exFAT, FAT), the file before a
+// save is kept by a copy: it comes back whole after a failed save, and a
+// save that went through leaves no copy behind.
+int gRefusedLinkError = 0;
+int RefuseLink(const char*, const char*) {
+  errno = gRefusedLinkError;
+  return -1;
+}
+
+TEST(AtomicFile, TheFileBeforeASaveIsKeptWhereHardLinksFail) {
+  const auto kept = MakeHardLink;
+  TempFolder dir;
+  for (int code : {EPERM, EOPNOTSUPP, EXDEV, EMLINK}) {
+    for (bool restore : {true, false}) {
+      SCOPED_TRACE(std::string(std::strerror(code)) + (restore ? ", restored" : ", kept"));
+      gRefusedLinkError = code;
+      MakeHardLink = &RefuseLink;
+      dir.Write("d.tdf", "before");
+      {
+        FileBeforeSave before(dir.File("d.tdf"));
+        EXPECT_TRUE(before.Ready()) << before.Problem();
+        ASSERT_TRUE(WriteFileAtomically(dir.File("d.tdf"), "after"));
+        if (restore) before.Restore();
+      }
+      MakeHardLink = kept;
+      EXPECT_EQ(dir.Read("d.tdf"), restore ? "before" : "after");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+// Kept copies that a killed save left ("<name>.keep-PID-N") go at the next
+// write of that file when their process has ended; those of a running
+// process, of other files and other names stay.
+TEST(AtomicFile, KeptCopiesOfEndedProcessesGoAtTheNextWrite) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended), here = std::to_string(::getpid());
+  TempFolder dir;
+  const std::string longName = std::string(250, 'p') + ".tdp";
+  // A long name's kept copy has its name cut to fit.
+  const std::string longKept = std::string(255 - 8 - gone.size(), 'p') + ".keep-" + gone + "-0";
+  const std::vector<std::string> swept = {"d.tdf.keep-" + gone + "-0", "d.tdf.keep-" + gone + "-12"};
+  const std::vector<std::string> stay = {
+      "d.tdf.keep-" + here + "-0", "e.tdf.keep-" + gone + "-0",  "d.tdf.keep-x-0",
+      "d.tdf.keep-" + gone,        "d.tdf.keep-" + gone + "-0x", "xd.tdf.keep-" + gone + "-0"};
+  for (const auto& n : swept) dir.Write(n, "old");
+  for (const auto& n : stay) dir.Write(n, "old");
+  dir.Write(longKept, "old");
+  ASSERT_TRUE(WriteFileAtomically(dir.File("d.tdf"), "new"));
+  ASSERT_TRUE(WriteFileAtomically(dir.File(longName), "new"));
+  for (const auto& n : swept) EXPECT_FALSE(fs::exists(dir.File(n))) << n;
+  EXPECT_FALSE(fs::exists(dir.File(longKept)));
+  for (const auto& n : stay) EXPECT_TRUE(fs::exists(dir.File(n))) << n;
+}
+
+// Names up to the file system's limit are written and kept, their temporary
+// and kept names cut to fit (never inside a UTF-8 character).
+TEST(AtomicFile, NamesUpToTheLimitAreWrittenAndKept) {
+  TempFolder dir;
+  std::string accented;
+  while (accented.size() + 2 <= 250) accented += "\xC3\xA9";  // e acute, two bytes
+  for (const std::string& name : {std::string(241, 'n') + ".tdp", std::string(251, 'n') + ".tdp",
+                                  std::string(255, 'n'), accented + ".tdp"}) {
+    SCOPED_TRACE(name.size());
+    dir.Write(name, "before");
+    std::string message;
+    {
+      FileBeforeSave before(dir.File(name));
+      EXPECT_TRUE(before.Ready()) << before.Problem();
+      ASSERT_TRUE(WriteFileAtomically(dir.File(name), "after", &message)) << message;
+      EXPECT_EQ(dir.Read(name), "after");
+      before.Restore();
+    }
+    EXPECT_EQ(dir.Read(name), "before");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    fs::remove(dir.File(name));
+  }
+}
+
+// Where links are not to be followed, a link at the name is refused and the
+// file it names stays as it was; without one, a link is written through as before.
+TEST(AtomicFile, ALinkIsRefusedWhereLinksAreNotFollowed) {
+  TempFolder dir;
+  dir.Write("victim", "mine");
+  fs::create_symlink(dir.File("victim"), dir.File("copy.tdp"));
+  {
+    NoLinkFollowing guard;
+    std::string message;
+    EXPECT_FALSE(WriteFileAtomically(dir.File("copy.tdp"), "autosave", &message));
+    EXPECT_EQ(message, "Cannot write " + dir.File("copy.tdp") + ": it is a symbolic link");
+  }
+  EXPECT_EQ(dir.Read("victim"), "mine");
+  EXPECT_TRUE(fs::is_symlink(dir.File("copy.tdp")));
+  ASSERT_TRUE(WriteFileAtomically(dir.File("copy.tdp"), "through"));
+  EXPECT_EQ(dir.Read("victim"), "through");
 }
 
 }  // namespace

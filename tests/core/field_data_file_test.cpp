@@ -1,6 +1,7 @@
 #include "core/field_data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -289,7 +290,7 @@ TEST_F(FieldDataFile, BadFilesLeaveTheProjectUntouched) {
   EXPECT_FALSE(ReadTdfFiles((dir / "none.tdf").string(), p));
 }
 
-TEST_F(FieldDataFile, AFileCutOffInsideAStationIsRefused) {
+TEST_F(FieldDataFile, AFileCutOffAnywhereIsRefused) {
   const std::string text = Slurp(fs::path(QORV_TEST_DATA_DIR) / ".." / ".." / "examples" / "line1.tdf");
   ASSERT_FALSE(text.empty());
   std::vector<size_t> lineEnds;  // offset after each line's end
@@ -315,16 +316,10 @@ TEST_F(FieldDataFile, AFileCutOffInsideAStationIsRefused) {
     prompt.answer = false;  // would replace
     std::string msg;
     const bool read = ReadTdfFiles(cut.string(), p, &msg);
+    // A cut between two stations leaves whole stations, but fewer than the
+    // file announces: a half-written file, not a smaller survey.
     if (betweenStations) {
-      // The count of stations is an upper bound: whole stations read as they are.
-      ASSERT_TRUE(read) << at;
-      const size_t n = p.Profile.Stations.size();
-      ASSERT_GE(n, 1u);
-      for (size_t k = 0; k < n; ++k)
-        EXPECT_EQ(p.Profile.Stations[k].Setup.Receivers[0].Gates.size(),
-                  full.Profile.Stations[k].Setup.Receivers[0].Gates.size())
-            << at;
-      continue;
+      EXPECT_NE(msg.find("of its 16 stations"), std::string::npos) << at << ": " << msg;
     }
     EXPECT_FALSE(read) << "cut at " << at;
     EXPECT_EQ(msg.rfind("Error in data file\n" + cut.string(), 0), 0u) << msg;
@@ -354,6 +349,26 @@ TEST_F(FieldDataFile, RefusalsNameTheFileAndTheLine) {
     std::string msg;
     EXPECT_FALSE(ReadTdfFiles(f.string(), p, &msg)) << c.name;
     EXPECT_EQ(msg, "Error in data file\n" + f.string() + c.detail) << c.name;
+  }
+}
+
+// What is no file of data is refused before it is read: a link to a device
+// that never ends, or a pipe that nothing writes to, would hold the program.
+TEST_F(FieldDataFile, NoRegularFileIsRead) {
+  fs::create_symlink("/dev/zero", dir / "zero.tdf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.tdf").c_str(), 0600), 0);
+  fs::create_directories(dir / "folder.tdf");
+  po open;
+  ASSERT_TRUE(Import(open, Data("bfield_small.tdf")));
+  const std::string snapshot = EncodeProjectImage(CaptureProjectImage(open), true, "/p.tdp");
+  for (const char* name : {"zero.tdf", "pipe.tdf", "folder.tdf"}) {
+    const std::string file = (dir / name).string();
+    po p = open;
+    prompt.answer = false;  // would replace
+    std::string msg;
+    EXPECT_FALSE(ReadTdfFiles(file, p, &msg)) << name;
+    EXPECT_EQ(msg, "Error in data file\n" + file + ", it is no regular file") << name;
+    EXPECT_TRUE(EncodeProjectImage(CaptureProjectImage(p), true, "/p.tdp") == snapshot) << name;
   }
 }
 

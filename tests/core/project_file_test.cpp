@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/ares_filter.h"
 #include "core/globals.h"
+#include "core/layer_primitives.h"
 #include "core/project_file_reader.h"
 #include "core/project_file_writer.h"
 #include "core/project_fixture.h"
@@ -131,6 +133,57 @@ TEST_F(ProjectFileTest, DamagedFileLeavesTheOpenProjectAlone) {
   }
   EXPECT_FALSE(LoadProjectFile(tmp.File("missing.tdp"), open));
   EXPECT_EQ(services.enabled, 1);  // only the install of the open project
+}
+
+// A model may have at most as many layers as the program builds one with,
+// whether a station's own, a stored one or the layer count of start models:
+// a file with more is refused with a message and the open project stays.
+TEST_F(ProjectFileTest, ModelsBeyondTheLayerBoundAreRefused) {
+  po open;
+  InstallProjectImage(Fixture(), open);
+  const std::string before = EncodeProjectImage(CaptureProjectImage(open), true, tmp.File("p.tdp"));
+  const int iterations = MaxIterations;
+  const auto stored = [](ProjectImage& im, int layers) {
+    modrec& m = im.Profile.AllStations[2].Models[1];
+    for (auto& p : m.Params) p.assign(static_cast<size_t>(layers), 10.0);
+    m.Thickness.assign(static_cast<size_t>(layers - 1), 5.0);
+    m.Depth.assign(static_cast<size_t>(layers), 0.0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(ProjectImage&)> change;
+    std::string refusal;  // empty: the file is read
+  } cases[] = {
+      {"a station of 60 layers", [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[0], 60); }, ""},
+      {"a station of 61 layers", [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[0], 61); },
+       "The project file holds a model of 61 layers (station 1 \"" + Fixture().Profile.AllStations[0].Title +
+           "\"); at most 60 layers can be used."},
+      {"a station of 16,000 layers",
+       [](ProjectImage& im) { SetLayerCount(im.Profile.AllStations[1], 16000); },
+       "a model of 16000 layers (station 2"},
+      {"a stored model of 61 layers", [&](ProjectImage& im) { stored(im, 61); }, ", stored model 2)"},
+      {"start models of 61 layers", [](ProjectImage& im) { im.ForwardModelDefaultLayerNumb = 61; },
+       "a model of 61 layers (start models)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectImage im = Fixture();
+    c.change(im);
+    tmp.Write("big.tdp", EncodeProjectImage(im, true, tmp.File("big.tdp")));
+    po target;
+    InstallProjectImage(Fixture(), target);
+    std::string message;
+    const bool read = LoadProjectFile(tmp.File("big.tdp"), target, &message);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(read) << message;
+      EXPECT_EQ(target.Profile.AllStations[0].Params[0].size(), 60u);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+    EXPECT_TRUE(EncodeProjectImage(CaptureProjectImage(target), true, tmp.File("p.tdp")) == before);
+    EXPECT_EQ(MaxIterations, iterations);
+  }
 }
 
 TEST_F(ProjectFileTest, SavingReplacesTheFileWithoutLeavingTemporaries) {

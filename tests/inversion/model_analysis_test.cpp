@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/station_misfit.h"
 #include "core/station_ops.h"
+#include "core/temp_folder.h"
 #include "inversion/correlation_analysis.h"
 #include "inversion/equivalence_models.h"
 #include "inversion/inversion_drivers.h"
@@ -372,6 +373,37 @@ TEST_F(ModelAnalysisTest, ModelTableRoundTripAndUnits) {
     EXPECT_NEAR(v.Thickness[0], 2 * u.factor, 1e-12) << u.head << " " << u.km;
   }
   std::filesystem::remove_all(dir);
+}
+
+// A table may have at most as many layers as the program builds a model
+// with: a longer one is refused with a message and changes nothing.
+TEST_F(ModelAnalysisTest, TablesBeyondTheLayerBoundAreRefused) {
+  const auto table = [](int layers) {
+    std::string text = "units m\r\n";
+    for (int i = 0; i + 1 < layers; ++i) text += " 100 10 0/0\r\n";
+    return text + " 50   0\r\n";
+  };
+  const struct {
+    int layers;
+    bool read;
+  } cases[] = {{60, true}, {61, false}, {16000, false}};
+  TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layers);
+    dir.Write("t.mdl", table(c.layers));
+    StationData t = LayeredStation({5, 6, 7, 8}, {1, 2, 3});
+    const StationData before = t;
+    std::string message;
+    EXPECT_EQ(ReadModelTable(dir.File("t.mdl"), t, 1, false, &message), c.read) << message;
+    if (c.read) {
+      EXPECT_EQ(t.Params[0].size(), 60u);
+      continue;
+    }
+    EXPECT_EQ(message, dir.File("t.mdl") + ": The model table has " + std::to_string(c.layers) +
+                           " layers; at most 60 layers can be used.");
+    EXPECT_EQ(t.Params, before.Params);
+    EXPECT_EQ(t.Thickness, before.Thickness);
+  }
 }
 
 TEST_F(ModelAnalysisTest, DamagedOrForeignTablesChangeNothing) {

@@ -24,13 +24,15 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 // event loop is doing. Every request gets the same kind of answer:
 //  - EndlessChunked: a 200 header with chunked framing, then chunks forever;
 //  - OversizedChunked: chunks up to BodyBytes in all, then the last chunk;
-//  - EndlessHeaders: a status line and then header lines forever.
+//  - EndlessHeaders: a status line and then header lines forever;
+//  - EndlessGzip: a 200 header announcing a gzip body, then a gzip stream
+//    that never ends, each 24 bytes of it 4 KB of zeros once expanded.
 // Requests are served one after the other; the server stops with the object.
 // HangUps() counts the connections the client closed, which tells a client
 // that ended its request from one that merely stopped reading.
 class FloodServer {
  public:
-  enum class Kind { EndlessChunked, OversizedChunked, EndlessHeaders };
+  enum class Kind { EndlessChunked, OversizedChunked, EndlessHeaders, EndlessGzip };
 
   explicit FloodServer(Kind kind, std::int64_t bodyBytes = 0) : kind_(kind), bodyBytes_(bodyBytes) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -105,6 +107,26 @@ class FloodServer {
       if (!Send(fd, "HTTP/1.1 200 OK\r\n")) return;
       for (std::uint64_t k = 0;; ++k)
         if (!Send(fd, "X-Filler-" + std::to_string(k) + ": " + std::string(200, 'h') + "\r\n")) return;
+    }
+    if (kind_ == Kind::EndlessGzip) {
+      // Made once with zlib (level 9, gzip wrapper): 4 KB of zeros and a sync
+      // flush, then the same again, whose bytes repeat exactly from here on.
+      static const char head[] =
+          "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xec\xc1\x01\x0d\x00\x00\x00\xc2\xa0\xf7\x4f\x6d\x0f\x07"
+          "\x14\x00\x00\x00\xf0\x6e\x00\x00\x00\xff\xff";
+      static const char more[] =
+          "\xec\xc1\x01\x09\x00\x00\x00\x80\xa0\xff\xaf\xfb\x11\x2a\x00\x00\x00\xf0\x17\x00\x00\x00\xff\xff";
+      const std::string block(more, sizeof more - 1);
+      std::string run;
+      for (int k = 0; k < 256; ++k) run += block;
+      if (!Send(fd,
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n"
+                "Connection: close\r\n\r\n" +
+                    std::string(head, sizeof head - 1)))
+        return;
+      while (Send(fd, run)) {
+      }
+      return;
     }
     if (!Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
     const std::string chunk = "4000\r\n" + std::string(0x4000, 'c') + "\r\n";

@@ -18,6 +18,7 @@
 #include "app/restart.h"
 #include "app/version.h"
 #include "charts/model_commands.h"
+#include "core/atomic_file.h"
 #include "core/file_types.h"
 #include "core/globals.h"
 #include "core/project_state.h"
@@ -114,6 +115,10 @@ void ScreenshotAfterInversion(TMainForm& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A save past the file-size limit (ulimit -f) fails with its message and
+  // the folder as it was; the signal's default would end the program with
+  // the user's unsaved work.
+  IgnoreFileSizeSignal();
   QCoreApplication::setApplicationName("qorvtem1d");
   QCoreApplication::setApplicationVersion(QORV_VERSION);
   const CommandLine line = ReadCommandLine(argc, argv);
