@@ -6,8 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QStyle>
 #include <cmath>
 
 #include "charts/ini_chart_store.h"
@@ -256,12 +254,6 @@ void TThreeWindow::ArrangePanes(int a) {
   ApplyPaneSizes();
 }
 
-int TThreeWindow::MinStackedPane() const {
-  for (size_t j = 0; j < PaneKinds.size() && j < PaneVisible.size(); ++j)
-    if (PaneVisible[j] && (PaneKinds[j] == PaneStationChart || PaneKinds[j] == PaneCurvePlot)) return 180;
-  return 0;
-}
-
 void TThreeWindow::ApplyPaneSizes() {
   if (Orientation < 0 || Panels.empty()) return;
   std::vector<int> vis;
@@ -269,41 +261,14 @@ void TThreeWindow::ApplyPaneSizes() {
     if (PaneVisible[j]) vis.push_back(static_cast<int>(j));
   const QRect area = PaneArea();
   const int top = area.top();
-  int across = Orientation == 1 ? area.width() : area.height();
+  const int across = Orientation == 1 ? area.width() : area.height();
   // A single visible pane fills the whole pane area.
   const int U = vis.size() == 1 ? (Orientation == 1 ? area.height() : area.width()) : UsableExtent();
-  // Stacked charts too low for a plot between their axes (a small screen)
-  // keep their least height, and the window scrolls through them.
-  const int n = static_cast<int>(vis.size());
-  const int least = Orientation == 1 && n > 1 ? MinStackedPane() : 0;
-  const bool scrolls = least > 0 && U < n * least;
-  int shift = 0;
-  if (scrolls) {
-    if (!PaneScroll) {
-      PaneScroll = new QScrollBar(Qt::Vertical, this);
-      PaneScroll->setObjectName("PaneScroll");
-      connect(PaneScroll, &QScrollBar::valueChanged, this, [this] { ApplyPaneSizes(); });
-    }
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    across = std::max(0, across - bar);
-    const QSignalBlocker quiet(PaneScroll);
-    PaneScroll->setRange(0, n * least + 3 * (n - 1) - area.height());
-    PaneScroll->setPageStep(area.height());
-    PaneScroll->setSingleStep(20);
-    PaneScroll->setGeometry(area.right() + 1 - bar, top, bar, area.height());
-    PaneScroll->show();
-    PaneScroll->raise();
-    shift = PaneScroll->value();
-  } else if (PaneScroll) {
-    PaneScroll->hide();
-  }
   int start = 0;
   for (size_t v = 0; v < vis.size(); ++v) {
-    const int end = scrolls              ? (static_cast<int>(v) + 1) * least
-                    : v + 1 == vis.size() ? U
-                                          : static_cast<int>(std::nearbyint(U * PanePercents[v] / 100.0));
+    const int end = v + 1 == vis.size() ? U : static_cast<int>(std::nearbyint(U * PanePercents[v] / 100.0));
     const int j = vis[v];
-    const int off = 3 * static_cast<int>(v) - shift;
+    const int off = 3 * static_cast<int>(v);
     const int len = std::max(0, end - start);
     QRect r = Orientation == 1 ? QRect(0, top + start + off, across, len) : QRect(start + off, top, len, across);
     Panels[j]->setGeometry(r);
@@ -315,8 +280,6 @@ void TThreeWindow::ApplyPaneSizes() {
     }
     start = end;
   }
-  // Panes scrolled up pass under the button bar, never over it.
-  if (scrolls && CaptionBar) CaptionBar->raise();
 }
 
 void TThreeWindow::resizeEvent(QResizeEvent*) {

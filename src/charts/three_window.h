@@ -29,8 +29,6 @@ enum PaneKind {
 
 extern std::array<QString, 5> PaneKindNames;
 
-class QScrollBar;
-
 class TThreeWindow : public QWidget {
   Q_OBJECT
 
@@ -79,12 +77,6 @@ class TThreeWindow : public QWidget {
   QToolButton* OptionsButton = nullptr;
   QToolButton* PreviousButton = nullptr;
   QToolButton* NextButton = nullptr;
-  // Scrolls through stacked station charts or curve plots that do not fit
-  // the window at their least height; hidden while they fit.
-  QScrollBar* PaneScroll = nullptr;
-  // The least height of a pane stacked in this window (0: none): station
-  // charts and curve plots need room for a plot between their axes.
-  int MinStackedPane() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

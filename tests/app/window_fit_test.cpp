@@ -90,14 +90,17 @@ TEST_F(WindowFitTest, SmallFrameKeepsEveryWindowInsideAndALargerOneIsFilledAgain
   EXPECT_GT(CoveredShare(area), 0.95);
 }
 
-// At 800 x 550 the station charts keep plot areas that can be read and
-// clicked, not a strip between their axes; the window scrolls to the ones
-// below. Back on a large frame they share the window without scrolling.
+// Tiled at 800 x 550 (as a file opens on that screen, or "Tile" there), the
+// station charts keep plot areas that can be read and clicked, not a strip
+// between their axes; so they do on a large frame.
 TEST_F(WindowFitTest, StationChartsKeepAUsablePlotAreaOnASmallScreen) {
   TMainForm& w = OpenExampleWith(prompt_);
   for (const QSize frame : {QSize(800, 550), QSize(1400, 900)}) {
     w.resize(frame);
     QApplication::processEvents();
+    TileWindows(WindowTileMode);
+    QApplication::processEvents();
+    EXPECT_TRUE(FramesInsideArea(w.MdiArea()));
     int charts = 0;
     for (TModelChart* c : Project.ModelCharts) {
       if (!c || !c->isVisible()) continue;
@@ -111,20 +114,11 @@ TEST_F(WindowFitTest, StationChartsKeepAUsablePlotAreaOnASmallScreen) {
     }
     EXPECT_GE(charts, 2);
   }
-  // The whole of every chart is reachable: scrolled to the end, the last
-  // chart's bottom lies inside its window.
-  TModelChart* last = Project.ModelCharts[1];
-  ASSERT_NE(last, nullptr);
   w.resize(800, 550);
   QApplication::processEvents();
-  QWidget* frame = last->parentWidget()->parentWidget();  // chart, its pane, the window
-  auto* scroll = frame->findChild<QScrollBar*>("PaneScroll");
-  ASSERT_NE(scroll, nullptr);
-  ASSERT_TRUE(scroll->isVisible());
-  scroll->setValue(scroll->maximum());
-  const QRect inFrame(last->mapTo(frame, QPoint(0, 0)), last->size());
-  EXPECT_LE(inFrame.bottom(), frame->height()) << inFrame.bottom() << " in " << frame->height();
-  Save(w, "main-window-800x550-scrolled.png");
+  TileWindows(WindowTileMode);
+  QApplication::processEvents();
+  Save(w, "main-window-800x550-station-charts.png");
 }
 
 // The geological editor opens inside the screen and below the main

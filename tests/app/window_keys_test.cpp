@@ -203,12 +203,14 @@ TEST_F(WindowKeysTest, EscClosesProgramSetupWithoutTakingItsValues) {
   QDockWidget* setup = setup_;
   TSetupWindow* page = page_;
   ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(setup->isVisible());
   const int autosave = page->SpinEdit2->value();
   page->SpinEdit2->setValue(autosave + 7);
   QApplication::setActiveWindow(setup);
   page->SpinEdit2->setFocus();
   QTest::keyClick(page->SpinEdit2, Qt::Key_Escape);
-  QTRY_VERIFY_WITH_TIMEOUT(!setup->isVisible(), 2000);
+  QApplication::processEvents();
+  EXPECT_FALSE(setup->isVisible());
   w.Action("Setup2")->trigger();
   QApplication::processEvents();
   EXPECT_EQ(page->SpinEdit2->value(), autosave);

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <QCheckBox>
@@ -740,4 +741,31 @@ TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
   EXPECT_DOUBLE_EQ(view->ZMin, scene.ZMin);
   EXPECT_DOUBLE_EQ(view->ZMax, scene.ZMax);
   EXPECT_DOUBLE_EQ(view->XMin, 800.0);  // the other axes keep theirs
+}
+
+// Esc leaves the window wherever the keyboard focus is in it: on the 3D
+// view, in the row table, in the level field.
+TEST_F(FenceWindowTest, EscClosesTheWindowWhereverTheFocusIs) {
+  const struct {
+    const char* name;
+    int page;
+    std::function<QWidget*(Tsect3dfrm&)> focus;
+  } cases[] = {
+      {"3D view", 1, [](Tsect3dfrm& w) -> QWidget* { return w.View(); }},
+      {"row table", 0, [](Tsect3dfrm& w) -> QWidget* { return w.Table(); }},
+      {"level field", 1, [](Tsect3dfrm& w) -> QWidget* { return w.LevelEdit(); }},
+      {"window", 1, [](Tsect3dfrm& w) -> QWidget* { return &w; }},
+  };
+  for (const auto& c : cases) {
+    window_->show();
+    window_->Pages()->setCurrentIndex(c.page);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(window_.get());
+    QWidget* target = c.focus(*window_);
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible()) << c.name;
+  }
 }
