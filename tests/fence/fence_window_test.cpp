@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <numeric>
 
+#include "charts/model_commands.h"
 #include "chartkit/axis_editor.h"
 #include "chartkit/scripted_modal_run.h"
 #include "contouring/ui/contouring_runner.h"
@@ -768,4 +769,27 @@ TEST_F(FenceWindowTest, EscClosesTheWindowWhereverTheFocusIs) {
     QApplication::processEvents();
     EXPECT_FALSE(window_->isVisible()) << c.name;
   }
+}
+
+// Opened modally from the program's main window, whose Esc stops a run:
+// between runs Esc still reaches the fence window and closes it.
+TEST_F(FenceWindowTest, EscClosesTheModalWindowOverTheMainWindowsCommands) {
+  window_->hide();
+  QWidget mainWindow;
+  po project = TwoLineProject();
+  ModelCommands commands(project, &mainWindow);
+  mainWindow.show();
+  Tsect3dfrm fence(&mainWindow);
+  ASSERT_TRUE(fence.OpenFromProject(project_));
+  bool closedByEsc = false;
+  QTimer::singleShot(0, &fence, [&] {
+    QApplication::setActiveWindow(&fence);
+    fence.View()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &fence, Qt::Key_Escape);
+    closedByEsc = !fence.isVisible();
+    if (fence.isVisible()) fence.reject();
+  });
+  fence.resize(800, 500);
+  fence.exec();
+  EXPECT_TRUE(closedByEsc);
 }
