@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -108,12 +110,7 @@ class DialogFitter : public QObject {
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (!dialog || !dialog->isWindow()) return false;
-    QRect area = gFitArea;
-    if (area.isEmpty()) {
-      const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-      if (!screen) return false;
-      area = screen->availableGeometry();
-    }
+    const QRect area = WindowFitArea(dialog);
     FitWindowIntoArea(dialog, area);
     // Some parts settle their least size only once shown (a status bar lays
     // out its panels then): look again when the showing is over.
@@ -142,7 +139,9 @@ bool FitWindowIntoArea(QWidget* window, const QRect& available) {
     size = size.boundedTo(room);
     window->resize(size);
   } else if (!fits(size)) {
-    if (!window->property("fittedIntoScrollArea").toBool()) {
+    // A main window lays out menus, tool bars and a central part of its
+    // own: it is only made smaller.
+    if (!window->property("fittedIntoScrollArea").toBool() && !qobject_cast<QMainWindow*>(window)) {
       PutIntoScrollArea(window);
       wrapped = true;
     }
@@ -172,3 +171,27 @@ void InstallDialogFitting() {
 }
 
 void SetDialogFitArea(const QRect& area) { gFitArea = area; }
+
+QRect WindowFitArea(const QWidget* window) {
+  if (!gFitArea.isEmpty()) return gFitArea;
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void FitBelowMenuBar(QWidget* window, const QMainWindow* frame) {
+  if (!window) return;
+  QRect area = WindowFitArea(window);
+  if (area.isEmpty()) return;
+  if (frame && frame->isVisible() && frame->menuBar()) {
+    const QMenuBar* bar = frame->menuBar();
+    const int below = bar->mapToGlobal(QPoint(0, bar->height())).y();
+    // A menu bar so low that nothing fits under it leaves the whole area.
+    if (below > area.top() && area.bottom() - below > 200) area.setTop(below);
+  }
+  if (!window->property("placedBelowMenuBar").toBool()) {
+    window->setProperty("placedBelowMenuBar", true);
+    const QSize framed = window->size().grownBy(FrameAllowance(window)).boundedTo(area.size());
+    window->move(area.left() + (area.width() - framed.width()) / 2, area.top());
+  }
+  FitWindowIntoArea(window, area);
+}

@@ -9,6 +9,7 @@
 
 #include <QRect>
 
+class QMainWindow;
 class QWidget;
 
 // Fits Window into Available (global coordinates): when its frame would not
@@ -26,3 +27,14 @@ void InstallDialogFitting();
 // The area the filter fits dialogs into in place of the screen's (tests
 // stand in a small screen this way); an empty rectangle restores the screen's.
 void SetDialogFitArea(const QRect& Area);
+
+// The area windows are fitted into: the stand-in set above, else the
+// available area of the screen Window opens on (of the primary screen when
+// it has none yet).
+QRect WindowFitArea(const QWidget* Window);
+
+// Fits a tool window of the main window Frame (a window with menus of its
+// own) into the fit area below Frame's menu bar, so that it never covers
+// the menu bar; the first time it is centred there, later it stays where
+// the user put it as far as it fits.
+void FitBelowMenuBar(QWidget* Window, const QMainWindow* Frame);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/dialog_fit.h"
 #include "app/main_window.h"
 #include "charts/model_chart.h"
 #include "core/borehole_records.h"
@@ -173,8 +174,11 @@ void ConnectGeologyCommands(TMainForm& w) {
   auto on = [&w](const char* name, auto&& fn) {
     if (QAction* a = w.Action(name)) QObject::connect(a, &QAction::triggered, &w, fn);
   };
-  on("Geologicaleditor1", [] {
+  on("Geologicaleditor1", [&w] {
     editboundfrm->LoadFromModelSection(Project);
+    // Laid out for a large monitor: on a small one it is made to fit, and on
+    // any it stays clear of the main window's menu bar.
+    FitBelowMenuBar(editboundfrm, &w);
     editboundfrm->show();
     editboundfrm->raise();
   });

@@ -665,7 +665,9 @@ void TMainForm::RebuildRecentMenu() {
   const auto entries = recent_->MenuEntries(static_cast<int>(menu->actions().size()));
   for (const TFileMenuOpens::MenuEntry& e : entries) {
     const QString path = QString::fromStdString(e.Path);
-    auto* action = new QAction(path, menu);
+    // A menu text takes "&" as the mark of its key letter: a path's own "&"
+    // is doubled to show as itself.
+    auto* action = new QAction(QString(path).replace('&', "&&"), menu);
     action->setObjectName(QString::fromStdString(e.Name));
     const auto current = menu->actions();
     menu->insertAction(e.Position < current.size() ? current[e.Position] : nullptr, action);

@@ -6,6 +6,7 @@
 #include <QSplashScreen>
 
 #include "core/settings.h"
+#include "uikit/asking_window.h"
 
 namespace {
 // The start-up picture stays on top of every window: a message or question
@@ -15,13 +16,24 @@ void CloseSplashScreens() {
     if (auto* splash = qobject_cast<QSplashScreen*>(w); splash && splash->isVisible()) splash->close();
 }
 
+// A box belongs to the window that asks: parented to it, the box opens in
+// front of it, also when that window stays on top of the others (a box
+// parented to the main window would open behind it, unseen). Without an
+// asker named, the modal window the user is in asks, else the main window.
+QWidget* AskingParent(QWidget* mainWindow) {
+  if (QWidget* asker = AskingWidget(CurrentAsker())) return asker;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return mainWindow;
+}
+
 // Messages carry texts from files and from the web (news): always shown as
 // plain text, so that no markup in them is rendered or loads anything.
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
   CloseSplashScreens();
-  QMessageBox box(icon, QString::fromStdString(ProgramTitle), QString::fromStdString(text), buttons, parent);
+  QMessageBox box(icon, QString::fromStdString(ProgramTitle), QString::fromStdString(text), buttons,
+                  AskingParent(parent));
   box.setTextFormat(Qt::PlainText);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   // With standard buttons the dialog's result is the button pressed.
@@ -50,8 +62,9 @@ std::optional<std::string> QtPrompt::InputText(const std::string& caption, const
                                                const std::string& initial) {
   CloseSplashScreens();
   bool ok = false;
-  QString text = QInputDialog::getText(parent_, QString::fromStdString(caption), QString::fromStdString(label),
-                                       QLineEdit::Normal, QString::fromStdString(initial), &ok);
+  QString text = QInputDialog::getText(AskingParent(parent_), QString::fromStdString(caption),
+                                       QString::fromStdString(label), QLineEdit::Normal,
+                                       QString::fromStdString(initial), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The prompt of the running program: message boxes and input boxes over the
-// main window.
+// The prompt of the running program: message boxes and input boxes in front
+// of the window that asks (the main window when none is named).
 class QtPrompt : public Prompt {
  public:
   explicit QtPrompt(QWidget* parent) : parent_(parent) {}

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -211,6 +212,11 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
     Optimization = kept_.Optimization;
     emit CancelClicked();
   });
+  // A tool window, not a dialog: Esc would reach nobody. It cancels, as in
+  // every dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, Buttons->button(QDialogButtonBox::Cancel), &QPushButton::click);
 }
 
 void TSetupWindow::UpdateMaxDepthLabel() {

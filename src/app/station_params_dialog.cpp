@@ -31,6 +31,7 @@
 #include "core/prompt.h"
 #include "core/services.h"
 #include "forward/station_setup.h"
+#include "uikit/asking_window.h"
 #include "uikit/widget_text.h"
 
 namespace {
@@ -724,6 +725,7 @@ void Tlpfrm::Button2Click() {
 void Tlpfrm::Button3Click() { accept(); }
 
 void Tlpfrm::SquareLoopTool(QTableWidget* table) {
+  const AskingFrom asking(this);
   const auto text = CurrentPrompt().InputText("", "Enter side of loop,m", "50");
   if (!text) return;  // cancelled: the table stays as it is
   PointTableText rows = ReadPointTable(table);
@@ -742,6 +744,7 @@ void Tlpfrm::TurnOverTool(QTableWidget* table) {
 void Tlpfrm::GetSizeTool(QTableWidget* table) {
   const PointGeometry g = table == AdvStringGrid3 ? TransmitterGeometry(ComboBox1->currentIndex())
                                                   : ReceiverGeometry(ComboBox2->currentIndex());
+  const AskingFrom asking(this);
   if (const auto size = PointsSizeText(ReadPointTable(table), g)) CurrentPrompt().ShowMessage(*size);
 }
 

@@ -134,11 +134,14 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
   }
   connect(BufferMenu, &QMenu::aboutToShow, this, &ModelCommands::RefreshMenus);
 
-  // Esc stops a running computation wherever the focus is in the window.
+  // Esc stops a running computation wherever the focus is in the window;
+  // between runs it stays off (an application-wide Esc would take the key
+  // from every other window: Program setup, the 3D fence diagram, dialogs).
   if (window_) {
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
-    esc->setContext(Qt::ApplicationShortcut);
-    connect(esc, &QShortcut::activated, this, [] { StopRequested = true; });
+    escStop_ = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    escStop_->setContext(Qt::ApplicationShortcut);
+    escStop_->setEnabled(false);
+    connect(escStop_, &QShortcut::activated, this, [] { StopRequested = true; });
   }
   ShowRunMode(false);
   flash_.setInterval(400);
@@ -194,12 +197,14 @@ void ModelCommands::SetRunning(bool on) {
       a->setEnabled(false);
     }
     Stop->setEnabled(true);
+    if (escStop_) escStop_->setEnabled(true);
     StopRequested = false;
     flash_.start();
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {
     flash_.stop();
     Stop->setEnabled(false);
+    if (escStop_) escStop_->setEnabled(false);
     RunInversion->setText("Run inversion");
     for (auto& [a, e] : enabledBefore_) a->setEnabled(e);
     enabledBefore_.clear();

@@ -21,6 +21,8 @@
 #include "core/project_state.h"
 #include "inversion/inversion_drivers.h"
 
+class QShortcut;
+
 class ModelCommands : public QObject {
   Q_OBJECT
 
@@ -93,6 +95,9 @@ class ModelCommands : public QObject {
   po& project_;
   QWidget* window_;
   QTimer flash_;
+  // Esc as Stop: live only while a run goes, so that at other times Esc
+  // reaches the windows and dialogs it closes.
+  QShortcut* escStop_ = nullptr;
   bool running_ = false;
   std::vector<std::pair<QAction*, bool>> enabledBefore_;
 };

@@ -229,6 +229,14 @@ bool LoadWindowLayout() {
   return true;
 }
 
+namespace {
+// A station chart needs this height for a plot between its axes, titles and
+// caption that can be read and clicked; the station window's frame title
+// and button bar take the chrome.
+constexpr int kLeastStationChartHeight = 180;
+constexpr int kStationWindowChrome = 45;
+}  // namespace
+
 void TileWindows(int Mode) {
   WindowTileMode = Mode;
   int L = 0, S = 0;
@@ -245,8 +253,19 @@ void TileWindows(int Mode) {
   for (TThreeWindow* w : ChartWindows) (w->Role == 0 ? line : station) = w;
   if (!station) return;
   if (Mode == 1) {
+    // On a small screen two thirds of the height leave the stacked station
+    // charts a strip between their axes: the station window then takes the
+    // whole right column, and the model table goes below the line window,
+    // as low as a few rows allow, so that the sections keep what they can.
+    const int stacked = std::max(1, station->VisibleCount);
+    const bool small = line && (2 * H / 3 - kStationWindowChrome) / stacked < kLeastStationChartHeight;
+    const int tableH = small ? std::min(H / 3, std::max(100, H / 4)) : H / 3;
     if (!line) {
       SetBounds(station, 0, 0, W, H);
+    } else if (small) {
+      SetBounds(line, 0, 0, 2 * W / 3, H - tableH);
+      line->ArrangePanes(1);
+      SetBounds(station, 2 * W / 3, 0, W / 3, H);
     } else {
       SetBounds(line, 0, 0, 2 * W / 3, H);
       line->ArrangePanes(1);
@@ -254,8 +273,8 @@ void TileWindows(int Mode) {
     }
     station->ArrangePanes(1);
     if (ModelTableForm) {
-      const QRect r = Outer(ChartWindows.back())->geometry();
-      SetBounds(ModelTableForm, r.left(), r.top() + r.height(), r.width(), H / 3);
+      const QRect r = Outer(small ? line : ChartWindows.back())->geometry();
+      SetBounds(ModelTableForm, r.left(), r.top() + r.height(), r.width(), tableH);
     }
   } else {
     if (!line) {

@@ -13,8 +13,15 @@ std::optional<std::string> Prompt::InputText(const std::string&, const std::stri
 namespace {
 Prompt g_defaultPrompt;
 Prompt* g_prompt = &g_defaultPrompt;
+const AskingWindow* g_asker = nullptr;
 }  // namespace
 
 Prompt& CurrentPrompt() { return *g_prompt; }
 
 void InstallPrompt(Prompt* prompt) { g_prompt = prompt ? prompt : &g_defaultPrompt; }
+
+const AskingWindow* CurrentAsker() { return g_asker; }
+
+AskFrom::AskFrom(const AskingWindow* window) : previous_(g_asker) { g_asker = window; }
+
+AskFrom::~AskFrom() { g_asker = previous_; }

@@ -22,6 +22,29 @@ class Prompt {
                                                const std::string& initial);
 };
 
+// A window of the user interface as pure code sees it: a handle that is
+// passed on and never looked into.
+struct AskingWindow;
+
+// The window that asks the questions of the moment; null when no window said
+// so (the prompt then picks the window the user works in). A box belongs to
+// the window that asks: it opens in front of it, also when that window stays
+// on top of the others or is modal.
+const AskingWindow* CurrentAsker();
+
+// For the life of this object the questions come from Window (the previous
+// asker comes back after it).
+class AskFrom {
+ public:
+  explicit AskFrom(const AskingWindow* window);
+  ~AskFrom();
+  AskFrom(const AskFrom&) = delete;
+  AskFrom& operator=(const AskFrom&) = delete;
+
+ private:
+  const AskingWindow* previous_;
+};
+
 // The prompt in use; never null.
 Prompt& CurrentPrompt();
 // Installs a prompt (nullptr restores the default). The caller keeps ownership.

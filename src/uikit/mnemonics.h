@@ -27,8 +27,10 @@ QString WithMnemonic(const QString& text, QString& used);
 // Gives the actions of the menu or menu bar that lack one a unique mnemonic.
 void AssignMenuMnemonics(QWidget* menu);
 // The same for the push buttons of a window and its tool buttons that show
-// a caption of their own, keeping clear of the letters its labels, check
-// boxes and other buttons already use.
+// a caption of their own, keeping clear of the letters its menu bar, labels,
+// check boxes and other buttons already use. The letters of a window and its
+// menu bar end up unique: a control whose letter was taken before it gives
+// it up for another. Dock windows count with their main window.
 void AssignButtonMnemonics(QWidget* window);
 
 // Application-wide: every menu as it shows, every menu bar as it shows or

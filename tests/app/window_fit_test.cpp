@@ -3,14 +3,18 @@
 // area is used again when the frame grows.
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <cstdlib>
 
+#include "app/dialog_fit.h"
 #include "app_fixture.h"
+#include "charts/model_chart.h"
 #include "charts/ves_mt_plots.h"
+#include "editors/ui/geological_editor.h"
 #include "charts/window_layout.h"
 #include "maps/ui/plan_map_window.h"
 #include "sections/ui/pseudo_section.h"
@@ -84,6 +88,63 @@ TEST_F(WindowFitTest, SmallFrameKeepsEveryWindowInsideAndALargerOneIsFilledAgain
   QApplication::processEvents();
   EXPECT_TRUE(FramesInsideArea(area));
   EXPECT_GT(CoveredShare(area), 0.95);
+}
+
+// Tiled at 800 x 550 (as a file opens on that screen, or "Tile" there), the
+// station charts keep plot areas that can be read and clicked, not a strip
+// between their axes; so they do on a large frame.
+TEST_F(WindowFitTest, StationChartsKeepAUsablePlotAreaOnASmallScreen) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  for (const QSize frame : {QSize(800, 550), QSize(1400, 900)}) {
+    w.resize(frame);
+    QApplication::processEvents();
+    TileWindows(WindowTileMode);
+    QApplication::processEvents();
+    EXPECT_TRUE(FramesInsideArea(w.MdiArea()));
+    int charts = 0;
+    for (TModelChart* c : Project.ModelCharts) {
+      if (!c || !c->isVisible()) continue;
+      ++charts;
+      c->ToImage(c->size());
+      const std::string at = std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + ": chart " +
+                             std::to_string(charts) + " of " + std::to_string(c->width()) + " x " +
+                             std::to_string(c->height());
+      EXPECT_GE(c->PlotRect().height(), 80) << at;
+      EXPECT_GE(c->PlotRect().width(), 80) << at;
+    }
+    EXPECT_GE(charts, 2);
+  }
+  w.resize(800, 550);
+  QApplication::processEvents();
+  TileWindows(WindowTileMode);
+  QApplication::processEvents();
+  Save(w, "main-window-800x550-station-charts.png");
+}
+
+// The geological editor opens inside the screen and below the main
+// window's menu bar, on a large screen as on the smallest.
+TEST_F(WindowFitTest, GeologicalEditorOpensInsideTheScreenBelowTheMenuBar) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  for (const QSize screen : {QSize(1600, 1000), QSize(800, 550)}) {
+    const QRect area(QPoint(0, 0), screen);
+    SetDialogFitArea(area);
+    w.setGeometry(area);
+    QApplication::processEvents();
+    w.Action("Geologicaleditor1")->trigger();
+    QApplication::processEvents();
+    auto* editor = w.findChild<Teditboundfrm*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    const QRect frame = editor->frameGeometry();
+    const int menuBottom = w.menuBar()->mapToGlobal(QPoint(0, w.menuBar()->height())).y();
+    const std::string at = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ": editor at " +
+                           std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                           std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+    EXPECT_TRUE(area.contains(frame)) << at;
+    EXPECT_GE(frame.top(), menuBottom) << at;
+    editor->hide();
+  }
+  SetDialogFitArea(QRect());
 }
 
 // A layout stored for a larger frame is not restored outside a smaller one.

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <numeric>
 
+#include "charts/model_commands.h"
 #include "chartkit/axis_editor.h"
 #include "chartkit/scripted_modal_run.h"
 #include "contouring/ui/contouring_runner.h"
@@ -740,4 +742,54 @@ TEST_F(FenceWindowTest, AxesSettingsFixLimitsAndRetitleTheBox) {
   EXPECT_DOUBLE_EQ(view->ZMin, scene.ZMin);
   EXPECT_DOUBLE_EQ(view->ZMax, scene.ZMax);
   EXPECT_DOUBLE_EQ(view->XMin, 800.0);  // the other axes keep theirs
+}
+
+// Esc leaves the window wherever the keyboard focus is in it: on the 3D
+// view, in the row table, in the level field.
+TEST_F(FenceWindowTest, EscClosesTheWindowWhereverTheFocusIs) {
+  const struct {
+    const char* name;
+    int page;
+    std::function<QWidget*(Tsect3dfrm&)> focus;
+  } cases[] = {
+      {"3D view", 1, [](Tsect3dfrm& w) -> QWidget* { return w.View(); }},
+      {"row table", 0, [](Tsect3dfrm& w) -> QWidget* { return w.Table(); }},
+      {"level field", 1, [](Tsect3dfrm& w) -> QWidget* { return w.LevelEdit(); }},
+      {"window", 1, [](Tsect3dfrm& w) -> QWidget* { return &w; }},
+  };
+  for (const auto& c : cases) {
+    window_->show();
+    window_->Pages()->setCurrentIndex(c.page);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(window_.get());
+    QWidget* target = c.focus(*window_);
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible()) << c.name;
+  }
+}
+
+// Opened modally from the program's main window, whose Esc stops a run:
+// between runs Esc still reaches the fence window and closes it.
+TEST_F(FenceWindowTest, EscClosesTheModalWindowOverTheMainWindowsCommands) {
+  window_->hide();
+  QWidget mainWindow;
+  po project = TwoLineProject();
+  ModelCommands commands(project, &mainWindow);
+  mainWindow.show();
+  Tsect3dfrm fence(&mainWindow);
+  ASSERT_TRUE(fence.OpenFromProject(project_));
+  bool closedByEsc = false;
+  QTimer::singleShot(0, &fence, [&] {
+    QApplication::setActiveWindow(&fence);
+    fence.View()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &fence, Qt::Key_Escape);
+    closedByEsc = !fence.isVisible();
+    if (fence.isVisible()) fence.reject();
+  });
+  fence.resize(800, 500);
+  fence.exec();
+  EXPECT_TRUE(closedByEsc);
 }

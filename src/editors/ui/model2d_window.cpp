@@ -524,10 +524,17 @@ void TTModelSection2d::ShowRangeDialog() {
 }
 
 void TTModelSection2d::ShowSetup() {
-  // One dialog for the whole run; it edits the section that opened it last.
-  // Owned by the main window (it goes with it); a guarded pointer, not a dangling one.
+  // One dialog, kept; it edits the section that opened it last. It belongs to
+  // the window that opens it: this window stays on top of the others, and a
+  // dialog of the main window would open behind it, unseen. So it moves to
+  // each window that asks, and goes with the last one when that is closed (a
+  // guarded pointer, not a dangling one; the next opening makes it anew).
   static QPointer<TSetupfrm> setup;
-  if (!setup) setup = new TSetupfrm(window()->parentWidget());
+  QWidget* asker = window();
+  if (!setup)
+    setup = new TSetupfrm(asker);
+  else if (setup->parentWidget() != asker)
+    setup->setParent(asker, setup->windowFlags());
   setup->Section = this;
   setup->LoadFromSection(*this);
   if (setup->exec() == QDialog::Accepted) setup->Apply(*this);

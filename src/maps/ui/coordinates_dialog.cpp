@@ -42,6 +42,11 @@ Tcrdfrm::Tcrdfrm(QWidget* parent) : QDialog(parent) {
   for (QWidget* w : std::initializer_list<QWidget*>{open, ll, utm, CheckBox1}) bar->addWidget(w);
   bar->addStretch(1);
   bar->addWidget(ok);
+  // Return takes the table as it is: OK is the default button, and the tool
+  // buttons before it (first in the focus chain) never take Return for
+  // themselves; "Open" on Return would ask for a file instead.
+  for (QPushButton* b : {open, ll, utm}) b->setAutoDefault(false);
+  ok->setDefault(true);
 
   AdvStringGrid1 = new QTableWidget(this);
   AdvStringGrid1->setObjectName("AdvStringGrid1");
