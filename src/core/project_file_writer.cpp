@@ -3,6 +3,7 @@
 #include "core/ares_filter.h"
 #include "core/atomic_file.h"
 #include "core/globals.h"
+#include "core/open_progress.h"
 #include "core/progress_observer.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -153,7 +154,7 @@ bool SaveProjectFile(const std::string& FileName, bool KeepObserved, po& P, std:
   if (stopped) {
     StopRequested = false;
     out.Abandon();
-    if (Message) *Message = "Saving stopped: " + FileName + " is as it was";
+    if (Message) *Message = SavingStoppedText(FileName);
     return false;
   }
   // After a failed write (encoded false) Commit reports the reason and
