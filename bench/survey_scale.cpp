@@ -1,7 +1,8 @@
 // Surveys of 1,000, 10,000 and 50,000 stations made by the program's own
 // example maker (the example's set-ups repeated along the lines, curves from
 // our forward model with seeded noise): opening a file headless and in the
-// main window, saving the project, opening a second file and reopening the
+// main window, saving the project (the project file alone, and the whole
+// save as the user makes it, field data and project), opening a second file and reopening the
 // saved project in the window, telling a changed project from the one opened, each redraw
 // (model section, pseudo-section, plan map) and the 3D fence's geometry. Every figure comes with the peak memory of its runs
 // ("peak_MB": the process's resident high-water mark, reset before each
@@ -33,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "app/file_formats.h"
 #include "app/main_window.h"
 #include "app/project_changes.h"
 #include "bench_support.h"
@@ -343,6 +345,34 @@ void BM_SaveProject(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(file, ec)) / 1048576.0;
 }
 
+// The whole save as the user makes it with File > Save and "project with
+// data": the field-data file and then the project file beside it, each
+// written in pieces with its progress shown (the window's status bar and
+// Stop polled), through the window's own save.
+void BM_SaveWhole(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TMainForm& w = WindowWith(n);
+  const std::vector<int> offered = w.OfferedSaveFormats();
+  int filter = 0;
+  for (size_t k = 0; k < offered.size() && filter == 0; ++k)
+    if (AllSaveFormats()[static_cast<size_t>(offered[k])].Target == SaveTarget::ProjectWithData)
+      filter = static_cast<int>(k) + 1;
+  if (filter == 0) {
+    state.SkipWithError("no project-with-data save offered");
+    return;
+  }
+  const fs::path base = BenchWorkFolder("survey_scale") / ("whole_" + std::to_string(n));
+  bool saved = true;
+  Measure(state, "save_whole", n, [&] {
+    return SecondsOf([&] { saved = w.SaveChosen(QString::fromStdString(base.string()), filter) && saved; });
+  });
+  if (!saved) state.SkipWithError("the save failed");
+  std::error_code ec;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(base.string() + ".tdf", ec) +
+                                                  fs::file_size(base.string() + ".tdp", ec)) /
+                              1048576.0;
+}
+
 // Opening a second field-data file of the same size in the window that
 // shows a survey: the open survey is replaced.
 void BM_OpenSecondFile(benchmark::State& state) {
@@ -404,6 +434,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_FenceGeometry", BM_FenceGeometry)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SaveProject", BM_SaveProject)
+        ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveWhole", BM_SaveWhole)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenSecondFile", BM_OpenSecondFile)
         ->Arg(n)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);

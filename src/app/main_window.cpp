@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -103,6 +105,25 @@ constexpr int kStatusPanels = 6;
 bool FileExists(const QString& path) {
   std::error_code ec;
   return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);
+}
+
+// What a file dialog was answered with: the files chosen and the filter.
+struct FileDialogChoice {
+  QStringList Files;
+  QString Filter;
+};
+
+// Runs a file dialog made ready by Prepare; nothing when it was cancelled.
+// The dialog is gone when this returns: its name-completion list drops down
+// again once the folder has been read, even after the dialog has closed, and
+// an open popup takes every click, so that the Stop button of the open or
+// the save that follows would never get one.
+std::optional<FileDialogChoice> RunFileDialog(QWidget* parent, const QString& title,
+                                              const std::function<void(QFileDialog&)>& Prepare) {
+  QFileDialog dialog(parent, title);
+  Prepare(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FileDialogChoice{dialog.selectedFiles(), dialog.selectedNameFilter()};
 }
 
 // The main window's side of the pure code's window services.
@@ -707,17 +728,9 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
   timer1_->stop();
   // Nothing but Stop may change the project under the open, nor start
   // another: the commands are off while it reads and sets up (the menus
-  // still open), the model commands' own actions with them (their keys
-  // would undo and redo), and all come back as they were.
-  const bool running = !enabledBeforeRun_.empty();
-  std::vector<std::pair<QAction*, bool>> modelBefore;
-  if (!running) {
-    for (QAction* a : modelCommands_->AllActions())
-      if (a->isVisible()) modelBefore.push_back({a, a->isEnabled()});
-    SetComputationRunning(true);
-    for (const auto& [a, enabled] : modelBefore)
-      if (a != modelCommands_->Stop) a->setEnabled(false);
-  }
+  // still open).
+  std::optional<CommandsOffWhileWaiting> off;
+  off.emplace(*this);
   bool ok = false;
   try {
     ok = FileHandlers().Import && FileHandlers().Import(code, file, files);
@@ -727,29 +740,43 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
     // the import leaves an empty project rather than a half made one).
     CurrentPrompt().ShowMessage(OutOfMemoryText("Opening " + file));
   }
-  if (!running) {
-    SetComputationRunning(false);
-    for (const auto& [a, enabled] : modelBefore) a->setEnabled(enabled);
-  }
+  off.reset();
   if (autosaving) timer1_->start();
   return ok;
+}
+
+TMainForm::CommandsOffWhileWaiting::CommandsOffWhileWaiting(TMainForm& w)
+    : w_(w), own_(w.enabledBeforeRun_.empty()) {
+  if (!own_) return;
+  for (QAction* a : w_.modelCommands_->AllActions())
+    if (a->isVisible()) modelBefore_.push_back({a, a->isEnabled()});
+  w_.SetComputationRunning(true);
+  for (const auto& [a, enabled] : modelBefore_)
+    if (a != w_.modelCommands_->Stop) a->setEnabled(false);
+}
+
+TMainForm::CommandsOffWhileWaiting::~CommandsOffWhileWaiting() {
+  if (!own_) return;
+  w_.SetComputationRunning(false);
+  for (const auto& [a, enabled] : modelBefore_) a->setEnabled(enabled);
 }
 
 // ---- open ----
 
 void TMainForm::OpenCommand() {
   timer1_->stop();
-  QFileDialog dialog(this, "Open data");
-  dialog.setFileMode(QFileDialog::ExistingFiles);
   QStringList filters;
   for (const std::string& f : OpenDialogFilterTexts()) filters << QString::fromStdString(f);
-  dialog.setNameFilters(filters);
-  const int index = std::clamp(settingsState_.OpenDialogFilterIndex, 1, static_cast<int>(filters.size()));
-  dialog.selectNameFilter(filters[index - 1]);
-  if (!openDialogFile_.isEmpty()) dialog.selectFile(openDialogFile_);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  settingsState_.OpenDialogFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  OpenChosenFiles(dialog.selectedFiles(), settingsState_.OpenDialogFilterIndex);
+  const std::optional<FileDialogChoice> chosen = RunFileDialog(this, "Open data", [&](QFileDialog& dialog) {
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(settingsState_.OpenDialogFilterIndex, 1, static_cast<int>(filters.size()));
+    dialog.selectNameFilter(filters[index - 1]);
+    if (!openDialogFile_.isEmpty()) dialog.selectFile(openDialogFile_);
+  });
+  if (!chosen) return;
+  settingsState_.OpenDialogFilterIndex = static_cast<int>(filters.indexOf(chosen->Filter)) + 1;
+  OpenChosenFiles(chosen->Files, settingsState_.OpenDialogFilterIndex);
 }
 
 bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
@@ -853,24 +880,22 @@ bool TMainForm::SaveCommand() {
     const DialogFilter& f = AllSaveFormats()[i].Filter;
     filters << QString::fromStdString(QtFilterText(f.Description, f.Mask));
   }
-  QFileDialog dialog(this, "Save data");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters[std::clamp(saveDialogFilter_, 1, static_cast<int>(filters.size())) - 1]);
-  dialog.selectFile(QString::fromStdString(ProposedSaveName()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  saveDialogFilter_ = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return SaveChosen(dialog.selectedFiles().first(), saveDialogFilter_);
+  const std::optional<FileDialogChoice> chosen = RunFileDialog(this, "Save data", [&](QFileDialog& dialog) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters[std::clamp(saveDialogFilter_, 1, static_cast<int>(filters.size())) - 1]);
+    dialog.selectFile(QString::fromStdString(ProposedSaveName()));
+  });
+  if (!chosen) return false;
+  saveDialogFilter_ = static_cast<int>(filters.indexOf(chosen->Filter)) + 1;
+  return SaveChosen(chosen->Files.first(), saveDialogFilter_);
 }
 
 // A large project takes a while to write, and the window runs its messages
 // meanwhile: nothing but Stop may change the project under the save.
 bool TMainForm::SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved) {
-  const bool running = !enabledBeforeRun_.empty();
-  if (!running) SetComputationRunning(true);
-  const bool ok = FileHandlers().SaveProject(file, keepObserved, message);
-  if (!running) SetComputationRunning(false);
-  return ok;
+  const CommandsOffWhileWaiting off(*this);
+  return FileHandlers().SaveProject(file, keepObserved, message);
 }
 
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
@@ -903,7 +928,9 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
               false);
       if (!mayReplace(project) || (writeData && !mayReplace(data))) return false;
       // The data file beside the project is written first: the project stores
-      // its name, which must name a file that is there.
+      // its name, which must name a file that is there. Both parts are one
+      // wait, with Stop the only command on from the first byte to the last.
+      const CommandsOffWhileWaiting off(*this);
       FileBeforeSave dataBefore(data);
       // An old data file that cannot be kept aside (a full disk) is not
       // replaced: a project save failing after it could not bring it back.
@@ -917,8 +944,11 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       ok = SaveProjectFileRunning(project, &message, true);
       if (!ok) {
         Project.Profile.FileName = keptName;
-        // A failed save leaves the folder as it found it.
-        if (writeData) dataBefore.Restore();
+        // A failed or stopped save leaves the folder as it found it.
+        if (writeData) {
+          dataBefore.Restore();
+          if (IsSavingStoppedText(message)) message = SavingStoppedText(project, data);
+        }
         break;
       }
       const std::string written = writeData ? data : project;
@@ -932,6 +962,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
     case SaveTarget::ObservedData: {
       const std::string data = base + ".tdf";
       if (!mayReplace(data)) return false;
+      const CommandsOffWhileWaiting off(*this);
       ok = WriteTdfFile(data, Project, format.Target == SaveTarget::ObservedData, &message);
       if (ok) saveDialogFile_ = QString::fromStdString(data);
       break;

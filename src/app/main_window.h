@@ -260,6 +260,22 @@ class TMainForm : public QMainWindow {
   // were added to the project that was open.
   void MarkProjectOpened();
   bool RunImport(int code, const std::string& file, const QStringList& fileList);
+  // For a long wait that runs window messages (an open, a save): every
+  // command off but Stop, the model commands' own actions with them (their
+  // keys would undo and redo), and all back as they were at the end. Nothing
+  // changes when a computation holds them off already.
+  class CommandsOffWhileWaiting {
+   public:
+    explicit CommandsOffWhileWaiting(TMainForm& w);
+    ~CommandsOffWhileWaiting();
+    CommandsOffWhileWaiting(const CommandsOffWhileWaiting&) = delete;
+    CommandsOffWhileWaiting& operator=(const CommandsOffWhileWaiting&) = delete;
+
+   private:
+    TMainForm& w_;
+    bool own_;
+    std::vector<std::pair<QAction*, bool>> modelBefore_;
+  };
   // Mouse buttons other than the left one on the undo, run and paste buttons.
   bool ModelButtonEvent(QWidget* button, QEvent* event);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "chartkit/tagged_text.h"
@@ -167,10 +168,12 @@ std::vector<bool> ThinMarkBoxes(const std::vector<QRect>& boxes, int first, int 
   for (size_t k = 0; k < n; ++k) order[k] = k;
   // From left to right (then top to bottom), so that a row of evenly spaced
   // marks keeps every second or third one, the first always among them.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  const auto before = [&](size_t a, size_t b) {
     const QRect &p = boxes[a], &q = boxes[b];
     return p.left() != q.left() ? p.left() < q.left() : p.top() < q.top();
-  });
+  };
+  // The stations of a line come in order along it: most rows need no sort.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
   if (first >= 0 && static_cast<size_t>(first) < n) {
     order.erase(std::find(order.begin(), order.end(), static_cast<size_t>(first)));
     order.insert(order.begin(), static_cast<size_t>(first));
@@ -179,9 +182,12 @@ std::vector<bool> ThinMarkBoxes(const std::vector<QRect>& boxes, int first, int 
   for (size_t k : order) {
     if (boxes[k].isEmpty()) continue;
     const QRect wide = boxes[k].adjusted(-gap, -gap, gap, gap);
+    // The box kept last is the likeliest to be covered (its neighbour in the
+    // row): looked at first, a crowded row's left-out marks cost one test
+    // each rather than one per kept mark.
     bool clear = true;
-    for (const QRect& r : kept)
-      if (wide.intersects(r)) {
+    for (auto r = kept.rbegin(); r != kept.rend(); ++r)
+      if (wide.intersects(*r)) {
         clear = false;
         break;
       }
@@ -190,6 +196,51 @@ std::vector<bool> ThinMarkBoxes(const std::vector<QRect>& boxes, int first, int 
     kept.push_back(boxes[k]);
   }
   return keep;
+}
+
+namespace {
+// A mark's text as it is drawn: a label without tags, entities or line breaks
+// is one fragment of tagged text, measured as the tagged-text reader would
+// without reading it.
+bool PlainMarkText(const QString& text) {
+  return !text.contains(u'<') && !text.contains(u'&') && !text.contains(u'\r');
+}
+
+QSize MarkTextSize(const QFont& font, const QFontMetrics& fm, const QString& text) {
+  return PlainMarkText(text) ? QSize(fm.horizontalAdvance(text), fm.height()) : HtmlTextExtent(font, text);
+}
+}  // namespace
+
+const std::vector<QSize>& Chart::MarkLabelSizes(const ChartSeries& series, const QFont& font) {
+  MarkSizes& e = markSizes_[&series];
+  if (e.Font == font && e.Labels == series.Labels()) return e.Sizes;
+  e.Font = font;
+  e.Labels = series.Labels();
+  e.Sizes.assign(e.Labels.size(), QSize());
+  // The sections of a line mark the same stations with the same labels:
+  // the sizes measured last, by whichever chart, are not measured again.
+  // (Made once and never destroyed: a font must not outlive the
+  // application's font cache at exit.)
+  static std::mutex lastGuard;
+  static MarkSizes& last = *new MarkSizes;
+  const std::lock_guard<std::mutex> lock(lastGuard);
+  if (last.Font == font && last.Labels == e.Labels) {
+    e.Sizes = last.Sizes;
+    return e.Sizes;
+  }
+  // Many stations share a label (titles cut to a few characters): each text
+  // is measured once.
+  const QFontMetrics fm(font);
+  std::unordered_map<QString, QSize> measured;
+  for (size_t i = 0; i < e.Labels.size(); ++i) {
+    const QString& text = e.Labels[i];
+    if (text.isEmpty()) continue;
+    const auto [it, fresh] = measured.try_emplace(text);
+    if (fresh) it->second = MarkTextSize(font, fm, text);
+    e.Sizes[i] = it->second;
+  }
+  last = e;
+  return e.Sizes;
 }
 
 QRect Chart::MarkRect(const ChartSeries* series, int index) const {
@@ -932,6 +983,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     // The tagged-text reader places a fragment by the painter's own font.
     const int paintedAscent = QFontMetrics(painter.font()).ascent();
     auto& rects = markRects_[&s];
+    const std::vector<QSize>& labelSizes = MarkLabelSizes(s, mf);
     const int every = std::max(1, s.Marks.DrawEvery);
     // More marks than the plot has pixel columns: a mark that would stand
     // over the one drawn before is left out, so that the labels cost what
@@ -945,7 +997,6 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
     struct MarkPlace {
       int Index;
       QString Text;
-      bool Plain;
       QSize Size;
       QTransform Turn;
       QRect Local;
@@ -954,13 +1005,14 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
       // A mark shows the point's label; without a label only the value style shows the value.
       m.Index = i;
       m.Text = s.Label(i);
-      if (m.Text.isEmpty() && s.Marks.Style == kMarksValue) m.Text = QString::number(s.YValue(i), 'g', 4);
-      if (m.Text.isEmpty()) return false;
-      // A label without tags, entities or line breaks is one fragment of
-      // tagged text: measured and drawn here as the tagged-text reader
-      // would, without reading it.
-      m.Plain = !m.Text.contains(u'<') && !m.Text.contains(u'&') && !m.Text.contains(u'\r');
-      m.Size = m.Plain ? QSize(fm.horizontalAdvance(m.Text), fm.height()) : HtmlTextExtent(mf, m.Text);
+      if (!m.Text.isEmpty()) {
+        m.Size = labelSizes[static_cast<size_t>(i)];
+      } else if (s.Marks.Style == kMarksValue) {
+        m.Text = QString::number(s.YValue(i), 'g', 4);
+        m.Size = MarkTextSize(mf, fm, m.Text);
+      } else {
+        return false;
+      }
       // The mark's box stands on the point's arrow end: upright, its bottom
       // edge centred there; turned by Angle degrees (counter-clockwise)
       // about that place, so that at 90 degrees the text reads upwards.
@@ -995,7 +1047,7 @@ void Chart::DrawSeries(QPainter& painter, ChartSeries& s) {
         painter.setPen(textPen);
         textPenSet = true;
       }
-      if (m.Plain)
+      if (PlainMarkText(m.Text))
         painter.drawText(m.Local.left() + 2, m.Local.top() + 1 + paintedAscent, m.Text);
       else
         DrawHtmlText(painter, m.Local.left() + 2, m.Local.top() + 1, m.Text);

@@ -310,6 +310,17 @@ class Chart : public QWidget {
     int Width = 0, Height = 0;
   };
   mutable std::map<const ChartSeries*, MarkExtents> markExtents_;
+  // The size of every label of a marked series, kept with the labels and the
+  // font they were measured in. Thinning lays out every mark of the series
+  // on each redraw, and measuring text is what that would cost most; only a
+  // change of the labels or the font measures them again.
+  struct MarkSizes {
+    QFont Font;
+    std::vector<QString> Labels;
+    std::vector<QSize> Sizes;  // empty size: an empty label
+  };
+  std::map<const ChartSeries*, MarkSizes> markSizes_;
+  const std::vector<QSize>& MarkLabelSizes(const ChartSeries& series, const QFont& font);
   std::vector<LegendRow> legendRows_;
   QRect scrollTrack_, scrollThumb_;
   int legendItems_ = 0;

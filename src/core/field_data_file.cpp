@@ -19,6 +19,7 @@
 #include "core/heap_pages.h"
 #include "core/number_text.h"
 #include "core/open_progress.h"
+#include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/station_ops.h"
@@ -921,6 +922,13 @@ int FindOrAddChannel(arofdoubleM& Times, arofdoubleM& Keys, double Time, double 
 bool WriteTdfFile(const std::string& FileName, po& P, bool Observed, std::string* Message) {
   StoreCurrentLine(P);
   const ProfileData& prof = P.Profile;
+  // A survey of many thousand stations takes seconds to format: the file is
+  // written in pieces as the stations are formatted (never the whole text in
+  // memory), the status bar shows the percentage of stations written, and
+  // Stop ends the save with the file as it was (the pieces go to a temporary
+  // file that replaces it only at the end).
+  AtomicFileWriter file;
+  if (!file.Open(FileName, Message)) return false;
   std::ostringstream out;
   if (TimeDomain) {
     const bool bfield = !prof.AllStations.empty() && !prof.AllStations[0].Setup.Receivers.empty() &&
@@ -929,10 +937,39 @@ bool WriteTdfFile(const std::string& FileName, po& P, bool Observed, std::string
   } else {
     out << "qorvtem3.0  frequency domain\n";
   }
-  out << prof.AllStations.size() << " !number of sounging\n";
-  for (const StationData& st : prof.AllStations) WriteStation(out, st, prof, Observed);
-
-  return WriteFileAtomically(FileName, out.str(), Message);
+  const size_t all = prof.AllStations.size();
+  out << all << " !number of sounging\n";
+  ProgressObserver& progress = CurrentProgress();
+  const size_t cut = FileName.find_last_of('/');
+  const std::string shown = "Saving " + (cut == std::string::npos ? FileName : FileName.substr(cut + 1)) + ": ";
+  // A stop asked before the save began was meant for something else.
+  StopRequested = false;
+  constexpr std::streamoff kPiece = 1 << 18;
+  long long percent = -1;
+  bool written = true, stopped = false;
+  for (size_t i = 0; i < all && written && !stopped; ++i) {
+    WriteStation(out, prof.AllStations[i], prof, Observed);
+    if (out.tellp() >= kPiece || i + 1 == all) {
+      written = file.Write(out.str());
+      out.str(std::string());
+    }
+    const long long now = static_cast<long long>(100 * (i + 1) / all);
+    if (now != percent) {
+      percent = now;
+      progress.Progress(5, shown + std::to_string(percent) + " %");
+    }
+    stopped = progress.StopPolled();
+  }
+  if (all == 0) written = file.Write(out.str());
+  if (percent >= 0) progress.Progress(5, "");
+  if (stopped) {
+    StopRequested = false;
+    file.Abandon();
+    if (Message) *Message = SavingStoppedText(FileName);
+    return false;
+  }
+  // After a failed write Commit reports the reason and removes the temporary.
+  return file.Commit(Message) && written;
 }
 
 namespace {

@@ -110,3 +110,17 @@ std::string OpenedWithoutChartsText(const std::string& FileName) {
 }
 
 bool IsOpeningStoppedText(const std::string& Message) { return Message.compare(0, kStopped.size(), kStopped) == 0; }
+
+namespace {
+const std::string kSavingStopped = "Saving stopped: ";
+}
+
+std::string SavingStoppedText(const std::string& FileName) { return kSavingStopped + FileName + " is as it was"; }
+
+std::string SavingStoppedText(const std::string& ProjectFile, const std::string& DataFile) {
+  return kSavingStopped + ProjectFile + " and " + DataFile + " are as they were";
+}
+
+bool IsSavingStoppedText(const std::string& Message) {
+  return Message.compare(0, kSavingStopped.size(), kSavingStopped) == 0;
+}

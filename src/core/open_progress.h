@@ -80,6 +80,12 @@ bool IsOpeningStoppedText(const std::string& Message);
 // What the status bar says of a project whose set-up was stopped after the read.
 std::string OpenedWithoutChartsText(const std::string& FileName);
 
+// The message of a stopped save: the file named (both files of a project
+// saved with its field data) are as they were.
+std::string SavingStoppedText(const std::string& FileName);
+std::string SavingStoppedText(const std::string& ProjectFile, const std::string& DataFile);
+bool IsSavingStoppedText(const std::string& Message);
+
 // True when the last reading with progress on this thread was stopped (a
 // reader that reports only success or failure is told from it).
 bool LastOpenStopped();

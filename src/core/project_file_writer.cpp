@@ -4,6 +4,7 @@
 #include "core/atomic_file.h"
 #include "core/file_names.h"
 #include "core/globals.h"
+#include "core/open_progress.h"
 #include "core/progress_observer.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -150,7 +151,7 @@ bool SaveProjectFile(const std::string& FileName, bool KeepObserved, po& P, std:
   if (stopped) {
     StopRequested = false;
     out.Abandon();
-    if (Message) *Message = "Saving stopped: " + FileName + " is as it was";
+    if (Message) *Message = SavingStoppedText(FileName);
     return false;
   }
   // After a failed write (encoded false) Commit reports the reason and

@@ -6,7 +6,11 @@
 // everything is back as it was afterwards. A reopened project is the one
 // saved, and an open stopped during the read keeps the undo store working.
 #include <QApplication>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,6 +21,7 @@
 #include <QWindow>
 
 #include "app_fixture.h"
+#include "app/file_formats.h"
 #include "app/project_changes.h"
 #include "charts/model_commands.h"
 #include "charts/window_layout.h"
@@ -24,6 +29,11 @@
 #include "core/progress_observer.h"
 #include "core/project_file_writer.h"
 #include "core/undo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -42,17 +52,17 @@ struct OpenGlance {
   bool open = false, save = false, split = false, undo = false, stop = false;
 };
 
-// Stands in front of the window's progress: when the status bar has just
-// shown the Nth step of the set-up's "charts" stage, the user acts (before
-// the step reads the stop flag), whatever the speed of the machine.
-class AtChartsStep : public ProgressObserver {
+// Stands in front of the window's progress: the first time the status bar
+// shows a text that At accepts, the user acts (before the step reads the
+// stop flag).
+class AtStatus : public ProgressObserver {
  public:
-  AtChartsStep(int Step, std::function<void()> Act)
-      : outer_(CurrentProgress()), step_(Step), act_(std::move(Act)), previous_(InstallThreadProgress(this)) {}
-  ~AtChartsStep() override { InstallThreadProgress(previous_); }
+  AtStatus(std::function<bool(const std::string&)> At, std::function<void()> Act)
+      : outer_(CurrentProgress()), at_(std::move(At)), act_(std::move(Act)), previous_(InstallThreadProgress(this)) {}
+  ~AtStatus() override { InstallThreadProgress(previous_); }
   void Progress(int Panel, const std::string& Text) override {
     outer_.Progress(Panel, Text);
-    if (Text.find(": charts ") == std::string::npos || ++seen_ != step_) return;
+    if (acted || !at_(Text)) return;
     acted = true;
     act_();
   }
@@ -61,10 +71,70 @@ class AtChartsStep : public ProgressObserver {
 
  private:
   ProgressObserver& outer_;
-  int step_, seen_ = 0;
+  std::function<bool(const std::string&)> at_;
   std::function<void()> act_;
   ProgressObserver* previous_;
 };
+
+// Stands in front of the window's progress: when the status bar has just
+// shown the Nth step of the set-up's "charts" stage, the user acts (before
+// the step reads the stop flag), whatever the speed of the machine.
+class AtChartsStep : public AtStatus {
+ public:
+  AtChartsStep(int Step, std::function<void()> Act)
+      : AtStatus([this, Step](const std::string& text) { return text.find(": charts ") != std::string::npos && ++seen_ == Step; },
+                 std::move(Act)) {}
+
+ private:
+  int seen_ = 0;
+};
+
+// Answers the next file dialog as a user does: the name typed into the name
+// field, whose completion list drops down once the folder has been read, the
+// filter whose text holds Filter chosen, and the dialog closed. The list then
+// drops down again (as it does when the folder's reading ends after the
+// dialog has closed), whatever the window does next.
+class TypedFileDialogAnswer {
+ public:
+  TypedFileDialogAnswer(QString Name, QString Filter) {
+    QTimer::singleShot(0, [this, name = std::move(Name), filter = std::move(Filter)] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      for (const QString& f : dialog->nameFilters())
+        if (f.contains(filter)) dialog->selectNameFilter(f);
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!edit || !edit->completer()) {
+        dialog->reject();
+        return;
+      }
+      QCompleter* completer = edit->completer();
+      edit->selectAll();
+      QTest::keyClicks(edit, name);
+      // The list drops down once the folder has been read (the dialog may
+      // put its selected file's name back meanwhile: the name is typed again).
+      QElapsedTimer waited;
+      waited.start();
+      while (!(completer->popup()->isVisible() && edit->text() == name) && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (edit->text() != name) edit->setText(name);
+        completer->setCompletionPrefix(name);
+        completer->complete();
+      }
+      listShown = completer->popup()->isVisible() && edit->text() == name;
+      answered = true;
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+      QTimer::singleShot(0, completer, [completer] { completer->complete(); });
+    });
+  }
+  bool answered = false, listShown = false;
+};
+
+std::string Slurp(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The titles of the main window's chart frames, in order.
 std::vector<std::string> FrameTitles(TMainForm& w) {
@@ -405,3 +475,130 @@ TEST_F(OpeningSurveyWindowTest, AnOpenStoppedDuringTheReadKeepsTheUndoStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stage of an open or a save, told by what the status bar shows.
+struct WaitStage {
+  const char* name;
+  std::function<bool(const std::string&)> shows;
+};
+
+bool Shows(const std::string& text, const std::string& start, const std::string& part) {
+  return text.rfind(start, 0) == 0 && text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// Opened from the Open dialog, the name typed and its completion list left
+// dropped down: a click on the toolbar's Stop at each stage of the open stops
+// it. Stopped during the read, the open project stays as it was; stopped
+// later, the new survey is open whole without its charts.
+TEST_F(OpeningSurveyWindowTest, StopClickedAtEachStageOfAnOpenFromTheDialogStopsIt) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(300, "survey.tdf", "S");
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  const WaitStage stages[] = {
+      {"read", [](const std::string& t) { return Shows(t, "Opening survey.tdf: ", " %") && !Shows(t, "", "processed"); }},
+      {"previous project", [](const std::string& t) { return Shows(t, "Opening survey.tdf: ", "previous project"); }},
+      {"start models", [](const std::string& t) { return Shows(t, "Opening survey.tdf: ", "start models"); }},
+      {"working copies", [](const std::string& t) { return Shows(t, "Opening survey.tdf: ", "working copies"); }},
+      {"charts", [](const std::string& t) { return Shows(t, "Opening survey.tdf: ", "charts"); }},
+  };
+  for (const WaitStage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    const bool reading = std::string(stage.name) == "read";
+    // The example line shown, its project as a save would write it.
+    ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+    QApplication::processEvents();
+    const std::string before = AsSaved();
+    prompt_.messages.clear();
+    TypedFileDialogAnswer answer("survey.tdf", "Field data");
+    AtStatus user(stage.shows, [&] { ClickThroughTheWindow(stop, stop->rect().center()); });
+    w.OpenCommand();
+    ASSERT_TRUE(answer.answered);
+    EXPECT_TRUE(answer.listShown);
+    ASSERT_TRUE(user.acted) << "the status bar never showed the stage";
+    EXPECT_FALSE(StopRequested.load());
+    EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+    EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+    if (reading) {
+      ASSERT_EQ(prompt_.messages.size(), 1u);
+      EXPECT_TRUE(IsOpeningStoppedText(prompt_.messages[0])) << prompt_.messages[0];
+      EXPECT_TRUE(AsSaved() == before);
+    } else {
+      EXPECT_TRUE(prompt_.messages.empty());
+      EXPECT_EQ(Project.Profile.AllStations.size(), 300u);
+      ExpectNoCharts(w);
+      EXPECT_EQ(w.StatusPanel(5)->text().toStdString(), OpenedWithoutChartsText(file));
+    }
+  }
+}
+
+// Saved from the Save dialog as a project with its field data, the name
+// typed and its completion list left dropped down: a click on the toolbar's
+// Stop while either file is written stops the save, and both files of the
+// save before are as they were, byte for byte, with no temporary file left.
+TEST_F(OpeningSurveyWindowTest, StopClickedWhileEitherFileOfASaveFromTheDialogIsWrittenLeavesBothAsTheyWere) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  const std::string file = RepeatedExampleLine(3000, "survey.tdf", "S");
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(file)}, 1));
+  QApplication::processEvents();
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  // The save before: both files written whole.
+  const std::vector<int> offered = w.OfferedSaveFormats();
+  int filter = 0;
+  for (size_t k = 0; k < offered.size() && filter == 0; ++k)
+    if (AllSaveFormats()[static_cast<size_t>(offered[k])].Target == SaveTarget::ProjectWithData)
+      filter = static_cast<int>(k) + 1;
+  ASSERT_GT(filter, 0);
+  const std::string project = dir_.File("kept.tdp"), data = dir_.File("kept.tdf");
+  ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("kept")), filter));
+  const std::string projectBefore = Slurp(project), dataBefore = Slurp(data);
+  ASSERT_FALSE(projectBefore.empty());
+  ASSERT_FALSE(dataBefore.empty());
+  const auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> filesBefore = folder();
+  // A change that a whole save would write into both files.
+  Project.Profile.Stations[0].Params[0][0] *= 2.0;
+  Project.Profile.Stations[0].Title = "changed";
+
+  const WaitStage stages[] = {
+      {"field data", [](const std::string& t) { return Shows(t, "Saving kept.tdf: ", " %"); }},
+      {"project", [](const std::string& t) { return Shows(t, "Saving kept.tdp: ", " %"); }},
+  };
+  for (const WaitStage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    prompt_.messages.clear();
+    bool saveOff = false, undoOff = false;
+    TypedFileDialogAnswer answer("kept", "Project data");
+    AtStatus user(stage.shows, [&] {
+      saveOff = !w.Action("Savefile1")->isEnabled();
+      undoOff = !w.Commands()->Undo->isEnabled();
+      ClickThroughTheWindow(stop, stop->rect().center());
+    });
+    EXPECT_FALSE(w.SaveCommand());
+    ASSERT_TRUE(answer.answered);
+    EXPECT_TRUE(answer.listShown);
+    ASSERT_TRUE(user.acted) << "the status bar never showed the stage";
+    EXPECT_TRUE(saveOff);
+    EXPECT_TRUE(undoOff);
+    EXPECT_EQ(Slurp(project), projectBefore);
+    EXPECT_EQ(Slurp(data), dataBefore);
+    EXPECT_EQ(folder(), filesBefore);
+    ASSERT_EQ(prompt_.messages.size(), 1u);
+    EXPECT_TRUE(IsSavingStoppedText(prompt_.messages[0])) << prompt_.messages[0];
+    EXPECT_FALSE(StopRequested.load());
+    EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+    EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+    EXPECT_TRUE(w.StatusPanel(5)->text().isEmpty()) << w.StatusPanel(5)->text().toStdString();
+  }
+}

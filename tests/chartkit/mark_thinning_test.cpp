@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QRect>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "chartkit/chart.h"
@@ -48,27 +50,42 @@ TEST(MarkThinning, KeptBoxesTable) {
   }
 }
 
+namespace {
+
+// A section's station marks: upright or level names, thinned, the current
+// station's first.
+void MarkStations(Chart& chart, int angle, const std::vector<QString>& names, int first = 7) {
+  chart.Legend.Visible = false;
+  chart.BottomAxis().SetMinMax(0.0, 10.0 * static_cast<double>(names.size()));
+  chart.LeftAxis().SetMinMax(0.0, 10.0);
+  ChartSeries* s = chart.AddSeries(SeriesKind::Point);
+  s->Marks.Visible = true;
+  s->Marks.Transparent = true;
+  s->Marks.Angle = angle;
+  s->Marks.Thin = true;
+  s->Marks.FirstMark = first;
+  for (size_t i = 0; i < names.size(); ++i) s->AddXY(10.0 * static_cast<double>(i), 5.0, names[i]);
+}
+
+std::vector<QString> Names(const QString& prefix, int n) {
+  std::vector<QString> names;
+  for (int i = 0; i < n; ++i) names.push_back(prefix + QString::number(i));
+  return names;
+}
+
+}  // namespace
+
 // A line of many stations with long names on a narrow chart: the labels that
 // show are the whole names, no two of them cover each other, the current
 // station's is among them, and they still spread over the whole line.
 TEST(MarkThinning, AChartDrawsWholeLabelsThatDoNotOverlap) {
   for (int angle : {0, 90}) {
     SCOPED_TRACE(angle);
-    Chart chart;
-    chart.Legend.Visible = false;
-    chart.BottomAxis().SetMinMax(0.0, 1150.0);
-    chart.LeftAxis().SetMinMax(0.0, 10.0);
-    ChartSeries* s = chart.AddSeries(SeriesKind::Point);
-    s->Marks.Visible = true;
-    s->Marks.Transparent = true;
-    s->Marks.Angle = angle;
-    s->Marks.Thin = true;
-    s->Marks.FirstMark = 57;
     std::vector<QString> names;
-    for (int i = 0; i < 115; ++i) {
-      names.push_back(QString("P05-%1").arg(i, 3, 10, QChar('0')));
-      s->AddXY(10.0 * i, 5.0, names.back());
-    }
+    for (int i = 0; i < 115; ++i) names.push_back(QString("P05-%1").arg(i, 3, 10, QChar('0')));
+    Chart chart;
+    MarkStations(chart, angle, names, 57);
+    ChartSeries* s = chart.Series(0);
     chart.ToImage(QSize(600, 300));
     std::vector<QRect> drawn;
     double leftmost = 1e9, rightmost = -1e9;
@@ -88,5 +105,56 @@ TEST(MarkThinning, AChartDrawsWholeLabelsThatDoNotOverlap) {
     EXPECT_LT(drawn.size(), 115u);
     EXPECT_LE(leftmost, 100.0);
     EXPECT_GE(rightmost, 1050.0);
+  }
+}
+
+
+// The labels' sizes are kept between redraws: a chart redrawn after its
+// labels, their font or its points changed draws what a chart made afresh
+// with them draws, pixel for pixel, and so does a chart showing the labels
+// another chart measured in another font.
+TEST(MarkThinning, ARedrawAfterAChangeDrawsWhatAFreshChartDraws) {
+  const QSize size(500, 240);
+  struct Change {
+    const char* what;
+    std::function<void(ChartSeries&)> apply;
+  };
+  const Change changes[] = {
+      {"narrow names made wide", [](ChartSeries& s) { for (int i = 0; i < s.Count(); ++i) s.SetLabel(i, "WWWWWW" + QString::number(i)); }},
+      {"one name longer", [](ChartSeries& s) { s.SetLabel(8, "a much longer station name"); }},
+      {"a tagged name", [](ChartSeries& s) { s.SetLabel(9, "x<sub>9</sub>"); }},
+      {"larger font", [](ChartSeries& s) { s.Marks.Font.Height = -17; s.Marks.Font.Size = 13; }},
+      {"bold font", [](ChartSeries& s) { s.Marks.Font.Bold = true; }},
+      // Another chart has just measured the new names in another font.
+      {"names another chart measured in bold", [&size](ChartSeries& s) {
+         const std::vector<QString> names = Names("WWW", s.Count());
+         Chart other;
+         MarkStations(other, 0, names);
+         other.Series(0)->Marks.Font.Bold = true;
+         other.ToImage(size);
+         for (int i = 0; i < s.Count(); ++i) s.SetLabel(i, names[static_cast<size_t>(i)]);
+       }},
+      {"points deleted", [](ChartSeries& s) { s.Delete(0); s.Delete(3); }},
+      {"points added", [](ChartSeries& s) { s.AddXY(55.0, 5.0, "inserted"); s.AddXY(5.0, 5.0, "WWWWWWWWWW"); }},
+  };
+  for (int angle : {0, 90}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(c.what) + (angle ? " upright" : " level"));
+      Chart redrawn;
+      MarkStations(redrawn, angle, Names("i", 40));
+      redrawn.ToImage(size);
+      c.apply(*redrawn.Series(0));
+      const QImage again = redrawn.ToImage(size);
+
+      Chart fresh;
+      MarkStations(fresh, angle, {});
+      ChartSeries& s = *fresh.Series(0);
+      const ChartSeries& r = *redrawn.Series(0);
+      s.Marks.Font = r.Marks.Font;
+      for (int i = 0; i < r.Count(); ++i) s.AddXY(r.XValue(i), r.YValue(i), r.Label(i));
+      fresh.BottomAxis().SetMinMax(0.0, 400.0);
+      redrawn.BottomAxis().SetMinMax(0.0, 400.0);
+      EXPECT_TRUE(redrawn.ToImage(size) == fresh.ToImage(size));
+    }
   }
 }

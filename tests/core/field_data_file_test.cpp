@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/globals.h"
+#include "core/progress_observer.h"
 #include "core/project_file_writer.h"
 #include "core/prompt.h"
 #include "core/services.h"
@@ -569,4 +570,93 @@ TEST_F(FieldDataFile, LargeFileReadsTheSameWhateverItsLineEnds) {
   EXPECT_FALSE(ReadTdfFiles((dir / "cut.tdf").string(), b, &whole));
   EXPECT_NE(pieces.find("line "), std::string::npos) << pieces;
   EXPECT_EQ(pieces, whole);
+}
+
+namespace {
+
+// Keeps what a save shows and asks it to stop once it has shown a given
+// percentage (-1: never).
+class StopAtPercent : public ProgressObserver {
+ public:
+  explicit StopAtPercent(int Percent) : percent_(Percent) { InstallProgress(this); }
+  ~StopAtPercent() override { InstallProgress(nullptr); }
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5) shown.push_back(Text);
+  }
+  bool StopPolled() override {
+    ++polls;
+    if (percent_ < 0 || shown.empty() || shown.back().empty()) return false;
+    const size_t cut = shown.back().rfind(": ");
+    return cut != std::string::npos && std::stoi(shown.back().substr(cut + 2)) >= percent_;
+  }
+  std::vector<std::string> shown;
+  int polls = 0;
+
+ private:
+  int percent_;
+};
+
+}  // namespace
+
+// A survey of many stations is written in pieces: the status bar follows the
+// stations written, Stop at any point ends the save with the old file whole
+// and no temporary left, and a save that runs through reads back the same.
+TEST_F(FieldDataFile, ASaveShowsItsProgressAndStopLeavesTheOldFileWhole) {
+  po example;
+  ASSERT_TRUE(ReadTdfFiles(Data("../../examples/line1.tdf"), example));
+  po survey = example;
+  auto& all = survey.Profile.AllStations.vec();
+  all.clear();
+  for (int i = 0; i < 1500; ++i) {
+    StationData s = example.Profile.Stations[static_cast<size_t>(i) % example.Profile.Stations.size()];
+    s.Title = "S" + std::to_string(i);
+    s.X = 20.0 * i;
+    all.push_back(s);
+  }
+  survey.Profile.Stations.ShareWith(survey.Profile.AllStations);
+  const fs::path file = dir / "big.tdf";
+  const std::string old = "qorvtem3.0\n0 !number of sounging\n";
+  struct Case {
+    const char* what;
+    int stopAt;  // percent shown when Stop comes; -1 none
+  } cases[] = {{"stop at once", 0}, {"stop half way", 50}, {"stop at the last station", 100}, {"no stop", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit(file, old);
+    std::string message;
+    bool written = false;
+    std::vector<std::string> shown;
+    {
+      StopAtPercent user(c.stopAt);
+      written = WriteTdfFile(file.string(), survey, true, &message);
+      shown = user.shown;
+      EXPECT_GE(user.polls, c.stopAt < 0 ? 1500 : 1);
+    }
+    // Percentages that rise to where the save ended, then an empty panel.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), "");
+    int last = -1;
+    for (size_t k = 0; k + 1 < shown.size(); ++k) {
+      ASSERT_EQ(shown[k].rfind("Saving big.tdf: ", 0), 0u) << shown[k];
+      ASSERT_EQ(shown[k].substr(shown[k].size() - 2), " %") << shown[k];
+      const int percent = std::stoi(shown[k].substr(16));
+      EXPECT_GT(percent, last) << shown[k];
+      last = percent;
+    }
+    EXPECT_FALSE(StopRequested.load());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    if (c.stopAt >= 0) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(last, c.stopAt);
+      EXPECT_EQ(message, "Saving stopped: " + file.string() + " is as it was");
+      EXPECT_EQ(Slurp(file), old);
+    } else {
+      ASSERT_TRUE(written) << message;
+      EXPECT_EQ(last, 100);
+      EXPECT_GT(shown.size(), 50u);
+      po back;
+      ASSERT_TRUE(ReadTdfFiles(file.string(), back, &message)) << message;
+      ExpectSameStations(survey.Profile, back.Profile);
+    }
+  }
 }
