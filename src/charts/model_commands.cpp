@@ -235,6 +235,9 @@ void ModelCommands::Run() {
     InversionInProgress = false;
     // The section's colour scale follows the new models.
     RescaleModelSection(project_);
+    // The run's announcement gives way to the station's line, which the
+    // run kept from being written meanwhile.
+    ShowStationStatus(project_, project_.CurrentStation);
     return;
   }
   const int from = project_.CurrentStation;
@@ -388,8 +391,7 @@ void ModelCommands::RestoreBufferModel(int k) {
     if (!ModelSlotEmpty(s.Models[k]))
       static_cast<LayerModel&>(s) = static_cast<const LayerModel&>(s.Models[k]);
   CopyBackWorkingStations(false);
-  for (int i = 0; i < StationCount(project_); ++i)
-    CurrentViews().RecalcStation(project_, i, true, true, true, true);
+  CurrentViews().ModelsReplaced(project_);
 }
 
 // ---- 1.5D options ----

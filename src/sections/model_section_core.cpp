@@ -208,15 +208,21 @@ void ModelSectionModel::ComputeColorLimits() {
     }
     // The quantiles leave out stray layers, not whole models: a station whose
     // layers mostly lie outside them (a uniform start model beside inverted
-    // ones) would take one end colour. Every model's median layer value stays
-    // inside the range.
+    // ones) would take one end colour, and one inverted model among many
+    // uniform start models would show in two colours only. Every model's
+    // median layer value stays inside the range, and so does the model's own
+    // quantile range: all of it but its own 2 % of outermost layers on either
+    // side, at least one (where a stray layer would be).
     for (int i = 0; i < static_cast<int>(st.size()); ++i) {
       if (!Carries(i) || st[i].Params[ParamIndex].empty()) continue;
       arofdoubleM own(st[i].Params[ParamIndex].begin(), st[i].Params[ParamIndex].end());
-      std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
-      const double median = own[own.size() / 2];
-      DataMin = std::min(DataMin, median);
-      DataMax = std::max(DataMax, median);
+      std::sort(own.begin(), own.end());
+      const int m = static_cast<int>(own.size());
+      const int trim = std::max(1, RoundHalfEven(0.02 * m));
+      const bool spread = m >= 2 * trim + 1;
+      const double low = spread ? own[trim] : own[m / 2], high = spread ? own[m - 1 - trim] : own[m / 2];
+      DataMin = std::min(DataMin, low);
+      DataMax = std::max(DataMax, high);
     }
   }
   if (UserMin == MissingValue) LogScale = !ParamLinearScale[ParamIndex];

@@ -16,26 +16,9 @@
 #include "core/ini_write_guard.h"
 #include "core/prompt.h"
 #include "core/services.h"
+#include "editors/ui/geological_editor.h"
 
 namespace {
-
-// Misfit in percent of one component of a station, as the chart's labels
-// give it: the root mean square of the relative differences over the gates
-// where both curves have a value.
-double ComponentMisfit(const StationData& s, int component) {
-  double sum = 0;
-  int n = 0;
-  const auto& observed = s.Data[component];
-  const auto& calculated = s.Calc[component];
-  for (size_t r = 0; r < observed.size() && r < calculated.size(); ++r)
-    for (size_t g = 0; g < observed[r].size() && g < calculated[r].size(); ++g) {
-      const double o = observed[r][g], c = calculated[r][g];
-      if (!(o > 0) || !(c > 0) || o > 1e8 || c > 1e8) continue;
-      sum += (o - c) * (o - c) / (o * o);
-      ++n;
-    }
-  return n > 0 ? 100 * std::sqrt(sum / n) : -1;
-}
 
 class ReopenedProjectTest : public ExampleLineTest {
  protected:
@@ -113,10 +96,12 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     bool filter;
     bool inverted;
     bool reversed;  // the second line lists its stations against their order along it
+    bool editorSeen = false;  // the geological editor opened and closed before the save
   } cases[] = {{"late-time apparent resistivity", false, false, false},
                {"with the app.res filter", true, false, false},
                {"inverted station, app.res filter", true, true, false},
-               {"second line listed backwards", false, false, true}};
+               {"second line listed backwards", false, false, true},
+               {"geological editor looked at", false, false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (window_) CloseWindow();
@@ -132,6 +117,12 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
       linedata& second = Project.Profile.Lines[1];
       std::reverse(second.StationIndices.begin(), second.StationIndices.end());
       std::reverse(second.Positions.begin(), second.Positions.end());
+    }
+    if (c.editorSeen) {
+      first.Action("Geologicaleditor1")->trigger();
+      QApplication::processEvents();
+      ASSERT_NE(editboundfrm, nullptr);
+      editboundfrm->close();
     }
     if (c.filter) {
       prompt_.Answers = {true};
