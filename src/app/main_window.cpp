@@ -1237,7 +1237,6 @@ void TMainForm::SetComputationRunning(bool running) {
   } else {
     for (auto& [action, enabled] : enabledBeforeRun_) action->setEnabled(enabled);
     enabledBeforeRun_.clear();
-    progress_->Finished();
   }
 }
 

@@ -227,6 +227,10 @@ void ModelCommands::Run() {
   InversionInProgress = true;
   SetRunning(true);
   if (RunCurrent->isChecked()) {
+    // The choice's announcement gives way to the station's line as the run
+    // starts (the run keeps the line from being written meanwhile); what the
+    // run finds (a value at its limit) follows it there.
+    ShowStationStatus(project_, project_.CurrentStation);
     const int style = ProfileInversionStyle;
     ProfileInversionStyle = 0;
     Engine().InvertOneStation(project_, project_.CurrentStation);
@@ -235,9 +239,6 @@ void ModelCommands::Run() {
     InversionInProgress = false;
     // The section's colour scale follows the new models.
     RescaleModelSection(project_);
-    // The run's announcement gives way to the station's line, which the
-    // run kept from being written meanwhile.
-    ShowStationStatus(project_, project_.CurrentStation);
     return;
   }
   const int from = project_.CurrentStation;

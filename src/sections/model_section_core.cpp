@@ -195,6 +195,10 @@ void ModelSectionModel::ComputeColorLimits() {
   // A line of many stations and layers has many values: a library sort
   // keeps this n log n (numbers have one order, whatever sorts them).
   std::sort(values.begin(), values.end());
+  // A value repeated by many layers (uniform start models along the line)
+  // counts once: the quantiles leave out stray values, and a crowd of equal
+  // layers is no sign that the values of one inverted model stray.
+  values.erase(std::unique(values.begin(), values.end()), values.end());
   const int n = static_cast<int>(values.size());
   if (n == 0) {
     DataMin = DataMax = 0.0;
@@ -208,21 +212,15 @@ void ModelSectionModel::ComputeColorLimits() {
     }
     // The quantiles leave out stray layers, not whole models: a station whose
     // layers mostly lie outside them (a uniform start model beside inverted
-    // ones) would take one end colour, and one inverted model among many
-    // uniform start models would show in two colours only. Every model's
-    // median layer value stays inside the range, and so does the model's own
-    // quantile range: all of it but its own 2 % of outermost layers on either
-    // side, at least one (where a stray layer would be).
+    // ones) would take one end colour. Every model's median layer value stays
+    // inside the range.
     for (int i = 0; i < static_cast<int>(st.size()); ++i) {
       if (!Carries(i) || st[i].Params[ParamIndex].empty()) continue;
       arofdoubleM own(st[i].Params[ParamIndex].begin(), st[i].Params[ParamIndex].end());
-      std::sort(own.begin(), own.end());
-      const int m = static_cast<int>(own.size());
-      const int trim = std::max(1, RoundHalfEven(0.02 * m));
-      const bool spread = m >= 2 * trim + 1;
-      const double low = spread ? own[trim] : own[m / 2], high = spread ? own[m - 1 - trim] : own[m / 2];
-      DataMin = std::min(DataMin, low);
-      DataMax = std::max(DataMax, high);
+      std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
+      const double median = own[own.size() / 2];
+      DataMin = std::min(DataMin, median);
+      DataMax = std::max(DataMax, median);
     }
   }
   if (UserMin == MissingValue) LogScale = !ParamLinearScale[ParamIndex];

@@ -287,8 +287,10 @@ TEST_F(DerivedViewsTest, StatusTextsDoNotOutliveTheirWork) {
   ASSERT_NE(panel(5).find("left click starts it"), std::string::npos) << panel(5);
   w.Action("abcToolbarButton4")->trigger();
   QApplication::processEvents();
+  // The station's line, or what the run found (a limit reached).
   EXPECT_EQ(panel(5).find("left click starts it"), std::string::npos) << panel(5);
-  EXPECT_EQ(panel(5).rfind("Station: " + Project.Profile.Stations[Project.CurrentStation].Title, 0), 0u)
+  EXPECT_TRUE(panel(5).rfind("Station: " + Project.Profile.Stations[Project.CurrentStation].Title, 0) == 0 ||
+              panel(5).find("limit") != std::string::npos)
       << panel(5);
 
   CurrentProgress().Progress(0, "Equivalence models: value 19 of 19");
