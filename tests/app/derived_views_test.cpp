@@ -3,6 +3,7 @@
 // section colours and chart axes; a second project gets its own section; an
 // undo brings back the axes its model needs.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -231,6 +232,17 @@ TEST_F(DerivedViewsTest, ASecondProjectsSectionIsItsOwn) {
     for (const std::string& f : files) {
       EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(f))}, 1)) << f;
       QApplication::processEvents();
+      if (&f == &files.back()) break;
+      // The user steps through the lines of the first project: each keeps
+      // its section depth.
+      QComboBox* lines = w.LineSelector();
+      for (int line = lines ? lines->count() - 1 : -1; line >= 0; --line) {
+        lines->setCurrentIndex(line);
+        QApplication::processEvents();
+      }
+      // Looking through the lines is no change to save.
+      EXPECT_FALSE(w.ProjectChanged());
+      prompt_.Answers = {false};
     }
     const TModelSection* m = Project.ModelSection;
     EXPECT_NE(m, nullptr);

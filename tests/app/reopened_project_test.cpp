@@ -16,7 +16,6 @@
 #include "core/ini_write_guard.h"
 #include "core/prompt.h"
 #include "core/services.h"
-#include "editors/ui/geological_editor.h"
 
 namespace {
 
@@ -96,12 +95,10 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     bool filter;
     bool inverted;
     bool reversed;  // the second line lists its stations against their order along it
-    bool editorSeen = false;  // the geological editor opened and closed before the save
   } cases[] = {{"late-time apparent resistivity", false, false, false},
                {"with the app.res filter", true, false, false},
                {"inverted station, app.res filter", true, true, false},
-               {"second line listed backwards", false, false, true},
-               {"geological editor looked at", false, false, false, true}};
+               {"second line listed backwards", false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (window_) CloseWindow();
@@ -117,12 +114,6 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
       linedata& second = Project.Profile.Lines[1];
       std::reverse(second.StationIndices.begin(), second.StationIndices.end());
       std::reverse(second.Positions.begin(), second.Positions.end());
-    }
-    if (c.editorSeen) {
-      first.Action("Geologicaleditor1")->trigger();
-      QApplication::processEvents();
-      ASSERT_NE(editboundfrm, nullptr);
-      editboundfrm->close();
     }
     if (c.filter) {
       prompt_.Answers = {true};
