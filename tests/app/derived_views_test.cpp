@@ -223,17 +223,10 @@ TEST_F(DerivedViewsTest, ASecondProjectsSectionIsItsOwn) {
 
   auto sectionOf = [&](const std::vector<std::string>& files) {
     ResetAll();
-    TMainForm& w = StartWindow();
-    InstallPrompt(&prompt_);
-    w.resize(1400, 900);
-    w.show();
-    w.Timer1Timer();
     prompt_.YesNo = false;  // replace the project, add nothing to it
-    for (const std::string& f : files) {
-      EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(f))}, 1)) << f;
-      QApplication::processEvents();
-      if (&f == &files.back()) break;
-      // The user steps through the lines of the first project: each keeps
+    TMainForm& w = OpenShown(files.front(), prompt_);
+    for (size_t k = 1; k < files.size(); ++k) {
+      // The user steps through the lines of the project open: each keeps
       // its section depth.
       QComboBox* lines = w.LineSelector();
       for (int line = lines ? lines->count() - 1 : -1; line >= 0; --line) {
@@ -243,6 +236,8 @@ TEST_F(DerivedViewsTest, ASecondProjectsSectionIsItsOwn) {
       // Looking through the lines is no change to save.
       EXPECT_FALSE(w.ProjectChanged());
       prompt_.Answers = {false};
+      EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File(files[k]))}, 1)) << files[k];
+      QApplication::processEvents();
     }
     const TModelSection* m = Project.ModelSection;
     EXPECT_NE(m, nullptr);
