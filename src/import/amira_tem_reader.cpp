@@ -337,11 +337,15 @@ void CheckFixedLoopPlace(ProfileData& prof, Prompt& ask, const std::string& file
   // The closing vertex repeats the first: it would pull the centre towards it.
   if (loop.size() > 2 && loop.front() == loop.back()) loop.pop_back();
   if (loop.size() < 2) return;
+  // One point a station (its first receiver's place), however many
+  // components and repeats it holds.
   arofcomplexM receivers;
   for (const StationData& s : prof.Stations) {
     for (const ABCDMNOPrecords& rx : s.Setup.Receivers)
-      if (!rx.RxGeometry.empty() && Given(rx.RxGeometry[0].Re) && Given(rx.RxGeometry[0].Im))
+      if (!rx.RxGeometry.empty() && Given(rx.RxGeometry[0].Re) && Given(rx.RxGeometry[0].Im)) {
         receivers.push_back(rx.RxGeometry[0]);
+        break;
+      }
   }
   if (receivers.empty()) return;
   double lx, ly, loopSize, rx, ry, spread;
