@@ -11,6 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "core/file_types.h"
+#include "core/station_data.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,16 @@ std::string AutosaveFallbackTarget(const std::string& openedPath) {
   return AutosaveNameIn(folder, stem);
 }
 
+bool IsProgramFile(const std::string& path) {
+  const std::string ext = LowerFileExtension(path);
+  return ext == std::string(".") + FieldDataExt || ext == std::string(".") + ProjectExt;
+}
+
 std::string AutosaveTarget(const std::string& openedPath) {
+  // An instrument's file lies in the instrument's folder, which may be shared
+  // or read-only: nothing of the program's goes there until the user saves
+  // the project somewhere.
+  if (!IsProgramFile(openedPath)) return AutosaveFallbackTarget(openedPath);
   const std::string name = AutosaveNameFor(openedPath);
   if (!name.empty() && FolderExists(fs::path(name).parent_path())) return name;
   return AutosaveFallbackTarget(openedPath);

@@ -32,9 +32,12 @@ std::string WithoutExtension(const std::string& path);
 // without extension, "Temp.tdp" (the name cut where the whole would pass the
 // file system's longest name). Empty for an empty path.
 std::string AutosaveNameFor(const std::string& projectPath);
-// The autosave target: beside the file the user opened or saved (openedPath,
-// never a name read from a file's contents) when its folder exists, else the
-// fall-back target. Empty when no folder can be made.
+// The program's own files: field data (.tdf) and projects (.tdp).
+bool IsProgramFile(const std::string& path);
+// The autosave target: beside the program's own file the user opened or
+// saved (openedPath, never a name read from a file's contents) when its
+// folder exists, else (an instrument's file among them) the fall-back
+// target. Empty when no folder can be made.
 std::string AutosaveTarget(const std::string& openedPath);
 // The fall-back folder with the opened file's (or "project") name.
 std::string AutosaveFallbackTarget(const std::string& openedPath);

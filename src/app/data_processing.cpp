@@ -11,6 +11,7 @@
 #include "core/progress_observer.h"
 #include "core/prompt.h"
 #include "core/services.h"
+#include "core/station_misfit.h"
 #include "core/undo.h"
 #include "forward/app_res.h"
 
@@ -179,9 +180,18 @@ bool Smooth2DAllStations(po& P) {
 }
 
 void ToOriginalData(po& P) {
-  for (StationData& s : P.Profile.Stations)
+  for (StationData& s : P.Profile.Stations) {
     for (int k = 0; k < 2; ++k)
       for (size_t r = 0; r < s.Data[k].size() && r < s.DataOrig[k].size(); ++r) s.Data[k][r] = s.DataOrig[k][r];
+    // The copies hold the apparent resistivities of the formula in use when
+    // the data were read; observed and calculated ones must come from the
+    // same formula, the one in use now, or the misfit compares two formulas.
+    RecalcAppRes(true, s, P);
+    if (s.ResponseValid) {
+      RecalcAppRes(false, s, P);
+      StationMisfit(s);
+    }
+  }
   CurrentViews().RefreshCurves(P);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -238,9 +239,14 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
   }
-  progress_ = std::make_unique<QtProgressObserver>([this](int panel, const std::string& text) {
-    if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
-  });
+  progress_ = std::make_unique<QtProgressObserver>(
+      [this](int panel, const std::string& text) {
+        if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
+      },
+      [this](int panel) {
+        const QLabel* l = StatusPanel(panel);
+        return l ? l->text().toStdString() : std::string();
+      });
   InstallProgress(progress_.get());
   // 1. The web address is read before anything can save the settings, so a
   // save never writes an empty one over it.
@@ -267,9 +273,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   });
   connect(setup_, &TSetupWindow::OkClicked, this, [this] { CloseSetupWindow(); });
   connect(setup_, &TSetupWindow::CancelClicked, this, [this] {
-    // The controls read back the settings, so closing takes nothing new.
+    // Cancel takes nothing: the settings stay exactly as they were, not as
+    // their texts in the controls read back (a value the controls round
+    // would change the project the user only looked at).
     setup_->LoadSetupWindow();
-    CloseSetupWindow();
+    setupDock_->setProperty("open", false);
+    setupDock_->hide();
   });
   connect(setup_, &TSetupWindow::AutosavePeriodChanged, this,
           [this](int minutes) { timer1_->setInterval(std::max(1, minutes) * 60000); });
@@ -866,7 +875,15 @@ std::vector<int> TMainForm::OfferedSaveFormats() const {
   return offered;
 }
 
-std::string TMainForm::ProposedSaveName() const { return WithoutExtension(Project.Profile.FileName); }
+std::string TMainForm::ProposedSaveName() const {
+  const std::string& file = Project.Profile.FileName;
+  if (file.empty() || IsProgramFile(file)) return WithoutExtension(file);
+  // An instrument's folder may be shared or read-only: the project is
+  // proposed among the user's documents, under the data's own name.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return (fs::path(folder.toStdString()) / fs::path(file).stem()).string();
+}
 
 bool TMainForm::SaveCommand() {
   if (!ProjectShown()) return false;
@@ -1001,6 +1018,8 @@ void TMainForm::MarkProjectSaved() {
 }
 
 void TMainForm::MarkProjectOpened() {
+  // What the work before the open reported is about the project set aside.
+  progress_->Finished();
   if (!dataAdded_) MarkProjectSaved();
   ClaimAutosaveCopy();
 }

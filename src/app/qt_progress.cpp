@@ -14,12 +14,23 @@ namespace {
 constexpr qint64 kPumpIntervalMs = 40;
 }  // namespace
 
-QtProgressObserver::QtProgressObserver(std::function<void(int, const std::string&)> SetText)
-    : setText_(std::move(SetText)) {}
+QtProgressObserver::QtProgressObserver(std::function<void(int, const std::string&)> SetText,
+                                       std::function<std::string(int)> GetText)
+    : setText_(std::move(SetText)), getText_(std::move(GetText)) {}
 
 void QtProgressObserver::Progress(int Panel, const std::string& Text) {
   if (setText_) setText_(Panel, Text);
+  if (Text.empty())
+    reported_.erase(Panel);
+  else
+    reported_[Panel] = Text;
   Pump();
+}
+
+void QtProgressObserver::Finished() {
+  for (const auto& [panel, text] : reported_)
+    if (setText_ && (!getText_ || getText_(panel) == text)) setText_(panel, "");
+  reported_.clear();
 }
 
 bool QtProgressObserver::StopPolled() {

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "core/progress_observer.h"
 
@@ -14,10 +16,15 @@
 // chart or the model table must not change the model under the computation.
 class QtProgressObserver : public QObject, public ProgressObserver {
  public:
-  // SetText(panel, text) writes a status panel.
-  explicit QtProgressObserver(std::function<void(int, const std::string&)> SetText);
+  // SetText(panel, text) writes a status panel; GetText(panel) reads what it
+  // shows now (without it Finished clears every panel progress wrote).
+  explicit QtProgressObserver(std::function<void(int, const std::string&)> SetText,
+                              std::function<std::string(int)> GetText = {});
   void Progress(int Panel, const std::string& Text) override;
   bool StopPolled() override;
+  // Empties the panels that still show a progress text; a panel written
+  // since by someone else keeps that text.
+  void Finished() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +33,8 @@ class QtProgressObserver : public QObject, public ProgressObserver {
   // Runs pending messages at most every few tens of milliseconds.
   void Pump();
   std::function<void(int, const std::string&)> setText_;
+  std::function<std::string(int)> getText_;
+  std::map<int, std::string> reported_;
   QElapsedTimer sincePump_;
   bool pumping_ = false;
 };

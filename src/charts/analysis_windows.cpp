@@ -25,6 +25,7 @@
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/services.h"
+#include "core/progress_observer.h"
 #include "core/settings.h"
 #include "core/undo.h"
 #include "inversion/chart_keys.h"
@@ -357,6 +358,7 @@ void TEquivalenceForm::Calculate() {
     FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_, nullptr, &report);
   else
     FindEquivalentModels(kind, Models, error, Misfits, project_, nullptr, &report);
+  CurrentProgress().Finished();
   SpeedButton1->setText("Calculate");
   DrawEquivalentModels();
   const int found = static_cast<int>(Models.size()) - 1;

@@ -232,6 +232,10 @@ void ModelCommands::Run() {
   InversionInProgress = true;
   SetRunning(true);
   if (RunCurrent->isChecked()) {
+    // The choice's announcement gives way to the station's line as the run
+    // starts (the run keeps the line from being written meanwhile); what the
+    // run finds (a value at its limit) follows it there.
+    ShowStationStatus(project_, project_.CurrentStation);
     const int style = ProfileInversionStyle;
     ProfileInversionStyle = 0;
     Engine().InvertOneStation(project_, project_.CurrentStation);
@@ -393,8 +397,7 @@ void ModelCommands::RestoreBufferModel(int k) {
     if (!ModelSlotEmpty(s.Models[k]))
       static_cast<LayerModel&>(s) = static_cast<const LayerModel&>(s.Models[k]);
   CopyBackWorkingStations(false);
-  for (int i = 0; i < StationCount(project_); ++i)
-    CurrentViews().RecalcStation(project_, i, true, true, true, true);
+  CurrentViews().ModelsReplaced(project_);
 }
 
 // ---- 1.5D options ----

@@ -164,7 +164,7 @@ void ShowMisfitTexts(po& P, int N) {
 }
 
 // The status bar's line on the current station, with its layer count.
-static void ShowStationStatus(po& P, int N) {
+void ShowStationStatus(po& P, int N) {
   if (N < 0 || N >= ProfileStationCount(P)) return;
   const StationData& st = P.Profile.Stations[N];
   std::string pos = std::fabs(st.Position) < 1e-6 ? "0" : FloatToStrFixed(st.Position, 0, true);
@@ -411,6 +411,23 @@ void RefreshSections(po& P) {
   RescaleModelSection(P);
 }
 
+void ModelsReplaced(po& P) {
+  const int n = ProfileStationCount(P);
+  for (int i = 0; i < n; ++i) {
+    // Not only the shown stations: an export or the line's profile charts
+    // read every station's misfit and curves.
+    P.Profile.Stations[i].ResponseValid = false;
+    Engine().StationForwardResponse(P, i);
+    // The copies that tell a later edit from this state follow the new models.
+    ModelChangedSinceResponse(P, i);
+    RedrawCalculatedCurves(P, i);
+  }
+  if (P.ModelTable) P.ModelTable->RebuildTableLayout();
+  // The forced show redraws the station charts' models and spans their axes
+  // over them; the section takes its colour scale from the new models.
+  RefreshSections(P);
+}
+
 void RescaleModelSection(po& P) {
   if (TModelSection* m = SectionInUse(P)) m->RescaleToModels();
 }
@@ -585,14 +602,14 @@ void FillPseudoSection(po& P, int Kind, int Receiver, int Mode) {
 
 void RecalcStation(po& P, int N, bool Redraw, bool DrawFlag, bool Recompute, bool Rescale) {
   if (N < 0 || N >= ProfileStationCount(P)) return;
-  bool shown = false;
-  ForVisibleCharts(P, [&](TModelChart& c, int) { shown = shown || c.Station == N; });
-  ForVisiblePlots(P, [&](TMultiCurvePlot& c, int) { shown = shown || c.Station == N; });
   bool changed = true;
   if (Recompute) {
     changed = ModelChangedSinceResponse(P, N);
     if (changed) {
-      if (shown) Engine().StationForwardResponse(P, N);
+      // Shown or not: the misfit of a station off the screen is still read
+      // (the profile charts, a report), and the copies above now say its
+      // response is up to date.
+      Engine().StationForwardResponse(P, N);
       if (N == P.CurrentStation) ShowMisfitTexts(P, N);
       RedrawCalculatedCurves(P, N);
     }
@@ -676,6 +693,7 @@ void QtViewServices::RecalcStation(po& P, int Station, bool Redraw, bool StairsF
   ::RecalcStation(P, Station, Redraw, StairsFlag, Recompute, RescaleAxes);
 }
 void QtViewServices::RefreshSections(po& P) { ::RefreshSections(P); }
+void QtViewServices::ModelsReplaced(po& P) { ::ModelsReplaced(P); }
 void QtViewServices::RefreshCurves(po& P) { ::RefreshCurves(P); }
 void QtViewServices::RedrawCalculatedCurves(po& P, int Station) { ::RedrawCalculatedCurves(P, Station); }
 void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) {

@@ -14,6 +14,9 @@ void ShowStation(po& P, int N, bool Force);
 void SetupViewsForLine(po& P);
 void RefreshCurves(po& P);
 void RefreshSections(po& P);
+// Every station of the line has a new model: responses and misfits computed
+// anew, then the sections, charts and status texts follow.
+void ModelsReplaced(po& P);
 // After new models (an inversion): the shown model section's colour scale
 // spans them again, unless the user fixed it (TModelSection::RescaleToModels).
 void RescaleModelSection(po& P);
@@ -25,6 +28,8 @@ void RedrawAllDataWindows(po& P, int Kind, bool ObservedOnly);
 // line's stations; Receiver -1 keeps the section's receiver. With fewer than
 // five points the section is emptied.
 void FillPseudoSection(po& P, int Kind, int Receiver, int Mode);
+// Status panel 5: the station's title, place and layer count.
+void ShowStationStatus(po& P, int N);
 // Status panel 3 and the model table caption of the current station.
 void ShowMisfitTexts(po& P, int N);
 // "Model table Err=" + misfit text + "%".
@@ -38,6 +43,7 @@ class QtViewServices : public ViewServices {
   void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute,
                      bool RescaleAxes) override;
   void RefreshSections(po& P) override;
+  void ModelsReplaced(po& P) override;
   void RefreshCurves(po& P) override;
   void RedrawCalculatedCurves(po& P, int Station) override;
   void RedrawAllDataWindows(po& P, int Kind, bool Flag) override;

@@ -236,6 +236,5 @@ void ImportMod1D(const std::string& FileName, po& P) {
       if (rho.size() == s.Params[0].size()) s.Params[0] = rho;
     }
   }
-  for (int i = 0; i < static_cast<int>(st.size()); ++i)
-    CurrentViews().RecalcStation(P, i, true, true, true, false);
+  CurrentViews().ModelsReplaced(P);
 }

@@ -174,6 +174,5 @@ void BuildInMod2D(const std::string& FileName, po& P) {
                                                            std::log(rm[j])));
     }
   }
-  for (int i = 0; i < static_cast<int>(st.size()); ++i)
-    CurrentViews().RecalcStation(P, i, true, true, true, false);
+  CurrentViews().ModelsReplaced(P);
 }

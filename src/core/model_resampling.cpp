@@ -150,5 +150,5 @@ void SmoothStationModels(po& P) {
       for (int j = 0; j < ParamKindCount; ++j)
         if (st[i].ParamActive[j]) st[i].Params[j] = results[i][j];
   }
-  for (int i = 0; i < n; ++i) CurrentViews().RecalcStation(P, i, true, true, true, false);
+  CurrentViews().ModelsReplaced(P);
 }

@@ -548,7 +548,20 @@ std::string LevelToStr(int index, const arofdoubleM& levels, double factor) {
   }
   // A level too small for its decimals must not read as zero, and a long
   // fixed text of a small value is shorter with an exponent ("1.2^-5").
-  const bool readsZero = fixed == "0" || fixed == "-0";
+  bool readsZero = fixed == "0" || fixed == "-0";
+  if (readsZero) {
+    // Spaced far apart (0.1 beside 10 on a logarithmic bar) a level gets no
+    // decimals from its neighbours; it takes those its own first two digits
+    // need, as its neighbours print theirs, while that stays short.
+    const int own = static_cast<int>(-std::floor(std::log10(std::fabs(v)))) + 1;
+    std::string digits = FixedText(v, own);
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    if (digits.size() <= 7) {
+      fixed = digits;
+      readsZero = false;
+    }
+  }
   if (fixed.size() > 7 || readsZero) {
     const int decade = static_cast<int>(std::floor(std::log10(std::fabs(v))));
     const int digits = std::clamp(decade + p + 1, 1, 15);

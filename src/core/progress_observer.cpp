@@ -8,6 +8,8 @@ void ProgressObserver::Progress(int, const std::string&) {}
 
 bool ProgressObserver::StopPolled() { return StopRequested.load(); }
 
+void ProgressObserver::Finished() {}
+
 namespace {
 ProgressObserver defaultObserver;
 ProgressObserver* installed = &defaultObserver;

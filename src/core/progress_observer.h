@@ -14,6 +14,9 @@ class ProgressObserver {
   virtual void Progress(int Panel, const std::string& Text);
   // True when the computation should stop.
   virtual bool StopPolled();
+  // The computation that reported has ended: the progress texts it left are
+  // taken away, so that none outlives its work.
+  virtual void Finished();
 };
 ProgressObserver& CurrentProgress();
 void InstallProgress(ProgressObserver* observer);

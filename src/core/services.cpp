@@ -60,6 +60,12 @@ void ViewServices::ShowStation(po& P, int Station, bool Force) {
 }
 void ViewServices::RecalcStation(po&, int, bool, bool, bool, bool) {}
 void ViewServices::RefreshSections(po&) {}
+void ViewServices::ModelsReplaced(po& P) {
+  for (StationData& s : P.Profile.Stations) {
+    s.ResponseValid = false;
+    s.Misfit = MissingValue;
+  }
+}
 void ViewServices::RefreshCurves(po&) {}
 void ViewServices::RedrawCalculatedCurves(po&, int) {}
 void ViewServices::RedrawAllDataWindows(po&, int, bool) {}

@@ -24,6 +24,13 @@ class ViewServices {
   virtual void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute,
                              bool RescaleAxes);
   virtual void RefreshSections(po& P);
+  // The models of the current line's stations were replaced as a whole (a
+  // file's models built in, start models, a pasted or restored model): what
+  // derives from them (calculated curves, misfits, the section's levels and
+  // the station charts' axes) is computed again before anything shows or
+  // exports it. Without windows the responses are marked stale and the
+  // misfits missing, never left as those of the old models.
+  virtual void ModelsReplaced(po& P);
   virtual void RefreshCurves(po& P);
   virtual void RedrawCalculatedCurves(po& P, int Station);
   // Kind -1 = all data kinds; Flag: observed curves only.

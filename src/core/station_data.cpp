@@ -93,6 +93,9 @@ void ClearViewSettings() {
   ProfileChartStyleView.clear();
   ModelChartView.clear();
   ModelTableView.clear();
+  // The section depths kept per line belong to the lines they were kept for:
+  // another project's lines would show its depth span.
+  LineViewStates.clear();
 }
 
 void ReserveStations(arStationData& stations, size_t n) {

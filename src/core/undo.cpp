@@ -165,9 +165,12 @@ void Apply(po& P, const std::vector<undounit>& States) {
   ViewServices& views = CurrentViews();
   const int station = P.CurrentStation;
   views.RedrawAllDataWindows(P, -1, !dataChanged);
-  if (others) views.RefreshSections(P);
+  // The section's colour scale follows the restored models, whichever station they belong to.
+  if (others || current) views.RefreshSections(P);
   if (current) {
-    views.RecalcStation(P, station, true, true, true, false);
+    // The restored model may reach beyond the station chart's axes (a layer
+    // deleted and brought back): they span it again.
+    views.RecalcStation(P, station, true, true, true, true);
     views.RedrawCalculatedCurves(P, station);
     if (station >= 0 && station < static_cast<int>(stations.size())) {
       StationData& s = stations[station];

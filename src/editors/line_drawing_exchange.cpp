@@ -3,6 +3,17 @@
 #include "editors/polygon_geometry.h"
 
 void SaveLineDrawing(const PolygonModelCore& editor, linedata& line) {
+  // The box an editor starts with (the section's extent under its relief) is
+  // nothing drawn: a line with no body and no polyline keeps no drawing, so
+  // that opening the editor and leaving it changes nothing a save writes.
+  const bool drawn = editor.Model.size() > 1 || (!editor.Model.empty() && editor.Model[0].size() > 1) ||
+                     !editor.Lines.empty();
+  if (!drawn) {
+    line.Polygons.clear();
+    line.Nodes.clear();
+    line.Polylines.clear();
+    return;
+  }
   line.Polygons = CopyModel(editor.Model);
   line.Nodes = CopyNodes(editor.Nodes);
   line.EditorView = {editor.BoxLeft, editor.BoxRight, editor.BoxTop, editor.BoxBottom};

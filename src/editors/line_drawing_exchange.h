@@ -8,7 +8,9 @@
 // record; after a line change the new line's record comes back into the editor.
 
 // The line's Polygons, Nodes, EditorView (left, right, top, bottom), Polylines
-// (without chart series) and Relief become copies of the editor's model.
+// (without chart series) and Relief become copies of the editor's model. An
+// editor with nothing drawn (its starting box alone) leaves the line without
+// polygons, nodes and polylines, its view and relief as they were.
 void SaveLineDrawing(const PolygonModelCore& editor, linedata& line);
 // The reverse. When the line holds polygons or polylines, the editor's box and
 // relief are rebuilt from the view and the stored relief first.

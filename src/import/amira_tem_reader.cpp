@@ -314,6 +314,62 @@ void GrowRows(StationData& st, size_t rows, size_t n) {
     }
 }
 
+// Centre and extent (the larger side of the bounding box) of points.
+void PointsPlace(const arofcomplexM& points, double& cx, double& cy, double& extent) {
+  double x0 = points[0].Re, x1 = x0, y0 = points[0].Im, y1 = y0, sx = 0, sy = 0;
+  for (const Complex& p : points) {
+    x0 = std::min(x0, p.Re), x1 = std::max(x1, p.Re), y0 = std::min(y0, p.Im), y1 = std::max(y1, p.Im);
+    sx += p.Re, sy += p.Im;
+  }
+  cx = sx / static_cast<double>(points.size());
+  cy = sy / static_cast<double>(points.size());
+  extent = std::max(x1 - x0, y1 - y0);
+}
+
+// A fixed loop given in other coordinates than its stations (map
+// coordinates beside local metres, say) lies so far from them that the
+// response is nil at every station, and no model can fit it. The user hears
+// by how far, and may have the loop moved to the stations' centre, or keep it
+// as read and set it in the station set-up.
+void CheckFixedLoopPlace(ProfileData& prof, Prompt& ask, const std::string& file) {
+  if (prof.Stations.empty()) return;
+  arofcomplexM loop = prof.Stations[0].Setup.TxGeometry;
+  // The closing vertex repeats the first: it would pull the centre towards it.
+  if (loop.size() > 2 && loop.front() == loop.back()) loop.pop_back();
+  if (loop.size() < 2) return;
+  // One point a station (its first receiver's place), however many
+  // components and repeats it holds.
+  arofcomplexM receivers;
+  for (const StationData& s : prof.Stations) {
+    for (const ABCDMNOPrecords& rx : s.Setup.Receivers)
+      if (!rx.RxGeometry.empty() && Given(rx.RxGeometry[0].Re) && Given(rx.RxGeometry[0].Im)) {
+        receivers.push_back(rx.RxGeometry[0]);
+        break;
+      }
+  }
+  if (receivers.empty()) return;
+  double lx, ly, loopSize, rx, ry, spread;
+  PointsPlace(loop, lx, ly, loopSize);
+  PointsPlace(receivers, rx, ry, spread);
+  const double away = std::hypot(rx - lx, ry - ly);
+  // Stations of a fixed loop lie within a few of its sides; ten times the
+  // larger of loop and survey (at least a kilometre) is no survey layout.
+  if (!(away > 10 * std::max({loopSize, spread, 100.0}))) return;
+  const std::string distance = away >= 10000 ? FloatToStrFixed(away / 1000, 1, false) + " km"
+                                             : std::to_string(std::llround(away)) + " m";
+  const std::string text =
+      file + ": the transmitter loop lies " + distance + " from the stations (loop centre " +
+      FloatToStrFixed(lx, 0, false) + ", " + FloatToStrFixed(ly, 0, false) + "; stations' centre " +
+      FloatToStrFixed(rx, 0, false) + ", " + FloatToStrFixed(ry, 0, false) +
+      "). The loop and the stations seem to be given in different coordinate systems, and the calculated "
+      "response is nil at every station so far away.\n\nYes: move the loop to the stations' centre.\n"
+      "No: keep the loop as read (it can be set in \"Station parameters\").";
+  if (!ask.AskYesNo(text, false)) return;
+  const Complex shift{rx - lx, ry - ly};
+  for (StationData& s : prof.Stations)
+    for (Complex& v : s.Setup.TxGeometry) v = Complex{v.Re + shift.Re, v.Im + shift.Im};
+}
+
 bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
   ReadSession S = BeginRead(P, true);
   ProfileData& prof = P.Profile;
@@ -666,6 +722,8 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
         (h.manualLoop ? ", and no default_loop.tx beside it" : "") + "). A loop of " + FloatToStrFixed(h.sideX, 1, true) +
         " x " + FloatToStrFixed(h.sideY, 1, true) + " m centred at 0, 0 was taken, " + std::to_string(std::llround(away)) +
         " m from station " + first.Title + ". Set the loop in the station set-up before an inversion.");
+  } else if (h.configuration == 2) {
+    CheckFixedLoopPlace(prof, Request.Prompter(), ReaderFileName(name));
   }
   return true;
 }

@@ -124,9 +124,8 @@ void LoadBoundariesFile(const std::string& FileName, po& P) {
     UsualStartModel(s, static_cast<int>(depths.size()));
     ThicknessesFromBoundaries(s, depths);
     s.ResponseValid = false;
-    CurrentViews().RecalcStation(P, static_cast<int>(i), true, true, false, true);
   }
-  CurrentViews().RefreshSections(P);
+  CurrentViews().ModelsReplaced(P);
 }
 
 bool ModelFromBoundaries(int Mode, bool Smooth, const std::vector<arofcomplexM>& Boundaries, po& P) {
@@ -237,6 +236,6 @@ bool ModelFromBoundaries(int Mode, bool Smooth, const std::vector<arofcomplexM>&
     }
     s.ResponseValid = false;
   }
-  CurrentViews().RefreshSections(P);
+  CurrentViews().ModelsReplaced(P);
   return true;
 }

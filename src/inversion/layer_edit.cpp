@@ -186,7 +186,7 @@ void ModelEditCommand(int Command, bool Range, po& P) {
         stations[i].ResponseValid = false;
         stations[i].Misfit = MissingValue;
       }
-      CurrentViews().RefreshSections(P);
+      CurrentViews().ModelsReplaced(P);
       break;
     }
     case EditSplit:

@@ -195,6 +195,10 @@ void ModelSectionModel::ComputeColorLimits() {
   // A line of many stations and layers has many values: a library sort
   // keeps this n log n (numbers have one order, whatever sorts them).
   std::sort(values.begin(), values.end());
+  // A value repeated by many layers (uniform start models along the line)
+  // counts once: the quantiles leave out stray values, and a crowd of equal
+  // layers is no sign that the values of one inverted model stray.
+  values.erase(std::unique(values.begin(), values.end()), values.end());
   const int n = static_cast<int>(values.size());
   if (n == 0) {
     DataMin = DataMax = 0.0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -136,6 +137,24 @@ class ExampleLineTest : public AppTest {
     return file;
   }
 };
+
+// Misfit in percent of one component of a station, as the chart's labels
+// give it: the root mean square of the relative differences over the gates
+// where both curves have a value.
+inline double ComponentMisfit(const StationData& s, int component) {
+  double sum = 0;
+  int n = 0;
+  const auto& observed = s.Data[component];
+  const auto& calculated = s.Calc[component];
+  for (size_t r = 0; r < observed.size() && r < calculated.size(); ++r)
+    for (size_t g = 0; g < observed[r].size() && g < calculated[r].size(); ++g) {
+      const double o = observed[r][g], c = calculated[r][g];
+      if (!(o > 0) || !(c > 0) || o > 1e8 || c > 1e8) continue;
+      sum += (o - c) * (o - c) / (o * o);
+      ++n;
+    }
+  return n > 0 ? 100 * std::sqrt(sum / n) : -1;
+}
 
 // A left click as the window system delivers it: to the top-level window,
 // which hands it on to the widget under the mouse.

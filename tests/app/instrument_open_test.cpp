@@ -11,10 +11,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "app/curve_selector_dialog.h"
 #include "app/file_formats.h"
 #include "app/gem_settings_dialog.h"
@@ -140,6 +142,39 @@ TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   EXPECT_EQ(Project.Profile.AllStations[0].Title, "A1");
   ASSERT_EQ(prompt_.Messages.size(), 1u);
   EXPECT_NE(prompt_.Messages[0].find("cut.tem: sounding 2 \"A2\""), std::string::npos) << prompt_.Messages[0];
+}
+
+// An instrument's folder may be shared or read-only: opening a file of it
+// leaves nothing of the program's there (no lock, no autosave copy), and the
+// save dialog proposes another place.
+TEST_F(InstrumentOpenTest, OpeningAnInstrumentFileWritesNothingIntoItsFolder) {
+  const std::filesystem::path folder = dir_.File("instrument");
+  std::filesystem::create_directories(folder);
+  dir_.Write("instrument/two.tem", kTemFastTwo);
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  using P = std::filesystem::perms;
+  std::filesystem::permissions(folder, P::owner_write | P::group_write | P::others_write,
+                               std::filesystem::perm_options::remove);
+  struct Writable {
+    std::filesystem::path f;
+    ~Writable() { std::filesystem::permissions(f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add); }
+  } writable{folder};
+  AutosaveEnabled = true;
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 4, (folder / "two.tem").string());
+  ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.AutosaveNow());
+  EXPECT_EQ(listing(), before);
+  EXPECT_NE(std::filesystem::path(w.ProposedSaveName()).parent_path(), folder);
+  EXPECT_EQ(std::filesystem::path(w.ProposedSaveName()).filename(), "two");
+  EXPECT_EQ(std::filesystem::path(w.AutosaveFileName()).parent_path(), std::filesystem::path(AutosaveFallbackFolder()));
 }
 
 // The readers that ask while they read: their windows are shown and

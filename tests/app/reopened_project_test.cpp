@@ -19,24 +19,6 @@
 
 namespace {
 
-// Misfit in percent of one component of a station, as the chart's labels
-// give it: the root mean square of the relative differences over the gates
-// where both curves have a value.
-double ComponentMisfit(const StationData& s, int component) {
-  double sum = 0;
-  int n = 0;
-  const auto& observed = s.Data[component];
-  const auto& calculated = s.Calc[component];
-  for (size_t r = 0; r < observed.size() && r < calculated.size(); ++r)
-    for (size_t g = 0; g < observed[r].size() && g < calculated[r].size(); ++g) {
-      const double o = observed[r][g], c = calculated[r][g];
-      if (!(o > 0) || !(c > 0) || o > 1e8 || c > 1e8) continue;
-      sum += (o - c) * (o - c) / (o * o);
-      ++n;
-    }
-  return n > 0 ? 100 * std::sqrt(sum / n) : -1;
-}
-
 class ReopenedProjectTest : public ExampleLineTest {
  protected:
   void TearDown() override {

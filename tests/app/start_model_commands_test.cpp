@@ -349,6 +349,17 @@ TEST_F(StartModelCommandsTest, DisplayAppResInFdIsAnEnabledSwitchThatStartsOn) {
 }  // namespace
 
 namespace {
+// A station whose model was replaced carries the response and misfit of the
+// new model: the same as computed afresh.
+void ExpectResponseOfItsModel(const StationData& s) {
+  EXPECT_TRUE(s.ResponseValid) << s.Title;
+  StationData fresh = s;
+  fresh.ResponseValid = false;
+  StationForwardResponse(fresh, false, true, false, Project);
+  EXPECT_EQ(s.Calc[1], fresh.Calc[1]) << s.Title;
+  EXPECT_EQ(s.Misfit, fresh.Misfit) << s.Title;
+}
+
 TEST_F(StartModelCommandsTest, BoundariesFileBuildsTheLineModelsOnlyWithSurveyLines) {
   TwoStations();
   Project.Profile.Stations[0].Position = 0;
@@ -363,7 +374,8 @@ TEST_F(StartModelCommandsTest, BoundariesFileBuildsTheLineModelsOnlyWithSurveyLi
   Project.Profile.Lines[0].StationIndices = {0, 1};
   w.LoadBoundariesChosen(QString::fromStdString(dir_.File("b.txt")));
   EXPECT_EQ(Project.Profile.Stations[1].Thickness, (arofdoubleM{10, 15}));
-  EXPECT_FALSE(Project.Profile.Stations[1].ResponseValid);
+  // The new model's own response and misfit, not the old model's.
+  ExpectResponseOfItsModel(Project.Profile.Stations[1]);
 }
 
 // The geometry menu of the boundaries tool window rebuilds the models on the
@@ -390,7 +402,7 @@ TEST_F(StartModelCommandsTest, BoundaryGeometryMenuBuildsModelsOnTheDrawnBoundar
     const StationData& s = Project.Profile.Stations[i];
     ASSERT_EQ(s.Thickness.size(), 1u) << i;
     EXPECT_DOUBLE_EQ(s.Thickness[0], thickness[i]) << i;
-    EXPECT_FALSE(s.ResponseValid) << i;
+    ExpectResponseOfItsModel(s);
   }
   WindowInputs.Boundaries.clear();
 }

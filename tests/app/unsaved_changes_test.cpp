@@ -17,6 +17,11 @@
 #include "core/prompt.h"
 #include "core/services.h"
 #include "core/undo.h"
+#include "editors/ui/geological_editor.h"
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QPushButton>
+#include "app/setup_window.h"
 
 namespace fs = std::filesystem;
 
@@ -206,6 +211,49 @@ TEST_F(UnsavedChangesTest, EachKindOfChangeAsksUntilSaved) {
     EXPECT_TRUE(w.ProjectChanged());
     ASSERT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("saved")), 1));
     EXPECT_FALSE(w.ProjectChanged());
+    window_.reset();
+  }
+}
+
+// Looking without changing is no change: a window opened and closed or
+// cancelled leaves nothing that a save would write differently.
+TEST_F(UnsavedChangesTest, WindowsOpenedAndLeftWithoutAChangeAreNoChange) {
+  const struct {
+    const char* Name;
+    std::function<void(TMainForm&)> Look;
+  } cases[] = {
+      {"Program setup, Cancel",
+       [](TMainForm& w) {
+         w.Action("Setup2")->trigger();
+         QApplication::processEvents();
+         ASSERT_TRUE(w.SetupDock()->isVisible());
+         w.SetupWindow()->Buttons->button(QDialogButtonBox::Cancel)->click();
+         QApplication::processEvents();
+         EXPECT_FALSE(w.SetupDock()->isVisible());
+       }},
+      {"Geological editor opened and closed",
+       [](TMainForm& w) {
+         w.Action("Geologicaleditor1")->trigger();
+         QApplication::processEvents();
+         ASSERT_NE(editboundfrm, nullptr);
+         editboundfrm->close();
+         QApplication::processEvents();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetAll();
+    prompt_ = ScriptedAnswers{};
+    TMainForm& w = OpenExample();
+    w.resize(1400, 900);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(w.ProjectChanged());
+    c.Look(w);
+    EXPECT_FALSE(w.ProjectChanged());
+    prompt_.Answers = {std::nullopt};
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(prompt_.Questions.empty()) << prompt_.Questions.front();
     window_.reset();
   }
 }

@@ -402,6 +402,13 @@ TEST(NumberText, LevelToStr) {
       {{123456789, 223456789}, 0, 1, "123456789"},
       {{0.000012, 0.000014}, 0, 1, "1.2^-5"},
       {{0.000012, 0.0000125}, 1, 1, "1.25^-5"},
+      // A logarithmic bar's levels a hundredfold apart: the small ones print
+      // as numbers, like their neighbours, never as "1^-1".
+      {{0.1, 10, 1000}, 0, 1, "0.1"},
+      {{0.01, 1, 100}, 0, 1, "0.01"},
+      {{0.25, 25, 2500}, 0, 1, "0.25"},
+      {{-0.1, 10, 1000}, 0, 1, "-0.1"},
+      {{0.001, 0.1, 10}, 0, 1, "0.001"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LevelToStr(c.index, c.levels, c.factor), c.expected) << c.index << " of " << c.levels.size();

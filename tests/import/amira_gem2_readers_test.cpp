@@ -2,9 +2,11 @@
 // hand-written files checked station by station, the settings the user
 // chooses, and files they must refuse.
 #include <cmath>
+#include <deque>
 #include <numbers>
 
 #include "core/ares_filter.h"
+#include "core/number_text.h"
 #include "core/project_image.h"
 #include "core/station_ops.h"
 #include "import/amira_tem_reader.h"
@@ -384,6 +386,64 @@ TEST_F(AmiraTemTest, AFixedLoopWithoutItsVerticesIsToldToTheUser) {
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_NE(prompt.messages[0].find(c.says), std::string::npos) << prompt.messages[0];
     EXPECT_NE(prompt.messages[0].find("2236 m from station st1"), std::string::npos) << prompt.messages[0];
+  }
+}
+
+// A fixed loop given in map coordinates beside stations in local metres lies
+// thousands of kilometres away, where no model gives a response: the user is
+// asked, with the distance, whether the loop goes to the stations' centre.
+TEST_F(AmiraTemTest, AFixedLoopFarFromItsStationsIsToldWithItsDistance) {
+  auto loopAt = [](double x, double y) {
+    auto n = [](double v) { return FloatToStrFixed(v, 0, false); };
+    std::string head = "CONFIG: FIXED_LOOP\r\n";
+    const double corners[4][2] = {{x - 100, y - 100}, {x + 100, y - 100}, {x + 100, y + 100}, {x - 100, y + 100}};
+    for (int k = 0; k < 4; ++k) {
+      const std::string v = std::to_string(k + 1);
+      head += "LV" + v + "X: " + n(corners[k][0]) + " LV" + v + "Y: " + n(corners[k][1]) + "\r\n";
+    }
+    return head + kAmiraTem.substr(kAmiraTem.find("TIMES"));
+  };
+  // The file's stations lie at (1000, 2000) and (1100, 2000).
+  const double cx = 1050, cy = 2000;
+  const std::string far = "6118.4 km";  // from (500000, 6100000)
+  ASSERT_EQ(FloatToStrFixed(std::hypot(500000 - cx, 6100000 - cy) / 1000, 1, false), "6118.4");
+  const struct {
+    const char* name;
+    std::string text;
+    std::deque<bool> answers;
+    bool asked;
+    double loopX, loopY;  // the loop's centre afterwards
+  } cases[] = {
+      {"UTM loop, moved", loopAt(500000, 6100000), {true}, true, cx, cy},
+      {"UTM loop, kept as read", loopAt(500000, 6100000), {false}, true, 500000, 6100000},
+      {"loop among the stations", loopAt(1000, 2000), {}, false, 1000, 2000},
+      {"loop a few sides away", loopAt(1500, 2600), {}, false, 1500, 2600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    P = po{};
+    prompt.questions.clear();
+    prompt.messages.clear();
+    prompt.answers = c.answers;
+    ASSERT_TRUE(ReadWith(ImportAmiraTem, {dir.File("f.tem", c.text)})) << message;
+    std::vector<std::string> asked;
+    for (const std::string& q : prompt.questions)
+      if (q.find("transmitter loop") != std::string::npos) asked.push_back(q);
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_NE(asked[0].find("f.tem"), std::string::npos) << asked[0];
+      EXPECT_NE(asked[0].find(far), std::string::npos) << asked[0];
+      EXPECT_NE(asked[0].find("Station parameters"), std::string::npos) << asked[0];
+    }
+    ASSERT_FALSE(P.Profile.Stations.empty());
+    for (const StationData& s : P.Profile.Stations) {
+      const arofcomplexM& loop = s.Setup.TxGeometry;
+      ASSERT_EQ(loop.size(), 5u);
+      double x = 0, y = 0;
+      for (size_t k = 0; k < 4; ++k) x += loop[k].Re / 4, y += loop[k].Im / 4;
+      EXPECT_NEAR(x, c.loopX, 1e-6) << s.Title;
+      EXPECT_NEAR(y, c.loopY, 1e-6) << s.Title;
+    }
   }
 }
 
