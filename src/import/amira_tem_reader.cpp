@@ -723,7 +723,7 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
         " x " + FloatToStrFixed(h.sideY, 1, true) + " m centred at 0, 0 was taken, " + std::to_string(std::llround(away)) +
         " m from station " + first.Title + ". Set the loop in the station set-up before an inversion.");
   } else if (h.configuration == 2) {
-    CheckFixedLoopPlace(prof, Request.Prompter(), ReaderFileName(name));
+    CheckFixedLoopPlace(prof, Request.Prompter(), FileNameOnly(name));
   }
   return true;
 }
