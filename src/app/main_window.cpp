@@ -572,9 +572,10 @@ void TMainForm::ConnectModelCommands() {
   on("Globalsearch1", [this] {
     if (Project.Profile.Stations.empty() || Project.CurrentStation < 0) return;
     std::mt19937_64 rng(RandomSeed);  // seeded per run, so the search repeats
-    SetComputationRunning(true);
-    GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
-    SetComputationRunning(false);
+    RunGuardedCommand("The global search", Project, [&] {
+      ComputationRun run(*this);
+      GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
+    });
   });
   on("Borninversion1", [this] {
     if (!TimeDomain || Project.Profile.Stations.empty()) return;
@@ -866,11 +867,8 @@ bool TMainForm::SaveCommand() {
 // A large project takes a while to write, and the window runs its messages
 // meanwhile: nothing but Stop may change the project under the save.
 bool TMainForm::SaveProjectFileRunning(const std::string& file, std::string* message, bool keepObserved) {
-  const bool running = !enabledBeforeRun_.empty();
-  if (!running) SetComputationRunning(true);
-  const bool ok = FileHandlers().SaveProject(file, keepObserved, message);
-  if (!running) SetComputationRunning(false);
-  return ok;
+  ComputationRun run(*this);
+  return FileHandlers().SaveProject(file, keepObserved, message);
 }
 
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
