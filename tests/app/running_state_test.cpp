@@ -55,16 +55,19 @@ struct RunInputs {
   double SmoothingFactor;
   int CurrentStation;
   bool SetupOpen;
+  arofdoubleM LastStationModel;
 };
 
 RunInputs InputsOf(TMainForm& w) {
-  return {Optimization, SmoothingFactor, Project.CurrentStation, w.SetupDock()->isVisible()};
+  return {Optimization, SmoothingFactor, Project.CurrentStation, w.SetupDock()->isVisible(),
+          Project.Profile.Stations.back().Params[0]};
 }
 
 // A click, as the window system delivers it, during a station inversion on
 // the open "Program setup" window's "Optimization" box, on its OK (with a
-// new smoothing factor typed in) and on the model table's next-station
-// button reaches none of them: the run ends with what it began with.
+// new smoothing factor typed in), on its "Rebuild all models" and on the
+// model table's next-station button reaches none of them: the run ends with
+// what it began with.
 TEST_F(RunningStateTest, ClicksDuringARunChangeNothingItReads) {
   const struct {
     const char* name;
@@ -73,6 +76,7 @@ TEST_F(RunningStateTest, ClicksDuringARunChangeNothingItReads) {
       {"setup window's Optimization box", [](TMainForm& w) -> QWidget* { return w.SetupWindow()->CheckBox3; }},
       {"setup window's OK",
        [](TMainForm& w) -> QWidget* { return w.SetupWindow()->Buttons->button(QDialogButtonBox::Ok); }},
+      {"setup window's Rebuild all models", [](TMainForm& w) -> QWidget* { return w.SetupWindow()->SpeedButton1; }},
       {"model table's next station",
        [](TMainForm& w) -> QWidget* {
          for (TTableForm* t : w.findChildren<TTableForm*>())
@@ -88,14 +92,13 @@ TEST_F(RunningStateTest, ClicksDuringARunChangeNothingItReads) {
     MaxIterations = 20;
     Project.CurrentStation = 0;
     w.ShowSetupWindow();
-    // The page with the box in front, and a smoothing factor OK would take.
-    for (int i = 0; i < w.SetupWindow()->Pages->count(); ++i)
-      if (w.SetupWindow()->Pages->widget(i)->isAncestorOf(w.SetupWindow()->CheckBox3))
-        w.SetupWindow()->Pages->setCurrentIndex(i);
+    // A smoothing factor OK would take, and the page of the control in front.
     w.SetupWindow()->Edit1->setText("0.5");
-    QApplication::processEvents();
     QWidget* target = c.target(w);
     ASSERT_NE(target, nullptr);
+    for (int i = 0; i < w.SetupWindow()->Pages->count(); ++i)
+      if (w.SetupWindow()->Pages->widget(i)->isAncestorOf(target)) w.SetupWindow()->Pages->setCurrentIndex(i);
+    QApplication::processEvents();
     ASSERT_TRUE(target->isVisible());
     ASSERT_TRUE(target->isEnabled());
     const RunInputs before = InputsOf(w);
@@ -115,6 +118,7 @@ TEST_F(RunningStateTest, ClicksDuringARunChangeNothingItReads) {
     EXPECT_EQ(after.SmoothingFactor, before.SmoothingFactor);
     EXPECT_EQ(after.CurrentStation, before.CurrentStation);
     EXPECT_EQ(after.SetupOpen, before.SetupOpen);
+    EXPECT_EQ(after.LastStationModel, before.LastStationModel);
     EXPECT_FALSE(InversionInProgress);
     // Once the run has ended the box takes clicks again.
     if (std::string(c.name) == "setup window's Optimization box") {
