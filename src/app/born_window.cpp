@@ -230,6 +230,17 @@ void Tbrnappr::Run() {
   // The window stays responsive while the line runs; its other commands wait.
   const std::vector<QWidget*> commands = {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5};
   for (QWidget* c : commands) c->setEnabled(false);
+  // However the run ends (out of memory included), the window is free again,
+  // its commands come back and no progress hook is left pointing into this
+  // call.
+  struct RunEnd {
+    const std::vector<QWidget*>& commands;
+    ~RunEnd() {
+      BornBusy = false;
+      BornKernelProgress = nullptr;
+      for (QWidget* c : commands) c->setEnabled(true);
+    }
+  } runEnd{commands};
   // The bar moves with the stations and, inside a station, with the kernel
   // table it builds (the first station's table is most of a short line's work).
   const int count = static_cast<int>(Project.Profile.Stations.size());
@@ -251,8 +262,6 @@ void Tbrnappr::Run() {
     finished = done;
     show(static_cast<double>(done) / total);
   });
-  BornKernelProgress = nullptr;
-  for (QWidget* c : commands) c->setEnabled(true);
   // The bar keeps what the run reached (100 % when the line is done) until
   // the next run starts: a run shorter than a glance still shows it ran.
   BornBusy = true;  // still ours until both sections are drawn

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/smoothing_dialog.h"
 #include "charts/multi_curve_plot.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -18,12 +19,14 @@ void ConnectDataProcessingCommands(TMainForm& w) {
   auto on = [&w](const char* name, auto&& fn) {
     if (QAction* a = w.Action(name)) QObject::connect(a, &QAction::triggered, &w, fn);
   };
-  // Long runs disable every other command; Esc or Stop ends them.
+  // Long runs disable every other command; Esc or Stop ends them. One that
+  // fails part way leaves the stations as they were before it.
   auto running = [&w](auto&& fn) {
     return [&w, fn] {
-      w.SetComputationRunning(true);
-      fn();
-      w.SetComputationRunning(false);
+      RunGuardedCommand("The data processing", Project, [&] {
+        TMainForm::ComputationRun run(w);
+        fn();
+      });
     };
   };
   on("Denoisedata1", [&w] { SmoothDataCommand(Project, &w); });

@@ -1,6 +1,7 @@
 #include "app/guarded_application.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include <unistd.h>
@@ -8,24 +9,25 @@
 #include "core/prompt.h"
 #include "uikit/bounded_reply.h"
 
-std::string OutOfMemoryText(const std::string& what) {
-  return what + " needs more memory than is free; it was stopped. Save your work, close other programs and "
-                "try again.";
-}
-
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  // The commands' running states end on the way out (their guards unwind):
+  // what reaches here has left the program able to save and to close.
+  std::string text;
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::bad_alloc&) {
-    // The memory the command took is free again once it has unwound, so the
-    // message itself can be shown; if even that fails, stderr is left.
-    try {
-      CurrentPrompt().ShowMessage(OutOfMemoryText("The command"));
-    } catch (const std::bad_alloc&) {
-      std::fputs("qorvtem1d: out of memory; the command was stopped\n", stderr);
-    }
-    return false;
+    text = OutOfMemoryText("The command");
+  } catch (const std::exception& e) {
+    text = CommandFailedText("The command", e.what());
   }
+  // The memory the command took is free again once it has unwound, so the
+  // message itself can be shown; if even that fails, stderr is left.
+  try {
+    CurrentPrompt().ShowMessage(text);
+  } catch (...) {
+    std::fputs("qorvtem1d: a command failed and was stopped\n", stderr);
+  }
+  return false;
 }
 
 int GuardedApplication::Run() {

@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <string>
 
-// "<what> needs more memory than is free; it was stopped." and advice.
-std::string OutOfMemoryText(const std::string& what);
+#include "core/command_failure.h"
 
 class GuardedApplication : public QApplication {
   Q_OBJECT

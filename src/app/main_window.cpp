@@ -600,9 +600,10 @@ void TMainForm::ConnectModelCommands() {
   on("Globalsearch1", [this] {
     if (Project.Profile.Stations.empty() || Project.CurrentStation < 0) return;
     std::mt19937_64 rng(RandomSeed);  // seeded per run, so the search repeats
-    SetComputationRunning(true);
-    GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
-    SetComputationRunning(false);
+    RunGuardedCommand("The global search", Project, [&] {
+      ComputationRun run(*this);
+      GlobalSearch(Project.CurrentStation, 100, 20, rng, Project);
+    });
   });
   on("Borninversion1", [this] {
     if (!TimeDomain || Project.Profile.Stations.empty()) return;

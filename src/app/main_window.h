@@ -215,6 +215,23 @@ class TMainForm : public QMainWindow {
 
   // Every command but Stop is disabled while a long computation runs.
   void SetComputationRunning(bool running);
+  // The running state while alive, ended however the computation ends (an
+  // exception on the way out included); inside another run it does nothing.
+  class ComputationRun {
+   public:
+    explicit ComputationRun(TMainForm& Window) : w_(Window), owner_(Window.enabledBeforeRun_.empty()) {
+      if (owner_) w_.SetComputationRunning(true);
+    }
+    ~ComputationRun() {
+      if (owner_) w_.SetComputationRunning(false);
+    }
+    ComputationRun(const ComputationRun&) = delete;
+    ComputationRun& operator=(const ComputationRun&) = delete;
+
+   private:
+    TMainForm& w_;
+    bool owner_;
+  };
   // Enables a command now, or, while a computation runs, once it has ended.
   void EnableCommand(const QString& name);
   // Runs the opening handler of a top-level menu (also run when it opens).

@@ -284,9 +284,10 @@ void TMainForm::CalculateAppResFilter() {
     // stations, which would flip their tables.
     const bool signCorrection = SignCorrection;
     SignCorrection = false;
-    SetComputationRunning(true);
-    BuildAppResFilter(false, Project);
-    SetComputationRunning(false);
+    {
+      ComputationRun run(*this);
+      BuildAppResFilter(false, Project);
+    }
     SignCorrection = signCorrection;
     RecalcAllAppRes(true);
     Project.Profile.DataKindPresent[0] = true;
@@ -301,9 +302,10 @@ void TMainForm::CalculateAppResFilter() {
 }
 
 void TMainForm::CalculateAppResFilterWaterTable() {
-  SetComputationRunning(true);
-  BuildAppResFilter(true, Project);
-  SetComputationRunning(false);
+  {
+    ComputationRun run(*this);
+    BuildAppResFilter(true, Project);
+  }
   RecalcAllAppRes(true);
   Project.Profile.DataKindPresent[0] = true;
   CurrentViews().RefreshCurves(Project);

@@ -1,12 +1,12 @@
 #include "app/qt_progress.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "core/globals.h"
+#include "uikit/stop_control.h"
 
 namespace {
 // Often enough for a smooth repaint and a prompt stop, rare enough that the
@@ -41,12 +41,29 @@ bool QtProgressObserver::StopPolled() {
 void QtProgressObserver::Pump() {
   if (pumping_ || !QApplication::instance()) return;
   if (sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs) return;
-  pumping_ = true;
-  qApp->installEventFilter(this);
+  // A message handler that fails (out of memory) leaves through here: the
+  // filter must not stay on the program after the computation has ended.
+  struct Pumping {
+    QtProgressObserver& o;
+    explicit Pumping(QtProgressObserver& Observer) : o(Observer) {
+      o.pumping_ = true;
+      o.modalAtPump_ = QApplication::activeModalWidget();
+      qApp->installEventFilter(&o);
+    }
+    ~Pumping() {
+      qApp->removeEventFilter(&o);
+      o.pumping_ = false;
+      o.sincePump_.start();
+    }
+  } pumping(*this);
   QApplication::processEvents(QEventLoop::AllEvents, 20);
-  qApp->removeEventFilter(this);
-  pumping_ = false;
-  sincePump_.start();
+}
+
+bool QtProgressObserver::InNewModalWindow(QObject* watched) const {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == modalAtPump_ || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  return widget == modal || modal->isAncestorOf(widget);
 }
 
 bool QtProgressObserver::eventFilter(QObject* watched, QEvent* event) {
@@ -54,6 +71,7 @@ bool QtProgressObserver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
+      if (InNewModalWindow(watched)) return false;
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Esc over an open menu closes the menu and nothing else.
         if (QApplication::activePopupWidget()) return false;
@@ -68,10 +86,20 @@ bool QtProgressObserver::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
       // A click reaches the top-level window first, which hands it on to the
       // widget under the mouse; held back there, it would reach no button or
-      // menu at all. So the window passes it and the widget decides.
+      // menu at all. So the window passes it and the widget decides: only
+      // the menus (whose commands are off then, but Stop) and the controls
+      // that stop the computation take it. A box, button or tool button of
+      // any other window would change what the computation reads.
       if (!watched->isWidgetType()) return false;
-      return !(qobject_cast<QAbstractButton*>(watched) || qobject_cast<QMenu*>(watched) ||
-               qobject_cast<QMenuBar*>(watched));
+      if (IsStopControl(watched) || qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched)) return false;
+      return !InNewModalWindow(watched);
+    case QEvent::ContextMenu:
+      return !qobject_cast<QMenu*>(watched);
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      // A file dropped on a window would open it under the computation.
+      return watched->isWidgetType();
     default:
       return false;
   }

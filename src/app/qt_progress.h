@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,9 +13,11 @@
 // Progress of a computation that runs on the window thread: the text goes to
 // a status panel and window messages run now and then, so the window repaints
 // and Esc or the Stop button can reach the stop flag. While messages run from
-// inside a computation, user input reaches only buttons and menus (whose
-// commands are disabled then, except Stop) and the Esc key: a mouse edit of a
-// chart or the model table must not change the model under the computation.
+// inside a computation, user input reaches only the menus (whose commands are
+// disabled then, except Stop), the controls that stop it (stop_control.h)
+// and the Esc key: a mouse edit of a chart or the model table, or a click on
+// a settings box of an open window, must not change what the computation
+// reads.
 class QtProgressObserver : public QObject, public ProgressObserver {
  public:
   // SetText(panel, text) writes a status panel; GetText(panel) reads what it
@@ -37,4 +41,9 @@ class QtProgressObserver : public QObject, public ProgressObserver {
   std::map<int, std::string> reported_;
   QElapsedTimer sincePump_;
   bool pumping_ = false;
+  // A message box that a message handled while the messages run put up must
+  // still be answered; the modal window up before (the one that started the
+  // computation, if any) is held back like the rest.
+  bool InNewModalWindow(QObject* watched) const;
+  QPointer<QWidget> modalAtPump_;
 };

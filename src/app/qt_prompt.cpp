@@ -1,5 +1,6 @@
 #include "app/qt_prompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -30,12 +31,15 @@ QWidget* AskingParent(QWidget* mainWindow) {
 // plain text, so that no markup in them is rendered or loads anything.
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& text,
                                 QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                const QString& yesToAllText = QString()) {
   CloseSplashScreens();
   QMessageBox box(icon, QString::fromStdString(ProgramTitle), QString::fromStdString(text), buttons,
                   AskingParent(parent));
   box.setTextFormat(Qt::PlainText);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  if (!yesToAllText.isEmpty())
+    if (QAbstractButton* all = box.button(QMessageBox::YesToAll)) all->setText(yesToAllText);
   // With standard buttons the dialog's result is the button pressed.
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -56,6 +60,15 @@ std::optional<bool> QtPrompt::AskYesNoCancel(const std::string& question) {
   if (answer == QMessageBox::Yes) return true;
   if (answer == QMessageBox::No) return false;
   return std::nullopt;
+}
+
+Prompt::RunAnswer QtPrompt::AskYesToAllNo(const std::string& question) {
+  const auto answer = Ask(parent_, QMessageBox::Question, question,
+                          QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No, QMessageBox::Yes,
+                          "Yes, don't ask again in this run");
+  if (answer == QMessageBox::Yes) return RunAnswer::Yes;
+  if (answer == QMessageBox::YesToAll) return RunAnswer::YesToAll;
+  return RunAnswer::No;
 }
 
 std::optional<std::string> QtPrompt::InputText(const std::string& caption, const std::string& label,

@@ -12,6 +12,7 @@ class QtPrompt : public Prompt {
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& question, bool defaultAnswer) override;
   std::optional<bool> AskYesNoCancel(const std::string& question) override;
+  RunAnswer AskYesToAllNo(const std::string& question) override;
   std::optional<std::string> InputText(const std::string& caption, const std::string& label,
                                        const std::string& initial) override;
 

@@ -31,6 +31,7 @@
 #include "inversion/chart_keys.h"
 #include "sections/ui/pseudo_section.h"
 #include "sections/ui/section_common.h"
+#include "uikit/stop_control.h"
 
 namespace {
 
@@ -354,12 +355,14 @@ void TEquivalenceForm::Calculate() {
   const int kind = ComboBox1->currentIndex();
   SpeedButton1->setText("Stop");
   EquivalenceReport report;
+  MarkStopControl(SpeedButton1);
   if (CheckBox1->isChecked())
     FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_, nullptr, &report);
   else
     FindEquivalentModels(kind, Models, error, Misfits, project_, nullptr, &report);
   CurrentProgress().Finished();
   SpeedButton1->setText("Calculate");
+  MarkStopControl(SpeedButton1, false);
   DrawEquivalentModels();
   const int found = static_cast<int>(Models.size()) - 1;
   Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "

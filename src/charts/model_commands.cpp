@@ -15,6 +15,7 @@
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "inversion/view_inputs.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -25,6 +26,7 @@
 #include "core/undo.h"
 #include "forward/forward_engine.h"
 #include "uikit/mnemonics.h"
+#include "uikit/stop_control.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ ModelCommands::ModelCommands(po& project, QWidget* window)
     if (StationCount(project_) > 0) UndoStep(project_, 1);
   });
   Stop = Make(this, "Stop", "Stop the running computation [Esc]", [] { StopRequested = true; });
+  MarkStopControl(Stop);
   Stop->setObjectName("StopRun");
   Stop->setEnabled(false);
   InversionOptions15D = Make(this, "1.5D", "1.5D inversion options", [this] { Show15DOptions(window_); });
@@ -223,34 +226,56 @@ void ModelCommands::ShowRunMode(bool Announce) {
     CurrentMainWindow().SetStatusText(5, "Run inversion: " + mode.toStdString() + " (left click starts it)");
 }
 
+// The running state of a command, ended however the command ends: a failed
+// one (out of memory) must not leave every command but a dead Stop grey and
+// the window refusing to close.
+class ModelCommands::RunningScope {
+ public:
+  RunningScope(ModelCommands& Commands, bool Inversion) : commands_(Commands), inversion_(Inversion) {
+    if (inversion_) InversionInProgress = true;
+    commands_.SetRunning(true);
+  }
+  ~RunningScope() {
+    commands_.SetRunning(false);
+    if (inversion_) InversionInProgress = false;
+  }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  ModelCommands& commands_;
+  bool inversion_;
+};
+
 void ModelCommands::Run() {
   if (running_ || project_.CurrentStation < 0 || StationCount(project_) == 0) return;
   if (Pseudo2D->isChecked()) {
     RunPseudo2D();
     return;
   }
-  InversionInProgress = true;
-  SetRunning(true);
   if (RunCurrent->isChecked()) {
-    // The choice's announcement gives way to the station's line as the run
-    // starts (the run keeps the line from being written meanwhile); what the
-    // run finds (a value at its limit) follows it there.
-    ShowStationStatus(project_, project_.CurrentStation);
-    const int style = ProfileInversionStyle;
-    ProfileInversionStyle = 0;
-    Engine().InvertOneStation(project_, project_.CurrentStation);
-    ProfileInversionStyle = style;
-    SetRunning(false);
-    InversionInProgress = false;
+    const bool done = RunGuardedCommand("The inversion", project_, [this] {
+      RunningScope running(*this, true);
+      // The choice's announcement gives way to the station's line as the run
+      // starts (the run keeps the line from being written meanwhile); what the
+      // run finds (a value at its limit) follows it there.
+      ShowStationStatus(project_, project_.CurrentStation);
+      const int style = ProfileInversionStyle;
+      ProfileInversionStyle = 0;
+      Engine().InvertOneStation(project_, project_.CurrentStation);
+      ProfileInversionStyle = style;
+    });
     // The section's colour scale follows the new models.
-    RescaleModelSection(project_);
+    if (done) RescaleModelSection(project_);
     return;
   }
-  const int from = project_.CurrentStation;
-  const bool toEnd = RunToEnd->isChecked();
-  Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
-  SetRunning(false);
-  InversionInProgress = false;
+  const bool done = RunGuardedCommand("The line inversion", project_, [this] {
+    RunningScope running(*this, true);
+    const int from = project_.CurrentStation;
+    const bool toEnd = RunToEnd->isChecked();
+    Engine().InvertStationRange(project_, from, toEnd ? StationCount(project_) - 1 : 0, toEnd);
+  });
+  if (!done) return;
   RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, LineRunSummaryText(LastLineRun()));
   QApplication::beep();
@@ -260,11 +285,11 @@ void ModelCommands::Run() {
 // window kept from closing, and a word in the status bar when it ends.
 void ModelCommands::RunPseudo2D() {
   if (running_ || StationCount(project_) == 0) return;
-  InversionInProgress = true;
-  SetRunning(true);
-  Engine().InvertPseudo2D(project_);
-  SetRunning(false);
-  InversionInProgress = false;
+  const bool done = RunGuardedCommand("The pseudo 2D inversion", project_, [this] {
+    RunningScope running(*this, true);
+    Engine().InvertPseudo2D(project_);
+  });
+  if (!done) return;
   RescaleModelSection(project_);
   CurrentMainWindow().SetStatusText(5, "Pseudo 2D: " + LineRunSummaryText(LastLineRun()));
   QApplication::beep();
@@ -272,15 +297,16 @@ void ModelCommands::RunPseudo2D() {
 
 void ModelCommands::RunOneIteration() {
   if (running_ || project_.CurrentStation < 0) return;
-  const int iterations = MaxIterations, style = ProfileInversionStyle;
-  MaxIterations = 1;
-  ProfileInversionStyle = 0;
-  SetRunning(true);
-  Engine().InvertOneStation(project_, project_.CurrentStation);
-  SetRunning(false);
-  MaxIterations = iterations;
-  ProfileInversionStyle = style;
-  RescaleModelSection(project_);
+  const bool done = RunGuardedCommand("The inversion", project_, [this] {
+    const int iterations = MaxIterations, style = ProfileInversionStyle;
+    MaxIterations = 1;
+    ProfileInversionStyle = 0;
+    RunningScope running(*this, false);
+    Engine().InvertOneStation(project_, project_.CurrentStation);
+    MaxIterations = iterations;
+    ProfileInversionStyle = style;
+  });
+  if (done) RescaleModelSection(project_);
 }
 
 void ModelCommands::Paste(int Range) {

@@ -90,6 +90,7 @@ class ModelCommands : public QObject {
   std::function<void(bool running)> OnRunningChanged;
 
  private:
+  class RunningScope;
   void SetRunning(bool on);
   void CopyBackWorkingStations(bool toAll);
   po& project_;

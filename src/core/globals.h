@@ -34,39 +34,44 @@ extern thread_local bool InversionBusy;
 extern bool SuspendRecalc;
 
 // --- inversion settings ---
-extern int InversionStyle;          // 0 Standard, 1 Smooth, 2 Focused
-// Per thread: the station inversion lowers it during a run and puts it back;
-// a line-run thread starts each station with the window thread's value.
+// Per thread, like the 1.5D settings below: the window thread's copy is the
+// one the menus, the setup window and the files change; a line-run thread
+// computes from its own copy, filled from the snapshot taken when the run
+// began (run_settings.h), so that it never reads a value the window thread
+// is writing.
+extern thread_local int InversionStyle;          // 0 Standard, 1 Smooth, 2 Focused
+// The station inversion lowers it during a run and puts it back; a line-run
+// thread starts each station with the run's snapshot of it.
 extern thread_local double SmoothingFactor;  // 0.01
-extern int MaxIterations;           // 20
-extern double MinRelativeError;     // 0.1 (%)
-extern bool RobustWeights;          // false
-extern double FocusingThreshold;    // 0.01
-extern bool Optimization;           // true
-extern int ReferenceModelKind;      // 0 median, 1 start model, 2 previous iteration
-extern bool RobustModelNorm;        // false
-extern double SmoothnessNorm;       // 2
-extern int FocusingOverride;        // -1
-extern bool LinearizationActive;    // false
-extern int LinearizationIterations; // 3
-extern double LinearizationVicinity; // 0.5 (m0 units): the averaged Jacobian's reach in its first iteration
-extern bool LinearPhase;            // true
-extern bool BiLogEqualScale;        // false: equal log scales on both axes of the charts
-extern double MinLogDecade;         // -0.0001 (negative = off)
-extern double DataErrorLevel;       // 5.0
-extern bool InvertThicknesses;      // true (false: depths are inverted)
-extern bool BoundaryEditMode;       // false
-extern bool JointInversionVES;      // true
-extern bool JointInversionMT;       // true
-extern bool ShowInversionIterations;// true
+extern thread_local int MaxIterations;           // 20
+extern thread_local double MinRelativeError;     // 0.1 (%)
+extern thread_local bool RobustWeights;          // false
+extern thread_local double FocusingThreshold;    // 0.01
+extern thread_local bool Optimization;           // true
+extern thread_local int ReferenceModelKind;      // 0 median, 1 start model, 2 previous iteration
+extern thread_local bool RobustModelNorm;        // false
+extern thread_local double SmoothnessNorm;       // 2
+extern thread_local int FocusingOverride;        // -1
+extern thread_local bool LinearizationActive;    // false
+extern thread_local int LinearizationIterations; // 3
+extern thread_local double LinearizationVicinity; // 0.5 (m0 units): the averaged Jacobian's reach in its first iteration
+extern thread_local bool LinearPhase;            // true
+extern bool BiLogEqualScale;                     // false: equal log scales on both axes of the charts
+extern thread_local double MinLogDecade;         // -0.0001 (negative = off)
+extern thread_local double DataErrorLevel;       // 5.0
+extern thread_local bool InvertThicknesses;      // true (false: depths are inverted)
+extern thread_local bool BoundaryEditMode;       // false
+extern thread_local bool JointInversionVES;      // true
+extern thread_local bool JointInversionMT;       // true
+extern thread_local bool ShowInversionIterations;// true
 
 // --- 1.5D settings ---
-extern int Inversion15DWindowSize;      // 1 (half-width: 1 means three soundings)
-extern int Inversion15DLayers;          // 2
-extern bool Inversion15DEnabled;        // false
-extern bool Inversion15DThicknesses;    // true
-extern double Inversion15DWeightPower;  // 1.0
-extern bool Inversion15DShiftReduce;    // false
+extern thread_local int Inversion15DWindowSize;      // 1 (half-width: 1 means three soundings)
+extern thread_local int Inversion15DLayers;          // 2
+extern thread_local bool Inversion15DEnabled;        // false
+extern thread_local bool Inversion15DThicknesses;    // true
+extern thread_local double Inversion15DWeightPower;  // 1.0
+extern thread_local bool Inversion15DShiftReduce;    // false
 
 // Restores every global above to its initial value (tests, settings reset).
 void ResetGlobalsToDefaults();

@@ -6,6 +6,10 @@ bool Prompt::AskYesNo(const std::string&, bool defaultAnswer) { return defaultAn
 
 std::optional<bool> Prompt::AskYesNoCancel(const std::string&) { return std::nullopt; }
 
+Prompt::RunAnswer Prompt::AskYesToAllNo(const std::string& question) {
+  return AskYesNo(question, true) ? RunAnswer::Yes : RunAnswer::No;
+}
+
 std::optional<std::string> Prompt::InputText(const std::string&, const std::string&, const std::string&) {
   return std::nullopt;
 }

@@ -17,6 +17,11 @@ class Prompt {
   // A Yes/No/Cancel question: true for Yes, false for No, nullopt for Cancel
   // (the default answer).
   virtual std::optional<bool> AskYesNoCancel(const std::string& question);
+  // A Yes / Yes to all / No question of a run that asks it again and again
+  // (a line run at each poor station): "Yes to all" answers Yes and tells
+  // the run not to ask again. The default asks AskYesNo with Yes as default.
+  enum class RunAnswer { Yes, YesToAll, No };
+  virtual RunAnswer AskYesToAllNo(const std::string& question);
   // A text input box; nullopt when cancelled.
   virtual std::optional<std::string> InputText(const std::string& caption, const std::string& label,
                                                const std::string& initial);

@@ -45,7 +45,9 @@ extern std::string DefaultFontName;                    // "Arial"
 extern int LegendFontSize;                             // 10 ("LegendFontsize")
 extern int DefaultFontSize;                            // 7
 extern std::array<bool, 6> DefaultFixed;               // kinds 0..4 and 5 = thickness: F, T, T, T, F, F
-extern std::array<bool, 6> DefaultInvert;              // "Invert"0..5: T, F, F, F, F, T
+// Per thread, as the inversion settings (globals.h): a line-run thread reads
+// the run's snapshot of it.
+extern thread_local std::array<bool, 6> DefaultInvert;  // "Invert"0..5: T, F, F, F, F, T
 extern double ErrorAlarmLevel;                         // 50 ("eps_Alarm")
 extern int ProfileInversionStyle;                      // 0 ("profinversionstyle")
 extern double DepthSmoothing;                          // 2 ("depthresolution")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <type_traits>
 
 #include "core/heap_pages.h"
@@ -325,12 +326,29 @@ void UndoStep(po& P, int Direction) {
   }
 }
 
-UndoGroup::UndoGroup(po& P) : p_(P) {
+UndoGroup::UndoGroup(po& P) : p_(P), exceptions_(std::uncaught_exceptions()) {
   UndoPush(p_);
   ++p_.Undo.Held;
 }
 
 UndoGroup::~UndoGroup() {
   if (p_.Undo.Held > 0) --p_.Undo.Held;
+  if (std::uncaught_exceptions() > exceptions_) return;
   UndoPush(p_);
+}
+
+bool UndoDiscardUnrecorded(po& P) {
+  undo& u = P.Undo;
+  auto& stations = P.Profile.Stations;
+  if (u.Position < 0 || u.ShownAside || u.Shown.size() != stations.size()) return false;
+  std::vector<undounit> back;
+  for (size_t i = 0; i < stations.size(); ++i) {
+    const undoshown& k = u.Shown[i];
+    const StationData& s = stations[i];
+    if (SameEdit(k, s) && std::memcmp(&k.Misfit, &s.Misfit, sizeof(double)) == 0) continue;
+    undoshown copy = k;
+    back.push_back(Unkept(std::move(copy)));
+  }
+  if (!back.empty()) Apply(P, back);
+  return true;
 }

@@ -95,10 +95,16 @@ bool UndoAvailable(const po& P, int Direction);
 // store anyway.
 void UndoSetShownAside(po& P);
 void UndoBringShownBack(po& P);
+// Puts every station of the working set back as the last recorded state has
+// it (the one the user last saw as a step), for a command that failed part
+// way. False when the store holds no such state for the working set.
+bool UndoDiscardUnrecorded(po& P);
 
 // Holds the pushes of a command that changes several stations (or pushes
 // several times on its way) so that the whole command becomes one step.
 // Changes made before it starts are recorded first as a step of their own.
+// Left by an exception it records nothing: the half-done command is no step,
+// and whoever caught the exception puts the stations back.
 class UndoGroup {
  public:
   explicit UndoGroup(po& P);
@@ -108,4 +114,5 @@ class UndoGroup {
 
  private:
   po& p_;
+  int exceptions_;
 };

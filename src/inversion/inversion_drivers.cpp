@@ -14,6 +14,7 @@
 #include "core/number_text.h"
 #include "core/progress_observer.h"
 #include "core/prompt.h"
+#include "core/run_settings.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/sort_stats.h"
@@ -155,6 +156,16 @@ std::string LineRunSummaryText(const LineRunReport& r) {
   return text;
 }
 
+std::string BigMisfitQuestion(const StationData& Station, int Pass, int Count) {
+  const std::string name = Station.Title.empty() ? "" : " " + Station.Title;
+  return "Very big RMS error. Continue?\n\nStation" + name + " (" + std::to_string(Pass) + " of " +
+         std::to_string(Count) + ") fits with an RMS error of " + FloatToStrGeneral(Station.Misfit, 3) +
+         " %, above the alarm level of " + FloatToStrGeneral(ErrorAlarmLevel, 3) +
+         " % (Program setup, \"Alarm if error >\").\n\nYes goes on with the next station; \"Yes, don't ask "
+         "again in this run\" goes on to the end without this question.\nNo ends the run here: the stations "
+         "inverted so far keep their new models, the others stay as they were.";
+}
+
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
   StopRequested = false;
   LineRunReport report;
@@ -185,6 +196,9 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   report.Lateral = halfWidth > 0 && n > 1;
   const int policy = ProfileInversionStyle;
   const bool noiseStop = LineRunNoiseStop;
+  // Every station of the run computes with the settings as they are now,
+  // on whichever thread and in whichever group of passes it runs.
+  const RunSettings runSettings = CurrentRunSettings();
   // Each station is inverted on copies taken now: its neighbours' data are
   // the same whichever station finishes first.
   const std::vector<StationData> line(stations.begin(), stations.end());
@@ -236,6 +250,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     return rules;
   };
   auto runJob = [&](int k) {
+    InstallRunSettings(runSettings);
     StationJob& job = *jobs[k];
     const int i = job.Station;
     const int lo = std::max(0, i - halfWidth), hi = std::min(n - 1, i + halfWidth);
@@ -266,6 +281,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     RunLineJobs(
         last - first + 1,
         [&](int k) {
+          InstallRunSettings(runSettings);
           const int i = first + k;
           po w = StationWorkspace(P, line, i, i);
           w.CurrentStation = 0;
@@ -335,6 +351,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   // Installs finished stations in line order; false ends the run.
   int installed = 0;
   bool ended = false;
+  bool askAboutMisfit = true;
   auto lastView = std::chrono::steady_clock::now() - kViewInterval;
   int shownStation = -1;
   arofdoubleM misfits;
@@ -362,9 +379,12 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
         ended = true;
         break;
       }
-      if (installed < count && stations[i].Misfit > ErrorAlarmLevel) {
+      if (askAboutMisfit && installed < count && stations[i].Misfit > ErrorAlarmLevel) {
         showCurrent(true);
-        if (!CurrentPrompt().AskYesNo("Very big RMS error. Continue?", true)) {
+        const Prompt::RunAnswer answer =
+            CurrentPrompt().AskYesToAllNo(BigMisfitQuestion(stations[i], installed, count));
+        if (answer == Prompt::RunAnswer::YesToAll) askAboutMisfit = false;
+        if (answer == Prompt::RunAnswer::No) {
           report.Cancelled = true;
           ended = true;
           break;

@@ -33,10 +33,16 @@ std::string LineRunSummaryText(const LineRunReport& Report);
 // the station's iteration text ("Station 2 of 16, iteration 3: 4.50 %").
 std::string LineRunStatusText(int Station, int Count, const std::string& Text);
 
+// The question a line run asks when station Station (pass Pass of Count,
+// from 1) fits worse than ErrorAlarmLevel: "Very big RMS error. Continue?",
+// then which station, its error and what each answer does.
+std::string BigMisfitQuestion(const StationData& Station, int Pass, int Count);
+
 // Walks from station From to station To (From is the current station),
 // inverting each one; each next start model follows ProfileInversionStyle.
-// Asks "Very big RMS error. Continue?" when a station's misfit exceeds
-// ErrorAlarmLevel (not after the last one); stops on StopRequested.
+// Asks BigMisfitQuestion when a station's misfit exceeds ErrorAlarmLevel
+// (not after the last one): No ends the run there, "Yes to all" lets it
+// run on without asking again; stops on StopRequested.
 //
 // Each station is inverted on its own copy of itself and of its 1.5D window,
 // taken when the run starts, on the line-run threads (line_threads.h); the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "core/globals.h"
 #include "core/progress_observer.h"
+#include "core/run_settings.h"
 #include "core/services.h"
 #include "forward/forward_engine.h"
 #include "forward/worker_pool.h"
@@ -56,11 +58,16 @@ class LineThreadPool {
       done_ = 0;
       affine_ = Affine;
       cancel_ = false;
-      smoothing_ = SmoothingFactor;
+      failure_ = nullptr;
+      settings_ = CurrentRunSettings();
       inputs_ = WindowInputs;
       ++generation_;
     }
     wake_.notify_all();
+    // A failure on either side (out of memory) skips the jobs not yet begun
+    // and stops those under way; it leaves here only once no thread runs a
+    // job any more, as the jobs use the caller's objects.
+    std::exception_ptr pollFailure;
     for (;;) {
       bool all;
       {
@@ -68,15 +75,29 @@ class LineThreadPool {
         finished_.wait_for(lock, kPollInterval, [&] { return done_ == count_; });
         all = done_ == count_;
       }
-      const bool goOn = Poll();
+      bool goOn = false;
+      if (!pollFailure) {
+        try {
+          goOn = Poll();
+        } catch (...) {
+          pollFailure = std::current_exception();
+          StopRequested = true;
+        }
+      }
       if (!goOn) {
         std::lock_guard<std::mutex> lock(mutex_);
         cancel_ = true;
       }
       if (all) break;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = nullptr;
+    std::exception_ptr failure;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = nullptr;
+      failure = pollFailure ? pollFailure : failure_;
+      failure_ = nullptr;
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
@@ -107,13 +128,13 @@ class LineThreadPool {
     InstallThreadProgress(&stopOnly);
     std::uint64_t seen = 0;
     for (;;) {
-      double smoothing;
+      RunSettings settings;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return quit_ || (generation_ != seen && job_ != nullptr); });
         if (quit_) return;
         seen = generation_;
-        smoothing = smoothing_;
+        settings = settings_;
         WindowInputs = inputs_;
       }
       if (ForwardCacheGeneration() != engineGeneration) {
@@ -126,9 +147,19 @@ class LineThreadPool {
         const int k = Take(seen, affineNext, skip);
         if (k < 0) break;
         if (!skip) {
-          SmoothingFactor = smoothing;
+          // Every station starts from the run's settings, whatever the one
+          // before changed of them on its way.
+          InstallRunSettings(settings);
           InversionBusy = false;
-          (*job_)(k);
+          try {
+            (*job_)(k);
+          } catch (...) {
+            // Thrown on to the calling thread once every job has ended.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            cancel_ = true;
+            StopRequested = true;
+          }
         }
         bool last;
         {
@@ -151,7 +182,8 @@ class LineThreadPool {
   const std::function<void(int)>* job_ = nullptr;
   int count_ = 0, next_ = 0, done_ = 0;
   bool affine_ = false, cancel_ = false;
-  double smoothing_ = 0;
+  std::exception_ptr failure_;
+  RunSettings settings_;
   WindowInputRecord inputs_;
 };
 
@@ -169,9 +201,16 @@ void RunLineJobs(int Count, const std::function<void(int)>& Job, const std::func
                  bool Affine) {
   const int threads = LineRunThreads();
   if (threads <= 1 || Count <= 1) {
+    // On the calling thread as well each job reads the settings the run
+    // began with; what Poll changes of them between the jobs stays the
+    // caller's and is back when the job has ended.
+    const RunSettings settings = CurrentRunSettings();
     bool goOn = true;
     for (int k = 0; k < Count; ++k) {
-      if (goOn) Job(k);
+      if (goOn) {
+        ScopedRunSettings runs(settings);
+        Job(k);
+      }
       goOn = Poll() && goOn;
     }
     if (Count <= 0) Poll();

@@ -7,8 +7,10 @@
 // time. Each thread has its own forward modeller (the program's modeller
 // serves one computation at a time), views that do nothing (a station
 // computed on a thread is installed and shown by the window thread), and a
-// progress observer that only reads StopRequested. It starts every job with
-// the calling thread's SmoothingFactor and WindowInputs.
+// progress observer that only reads StopRequested. Every job starts with the
+// calling thread's settings (RunSettings) and WindowInputs as they were when
+// RunLineJobs was called: the threads never read the window thread's
+// settings, which the window thread may change while they compute.
 //
 // A station's result does not depend on the thread that computed it: the
 // modeller gives the same bits on any thread and with any pool size, so a
@@ -24,7 +26,9 @@ int LineRunThreads();
 // been skipped. Meanwhile the calling thread runs Poll about every 30 ms (and
 // between the jobs when they run on it), and once more at the end; Poll may
 // install finished results and lets window messages run. Jobs not yet begun
-// are skipped once Poll returned false. Affine: job k runs on thread
+// are skipped once Poll returned false. An exception in a job or in Poll
+// (out of memory) skips the rest and stops the jobs under way; the first one
+// is thrown on to the caller once no job runs any more. Affine: job k runs on thread
 // k mod threads, so that a station computed again in the next call finds its
 // prepared geometry in the same modeller.
 void RunLineJobs(int Count, const std::function<void(int)>& Job, const std::function<bool()>& Poll,

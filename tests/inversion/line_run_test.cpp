@@ -12,35 +12,9 @@
 #include "inversion/line_threads.h"
 #include "inversion/quasi2d_inversion.h"
 #include "inversion_fixture.h"
+#include "support/same_models.h"
 
 namespace {
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// Every model value, thickness, depth and misfit of the line, bit for bit.
-::testing::AssertionResult SameModels(const po& a, const po& b) {
-  if (a.Profile.Stations.size() != b.Profile.Stations.size())
-    return ::testing::AssertionFailure() << "station counts differ";
-  for (size_t i = 0; i < a.Profile.Stations.size(); ++i) {
-    const StationData& x = a.Profile.Stations[i];
-    const StationData& y = b.Profile.Stations[i];
-    for (int k = 0; k < ParamKindCount; ++k) {
-      if (x.Params[k].size() != y.Params[k].size()) return ::testing::AssertionFailure() << "layers of " << i;
-      for (size_t l = 0; l < x.Params[k].size(); ++l)
-        if (!SameBits(x.Params[k][l], y.Params[k][l]))
-          return ::testing::AssertionFailure()
-                 << "station " << i << " kind " << k << " layer " << l << ": " << x.Params[k][l] << " vs "
-                 << y.Params[k][l];
-    }
-    if (x.Thickness.size() != y.Thickness.size()) return ::testing::AssertionFailure() << "thicknesses of " << i;
-    for (size_t l = 0; l < x.Thickness.size(); ++l)
-      if (!SameBits(x.Thickness[l], y.Thickness[l]))
-        return ::testing::AssertionFailure() << "station " << i << " thickness " << l;
-    if (!SameBits(x.Misfit, y.Misfit))
-      return ::testing::AssertionFailure() << "station " << i << " misfit " << x.Misfit << " vs " << y.Misfit;
-  }
-  return ::testing::AssertionSuccess();
-}
 
 class LineRunTest : public InversionTest {
  protected:
@@ -142,6 +116,60 @@ TEST_F(LineRunTest, AStoppedRunKeepsTheStationsItInstalled) {
       EXPECT_EQ(Project.Profile.Stations[i].Params[0], start.Profile.Stations[i].Params[0]) << "station " << i;
     EXPECT_NE(Project.Profile.Stations[0].Params[0], start.Profile.Stations[0].Params[0]);
     EXPECT_EQ(LineRunSummaryText(r).rfind("Line run stopped: " + std::to_string(r.Done) + " of 8 stations", 0), 0u);
+  }
+}
+
+// Changes the window thread's settings at the run's first status report,
+// as a file opened or a menu would while the line-run threads compute.
+class ChangeSettingsAtFirstReport : public ProgressObserver {
+ public:
+  int Reports = 0;
+  void Progress(int, const std::string&) override {
+    if (++Reports != 1) return;
+    MaxIterations = 1;
+    Optimization = !Optimization;
+    InversionStyle = 1;
+    SmoothingFactor = 10;
+    DefaultInvert[5] = false;
+  }
+};
+
+// The line-run threads compute every station with the settings the run
+// began with: a change made on the window thread meanwhile reaches neither
+// the stations under way nor those begun after it.
+TEST_F(LineRunTest, SettingsChangedDuringARunLeaveItsModels) {
+  const struct {
+    const char* name;
+    bool optimization;
+    bool oneAndHalfD;
+  } cases[] = {
+      {"damping searched", true, false},
+      {"fixed damping, 1.5D", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    MakeLine(9);
+    MaxIterations = 6;
+    ErrorAlarmLevel = 1e9;
+    Optimization = c.optimization;
+    Inversion15DEnabled = c.oneAndHalfD;
+    SetLineRunThreads(3);
+    const po start = Project;
+    InvertStationRange(0, 8, true);
+    const po undisturbed = Project;
+
+    Project = start;
+    ChangeSettingsAtFirstReport change;
+    InstallProgress(&change);
+    const LineRunReport r = InvertStationRange(0, 8, true);
+    InstallProgress(nullptr);
+    ASSERT_GE(change.Reports, 1);
+    EXPECT_EQ(r.Done, 9);
+    EXPECT_TRUE(SameModels(undisturbed, Project));
+    // The change stays the window thread's.
+    EXPECT_EQ(MaxIterations, 1);
   }
 }
 

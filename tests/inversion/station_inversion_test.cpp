@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "inversion/inversion_drivers.h"
 #include "inversion/station_inversion.h"
@@ -161,6 +163,65 @@ TEST_F(StationInversionTest, RangeAsksAboutBigMisfitExceptAfterTheLast) {
   EXPECT_EQ(Project.CurrentStation, 0);
 }
 
+
+// Answers the line run's question from a script (Yes when it runs out) and
+// keeps every question asked.
+class ScriptedRunPrompt : public Prompt {
+ public:
+  std::vector<RunAnswer> Answers;
+  std::vector<std::string> Questions;
+  RunAnswer AskYesToAllNo(const std::string& question) override {
+    Questions.push_back(question);
+    if (Questions.size() > Answers.size()) return RunAnswer::Yes;
+    return Answers[Questions.size() - 1];
+  }
+};
+
+// The question at a poor station names it and says what the answers do;
+// "Yes to all" lets the run go on to the end without asking again, No ends
+// it at that station.
+TEST_F(StationInversionTest, BigMisfitQuestionNamesTheStationAndCanBeSilenced) {
+  using A = Prompt::RunAnswer;
+  const struct {
+    const char* name;
+    std::vector<A> answers;
+    size_t questions;
+    int lastStation;
+    bool cancelled;
+  } cases[] = {
+      {"Yes at each station", {A::Yes, A::Yes}, 3, 3, false},
+      {"Yes to all at the first", {A::YesToAll}, 1, 3, false},
+      {"Yes, then Yes to all", {A::Yes, A::YesToAll}, 2, 3, false},
+      {"No at the second", {A::Yes, A::No}, 2, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    MakeGrid(true);
+    StationData s = MakeSounding(kThreeLayerTruth, true);
+    SetModel(s, kUniformStart);
+    Install(s, 4);
+    for (int i = 0; i < 4; ++i) Project.Profile.Stations[i].Title = "Pk" + std::to_string(100 + i);
+    MaxIterations = 1;
+    ErrorAlarmLevel = 0.0;  // every misfit is too big
+    ScriptedRunPrompt prompt;
+    prompt.Answers = c.answers;
+    InstallPrompt(&prompt);
+    const LineRunReport r = InvertStationRange(0, 3, true);
+    ASSERT_EQ(prompt.Questions.size(), c.questions);
+    EXPECT_EQ(Project.CurrentStation, c.lastStation);
+    EXPECT_EQ(r.Cancelled, c.cancelled);
+    EXPECT_EQ(r.Done, c.lastStation + 1);
+    const std::string& first = prompt.Questions[0];
+    EXPECT_EQ(first.rfind("Very big RMS error. Continue?\n", 0), 0u) << first;
+    EXPECT_NE(first.find("Station Pk100 (1 of 4)"), std::string::npos) << first;
+    EXPECT_NE(first.find("No ends the run here"), std::string::npos) << first;
+    if (c.questions > 1) {
+      EXPECT_NE(prompt.Questions[1].find("Station Pk101 (2 of 4)"), std::string::npos);
+    }
+  }
+}
 
 // Equal lower and upper limits leave a value no room to move: it is held as a
 // locked one is, and the rest of the model is still fitted.
