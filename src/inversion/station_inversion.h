@@ -47,6 +47,10 @@ struct InversionDatum {
   int Receiver = 0, Channel = 0;  // VES/MT: Channel is the record index
 };
 
+// -1 or +1 when the entry sits at its lower or upper limit and a step of
+// `Step` would take it further out; 0 otherwise.
+int OutwardAtLimit(const InversionParameter& e, double Step);
+
 // The data transform T(Scale, v) and its derivative dT/dv.
 double DataTransform(double Scale, double v);
 double DataTransformDerivative(double Scale, double v);
@@ -174,7 +178,8 @@ class StationInversion {
   double RegularisationWeight() const;
   // The normal equations of the data and the smoothing term.
   void TrustSystem(ararofdoubleM& A, arofdoubleM& s) const;
-  // The step whose scaled length is within a tenth of Radius (Mu: its damping).
+  // The step whose scaled length is within a tenth of Radius (Mu: its
+  // damping; a negative Radius takes the damping Mu as given).
   double SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu);
   // The step of the damping Mu on the scaled system.
   double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu);
@@ -313,6 +318,9 @@ extern bool TrustRegionSteps;
 // The first iteration's trust radius comes from a grid of dampings (false:
 // MINPACK's start, a hundred times the scaled length of the model).
 extern bool TrustRegionFirstGrid;
+// After a well-predicted step that the radius cut short, the trust region
+// follows the same linearisation further while the objective falls.
+extern bool TrustRegionWalk;
 // A damping search over a range around the last chosen damping begins in
 // the middle and walks towards the better neighbour until a trial is no
 // better than the one before it (false: every damping of the range is tried).

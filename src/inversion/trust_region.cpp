@@ -25,6 +25,7 @@
 
 bool TrustRegionSteps = false;
 bool TrustRegionFirstGrid = true;
+bool TrustRegionWalk = true;
 
 namespace {
 
@@ -114,15 +115,6 @@ double DampingForRadius(const ScaledSystem& S, double Radius) {
   return hi;
 }
 
-// -1 or +1 when the entry sits at its lower or upper limit and a step of
-// `Step` would take it further out; 0 otherwise.
-int OutwardAtLimit(const InversionParameter& e, double Step) {
-  if (e.Kind == 6 || !(e.Max > e.Min)) return 0;
-  if (e.Value <= e.Min && Step < 0) return -1;
-  if (e.Value >= e.Max && Step > 0) return 1;
-  return 0;
-}
-
 }  // namespace
 
 double StationInversion::RegularisationWeight() const {
@@ -149,15 +141,16 @@ void StationInversion::TrustSystem(ararofdoubleM& A, arofdoubleM& s) const {
 double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu) {
   const size_t M = Params.size();
   std::vector<bool> held(M, false);
-  Mu = 0;
   ResetToIterationStart();
+  const bool fixedDamping = Radius < 0;
+  if (!fixedDamping) Mu = 0;
   for (size_t pass = 0; pass <= M; ++pass) {
     ScaledSystem S;
     if (!Decompose(A, s, TrustScale, held, S)) {
       d.assign(M, 0.0);
       break;
     }
-    Mu = Radius > 0 ? DampingForRadius(S, Radius) : 0.0;
+    if (!fixedDamping) Mu = Radius > 0 ? DampingForRadius(S, Radius) : 0.0;
     ScaledStep(S, Mu, TrustScale, d);
     // A value at its limit whose step points out of the permitted range is
     // held there and the step solved again for the others: clamping it
@@ -171,22 +164,7 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
 }
 
 double StationInversion::SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu) {
-  const size_t M = Params.size();
-  std::vector<bool> held(M, false);
-  ResetToIterationStart();
-  for (size_t pass = 0; pass <= M; ++pass) {
-    ScaledSystem S;
-    if (!Decompose(A, s, TrustScale, held, S)) {
-      d.assign(M, 0.0);
-      break;
-    }
-    ScaledStep(S, Mu, TrustScale, d);
-    bool more = false;
-    for (size_t j = 0; j < M; ++j)
-      if (!held[j] && OutwardAtLimit(Params[j], d[j]) != 0) held[j] = more = true;
-    if (!more) break;
-  }
-  return TrialStep();
+  return SolveTrustStep(A, s, -1.0, Mu);
 }
 
 void StationInversion::ResetToIterationStart() {
@@ -295,14 +273,11 @@ double StationInversion::TrustRegionIteration() {
       }
       Restore(start);
       // No damping of the grid lowered the objective: the trust region
-      // starts from the shortest step it tried.
-      TrustRadius = 0.1 * std::max(bestLength, 1e-6);
-      {
-        double mu = std::exp(hi);
-        SolveScaledDamping(A, s, mu);
-        TrustRadius = 0.5 * scaledLength(takenStep());
-        Restore(start);
-      }
+      // starts from half the shortest step it tried (its strongest damping).
+      double mu = std::exp(hi);
+      SolveScaledDamping(A, s, mu);
+      TrustRadius = 0.5 * scaledLength(takenStep());
+      Restore(start);
     } else {
       // MINPACK's start: a hundred times the scaled length of the model.
       TrustRadius = 100 * scaledLength(xs);
@@ -343,6 +318,29 @@ double StationInversion::TrustRegionIteration() {
       result = phi;
       LevenbergParameter = mu;
       LastPredictedShare = before > 0 ? pred / before : 0;
+      // A step the linear model predicted well that the radius cut short:
+      // the same linearisation is followed further, doubling the radius
+      // while the objective keeps falling (each trial one forward
+      // computation, against a Jacobian for a new iteration).
+      if (TrustRegionWalk && rho >= 0.75 && mu > 0) {
+        Snapshot best = Keep();
+        double radius = TrustRadius;
+        for (int more = 0; more < 4 && !Stop(); ++more) {
+          double muMore = 0;
+          const double phiMore = SolveTrustStep(A, s, radius, muMore);
+          if (Stop() || !(phiMore < result)) break;
+          const arofdoubleM stepMore = takenStep();
+          const double predMore = PredictedFall(A, s, stepMore);
+          best = Keep();
+          result = phiMore;
+          LevenbergParameter = muMore;
+          LastPredictedShare = before > 0 ? predMore / before : 0;
+          TrustRadius = std::max(TrustRadius, 2 * scaledLength(stepMore));
+          if (muMore == 0 || !(predMore > 0 && (before - phiMore) / predMore >= 0.75)) break;
+          radius = TrustRadius;
+        }
+        Restore(best);
+      }
       break;
     }
     Restore(start);

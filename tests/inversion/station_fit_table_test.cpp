@@ -168,6 +168,10 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   const char* only = std::getenv("QORV_TABLE_ONLY");
   if (const char* m = std::getenv("QORV_TABLE_MAXIT")) MaxIterations = std::atoi(m);
   if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
+  if (std::getenv("QORV_TABLE_NOWALK")) TrustRegionWalk = false;
+  // The damping grid's figures, for comparison (the test's checks are those
+  // of the trust region).
+  if (std::getenv("QORV_TABLE_GRID")) TrustRegionSteps = false;
   for (const char* t : titles)
     for (bool w : {false, true})
       for (bool six : {false, true})
