@@ -95,6 +95,7 @@ void StationInversion::Iterate() {
   DampingFell = true;
   TrustRadius = 0;
   TrustScale.clear();
+  StartKept = false;
   Alpha0 = SmoothingFactor;
   // The start model with its response: the run never ends worse than this.
   const Snapshot start = Keep();
@@ -301,7 +302,10 @@ void StationInversion::Iterate() {
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
-  if (DataObjectiveOf(start) < DataObjective()) Restore(start);
+  if (DataObjectiveOf(start) < DataObjective()) {
+    Restore(start);
+    StartKept = true;
+  }
   // A window begun from the station's own fit keeps its result only where
   // the station's own data cannot tell it from that fit: its total
   // chi-square, at errors scaled so that the own fit stands at the noise,
@@ -430,6 +434,8 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
   }
   return text;
 }
+
+std::string StartKeptNote() { return "The inversion did not improve the fit; the start model is kept"; }
 
 std::string IterationCapNote(int MaxIterations) {
   return "Iteration limit " + std::to_string(MaxIterations) + " reached while the fit was still improving";

@@ -466,6 +466,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
   std::string note = LimitNote;
   if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
+  if (StartKept && !Stopped) note += (note.empty() ? "" : ". ") + StartKeptNote();
   if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 

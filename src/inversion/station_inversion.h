@@ -265,6 +265,7 @@ class StationInversion {
   int StationResponses = 0;        // single stations' responses of this call
   LineRunRules Rules;
   bool AtNoise = false;  // the last run ended because the fit reached the noise
+  bool StartKept = false;  // the last run fitted worse than its start, which it kept
   int Jacobians = 0;     // Jacobians built in this call (window Jacobians count once)
   // The forward work a 1.5D window's pass may spend, counted in single
   // stations' responses and sensitivities (0: no bound).
@@ -337,6 +338,9 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
 // still lowered the misfit ("Iteration limit 20 reached while the fit was
 // still improving").
 std::string IterationCapNote(int MaxIterations);
+// The status text of a run that kept its start model because its result fitted
+// the data worse.
+std::string StartKeptNote();
 
 // Truncated-SVD solve of the square system A x = b: singular values below
 // RelTol times the largest are dropped.
