@@ -213,3 +213,64 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
 
 }  // namespace
 
+
+namespace {
+
+struct SyntheticModel {
+  arofdoubleM rho, eta, tau, c, h;
+};
+
+// A loop sounding of the model by the program's own forward engine, with 2 %
+// Gaussian noise of the seed and errors of 2 % recorded with it.
+StationData SyntheticSounding(const SyntheticModel& m, unsigned seed) {
+  StationData s = MakeSounding({m.rho, m.h}, true);
+  if (!m.eta.empty()) {
+    for (int k = 1; k <= 3; ++k) s.ParamActive[k] = true;
+    s.Params[1] = m.eta;
+    s.Params[2] = m.tau;
+    s.Params[3] = m.c;
+    StationForwardResponse(s, false, false, false);
+    s.Data = s.Calc;
+  }
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  for (auto& row : s.Data[1])
+    for (double& v : row) v *= 1.0 + noise(rng);
+  return s;
+}
+
+TEST_F(StationFitTableTest, SyntheticSoundingsWithAndWithoutPolarisationEndWell) {
+  TimeDomain = true;
+  MakeGrid(true);
+  const SyntheticModel truths[] = {
+      {{100, 10, 1000}, {}, {}, {}, {20, 40}},
+      {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
+      {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
+  };
+  const LayeredModel starts[] = {{{100, 100, 100}, {15, 30}}, {{50, 50, 50, 50}, {10, 20, 40}}};
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  DefaultInvert[5] = true;
+  if (std::getenv("QORV_TABLE_GRID")) TrustRegionSteps = false;
+  std::vector<TableRow> rows;
+  for (size_t t = 0; t < std::size(truths); ++t)
+    for (size_t k = 0; k < std::size(starts); ++k)
+      for (unsigned seed : {1u, 2u}) {
+        Project = po{};
+        MakeGrid(true);
+        StationData s = SyntheticSounding(truths[t], seed);
+        SetModel(s, starts[k]);
+        Project.Profile.Stations.push_back(s);
+        Project.CurrentStation = 0;
+        TableRow row;
+        row.name = "truth " + std::to_string(t) + " start " + std::to_string(k) + " seed " + std::to_string(seed);
+        SetColeCole(Project.Profile.Stations[0], false);
+        row.plain = RunStation(Project);
+        SetColeCole(Project.Profile.Stations[0], true);
+        row.ip = RunStation(Project);
+        row.reference = ConvergedReference(Project);
+        rows.push_back(row);
+      }
+  ExpectRowsEndWell(rows);
+}
+
+}  // namespace
