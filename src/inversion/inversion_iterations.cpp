@@ -63,7 +63,11 @@ constexpr double kNoiseStopShare = 0.01;
 // converged (Moré's relative reduction test).
 constexpr double kConvergedShare = 1e-8;
 // The factor by which the smoothing weight falls after each iteration whose
-// fit is still above the noise of its data.
+// fit is still above the noise of its data. Over 24 runs of the graphite
+// survey (P03, P07, P08, L15, L01, P01; both time windows; the import's and
+// a six-layer start; Cole-Cole values free, smooth style) the geometric mean
+// of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
+// (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
 constexpr double kSmoothingCooling = 0.5;
 }  // namespace
 
