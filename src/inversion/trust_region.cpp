@@ -234,6 +234,8 @@ double StationInversion::TrustRegionIteration() {
     return step;
   };
   double result = before;
+  // On the same 24 runs the grid's first radius ended at a geometric mean of
+  // 5.7e-5, MINPACK's start (a hundred times the scaled model) at 1.4e-4.
   if (!(TrustRadius > 0)) {
     if (TrustRegionFirstGrid) {
       // The first radius comes from the damping grid of the first iteration:
@@ -322,6 +324,10 @@ double StationInversion::TrustRegionIteration() {
       // the same linearisation is followed further, doubling the radius
       // while the objective keeps falling (each trial one forward
       // computation, against a Jacobian for a new iteration).
+      // Over 24 runs of the graphite survey (P03, P07, P08, L15, L01, P01;
+      // both windows; two starts; Cole-Cole values free) the walk lowered the
+      // geometric mean of the final objective from 8.1e-5 to 5.7e-5 (lower in
+      // 20 of the 24) for 169 forward computations a run instead of 117.
       if (TrustRegionWalk && rho >= 0.75 && mu > 0) {
         Snapshot best = Keep();
         double radius = TrustRadius;

@@ -169,6 +169,7 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   if (const char* m = std::getenv("QORV_TABLE_MAXIT")) MaxIterations = std::atoi(m);
   if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
   if (std::getenv("QORV_TABLE_NOWALK")) TrustRegionWalk = false;
+  if (std::getenv("QORV_TABLE_MINPACK_START")) TrustRegionFirstGrid = false;
   // The damping grid's figures, for comparison (the test's checks are those
   // of the trust region).
   if (std::getenv("QORV_TABLE_GRID")) TrustRegionSteps = false;
