@@ -222,7 +222,8 @@ struct SyntheticModel {
 };
 
 // A loop sounding of the model by the program's own forward engine, with 2 %
-// Gaussian noise of the seed and errors of 2 % recorded with it.
+// Gaussian noise of the seed. (ip_fixture.h has the same sounding, but its
+// IpModel clashes with a test's own in the unity build.)
 StationData SyntheticSounding(const SyntheticModel& m, unsigned seed) {
   StationData s = MakeSounding({m.rho, m.h}, true);
   if (!m.eta.empty()) {
