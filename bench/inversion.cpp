@@ -2,7 +2,9 @@
 // such stations inverted one after the other.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "core/globals.h"
@@ -12,10 +14,14 @@
 #include "forward/forward_engine.h"
 #include "forward/station_response.h"
 #include "inversion/inversion_drivers.h"
+#include "inversion/station_inversion.h"
 
 namespace {
 
+long gForwardCalls = 0;
+
 void EngineModeller(StationData& s, const ararofdoubleM& mask, const ProfileData& prof, ararofcomplexM& R) {
+  ++gForwardCalls;
   ararofdoubleM aux;
   ForwardResponse(s.Setup, mask, prof.Times, prof.Currents, s.Params[0], s.Params[1], s.Params[2],
                   s.Params[3], s.Params[4], s.Thickness, aux, R);
@@ -61,15 +67,31 @@ void Prepare(int stations) {
   Project.CurrentStation = 0;
 }
 
+// Range 0: the damping grid; 1: the trust-region step control. Counters:
+// iterations and forward computations per inversion, and the final misfit.
 void BM_OneStation(benchmark::State& state) {
+  double iterations = 0, forward = 0, misfit = 0, runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(1);
+    TrustRegionSteps = state.range(0) != 0;
+    const std::uint64_t before = StationIterationCount();
+    gForwardCalls = 0;
     state.ResumeTiming();
     InvertOneStation(Project.Profile.Stations[0], Project.Profile.Stations[0]);
+    state.PauseTiming();
+    iterations += static_cast<double>(StationIterationCount() - before);
+    forward += static_cast<double>(gForwardCalls);
+    misfit += Project.Profile.Stations[0].Misfit;
+    runs += 1;
+    TrustRegionSteps = false;
+    state.ResumeTiming();
   }
+  state.counters["iterations"] = iterations / std::max(runs, 1.0);
+  state.counters["forward_calls"] = forward / std::max(runs, 1.0);
+  state.counters["misfit"] = misfit / std::max(runs, 1.0);
 }
-BENCHMARK(BM_OneStation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneStation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LineOf20(benchmark::State& state) {
   for (auto _ : state) {

@@ -35,6 +35,7 @@
 #include "forward/station_response.h"
 #include "import/import_dispatcher.h"
 #include "inversion/inversion_drivers.h"
+#include "inversion/station_inversion.h"
 #include "inversion/view_inputs.h"
 
 namespace {
@@ -66,6 +67,8 @@ bool gHalfSpace = false;
 // Six layers of 30 Ohm m with boundaries at 5, 12.5, 23.5, 40.5 and 65.5 m
 // instead of the import's start model.
 bool gSixLayers = false;
+// The station run steps by the trust region instead of the damping grid.
+bool gTrustRegion = false;
 
 void NeutralHalfSpace(po& P, StationData& s) {
   const arofdoubleM& d = s.Data[1][0];
@@ -229,6 +232,7 @@ void RealSoundings(benchmark::State& state, const std::string& relative, const s
   for (auto _ : state) {
     state.PauseTiming();
     FreshSettings();
+    TrustRegionSteps = gTrustRegion;
     po P;
     ImportRequest req;
     req.FormatCode = 3;
@@ -248,6 +252,7 @@ void RealSoundings(benchmark::State& state, const std::string& relative, const s
   }
   InstallStationModeller(nullptr);
   InstallPrompt(nullptr);
+  TrustRegionSteps = false;
   Report(state, all);
 }
 
@@ -281,6 +286,24 @@ void BM_GraphiteAll(benchmark::State& state) {
   RealSoundings(state, "temfast48/20221109-hb_txt.tem", {});
 }
 BENCHMARK(BM_GraphiteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole survey and P08 from six layers (IP free) with the trust-region
+// step control (range 1) and with the damping grid (range 0).
+void BM_GraphiteAllStepControl(benchmark::State& state) {
+  gTrustRegion = state.range(0) != 0;
+  RealSoundings(state, "temfast48/20221109-hb_txt.tem", {});
+  gTrustRegion = false;
+}
+BENCHMARK(BM_GraphiteAllStepControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GraphiteP08SixLayersStepControl(benchmark::State& state) {
+  gTrustRegion = state.range(0) != 0;
+  gSixLayers = true;
+  RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"});
+  gSixLayers = false;
+  gTrustRegion = false;
+}
+BENCHMARK(BM_GraphiteP08SixLayersStepControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GraphiteAllWithoutIp(benchmark::State& state) {
   RealSoundings(state, "temfast48/20221109-hb_txt.tem", {}, false);

@@ -143,18 +143,12 @@ arofdoubleM StationInversion::DampingScales() const {
   return scale;
 }
 
-namespace {
-
-// -1 or +1 when the entry sits at its lower or upper limit and a step of
-// `Step` would take it further out; 0 otherwise.
 int OutwardAtLimit(const InversionParameter& e, double Step) {
   if (e.Kind == 6 || !(e.Max > e.Min)) return 0;
   if (e.Value <= e.Min && Step < 0) return -1;
   if (e.Value >= e.Max && Step > 0) return 1;
   return 0;
 }
-
-}  // namespace
 
 double FirstStepReach = 0.8;
 bool BracketedDampingSearch = true;

@@ -159,6 +159,10 @@ void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_6
   StopRequested = false;
   UndoGroup step(P);
   StationData copy = stations[StationIndex];
+  // The start with its own response: the search never leaves a model that
+  // fits the data worse than the one it began from.
+  StationData start = copy;
+  StationForwardResponse(start, true, true, false, P);
   Annealing a(copy, Rng, P);
   if (TimeDomain && !DataMadePositive) {
     arofdoubleM values;
@@ -263,5 +267,15 @@ void GlobalSearch(int StationIndex, int Steps, int TrialsPerStep, std::mt19937_6
   StationData& st = stations[StationIndex];
   DepthsFromThicknesses(st);
   StationForwardResponse(st, true, true, false, P);
+  // The annealing's objective weighs the roughness of the model with the
+  // misfit; where its best model fits worse than the start, the start is
+  // kept and the user told so.
+  const bool worse = st.Misfit != MissingValue && start.Misfit != MissingValue && st.Misfit > start.Misfit;
+  if (worse) st = start;
   CurrentViews().RecalcStation(P, StationIndex, true, false, true, true);
+  if (worse) CurrentProgress().Progress(5, GlobalSearchKeptStartNote());
+}
+
+std::string GlobalSearchKeptStartNote() {
+  return "Global search found no model that fits better than the start model; the start model is kept";
 }

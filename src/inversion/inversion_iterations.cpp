@@ -57,7 +57,27 @@ double ForecastChange(const std::vector<double>& History, int Left) {
 // change, in chi-square and in misfit, when a line run ends it: below what
 // a reader of the misfit tells apart.
 constexpr double kNoiseStopShare = 0.01;
+
+// The share of itself by which an iteration's objective falls, with the
+// linear model promising no more, when the trust region's run counts as
+// converged (Moré's relative reduction test).
+constexpr double kConvergedShare = 1e-8;
+// The factor by which the smoothing weight falls after each iteration whose
+// fit is still above the noise of its data. Over 24 runs of the graphite
+// survey (P03, P07, P08, L15, L01, P01; both time windows; the import's and
+// a six-layer start; Cole-Cole values free, smooth style) the geometric mean
+// of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
+// (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
+constexpr double kSmoothingCooling = 0.5;
 }  // namespace
+
+void StationInversion::CoolSmoothing() {
+  // Occam's rule: the smoothing term yields to the data while they are not
+  // yet fit to their noise, so that a smooth run never ends far above what
+  // its model class can fit; at the noise the weight is kept.
+  if (RegularisationWeight() == 0) return;
+  if (ChiSquareAtErrors() > 1.0) Alpha0 *= kSmoothingCooling;
+}
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
 
@@ -77,6 +97,9 @@ void StationInversion::Iterate() {
   CapOutlierNeighbours();
   Iteration = 0;
   DampingFell = true;
+  TrustRadius = 0;
+  TrustScale.clear();
+  StartKept = false;
   Alpha0 = SmoothingFactor;
   // A line run's window, begun from the fits of its stations, ties the
   // station's values to its neighbours', weighted by the noise the station's
@@ -90,6 +113,10 @@ void StationInversion::Iterate() {
   // StationStopGain of itself.
   int flat = 0;
   double gain = 0;
+  // The trust region's run has converged: an iteration whose objective fell
+  // by no more than kConvergedShare of itself, where the linear model
+  // promised no more either.
+  bool converged = false;
   StillGaining = false;
   AtNoise = false;
   int startPoints = 0;
@@ -187,38 +214,51 @@ void StationInversion::Iterate() {
         Data[k].Calculated = AveragedCalculated[k];
     SmoothGrad = SmoothingGradient();
     if (Stop()) break;
-    // 22. damping range and search
-    if (Iteration <= 2) {
-      double dmax = -1e30, dmin = 1e30;
-      for (size_t j = 0; j < Params.size(); ++j) {
-        if (Params[j].Kind == 6 || (Params[j].IsGeometry && DefaultInvert[0])) continue;
-        dmax = std::max(dmax, H[j][j]);
-        if (H[j][j] > 0) dmin = std::min(dmin, H[j][j]);
+    // 22. the step: with Optimization the trust region's, else the fixed
+    // damping of SmoothingFactor.
+    if (Optimization && TrustRegionSteps) {
+      const double reached = TrustRegionIteration();
+      // No step within the trust region lowered the objective: the model of
+      // the start of this iteration is as good as this linearisation can
+      // make it.
+      if (!Improved) break;
+      gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
+      converged = gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
+      Alpha = LevenbergParameter;
+      CoolSmoothing();
+    } else {
+      if (Iteration <= 2) {
+        double dmax = -1e30, dmin = 1e30;
+        for (size_t j = 0; j < Params.size(); ++j) {
+          if (Params[j].Kind == 6 || (Params[j].IsGeometry && DefaultInvert[0])) continue;
+          dmax = std::max(dmax, H[j][j]);
+          if (H[j][j] > 0) dmin = std::min(dmin, H[j][j]);
+        }
+        // Without a positive diagonal (no sensitivity at all) the range is fixed.
+        if (!(dmax > 0)) {
+          DampLo = 1e-5;
+          DampHi = 0.1;
+        } else {
+          DampLo = std::max(dmin, 1e-6 * dmax);
+          DampHi = 2 * dmax;
+        }
       }
-      // Without a positive diagonal (no sensitivity at all) the range is fixed.
-      if (!(dmax > 0)) {
-        DampLo = 1e-5;
-        DampHi = 0.1;
-      } else {
-        DampLo = std::max(dmin, 1e-6 * dmax);
-        DampHi = 2 * dmax;
-      }
+      double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
+      // From the third iteration on the range is [0.2, 3] times the damping
+      // chosen last; the first two search the whole range of the normal
+      // matrix's diagonal, where the objective may have more than one low point.
+      const double reached =
+          DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo), Iteration > 2);
+      // No damping lowered the objective: the model of the start of this
+      // iteration is as good as this linearisation can make it.
+      if (!Improved) break;
+      gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
+      flat = gain < StationStopGain ? flat + 1 : 0;
+      Alpha = std::exp(logAlpha);
+      if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
+      DampLo = 0.2 * Alpha;
+      DampHi = 3 * Alpha;
     }
-    double logAlpha = std::log(std::max(SmoothingFactor, 1e-300));
-    // From the third iteration on the range is [0.2, 3] times the damping
-    // chosen last; the first two search the whole range of the normal
-    // matrix's diagonal, where the objective may have more than one low point.
-    const double reached =
-        DampingSearch(logAlpha, Iteration == 1 ? 12 : 5, std::log(DampHi), std::log(DampLo), Iteration > 2);
-    // No damping lowered the objective: the model of the start of this
-    // iteration is as good as this linearisation can make it.
-    if (!Improved) break;
-    gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
-    flat = gain < StationStopGain ? flat + 1 : 0;
-    Alpha = std::exp(logAlpha);
-    if (!Optimization && Iteration > 1 && Iteration < 10) SmoothingFactor /= 1.1;
-    DampLo = 0.2 * Alpha;
-    DampHi = 3 * Alpha;
     // 23.
     if (Stop()) break;
     StationMisfit(st);
@@ -264,13 +304,17 @@ void StationInversion::Iterate() {
         break;
       }
     }
-    if (Iteration >= MaxIterations && flat == 0 && gain > 0 && st.Misfit >= MinRelativeError) StillGaining = true;
-  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps &&
+    const bool gaining = Optimization && TrustRegionSteps ? !converged : flat == 0 && gain > 0;
+    if (Iteration >= MaxIterations && gaining && st.Misfit >= MinRelativeError) StillGaining = true;
+  } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps && !converged &&
            withinBudget());
   // Data scales and weights may have changed since the start (robust
   // reweighting, the phase scales): the start model is judged again with
   // today's, and taken back when the run did not improve on it.
-  if (DataObjectiveOf(start) < DataObjective()) Restore(start);
+  if (DataObjectiveOf(start) < DataObjective()) {
+    Restore(start);
+    StartKept = true;
+  }
   // A window or a tied pass begun from the station's own fit keeps its
   // result only where the station's own data cannot tell it from that fit
   // (besides lowering its objective, ties included): its total
@@ -405,6 +449,8 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
   }
   return text;
 }
+
+std::string StartKeptNote() { return "The inversion did not improve the fit; the start model is kept"; }
 
 std::string IterationCapNote(int MaxIterations) {
   return "Iteration limit " + std::to_string(MaxIterations) + " reached while the fit was still improving";

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/globals.h"
@@ -403,6 +404,8 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   for (int l = 0; l < 2; ++l)
     if (!st.ComponentUsed[l]) Comp[l] = false;
   Components = Comp;
+  const StationData startModel = st;
+  bool window = false;
   for (;;) {
     // A 1.5D window starts from the station's fit to its own data. The
     // window's guard against a neighbour the shared model cannot fit judges
@@ -412,7 +415,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     // a compromise, and the station's residual stays large with it; from the
     // station's own fit such a neighbour is recognised at once. A single
     // iteration asked for stays a single update.
-    const bool window = Inversion15DEnabled && Inversion15DWindowSize > 0 && P.Profile.Stations.size() > 1;
+    window = Inversion15DEnabled && Inversion15DWindowSize > 0 && P.Profile.Stations.size() > 1;
     if (window && MaxIterations > 1 && !Rules.OwnFitsGiven) {
       StartDepths = Cur().Depth;
       OwnDataOnly = true;
@@ -454,6 +457,8 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     }
     break;
   }
+  if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1)
+    PolarisationAfterResistivity(startModel);
   InversionBusy = false;
   // 27.
   StationMisfit(Cur());
@@ -464,7 +469,49 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
   std::string note = LimitNote;
   if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
+  if (StartKept && !Stopped) note += (note.empty() ? "" : ". ") + StartKeptNote();
   if (!note.empty()) CurrentProgress().Progress(5, note);
+}
+
+double StationInversion::DataObjectiveOfStation() {
+  StartDepths = Cur().Depth;
+  if (!SetUp()) return std::numeric_limits<double>::infinity();
+  ComputeWindowResponses(false);
+  return DataObjective();
+}
+
+void StationInversion::PolarisationAfterResistivity(const StationData& Start) {
+  // A run with the Cole-Cole values free may end worse than the run without
+  // them from the same start, although a chargeability of 0 is open to it:
+  // from a start that polarises every layer the path can settle among
+  // polarisable models while the resistivities alone would fit better. So
+  // the run is made a second time the way an interpreter would make it:
+  // first the resistivities and the geometry with the chargeabilities at 0
+  // and the Cole-Cole values held, then the Cole-Cole values freed from
+  // that fit. The second path never ends worse than the fit without
+  // polarisation (a run never ends worse than its start); the station keeps
+  // the better of the two paths.
+  StationData& st = Cur();
+  const StationData direct = st;
+  const double directObjective = DataObjectiveOfStation();
+  const size_t n = Start.Params[0].size();
+  st = Start;
+  const ParamFlags5 fixed = st.ParamFixed;
+  for (size_t k = 0; k < n && k < st.Params[1].size(); ++k)
+    if (!(k < fixed[1].size() && fixed[1][k])) st.Params[1][k] = 0.0;
+  for (int kind = 1; kind <= 3; ++kind) st.ParamFixed[kind].assign(n, true);
+  for (int pass = 0; pass < 2 && !Stopped; ++pass) {
+    if (pass == 1) st.ParamFixed = fixed;
+    StartDepths = st.Depth;
+    if (!SetUp()) break;
+    Iterate();
+    SmoothingFactor = RememberedSmoothing;
+  }
+  st.ParamFixed = fixed;
+  const double twoStep = Stopped ? std::numeric_limits<double>::infinity() : DataObjectiveOfStation();
+  if (!(twoStep < directObjective)) st = direct;
+  StartDepths = st.Depth;
+  SetUp();
 }
 
 StationRunCost Invert1D(StationData& Station, std::array<bool, 2> Components, po& P, std::mt19937_64* Rng,

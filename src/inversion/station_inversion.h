@@ -47,6 +47,10 @@ struct InversionDatum {
   int Receiver = 0, Channel = 0;  // VES/MT: Channel is the record index
 };
 
+// -1 or +1 when the entry sits at its lower or upper limit and a step of
+// `Step` would take it further out; 0 otherwise.
+int OutwardAtLimit(const InversionParameter& e, double Step);
+
 // The data transform T(Scale, v) and its derivative dT/dv.
 double DataTransform(double Scale, double v);
 double DataTransformDerivative(double Scale, double v);
@@ -180,6 +184,38 @@ class StationInversion {
   void CapOutlierNeighbours();
   void UpdateDataScales();
 
+  // --- trust-region step control (trust_region.cpp) ---
+  // One iteration's step: leaves the station with the first trial the
+  // trust region accepts (Improved set) or with the start of the iteration.
+  double TrustRegionIteration();
+  // The weight of the smoothing term in the normal equations (0 without one).
+  double RegularisationWeight() const;
+  // The normal equations of the data and the smoothing term.
+  void TrustSystem(ararofdoubleM& A, arofdoubleM& s) const;
+  // The step whose scaled length is within a tenth of Radius (Mu: its
+  // damping; a negative Radius takes the damping Mu as given).
+  double SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu);
+  // The step of the damping Mu on the scaled system.
+  double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu);
+  double TrialStep();
+  // Lowers the smoothing weight (Alpha0) while the fit is above the noise.
+  void CoolSmoothing();
+  void ResetToIterationStart();
+  // The fall of the objective the linear model predicts for a step.
+  double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
+  arofdoubleM TrustScale;          // Moré's scale of each free variable
+  double TrustRadius = 0;          // on the scaled step; 0 before the first step
+  double LevenbergParameter = 0;   // the damping of the last step taken
+  double LastPredictedShare = 0;   // the fall the model predicted for it, over the objective
+
+  // The data objective of the current station as a fresh set-up of it
+  // reckons it (one forward computation).
+  double DataObjectiveOfStation();
+  // With a chargeability free: runs the fit once more, first without
+  // polarisation from Start, then with the Cole-Cole values freed from that
+  // fit, and keeps the better of that and the station's present fit.
+  void PolarisationAfterResistivity(const StationData& Start);
+
   // --- iterations (steps 13 to 25); false when stopped ---
   void Iterate();
 
@@ -243,6 +279,7 @@ class StationInversion {
   int StationResponses = 0;        // single stations' responses of this call
   LineRunRules Rules;
   bool AtNoise = false;  // the last run ended because the fit reached the noise
+  bool StartKept = false;  // the last run fitted worse than its start, which it kept
   int Jacobians = 0;     // Jacobians built in this call (window Jacobians count once)
   // The forward work a 1.5D window's pass may spend, counted in single
   // stations' responses and sensitivities (0: no bound).
@@ -304,6 +341,15 @@ extern double StationStopGain;
 // the way to the limit it heads for, measured on its free variable.
 extern double FirstStepReach;
 extern int StationStopFlatSteps;
+// The station run takes its steps by the trust region (TrustRegionIteration)
+// instead of the damping grid of DampingSearch.
+extern bool TrustRegionSteps;
+// The first iteration's trust radius comes from a grid of dampings (false:
+// MINPACK's start, a hundred times the scaled length of the model).
+extern bool TrustRegionFirstGrid;
+// After a well-predicted step that the radius cut short, the trust region
+// follows the same linearisation further while the objective falls.
+extern bool TrustRegionWalk;
 // A damping search over a range around the last chosen damping begins in
 // the middle and walks towards the better neighbour until a trial is no
 // better than the one before it (false: every damping of the range is tried).
@@ -320,6 +366,9 @@ std::string ParameterLimitNote(const std::vector<StationInversion::LimitHit>& Hi
 // still lowered the misfit ("Iteration limit 20 reached while the fit was
 // still improving").
 std::string IterationCapNote(int MaxIterations);
+// The status text of a run that kept its start model because its result fitted
+// the data worse.
+std::string StartKeptNote();
 
 // Truncated-SVD solve of the square system A x = b: singular values below
 // RelTol times the largest are dropped.

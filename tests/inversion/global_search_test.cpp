@@ -55,6 +55,48 @@ TEST_F(GlobalSearchTest, NoFreeItemKeepsTheModel) {
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], (arofdoubleM{100, 10, 1000}));
 }
 
+class LastStatus : public ProgressObserver {
+ public:
+  std::string Text;
+  void Progress(int Panel, const std::string& t) override {
+    if (Panel == 5) Text = t;
+  }
+};
+
+// The smooth style's annealing weighs roughness with the misfit: from the
+// rough true model it finds smoother ones that fit worse. The search must not
+// leave such a model behind silently.
+TEST_F(GlobalSearchTest, ABestModelThatFitsWorseThanTheStartLeavesTheStartAndSaysSo) {
+  struct Case {
+    const char* name;
+    LayeredModel start;
+    int steps, trials;
+  } cases[] = {
+      {"start at the truth, short search", {{100, 10, 1000}, {20, 40}}, 3, 4},
+      {"start at the truth, longer search", {{100, 10, 1000}, {20, 40}}, 10, 8},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    MakeGrid(true);
+    InversionStyle = 1;
+    StationData s = MakeSounding({{100, 10, 1000}, {20, 40}}, true);
+    SetModel(s, c.start);
+    StationData& st = Install(s);
+    StationForwardResponse(st, true, true, false);
+    const double before = st.Misfit;
+    LastStatus status;
+    InstallProgress(&status);
+    std::mt19937_64 rng(3);
+    GlobalSearch(0, c.steps, c.trials, rng);
+    const StationData& after = Project.Profile.Stations[0];
+    EXPECT_LE(after.Misfit, before + 1e-12) << c.name;
+    if (after.Params[0] == c.start.rho) {
+      EXPECT_EQ(status.Text, GlobalSearchKeptStartNote()) << c.name;
+    }
+  }
+}
+
 TEST(SignedLogScaleTest, EndsAboveTheLargestValueOrWhenTheSpreadFalls) {
   EXPECT_GT(SignedLogScaleForData({}), 0.0);
   const double s = SignedLogScaleForData({1, 10, 100, 1000});

@@ -1,0 +1,278 @@
+// The station run on measured soundings and on synthetic ones, from several
+// starts, against a converged least-squares fit of the same forward from the
+// same start (ConvergedReference): where a run ends, with the Cole-Cole
+// values free, and how that compares with the run of the same start
+// without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphite_survey.h"
+#include "inversion/inversion_drivers.h"
+#include "inversion/station_inversion.h"
+#include "converged_fit.h"
+#include "forward/forward_engine.h"
+#include "inversion_fixture.h"
+
+namespace {
+
+thread_local long tForwardCalls = 0;
+
+void CountingEngine(StationData& s, const ararofdoubleM& mask, const ProfileData& prof, ararofcomplexM& R) {
+  ++tForwardCalls;
+  EngineModeller(s, mask, prof, R);
+}
+
+class IterationCount : public ProgressObserver {
+ public:
+  int Iterations = 0;
+  void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5 && Text.rfind("Iteration", 0) == 0) ++Iterations;
+  }
+};
+
+// How one station run from one start ended.
+struct RunEnd {
+  double Objective = 0;  // the data part, N - 1 normalised, of a fresh set-up
+  double Chi = 0;        // chi-square per point at the data's errors
+  double Start = 0;      // the data part of the start model
+  int Iterations = 0;
+  long Forward = 0;
+};
+
+// The data part of the objective of the current station of P as a fresh
+// set-up reckons it, and its chi-square at its errors.
+void Judge(po& P, RunEnd& r) {
+  std::mt19937_64 rng(1);
+  StationInversion probe(P, rng);
+  probe.Components = {false, true};
+  probe.StartDepths = P.Profile.Stations[P.CurrentStation].Depth;
+  if (!probe.SetUp()) return;
+  probe.ComputeWindowResponses(false);
+  r.Objective = probe.DataObjective();
+  r.Chi = probe.ChiSquareAtErrors();
+}
+
+RunEnd RunStation(po P) {
+  RunEnd start;
+  Judge(P, start);
+  IterationCount count;
+  ProgressObserver* kept = InstallThreadProgress(&count);
+  tForwardCalls = 0;
+  StationData& s = P.Profile.Stations[P.CurrentStation];
+  Invert1D(s, {false, true}, P);
+  RunEnd r;
+  r.Start = start.Objective;
+  r.Forward = tForwardCalls;
+  r.Iterations = count.Iterations;
+  InstallThreadProgress(kept);
+  Judge(P, r);
+  return r;
+}
+
+// Runs f(i) for i in [0, n) on a few threads.
+template <class F>
+void ForEachInParallel(int n, F f) {
+  std::atomic<int> next{0};
+  const char* env = std::getenv("QORV_TABLE_THREADS");
+  const int threads = env ? std::max(1, std::atoi(env)) : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      // Each thread computes with a forward engine of its own, as the line
+      // runs' threads do.
+      SetFlushToZero();
+      ForwardEngine engine;
+      ForwardEngine* kept = InstallThreadForwardEngine(&engine);
+      for (int i = next++; i < n; i = next++) f(i);
+      InstallThreadForwardEngine(kept);
+    });
+  for (auto& t : pool) t.join();
+}
+
+void SetColeCole(StationData& s, bool free) {
+  const size_t n = s.Params[0].size();
+  const double start[4] = {0, 10.0, 1e-4, 0.5};
+  for (int k = 1; k <= 3; ++k) {
+    s.ParamActive[k] = free;
+    s.Params[k].assign(n, free ? start[k] : (k == 1 ? 0.0 : start[k]));
+    s.ParamFixed[k].assign(n, false);
+    s.ParamLimits[k].assign(n, Complex{});
+    s.ParamRange[k].assign(n, Complex{});
+  }
+}
+
+struct TableRow {
+  std::string name;
+  RunEnd ip, plain;
+  ConvergedFit reference;
+};
+
+// A run with the Cole-Cole values free ends no worse than the run of the
+// same start without them (a chargeability of 0 is open to it), and no run
+// ends worse than its start.
+void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
+  for (const TableRow& r : rows) {
+    EXPECT_LE(r.ip.Objective, r.ip.Start) << r.name;
+    EXPECT_LE(r.plain.Objective, r.plain.Start) << r.name;
+    EXPECT_LE(r.ip.Objective, r.plain.Objective * (1 + 1e-9))
+        << r.name << ": with IP " << r.ip.Objective << ", without " << r.plain.Objective;
+  }
+  if (std::getenv("QORV_TABLE_VERBOSE"))
+    for (const TableRow& r : rows)
+      std::printf("%-28s ip %10.4g (chi %8.3g, %2d it, %5ld fw)  no-ip %10.4g (%2d it, %5ld fw)  ref %10.4g (%3d it, %5d fw)\n",
+                  r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Iterations, r.ip.Forward, r.plain.Objective,
+                  r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Iterations,
+                  r.reference.Responses);
+}
+
+class StationFitTableTest : public InversionTest {
+ protected:
+  void SetUp() override {
+    InversionTest::SetUp();
+    InstallStationModeller(&CountingEngine);
+    TrustRegionSteps = true;
+  }
+  void TearDown() override {
+    TrustRegionSteps = false;
+    InversionTest::TearDown();
+  }
+};
+
+TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
+  if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
+  FilterLength = 180;
+  if (OpenGraphiteSurveyAt("P08") < 0) FAIL() << "the survey did not open";
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  DefaultInvert[5] = true;
+  const po survey = Project;
+  // Soundings the station run used to leave far above the converged fit,
+  // and four it always fitted.
+  const char* titles[] = {"P03", "P04-25", "P05-25", "P07", "P08", "L14", "L15", "L15-1",
+                          "L01", "L05", "L10", "P01"};
+  struct Case {
+    std::string title;
+    bool window;     // the gates from 5 to 200 us only
+    bool sixLayers;  // six layers of 30 Ohm m instead of the import's start
+  };
+  std::vector<Case> cases;
+  const char* only = std::getenv("QORV_TABLE_ONLY");
+  if (const char* m = std::getenv("QORV_TABLE_MAXIT")) MaxIterations = std::atoi(m);
+  if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
+  if (std::getenv("QORV_TABLE_NOWALK")) TrustRegionWalk = false;
+  if (std::getenv("QORV_TABLE_MINPACK_START")) TrustRegionFirstGrid = false;
+  // The damping grid's figures, for comparison (the test's checks are those
+  // of the trust region).
+  if (std::getenv("QORV_TABLE_GRID")) TrustRegionSteps = false;
+  for (const char* t : titles)
+    for (bool w : {false, true})
+      for (bool six : {false, true})
+        if (!only || std::string(only).find(std::string(",") + t + ",") != std::string::npos) cases.push_back({t, w, six});
+  std::vector<TableRow> rows(cases.size());
+  // The converged reference of each start (ALGLIB's minlm, restarted until it
+  // stops gaining) costs some thirty times the station run; it is made for
+  // the printed table only.
+  const bool withReference = std::getenv("QORV_TABLE_VERBOSE") != nullptr;
+  ForEachInParallel(static_cast<int>(cases.size()), [&](int i) {
+    const Case& c = cases[i];
+    po P = survey;
+    int index = -1;
+    for (size_t k = 0; k < P.Profile.Stations.size(); ++k)
+      if (P.Profile.Stations[k].Title == c.title) index = static_cast<int>(k);
+    if (index < 0) return;
+    P.CurrentStation = index;
+    StationData& s = P.Profile.Stations[index];
+    if (c.window)
+      for (auto& curve : s.Data[1])
+        for (size_t k = 0; k < curve.size() && k < P.Profile.Times.size(); ++k)
+          if (P.Profile.Times[k] < 5e-6 || P.Profile.Times[k] > 200e-6) curve[k] = MissingValue;
+    if (c.sixLayers) {
+      SetLayerCount(s, 6);
+      s.Params[0].assign(6, 30.0);
+      s.Thickness = {5, 7.5, 11, 17, 25};
+      DepthsFromThicknesses(s);
+    }
+    TableRow& row = rows[i];
+    row.name = c.title + std::string(c.window ? " 5-200us" : " full") + (c.sixLayers ? " six" : " import");
+    SetColeCole(s, false);
+    row.plain = RunStation(P);
+    SetColeCole(s, true);
+    row.ip = RunStation(P);
+    if (withReference) row.reference = ConvergedReference(P);
+  });
+  ExpectRowsEndWell(rows);
+}
+
+}  // namespace
+
+
+namespace {
+
+struct SyntheticModel {
+  arofdoubleM rho, eta, tau, c, h;
+};
+
+// A loop sounding of the model by the program's own forward engine, with 2 %
+// Gaussian noise of the seed. (ip_fixture.h has the same sounding, but its
+// IpModel clashes with a test's own in the unity build.)
+StationData SyntheticSounding(const SyntheticModel& m, unsigned seed) {
+  StationData s = MakeSounding({m.rho, m.h}, true);
+  if (!m.eta.empty()) {
+    for (int k = 1; k <= 3; ++k) s.ParamActive[k] = true;
+    s.Params[1] = m.eta;
+    s.Params[2] = m.tau;
+    s.Params[3] = m.c;
+    StationForwardResponse(s, false, false, false);
+    s.Data = s.Calc;
+  }
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  for (auto& row : s.Data[1])
+    for (double& v : row) v *= 1.0 + noise(rng);
+  return s;
+}
+
+TEST_F(StationFitTableTest, SyntheticSoundingsWithAndWithoutPolarisationEndWell) {
+  TimeDomain = true;
+  MakeGrid(true);
+  const SyntheticModel truths[] = {
+      {{100, 10, 1000}, {}, {}, {}, {20, 40}},
+      {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
+      {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
+  };
+  const LayeredModel starts[] = {{{100, 100, 100}, {15, 30}}, {{50, 50, 50, 50}, {10, 20, 40}}};
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  DefaultInvert[5] = true;
+  if (std::getenv("QORV_TABLE_GRID")) TrustRegionSteps = false;
+  std::vector<TableRow> rows;
+  for (size_t t = 0; t < std::size(truths); ++t)
+    for (size_t k = 0; k < std::size(starts); ++k)
+      for (unsigned seed : {1u, 2u}) {
+        Project = po{};
+        MakeGrid(true);
+        StationData s = SyntheticSounding(truths[t], seed);
+        SetModel(s, starts[k]);
+        Project.Profile.Stations.push_back(s);
+        Project.CurrentStation = 0;
+        TableRow row;
+        row.name = "truth " + std::to_string(t) + " start " + std::to_string(k) + " seed " + std::to_string(seed);
+        SetColeCole(Project.Profile.Stations[0], false);
+        row.plain = RunStation(Project);
+        SetColeCole(Project.Profile.Stations[0], true);
+        row.ip = RunStation(Project);
+        row.reference = ConvergedReference(Project);
+        rows.push_back(row);
+      }
+  ExpectRowsEndWell(rows);
+}
+
+}  // namespace
