@@ -314,6 +314,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
       RunLineJobs(
           last - first + 1,
           [&](int k) {
+            InstallRunSettings(runSettings);
             const int i = first + k;
             po w = tiedWorkspace(coupled, i);
             QuietViews quiet;

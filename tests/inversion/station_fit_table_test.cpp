@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <thread>
+
+#include "core/run_settings.h"
 #include <vector>
 
 #include "graphite_survey.h"
@@ -86,8 +88,12 @@ void ForEachInParallel(int n, F f) {
   const char* env = std::getenv("QORV_TABLE_THREADS");
   const int threads = env ? std::max(1, std::atoi(env)) : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   std::vector<std::thread> pool;
+  // The inversion settings are each thread's own: the workers compute with
+  // the ones the test set on its own thread, as a line run's threads do.
+  const RunSettings settings = CurrentRunSettings();
   for (int t = 0; t < threads; ++t)
     pool.emplace_back([&] {
+      const ScopedRunSettings scoped(settings);
       // Each thread computes with a forward engine of its own, as the line
       // runs' threads do.
       SetFlushToZero();
