@@ -139,6 +139,47 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
                   r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Iterations, r.ip.Forward, r.plain.Objective,
                   r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Iterations,
                   r.reference.Responses);
+  if (std::getenv("QORV_TABLE_VERBOSE")) {
+    std::vector<double> ratios;
+    for (const TableRow& r : rows)
+      if (r.reference.Objective > 0) ratios.push_back(r.ip.Objective / r.reference.Objective);
+    if (!ratios.empty()) {
+      std::sort(ratios.begin(), ratios.end());
+      const size_t n = ratios.size();
+      const double median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+      const auto close = std::count_if(ratios.begin(), ratios.end(), [](double v) { return v <= 1.25; });
+      std::printf("within 1.25 times the reference: %ld of %zu; median ratio %.3f\n", static_cast<long>(close), n,
+                  median);
+    }
+  }
+}
+
+struct GraphiteCase {
+  std::string title;
+  bool window;     // the gates from 5 to 200 us only
+  bool sixLayers;  // six layers of 30 Ohm m instead of the import's start
+};
+
+// Makes the sounding of the case P's current station, in its window and
+// from its start; false where the survey has no such sounding.
+bool SelectCase(po& P, const GraphiteCase& c) {
+  int index = -1;
+  for (size_t k = 0; k < P.Profile.Stations.size(); ++k)
+    if (P.Profile.Stations[k].Title == c.title) index = static_cast<int>(k);
+  if (index < 0) return false;
+  P.CurrentStation = index;
+  StationData& s = P.Profile.Stations[index];
+  if (c.window)
+    for (auto& curve : s.Data[1])
+      for (size_t k = 0; k < curve.size() && k < P.Profile.Times.size(); ++k)
+        if (P.Profile.Times[k] < 5e-6 || P.Profile.Times[k] > 200e-6) curve[k] = MissingValue;
+  if (c.sixLayers) {
+    SetLayerCount(s, 6);
+    s.Params[0].assign(6, 30.0);
+    s.Thickness = {5, 7.5, 11, 17, 25};
+    DepthsFromThicknesses(s);
+  }
+  return true;
 }
 
 class StationFitTableTest : public InversionTest {
@@ -165,12 +206,7 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   // and four it always fitted.
   const char* titles[] = {"P03", "P04-25", "P05-25", "P07", "P08", "L14", "L15", "L15-1",
                           "L01", "L05", "L10", "P01"};
-  struct Case {
-    std::string title;
-    bool window;     // the gates from 5 to 200 us only
-    bool sixLayers;  // six layers of 30 Ohm m instead of the import's start
-  };
-  std::vector<Case> cases;
+  std::vector<GraphiteCase> cases;
   const char* only = std::getenv("QORV_TABLE_ONLY");
   if (const char* m = std::getenv("QORV_TABLE_MAXIT")) MaxIterations = std::atoi(m);
   if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
@@ -189,24 +225,10 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   // the printed table only.
   const bool withReference = std::getenv("QORV_TABLE_VERBOSE") != nullptr;
   ForEachInParallel(static_cast<int>(cases.size()), [&](int i) {
-    const Case& c = cases[i];
+    const GraphiteCase& c = cases[i];
     po P = survey;
-    int index = -1;
-    for (size_t k = 0; k < P.Profile.Stations.size(); ++k)
-      if (P.Profile.Stations[k].Title == c.title) index = static_cast<int>(k);
-    if (index < 0) return;
-    P.CurrentStation = index;
-    StationData& s = P.Profile.Stations[index];
-    if (c.window)
-      for (auto& curve : s.Data[1])
-        for (size_t k = 0; k < curve.size() && k < P.Profile.Times.size(); ++k)
-          if (P.Profile.Times[k] < 5e-6 || P.Profile.Times[k] > 200e-6) curve[k] = MissingValue;
-    if (c.sixLayers) {
-      SetLayerCount(s, 6);
-      s.Params[0].assign(6, 30.0);
-      s.Thickness = {5, 7.5, 11, 17, 25};
-      DepthsFromThicknesses(s);
-    }
+    if (!SelectCase(P, c)) return;
+    StationData& s = P.Profile.Stations[P.CurrentStation];
     TableRow& row = rows[i];
     row.name = c.title + std::string(c.window ? " 5-200us" : " full") + (c.sixLayers ? " six" : " import");
     SetColeCole(s, false);
@@ -216,6 +238,42 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
     if (withReference) row.reference = ConvergedReference(P);
   });
   ExpectRowsEndWell(rows);
+}
+
+// With the default step control, soundings on which the damping grid stalls
+// far above the noise within a few iterations (its ends: P08 1.15 after 10
+// iterations, L15 0.0185 and L15-1 0.0182 after 6) go on to a close fit
+// (measured 9.7e-4, 1.3e-5 and 3.0e-4; a converged least-squares fit of the
+// same start reaches 3.0e-4, 4.6e-6 and 9.0e-6). The bounds sit about ten
+// times above what is reached and far below where the grid ends.
+TEST_F(StationFitTableTest, SoundingsTheGridStallsOnGoOnToACloseFit) {
+  if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
+  TrustRegionSteps = false;
+  FilterLength = 180;
+  if (OpenGraphiteSurveyAt("P08") < 0) FAIL() << "the survey did not open";
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  DefaultInvert[5] = true;
+  const po survey = Project;
+  struct Row {
+    GraphiteCase c;
+    double bound;
+  };
+  const Row table[] = {
+      {{"P08", true, true}, 1e-2},
+      {{"L15", true, true}, 1e-4},
+      {{"L15-1", true, true}, 3e-3},
+  };
+  std::vector<RunEnd> ends(std::size(table));
+  ForEachInParallel(static_cast<int>(std::size(table)), [&](int i) {
+    po P = survey;
+    if (!SelectCase(P, table[i].c)) return;
+    SetColeCole(P.Profile.Stations[P.CurrentStation], true);
+    ends[i] = RunStation(P);
+  });
+  for (size_t i = 0; i < std::size(table); ++i) {
+    EXPECT_GT(ends[i].Iterations, 0) << table[i].c.title;
+    EXPECT_LT(ends[i].Objective, table[i].bound) << table[i].c.title;
+  }
 }
 
 }  // namespace
