@@ -69,6 +69,10 @@ constexpr double kConvergedShare = 1e-8;
 // of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
 // (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
 constexpr double kSmoothingCooling = 0.5;
+// The grid's steps in a row that gain less than StationStopGain of the
+// objective after which the trust region takes over (the figures at the
+// hand-over in Iterate).
+constexpr int kHandOverFlatSteps = 2;
 }  // namespace
 
 void StationInversion::CoolSmoothing() {
@@ -150,12 +154,18 @@ void StationInversion::Iterate() {
     return true;
   };
   // The step control: the damping grid first, and the trust region from
-  // where the grid stalls (no damping lowers the objective, or it stops
-  // gaining) with the fit still above the noise of its data. On the 48 runs
-  // of measured soundings (smooth style, Cole-Cole values free) the grid
-  // alone ends within 1.25 times a converged least-squares fit in 12, its
-  // median ratio to it 2.01; the grid stalls on a damping that suits the
-  // first steps of a sounding only, the trust region carries on from there.
+  // where the grid stalls (no damping lowers the objective, or two steps in
+  // a row gain less than StationStopGain) with the fit still above the
+  // noise of its data. The grid stalls on a damping that suits the first
+  // steps of a sounding only; the trust region carries on from there. On 48
+  // runs of measured soundings (smooth style, Cole-Cole values free; the
+  // reference a converged least-squares fit of the same start) the grid
+  // alone ends within 1.25 times the reference in 12, median ratio 2.01;
+  // handing over after three flat steps gives 14 and 2.01, after two 15 and
+  // 1.96 (one run without IP 0.2 % above the grid alone), after one 14 and
+  // 1.96 (two runs up to 7 % above it). Runs the grid left at thousands of
+  // times the reference (P08, L15, L15-1 from six layers, 5-200 us) end
+  // within 2 to 4 times it.
   // A window of neighbours, a tied pass and the correlation criteria keep
   // the grid alone: their objectives are not the one the trust region
   // solves for, and their cost is bounded by the grid's.
@@ -333,7 +343,7 @@ void StationInversion::Iterate() {
         break;
       }
     }
-    if (flat >= StationStopFlatSteps && mayContinue()) {
+    if (flat >= kHandOverFlatSteps && mayContinue()) {
       trustPhase = true;
       flat = 0;
     }

@@ -243,9 +243,9 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
 // With the default step control, soundings on which the damping grid stalls
 // far above the noise within a few iterations (its ends: P08 1.15 after 10
 // iterations, L15 0.0185 and L15-1 0.0182 after 6) go on to a close fit
-// (measured 9.7e-4, 1.3e-5 and 3.0e-4; a converged least-squares fit of the
-// same start reaches 3.0e-4, 4.6e-6 and 9.0e-6). The bounds sit about ten
-// times above what is reached and far below where the grid ends.
+// (measured 1.0e-3, 1.1e-5 and 1.9e-5; a converged least-squares fit of the
+// same start reaches 3.0e-4, 4.6e-6 and 9.0e-6). The bounds sit ten times or
+// more above what is reached and far below where the grid ends.
 TEST_F(StationFitTableTest, SoundingsTheGridStallsOnGoOnToACloseFit) {
   if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
   TrustRegionSteps = false;
