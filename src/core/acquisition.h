@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/arrays.h"
 
@@ -44,6 +45,69 @@ struct tttkrecord {
 };
 using tttk = std::vector<tttkrecord>;
 
+// The work data of a receiver: the geometry its preparation derives and the
+// modeller's last response with its derivatives.
+struct ReceiverWork {
+  arofdoubleM SegmentLengths;
+  arofcomplexM RxDirections;
+  arofcomplexM SegmentEnds;
+  arofcomplexM RxPoints;
+  ararofcomplexM NodeVectors;
+  ararofcomplexM StartVectors;
+  ararofcomplexM EndVectors;
+  ararofintM NodeOffsets;
+  ararofintM StartOffsets;
+  ararofintM EndOffsets;
+  arofintM TxOrder;
+  arofintM RxOrder;
+  // work data for one frequency of a run with derivatives
+  arofcomplexM dRhoOmega, dThickness, dRho, dEta, dTau, dC;
+  arofcomplexM Response;                   // one value per entry of Times
+  std::array<ararofcomplexM, 6> Sens;      // [kind][layer][channel]
+  std::array<arofdoubleM, 6> PrimarySens;  // [kind][layer]
+};
+
+// A value of type T held in a block of its own, made on the first writable
+// access: a holder of many records that rarely use T pays a pointer for each
+// instead of the whole value. It behaves as a member of type T would: copies
+// are deep, an assignment leaves exactly the source's value (an absent one as
+// T's default, the block kept so that references into it stay valid), and
+// reading through a const holder never makes the block (it sees a default T).
+template <typename T>
+class LazyBlock {
+ public:
+  LazyBlock() = default;
+  LazyBlock(const LazyBlock& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  LazyBlock(LazyBlock&&) noexcept = default;
+  LazyBlock& operator=(const LazyBlock& o) {
+    if (this == &o) return *this;
+    if (!o.p_) {
+      if (p_) *p_ = T{};
+    } else if (p_) {
+      *p_ = *o.p_;
+    } else {
+      p_ = std::make_unique<T>(*o.p_);
+    }
+    return *this;
+  }
+  LazyBlock& operator=(LazyBlock&&) noexcept = default;
+
+  T* operator->() {
+    if (!p_) p_ = std::make_unique<T>();
+    return p_.get();
+  }
+  const T* operator->() const { return p_ ? p_.get() : &Empty(); }
+  T& operator*() { return *operator->(); }
+  const T& operator*() const { return *operator->(); }
+
+ private:
+  static const T& Empty() {
+    static const T empty{};
+    return empty;
+  }
+  std::unique_ptr<T> p_;
+};
+
 // One receiver.
 struct ABCDMNOPrecords {
   int Tag1 = 0;
@@ -63,25 +127,11 @@ struct ABCDMNOPrecords {
   double Factor = 1.0;      // multiplier of the computed time-domain response
   double RxSize = 0.0;      // receiver loop area, line length or 1
   double TxSize = 0.0;      // transmitter loop area, line length or 1
-  // work data of the station preparation
-  arofdoubleM SegmentLengths;
-  arofcomplexM RxDirections;
-  arofcomplexM SegmentEnds;
-  arofcomplexM RxPoints;
-  ararofcomplexM NodeVectors;
-  ararofcomplexM StartVectors;
-  ararofcomplexM EndVectors;
-  ararofintM NodeOffsets;
-  ararofintM StartOffsets;
-  ararofintM EndOffsets;
-  arofintM TxOrder;
-  arofintM RxOrder;
-  // work data for one frequency of a run with derivatives
-  arofcomplexM dRhoOmega, dThickness, dRho, dEta, dTau, dC;
-  double PrimaryField = 0.0;               // static field left by the modeller (time domain)
-  arofcomplexM Response;                   // one value per entry of Times
-  std::array<ararofcomplexM, 6> Sens;      // [kind][layer][channel]
-  std::array<arofdoubleM, 6> PrimarySens;  // [kind][layer]
+  double PrimaryField = 0.0;  // static field left by the modeller (time domain)
+  // Work data of the station preparation and of the modeller: only the
+  // stations being modelled have any, yet every station record (master set,
+  // working set, copies) holds its receivers.
+  LazyBlock<ReceiverWork> Work;
   bool UsesLoopFilter = false;
   int LoopFilterIndex = 0;
 };

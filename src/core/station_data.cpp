@@ -112,7 +112,3 @@ void ReserveStations(arStationData& stations, size_t n) {
 #endif
 }
 
-const ModelSlots::Block& ModelSlots::Empty() {
-  static const Block empty{};
-  return empty;
-}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/acquisition.h"
@@ -70,23 +71,6 @@ class ModelSlots {
   static constexpr size_t kCount = 6;
   using Block = std::array<modrec, kCount>;
 
-  ModelSlots() = default;
-  ModelSlots(const ModelSlots& o) : p_(o.p_ ? std::make_unique<Block>(*o.p_) : nullptr) {}
-  ModelSlots(ModelSlots&&) noexcept = default;
-  ModelSlots& operator=(const ModelSlots& o) {
-    if (this == &o) return *this;
-    if (!o.p_) {
-      // References into the slots stay valid, as they would in an array.
-      if (p_) p_->fill(modrec{});
-    } else if (p_) {
-      *p_ = *o.p_;
-    } else {
-      p_ = std::make_unique<Block>(*o.p_);
-    }
-    return *this;
-  }
-  ModelSlots& operator=(ModelSlots&&) noexcept = default;
-
   static constexpr size_t size() { return kCount; }
   modrec& operator[](size_t i) { return Slots()[i]; }
   const modrec& operator[](size_t i) const { return View()[i]; }
@@ -96,14 +80,10 @@ class ModelSlots {
   const modrec* end() const { return View().data() + kCount; }
 
  private:
-  Block& Slots() {
-    if (!p_) p_ = std::make_unique<Block>();
-    return *p_;
-  }
-  const Block& View() const { return p_ ? *p_ : Empty(); }
-  static const Block& Empty();
+  Block& Slots() { return *p_; }
+  const Block& View() const { return *std::as_const(p_); }
 
-  std::unique_ptr<Block> p_;
+  LazyBlock<Block> p_;
 };
 
 // One sounding station.

@@ -134,12 +134,12 @@ void ForwardEngine::FrequencyLoop(multireceiver& Setup, bool WithDerivatives, co
     coleDerivatives_ = DefaultInvert[1] || DefaultInvert[2] || DefaultInvert[3];
   }
   for (auto& R : Setup.Receivers) {
-    R.Response.assign(R.Times.size(), Complex{});
+    R.Work->Response.assign(R.Times.size(), Complex{});
     if (WithDerivatives) {
       for (int kind = 0; kind < 6; ++kind) {
         const int rows = kind == 5 ? std::max(0, n - 1) : n;
-        R.Sens[kind].assign(rows, arofcomplexM(R.Times.size(), Complex{}));
-        R.PrimarySens[kind].assign(n, 0.0);
+        R.Work->Sens[kind].assign(rows, arofcomplexM(R.Times.size(), Complex{}));
+        R.Work->PrimarySens[kind].assign(n, 0.0);
       }
     }
   }
@@ -201,7 +201,7 @@ void ForwardEngine::ForwardResponse(multireceiver& Setup, const ararofdoubleM& M
   FrequencyLoop(Setup, false, Rho, Eta, Tau, C, Mu, Thickness);
   for (size_t j = 0; j < count; ++j) {
     const auto& R = Setup.Receivers[j];
-    Responses[j] = ExpandComplexToMask(MaskRowOf(Mask, j), R.Response);
+    Responses[j] = ExpandComplexToMask(MaskRowOf(Mask, j), R.Work->Response);
     // Masked channels stay (MissingValue, MissingValue): scaled by a factor
     // other than 1 they would read as values downstream.
     if (TimeDomain)
@@ -250,17 +250,17 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
           // A mode that names more receivers than the set-up has reads the
           // missing ones as zero instead of reading past the list.
           auto r = [&](int e, size_t k) {
-            return e < count && k < rec[e].Response.size() ? rec[e].Response[k].Re : 0.0;
+            return e < count && k < rec[e].Work->Response.size() ? rec[e].Work->Response[k].Re : 0.0;
           };
           auto dr = [&](int e, size_t k) {
             if (e >= count) return 0.0;
-            const auto& s = rec[e].Sens[kind];
+            const auto& s = rec[e].Work->Sens[kind];
             return i < static_cast<int>(s.size()) && k < s[i].size() ? s[i][k].Re : 0.0;
           };
           auto P = [&](int e) { return e < count ? rec[e].PrimaryField : 0.0; };
           auto dP = [&](int e) {
-            return e < count && i < static_cast<int>(rec[e].PrimarySens[kind].size())
-                       ? rec[e].PrimarySens[kind][i]
+            return e < count && i < static_cast<int>(rec[e].Work->PrimarySens[kind].size())
+                       ? rec[e].Work->PrimarySens[kind][i]
                        : 0.0;
           };
           for (size_t k = 0; k < channels; ++k) {
@@ -345,8 +345,8 @@ void ForwardEngine::ForwardResponseWithSensitivities(multireceiver& Setup, const
         F[w].resize(channels);
         dF[w].resize(channels);
         for (size_t k = 0; k < channels; ++k) {
-          F[w][k] = cplx(rec[w].Response[k].Re, rec[w].Response[k].Im);
-          const auto& s = rec[w].Sens[kind];
+          F[w][k] = cplx(rec[w].Work->Response[k].Re, rec[w].Work->Response[k].Im);
+          const auto& s = rec[w].Work->Sens[kind];
           dF[w][k] = i < static_cast<int>(s.size()) ? cplx(s[i][k].Re, s[i][k].Im) : cplx();
         }
       }

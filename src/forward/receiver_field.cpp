@@ -13,6 +13,7 @@
 
 Complex ForwardEngine::ReceiverField(const multireceiver& Setup, int r, const KernelFamilies& S) const {
   const auto& R = Setup.Receivers[r];
+  const ReceiverWork& W = *R.Work;
   if (R.UsesLoopFilter) {
     const cplx v = S[6][r];
     return {v.real(), v.imag()};
@@ -27,15 +28,15 @@ Complex ForwardEngine::ReceiverField(const multireceiver& Setup, int r, const Ke
                          (tx == TxHMD && (rx == RxHxy || vertical)) ||
                          (tx == TxVMD && (electric || rx == RxHxy || vertical));
   if (!supported) return {0.0, 0.0};
-  const int txOrder = R.TxOrder.empty() ? 1 : R.TxOrder[0];
-  const int na = R.RxOrder.size() > 1 ? R.RxOrder[1] : 0;
-  const int nb = R.RxOrder.size() > 2 ? R.RxOrder[2] : 0;
+  const int txOrder = W.TxOrder.empty() ? 1 : W.TxOrder[0];
+  const int na = W.RxOrder.size() > 1 ? W.RxOrder[1] : 0;
+  const int nb = W.RxOrder.size() > 2 ? W.RxOrder[2] : 0;
   const auto& offsets = KernelCache();
   const cplx iwm(0.0, omega_ * Mu0);
   cplx result;
-  for (size_t j = 0; j < R.NodeVectors.size(); ++j) {
-    const double L = R.SegmentLengths[j];
-    const Complex dir = R.RxDirections[j];
+  for (size_t j = 0; j < W.NodeVectors.size(); ++j) {
+    const double L = W.SegmentLengths[j];
+    const Complex dir = W.RxDirections[j];
     cplx segmentSum;
     for (int a = 0; a < na; ++a)
       for (int b = 0; b < nb; ++b) {
@@ -44,8 +45,8 @@ Complex ForwardEngine::ReceiverField(const multireceiver& Setup, int r, const Ke
         for (int m = 0; m < txOrder; ++m) {
           const int idx = m * na * nb + q;
           const double g = GaussLegendreWeight(txOrder, m) * L;
-          const double x = R.NodeVectors[j][idx].Re, y = R.NodeVectors[j][idx].Im;
-          const int o = R.NodeOffsets[j][idx];
+          const double x = W.NodeVectors[j][idx].Re, y = W.NodeVectors[j][idx].Im;
+          const int o = W.NodeOffsets[j][idx];
           const double rr = offsets[o];
           const double r2 = rr * rr, r3 = r2 * rr;
           if (current && electric) {
@@ -69,15 +70,15 @@ Complex ForwardEngine::ReceiverField(const multireceiver& Setup, int r, const Ke
         }
         cplx c;
         if (current && electric) {
-          const Complex va = R.StartVectors[j][q], vb = R.EndVectors[j][q];
-          const int oa = R.StartOffsets[j][q], ob = R.EndOffsets[j][q];
+          const Complex va = W.StartVectors[j][q], vb = W.EndVectors[j][q];
+          const int oa = W.StartOffsets[j][q], ob = W.EndOffsets[j][q];
           const double ra = offsets[oa], rb = offsets[ob];
           const cplx GX = S[0][ob] * (-vb.Re / rb) - S[0][oa] * (-va.Re / ra);
           const cplx GY = S[1][ob] * (-vb.Im / rb) - S[1][oa] * (-va.Im / ra);
           c = (X + GX) * dir.Re + GY * dir.Im;
         } else if (current) {
-          const Complex va = R.StartVectors[j][q], vb = R.EndVectors[j][q];
-          const int oa = R.StartOffsets[j][q], ob = R.EndOffsets[j][q];
+          const Complex va = W.StartVectors[j][q], vb = W.EndVectors[j][q];
+          const int oa = W.StartOffsets[j][q], ob = W.EndOffsets[j][q];
           const cplx GX = -(S[4][ob] * (vb.Im / offsets[ob]) - S[4][oa] * (va.Im / offsets[oa]));
           c = X * dir.Im + GX * dir.Re;
         } else if (tx == TxHMD && rx == RxHxy) {
@@ -104,41 +105,42 @@ Complex Cx(cplx v) { return {v.real(), v.imag()}; }
 void ForwardEngine::ReceiverFrequencyStep(bool WithDerivatives, multireceiver& Setup, int r, double omega,
                                           int Column) {
   auto& R = Setup.Receivers[r];
+  ReceiverWork& W = *R.Work;
   const bool magnetic = R.RxType == RxLoopHz || R.RxType == RxHz || R.RxType == RxHxy;
   const double factor = (TimeDomain && magnetic) ? (R.DfDt ? -Mu0 : Mu0) : 1.0;
   cplx F = C(ReceiverField(Setup, r, sums_));
   if (TimeDomain && Column == 0) R.PrimaryField = F.real();
   F *= factor;
   if (TimeDomain) {
-    for (size_t k = 0; k < R.Response.size(); ++k) {
+    for (size_t k = 0; k < W.Response.size(); ++k) {
       const int e = R.TransformIndex[k];
-      if (e >= 0) R.Response[k].Re += F.imag() * transformCache_[e].Weights[Column];
+      if (e >= 0) W.Response[k].Re += F.imag() * transformCache_[e].Weights[Column];
     }
   } else {
-    R.Response[Column] = Cx(F);
+    W.Response[Column] = Cx(F);
   }
   if (!WithDerivatives) return;
 
   const int n = static_cast<int>(rho_.size());
   const bool cole = coleDerivatives_, thick = thickDerivatives_;
-  R.dRhoOmega.resize(n);
-  R.dThickness.assign(std::max(0, n - 1), Complex{});
-  R.dRho.resize(n);
-  R.dEta.assign(n, Complex{});
-  R.dTau.assign(n, Complex{});
-  R.dC.assign(n, Complex{});
-  for (int i = 0; i < n; ++i) R.dRhoOmega[i] = Cx(C(ReceiverField(Setup, r, layerSums_[i])) * factor);
+  W.dRhoOmega.resize(n);
+  W.dThickness.assign(std::max(0, n - 1), Complex{});
+  W.dRho.resize(n);
+  W.dEta.assign(n, Complex{});
+  W.dTau.assign(n, Complex{});
+  W.dC.assign(n, Complex{});
+  for (int i = 0; i < n; ++i) W.dRhoOmega[i] = Cx(C(ReceiverField(Setup, r, layerSums_[i])) * factor);
   if (thick)
     for (int i = 0; i < n - 1; ++i)
-      R.dThickness[i] = Cx(C(ReceiverField(Setup, r, thicknessSums_[i])) * factor);
+      W.dThickness[i] = Cx(C(ReceiverField(Setup, r, thicknessSums_[i])) * factor);
   for (int i = 0; i < n; ++i) {
     const ColeColePartials p = ColeColeDerivatives(omega, rho_[i], eta_[i], tau_[i], c_[i]);
-    const cplx d = C(R.dRhoOmega[i]);
-    R.dRho[i] = Cx(d * p.dRho);
+    const cplx d = C(W.dRhoOmega[i]);
+    W.dRho[i] = Cx(d * p.dRho);
     if (cole) {
-      R.dEta[i] = Cx(d * p.dEta);
-      R.dTau[i] = Cx(d * p.dTau);
-      R.dC[i] = Cx(d * p.dC);
+      W.dEta[i] = Cx(d * p.dEta);
+      W.dTau[i] = Cx(d * p.dTau);
+      W.dC[i] = Cx(d * p.dC);
     }
   }
   const int channels = static_cast<int>(R.Times.size());
@@ -148,11 +150,11 @@ void ForwardEngine::ReceiverFrequencyStep(bool WithDerivatives, multireceiver& S
   if (Column == 0) {
     const double s = (TimeDomain && magnetic) ? (R.DfDt ? -1.0 / Mu0 : 1.0 / Mu0) : 1.0;
     for (int i = 0; i < n; ++i) {
-      R.PrimarySens[0][i] = R.dRho[i].Re * s;
-      R.PrimarySens[1][i] = R.dEta[i].Re * s / 100;
-      R.PrimarySens[2][i] = R.dTau[i].Re * s;
-      R.PrimarySens[3][i] = R.dC[i].Re * s;
-      if (i < n - 1) R.PrimarySens[5][i] = R.dThickness[i].Re * s;
+      W.PrimarySens[0][i] = W.dRho[i].Re * s;
+      W.PrimarySens[1][i] = W.dEta[i].Re * s / 100;
+      W.PrimarySens[2][i] = W.dTau[i].Re * s;
+      W.PrimarySens[3][i] = W.dC[i].Re * s;
+      if (i < n - 1) W.PrimarySens[5][i] = W.dThickness[i].Re * s;
     }
   }
   if (TimeDomain) {
@@ -161,24 +163,24 @@ void ForwardEngine::ReceiverFrequencyStep(bool WithDerivatives, multireceiver& S
       if (e < 0) continue;
       const double w = transformCache_[e].Weights[Column];
       for (int i = 0; i < n; ++i) {
-        R.Sens[0][i][k].Re += R.dRho[i].Im * w;
+        W.Sens[0][i][k].Re += W.dRho[i].Im * w;
         if (cole) {
-          R.Sens[1][i][k].Re += R.dEta[i].Im * w / 100;
-          R.Sens[2][i][k].Re += R.dTau[i].Im * w;
-          R.Sens[3][i][k].Re += R.dC[i].Im * w;
+          W.Sens[1][i][k].Re += W.dEta[i].Im * w / 100;
+          W.Sens[2][i][k].Re += W.dTau[i].Im * w;
+          W.Sens[3][i][k].Re += W.dC[i].Im * w;
         }
-        if (thick && i < n - 1) R.Sens[5][i][k].Re += R.dThickness[i].Im * w;
+        if (thick && i < n - 1) W.Sens[5][i][k].Re += W.dThickness[i].Im * w;
       }
     }
   } else {
     for (int i = 0; i < n; ++i) {
-      R.Sens[0][i][Column] = R.dRho[i];
+      W.Sens[0][i][Column] = W.dRho[i];
       if (cole) {
-        R.Sens[1][i][Column] = Cx(C(R.dEta[i]) * 0.01);
-        R.Sens[2][i][Column] = R.dTau[i];
-        R.Sens[3][i][Column] = R.dC[i];
+        W.Sens[1][i][Column] = Cx(C(W.dEta[i]) * 0.01);
+        W.Sens[2][i][Column] = W.dTau[i];
+        W.Sens[3][i][Column] = W.dC[i];
       }
-      if (thick && i < n - 1) R.Sens[5][i][Column] = R.dThickness[i];
+      if (thick && i < n - 1) W.Sens[5][i][Column] = W.dThickness[i];
     }
   }
 }

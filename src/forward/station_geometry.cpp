@@ -183,24 +183,24 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
     if (rx == RxLoopHz && G.size() < 4) rxUsable = false;
     if ((rx == RxLineExy || rx == RxExy || rx == RxHxy) && G.size() < 2) rxUsable = false;
     if (!rxUsable) na = nb = 0;
-    R.TxOrder = {txOrder};
-    R.RxOrder = {rxOrder, na, nb};
+    R.Work->TxOrder = {txOrder};
+    R.Work->RxOrder = {rxOrder, na, nb};
 
     const auto& P = Setup.TxGeometry;
     int segments = std::max(0, static_cast<int>(P.size()) - 1);
     if (tx == TxVMD && P.size() == 1) segments = 1;
-    R.SegmentLengths.assign(segments, 0.0);
-    R.SegmentEnds.assign(2 * segments, Complex{});
-    R.RxDirections.assign(segments, Complex{});
-    R.RxPoints.clear();
-    R.NodeVectors.assign(segments, {});
-    R.NodeOffsets.assign(segments, {});
+    R.Work->SegmentLengths.assign(segments, 0.0);
+    R.Work->SegmentEnds.assign(2 * segments, Complex{});
+    R.Work->RxDirections.assign(segments, Complex{});
+    R.Work->RxPoints.clear();
+    R.Work->NodeVectors.assign(segments, {});
+    R.Work->NodeOffsets.assign(segments, {});
     const bool grounded =
         (tx == TxHED || tx == TxLine || tx == TxLoop) && (rx == RxExy || rx == RxLineExy || rx == RxHxy);
-    R.StartVectors.assign(segments, {});
-    R.EndVectors.assign(segments, {});
-    R.StartOffsets.assign(segments, {});
-    R.EndOffsets.assign(segments, {});
+    R.Work->StartVectors.assign(segments, {});
+    R.Work->EndVectors.assign(segments, {});
+    R.Work->StartOffsets.assign(segments, {});
+    R.Work->EndOffsets.assign(segments, {});
 
     for (int j = 0; j < segments; ++j) {
       Complex C, A{}, B{};
@@ -230,9 +230,9 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
       auto rotate = [&](const Complex& v) { return Complex{v.Re * cs + v.Im * sn, v.Im * cs - v.Re * sn}; };
       A = rotate(A);
       B = rotate(B);
-      R.SegmentLengths[j] = L;
-      R.SegmentEnds[2 * j] = A;
-      R.SegmentEnds[2 * j + 1] = B;
+      R.Work->SegmentLengths[j] = L;
+      R.Work->SegmentEnds[2 * j] = A;
+      R.Work->SegmentEnds[2 * j + 1] = B;
       if (!rxUsable) continue;
       // Receiver points in the segment frame.
       std::vector<Complex> pts;
@@ -244,7 +244,7 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
       if (rx == RxExy || rx == RxHxy || rx == RxLineExy) {
         const Complex d = Sub(pts[1], pts[0]);
         const double l = Length(d);
-        R.RxDirections[j] = l > 0 ? Scale(d, 1.0 / l) : Complex{};
+        R.Work->RxDirections[j] = l > 0 ? Scale(d, 1.0 / l) : Complex{};
       }
       // Receiver nodes (a, b).
       std::vector<Complex> rxNodes(na * nb);
@@ -262,9 +262,9 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
           }
           rxNodes[a * nb + b] = q;
         }
-      R.RxPoints.insert(R.RxPoints.end(), rxNodes.begin(), rxNodes.end());
-      auto& nv = R.NodeVectors[j];
-      auto& no = R.NodeOffsets[j];
+      R.Work->RxPoints.insert(R.Work->RxPoints.end(), rxNodes.begin(), rxNodes.end());
+      auto& nv = R.Work->NodeVectors[j];
+      auto& no = R.Work->NodeOffsets[j];
       nv.resize(txOrder * na * nb);
       no.resize(txOrder * na * nb);
       for (int m = 0; m < txOrder; ++m) {
@@ -278,10 +278,10 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
         }
       }
       if (grounded) {
-        auto& sv = R.StartVectors[j];
-        auto& ev = R.EndVectors[j];
-        auto& so = R.StartOffsets[j];
-        auto& eo = R.EndOffsets[j];
+        auto& sv = R.Work->StartVectors[j];
+        auto& ev = R.Work->EndVectors[j];
+        auto& so = R.Work->StartOffsets[j];
+        auto& eo = R.Work->EndOffsets[j];
         sv.resize(na * nb);
         ev.resize(na * nb);
         so.resize(na * nb);
@@ -310,9 +310,9 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
     const auto& R = Setup.Receivers[r];
     const int rx = R.RxType;
     const int tx = ReceiverTxType(Setup, r);
-    for (size_t j = 0; j < R.NodeOffsets.size(); ++j) {
-      const Complex d = R.RxDirections[j];
-      for (int o : R.NodeOffsets[j]) {
+    for (size_t j = 0; j < R.Work->NodeOffsets.size(); ++j) {
+      const Complex d = R.Work->RxDirections[j];
+      for (int o : R.Work->NodeOffsets[j]) {
         const int p = pos(o);
         Setup.NodeOffsetUsed[p] = 1;
         if (rx == RxExy || rx == RxLineExy) {
@@ -326,7 +326,7 @@ void ForwardEngine::PrepareStationGeometry(multireceiver& Setup) {
         }
       }
       if (tx == TxVMD || tx == TxHMD) continue;
-      for (const auto* list : {&R.StartOffsets[j], &R.EndOffsets[j]})
+      for (const auto* list : {&R.Work->StartOffsets[j], &R.Work->EndOffsets[j]})
         for (int o : *list) {
           const int p = pos(o);
           if (rx == RxExy || rx == RxLineExy) {
@@ -394,18 +394,18 @@ void ForwardEngine::PrepareLoopFilter(multireceiver& Setup, int r) {
   f.HeightDiff = h;
   const int n = static_cast<int>(set.Nodes.size());
   f.Weights.assign(n, 0.0);
-  const int txOrder = R.TxOrder.empty() ? 1 : R.TxOrder[0];
-  const int na = R.RxOrder.size() > 1 ? R.RxOrder[1] : 0;
-  const int nb = R.RxOrder.size() > 2 ? R.RxOrder[2] : 0;
+  const int txOrder = R.Work->TxOrder.empty() ? 1 : R.Work->TxOrder[0];
+  const int na = R.Work->RxOrder.size() > 1 ? R.Work->RxOrder[1] : 0;
+  const int nb = R.Work->RxOrder.size() > 2 ? R.Work->RxOrder[2] : 0;
   double staticSum = 0.0;
-  for (size_t j = 0; j < R.NodeVectors.size(); ++j) {
-    const double L = R.SegmentLengths[j];
+  for (size_t j = 0; j < R.Work->NodeVectors.size(); ++j) {
+    const double L = R.Work->SegmentLengths[j];
     for (int m = 0; m < txOrder; ++m)
       for (int a = 0; a < na; ++a)
         for (int b = 0; b < nb; ++b) {
           const int idx = (m * na + a) * nb + b;
-          const Complex v = R.NodeVectors[j][idx];
-          const int o = R.NodeOffsets[j][idx];
+          const Complex v = R.Work->NodeVectors[j][idx];
+          const int o = R.Work->NodeOffsets[j][idx];
           const double rr = set.Offsets[o];
           const double gu = GaussLegendreWeight(na, a);
           const double gv = GaussLegendreWeight(nb, b);

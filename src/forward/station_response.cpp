@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/complex_math.h"
 #include "core/globals.h"
@@ -323,7 +324,7 @@ void Compute(StationData& s, bool withVesMt, bool withMisfit, bool rawOnly, cons
   if (modeller == nullptr) return;
   const ProfileData& prof = P.Profile;
   const bool firstRun = TimeDomain && !s.Setup.Prepared &&
-                        (s.Setup.Receivers.empty() || s.Setup.Receivers[0].SegmentEnds.empty()) &&
+                        (s.Setup.Receivers.empty() || std::as_const(s.Setup.Receivers[0]).Work->SegmentEnds.empty()) &&
                         !HasValue(s.Calc[1]);
   const int mode = s.Setup.Mode;
   // The free-space pass runs at most once per call, so a grid or set-up that
@@ -385,7 +386,7 @@ void StationForwardResponse(StationData& Station, bool WithVesMt, bool WithMisfi
 
 double DipolePrimaryField(const multireceiver& Setup, int Receiver) {
   if (Receiver < 0 || Receiver >= static_cast<int>(Setup.Receivers.size())) return 0.0;
-  const ararofcomplexM& nv = Setup.Receivers[Receiver].NodeVectors;
+  const ararofcomplexM& nv = Setup.Receivers[Receiver].Work->NodeVectors;
   if (nv.empty() || nv[0].empty()) return 0.0;
   const double x = nv[0][0].Re, y = nv[0][0].Im;
   const double dz = Setup.RxElevation - Setup.TxElevation;

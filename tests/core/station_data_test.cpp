@@ -83,3 +83,56 @@ TEST(ModelSlot, CopiesAndAssignmentsCarryTheSlotsByValue) {
   const StationData& readOnly = without;
   for (const modrec& m : readOnly.Models) EXPECT_TRUE(ModelSlotEmpty(m));
 }
+
+// A receiver's work data behave as members of the receiver: a copy owns its
+// own, an assignment leaves exactly the source's (none clears them), and a
+// reference taken into the target before an assignment stays valid.
+TEST(ReceiverWorkData, CopiesAndAssignmentsCarryTheWorkDataByValue) {
+  ABCDMNOPrecords with;
+  with.Work->NodeVectors = {{{3.0, 4.0}}};
+  with.Work->Response = {{1.0, -1.0}, {2.0, 0.5}};
+  with.Work->Sens[5] = {{{7.0, 0.0}}};
+  const ABCDMNOPrecords without;
+
+  struct Case {
+    const char* what;
+    const ABCDMNOPrecords& from;
+    bool targetHadWork;
+  };
+  const Case cases[] = {
+      {"work data into a receiver without", with, false},
+      {"work data over others", with, true},
+      {"no work data over some", without, true},
+      {"no work data into a receiver without", without, false},
+  };
+  for (const Case& c : cases) {
+    ABCDMNOPrecords target;
+    const ararofcomplexM* before = nullptr;
+    if (c.targetHadWork) {
+      target.Work->NodeVectors = {{{9.0, 9.0}}, {{8.0, 8.0}}};
+      target.Work->TxOrder = {5};
+      before = &target.Work->NodeVectors;
+    }
+    target = c.from;
+    const ABCDMNOPrecords& t = target;
+    EXPECT_EQ(t.Work->NodeVectors.size(), c.from.Work->NodeVectors.size()) << c.what;
+    if (!t.Work->NodeVectors.empty()) {
+      EXPECT_EQ(t.Work->NodeVectors[0][0].Re, 3.0) << c.what;
+    }
+    EXPECT_EQ(t.Work->Response.size(), c.from.Work->Response.size()) << c.what;
+    EXPECT_EQ(t.Work->Sens[5].size(), c.from.Work->Sens[5].size()) << c.what;
+    EXPECT_TRUE(t.Work->TxOrder.empty()) << c.what;
+    if (before) {
+      EXPECT_EQ(before, &t.Work->NodeVectors) << c.what;
+    }
+    // The copy is independent of its source.
+    target.Work->Response.assign(5, Complex{});
+    EXPECT_NE(c.from.Work->Response.size(), 5u) << c.what;
+  }
+  ABCDMNOPrecords copied(with);
+  copied.Work->NodeVectors[0][0].Re = -1.0;
+  EXPECT_EQ(with.Work->NodeVectors[0][0].Re, 3.0);
+  // A receiver without work data reads as empty work data.
+  EXPECT_TRUE(without.Work->NodeVectors.empty());
+  EXPECT_TRUE(without.Work->Sens[0].empty());
+}

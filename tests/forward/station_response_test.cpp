@@ -26,7 +26,7 @@ void FakeModeller(StationData& s, const ararofdoubleM& mask, const ProfileData&,
       if (k < mask.size() && (j >= mask[k].size() || mask[k][j] == MissingValue))
         R[k][j] = {MissingValue, MissingValue};
   s.Setup.Prepared = true;
-  for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.SegmentEnds = {{0, 0}};
+  for (ABCDMNOPrecords& rx : s.Setup.Receivers) rx.Work->SegmentEnds = {{0, 0}};
 }
 
 class StationResponse : public StationStateTest {
@@ -290,7 +290,7 @@ TEST_F(StationResponse, DipolePrimaryField) {
   multireceiver setup;
   setup.Receivers.resize(1);
   EXPECT_EQ(DipolePrimaryField(setup, 0), 0.0);
-  setup.Receivers[0].NodeVectors = {{{3, 4}}};
+  setup.Receivers[0].Work->NodeVectors = {{{3, 4}}};
   EXPECT_NEAR(DipolePrimaryField(setup, 0), -1 / (4 * std::numbers::pi * 125), 1e-15);
   setup.RxElevation = 5;
   const double r = std::sqrt(50.0);

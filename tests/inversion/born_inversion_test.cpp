@@ -143,7 +143,7 @@ TEST_F(BornTest, TableBuildLeavesTheReceiverFactorAlone) {
   StationData neg = HalfSpace(100);
   for (ABCDMNOPrecords& rx : neg.Setup.Receivers) rx.Factor = -1.0;
   neg.Setup.Prepared = false;
-  for (ABCDMNOPrecords& rx : neg.Setup.Receivers) rx.SegmentEnds.clear();
+  for (ABCDMNOPrecords& rx : neg.Setup.Receivers) rx.Work->SegmentEnds.clear();
   neg.Calc[1].assign(1, arofdoubleM(Project.Profile.Times.size(), MissingValue));
   MenuChecks.CorrectCoilDirections = true;
   InstallLine({neg});
