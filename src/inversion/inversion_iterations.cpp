@@ -70,8 +70,8 @@ constexpr double kConvergedShare = 1e-8;
 // (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
 constexpr double kSmoothingCooling = 0.5;
 // The grid's steps in a row that gain less than StationStopGain of the
-// objective after which the trust region takes over (the figures at the
-// hand-over in Iterate).
+// objective after which the trust region takes over; the table of 48 runs
+// that set it is in Iterate's comment on the step control.
 constexpr int kHandOverFlatSteps = 2;
 }  // namespace
 
