@@ -95,6 +95,14 @@ struct LineRunRules {
 // as a datum one noise level off its curve; a neighbour further along the
 // window is tied more loosely by its distance factor, the top layers
 // (Inversion15DLayers) twice as loosely as the lower ones.
+// Set, with LateralPasses = 2, by the hb survey's two lines (1.5D line run
+// from the import's start) over ties of 0.15 / 0.3 / 0.6 and 1-3 passes:
+// mean |dlog10 rho| between neighbours on lines 1 / 2, 0.51 / 0.81 at 0.3
+// with two passes (0.57 / 1.53 station by station), the lowest on line 2 of
+// the nine; 0.15 ties too tightly for its data (median misfit of line 1 up
+// from 1.69 to 1.77 %, line 2's coupling 0.96-1.22), 0.6 couples line 2
+// less (0.95-1.13). On the synthetic line of the tests 0.3 halves the
+// neighbours' difference at a chi-square 3 % higher.
 extern double LateralTieError;
 // The kind of the tie data in StationInversion::Data.
 constexpr int LateralTieKind = 8;
