@@ -102,6 +102,7 @@ void StationInversion::Iterate() {
   Iteration = 0;
   DampingFell = true;
   TrustRadius = 0;
+  LevenbergParameter = 0;
   TrustScale.clear();
   StartKept = false;
   Alpha0 = SmoothingFactor;

@@ -202,7 +202,10 @@ class StationInversion {
   void TrustSystem(ararofdoubleM& A, arofdoubleM& s) const;
   // The step whose scaled length is within a tenth of Radius (Mu: its
   // damping; a negative Radius takes the damping Mu as given).
-  double SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu);
+  // Accelerate: with GeodesicAcceleration, the step is corrected for the
+  // curvature of the responses along it before it is tried.
+  double SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu,
+                        bool Accelerate = false);
   // The step of the damping Mu on the scaled system.
   double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu);
   double TrialStep();
@@ -212,6 +215,7 @@ class StationInversion {
   // The fall of the objective the linear model predicts for a step.
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
   arofdoubleM TrustScale;          // Moré's scale of each free variable
+  arofdoubleM StartCalculated;     // Data[k].Calculated at the start of the iteration
   double TrustRadius = 0;          // on the scaled step; 0 before the first step
   double LevenbergParameter = 0;   // the damping of the last step taken
   double LastPredictedShare = 0;   // the fall the model predicted for it, over the objective
@@ -358,6 +362,9 @@ extern bool TrustRegionFirstGrid;
 // After a well-predicted step that the radius cut short, the trust region
 // follows the same linearisation further while the objective falls.
 extern bool TrustRegionWalk;
+// Each trust-region trial adds the geodesic acceleration of its step (the
+// second-order correction along the curve of the responses).
+extern bool GeodesicAcceleration;
 // A damping search over a range around the last chosen damping begins in
 // the middle and walks towards the better neighbour until a trial is no
 // better than the one before it (false: every damping of the range is tried).

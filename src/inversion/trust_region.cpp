@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -23,9 +25,10 @@
 // reach of the linearisation into the next, and the run cannot stall on a
 // damping rule that suits one sounding only.
 
-bool TrustRegionSteps = false;
+bool TrustRegionSteps = true;
 bool TrustRegionFirstGrid = true;
 bool TrustRegionWalk = true;
+bool GeodesicAcceleration = true;
 
 namespace {
 
@@ -94,6 +97,25 @@ void ScaledStep(const ScaledSystem& S, double Mu, const arofdoubleM& D, arofdoub
   for (size_t i = 0; i < n; ++i) d[i] /= D[i];
 }
 
+// The solution of (A + Mu D^2) a = r on the decomposed system (held
+// variables get 0).
+void ScaledSolve(const ScaledSystem& S, double Mu, const arofdoubleM& D, const std::vector<bool>& Held,
+                 const arofdoubleM& r, arofdoubleM& a) {
+  const size_t n = S.Z.size();
+  arofdoubleM z(n, 0.0);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t i = 0; i < n; ++i)
+      if (!Held[i] && std::isfinite(r[i])) z[k] += S.V[i][k] * r[i] / D[i];
+  a.assign(n, 0.0);
+  for (size_t k = 0; k < n; ++k) {
+    const double den = S.Lambda[k] + Mu;
+    if ((Mu == 0.0 && S.Lambda[k] <= S.Cut) || !(den > 0)) continue;
+    const double t = z[k] / den;
+    for (size_t i = 0; i < n; ++i) a[i] += S.V[i][k] * t;
+  }
+  for (size_t i = 0; i < n; ++i) a[i] = Held[i] ? 0.0 : a[i] / D[i];
+}
+
 // The damping whose step has the scaled length Radius, within a tenth
 // (Moré's acceptance of the Levenberg-Marquardt parameter); 0 when the
 // undamped step is no longer.
@@ -113,6 +135,47 @@ double DampingForRadius(const ScaledSystem& S, double Radius) {
     if (hi / lo < 1 + 1e-12) break;
   }
   return hi;
+}
+
+// Geodesic acceleration (Transtrum and Sethna, "Improvements to the
+// Levenberg-Marquardt algorithm for nonlinear least-squares minimization",
+// 2012): the step v of the damped system is a velocity along the curve the
+// responses follow; their second derivative along it, c'' (from one forward
+// computation at a tenth of the step), gives the acceleration a that solves
+// the same damped system for -J^T W c''. The step taken is v + a/2. Models
+// with many loosely determined values (layered earths with Cole-Cole terms)
+// have narrow curved valleys that a first-order step crosses instead of
+// following; the correction lets one linearisation follow the curve further.
+// The acceleration is used only while it stays small against the velocity
+// (2 |D a| <= 0.75 |D v|, the authors' bound), where the second-order
+// expansion can be trusted; otherwise the plain step is tried.
+void AddGeodesicAcceleration(StationInversion& v, const ScaledSystem& S, double Mu, const std::vector<bool>& Held) {
+  const size_t M = v.Params.size(), N = v.Data.size();
+  if (v.J.size() != M || v.StartCalculated.size() != N) return;
+  double velocity = 0;
+  for (size_t j = 0; j < M; ++j) velocity += (v.TrustScale[j] * v.d[j]) * (v.TrustScale[j] * v.d[j]);
+  velocity = std::sqrt(velocity);
+  if (!(velocity > 0)) return;
+  constexpr double h = 0.1;
+  v.TrialObjective(h);
+  arofdoubleM rhs(M, 0.0);
+  for (size_t k = 0; k < N; ++k) {
+    const InversionDatum& dt = v.Data[k];
+    double jd = 0;
+    for (size_t j = 0; j < M; ++j) jd += v.J[j][k] * v.d[j];
+    const double c2 = 2.0 / h * ((dt.Calculated - v.StartCalculated[k]) / h - jd);
+    if (!std::isfinite(c2)) continue;
+    const double w2 = dt.Weight * dt.Weight;
+    for (size_t j = 0; j < M; ++j) rhs[j] -= w2 * v.J[j][k] * c2;
+  }
+  arofdoubleM a;
+  ScaledSolve(S, Mu, v.TrustScale, Held, rhs, a);
+  double acceleration = 0;
+  for (size_t j = 0; j < M; ++j) acceleration += (v.TrustScale[j] * a[j]) * (v.TrustScale[j] * a[j]);
+  acceleration = std::sqrt(acceleration);
+  v.ResetToIterationStart();
+  if (!(2 * acceleration <= 0.75 * velocity)) return;
+  for (size_t j = 0; j < M; ++j) v.d[j] += 0.5 * a[j];
 }
 
 }  // namespace
@@ -138,18 +201,22 @@ void StationInversion::TrustSystem(ararofdoubleM& A, arofdoubleM& s) const {
   }
 }
 
-double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu) {
+double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu,
+                                       bool Accelerate) {
   const size_t M = Params.size();
   std::vector<bool> held(M, false);
   ResetToIterationStart();
   const bool fixedDamping = Radius < 0;
   if (!fixedDamping) Mu = 0;
+  ScaledSystem S;
+  bool solved = false;
   for (size_t pass = 0; pass <= M; ++pass) {
-    ScaledSystem S;
     if (!Decompose(A, s, TrustScale, held, S)) {
       d.assign(M, 0.0);
+      solved = false;
       break;
     }
+    solved = true;
     if (!fixedDamping) Mu = Radius > 0 ? DampingForRadius(S, Radius) : 0.0;
     ScaledStep(S, Mu, TrustScale, d);
     // A value at its limit whose step points out of the permitted range is
@@ -160,6 +227,7 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
       if (!held[j] && OutwardAtLimit(Params[j], d[j]) != 0) held[j] = more = true;
     if (!more) break;
   }
+  if (Accelerate && GeodesicAcceleration && solved) AddGeodesicAcceleration(*this, S, Mu, held);
   return TrialStep();
 }
 
@@ -200,6 +268,11 @@ double StationInversion::TrustRegionIteration() {
   LastPredictedShare = 0;
   const Snapshot start = Keep();
   const size_t M = Params.size();
+  // The responses of the start (the geodesic acceleration's second
+  // difference); an averaged linearisation has no such start.
+  StartCalculated.clear();
+  if (!(LinearizationActive && Iteration <= LinearizationIterations))
+    for (const auto& dt : Data) StartCalculated.push_back(dt.Calculated);
   ararofdoubleM A;
   arofdoubleM s;
   TrustSystem(A, s);
@@ -292,7 +365,7 @@ double StationInversion::TrustRegionIteration() {
   // predict well; beyond that the iteration gives up.
   for (int trial = 0; trial < 10 && !Stop(); ++trial) {
     double mu = 0;
-    const double phi = SolveTrustStep(A, s, TrustRadius, mu);
+    const double phi = SolveTrustStep(A, s, TrustRadius, mu, true);
     if (Stop()) break;
     const arofdoubleM step = takenStep();
     const double length = scaledLength(step);

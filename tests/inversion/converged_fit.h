@@ -8,7 +8,30 @@
 
 #include <libalglib/optimization.h>
 
+#include "inversion/correlation_analysis.h"
+#include "inversion/noise_level.h"
 #include "inversion/station_inversion.h"
+
+// The chi-square per point of the current station's fit at its data's own
+// errors, none taken below Floor (a fraction): a file's errors of a tenth of
+// a percent say more about its stacking than about how well a layered earth
+// can follow the sounding, and 3 % is the level a layered model is expected
+// to reach on measured decays. A run counts as fitting to the noise at 1.
+inline double FlooredChiSquare(const StationInversion& p, double Floor = 0.03) {
+  const StationData& st = p.P.Profile.Stations[p.Current];
+  std::vector<double> residuals, errors;
+  for (const auto& dt : p.Data) {
+    if (dt.Station != p.Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
+    if (dt.RawObserved == 0) continue;
+    const auto& w = st.Weights[dt.Kind];
+    const double weight = static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+                              ? w[dt.Receiver][dt.Channel]
+                              : 1.0;
+    residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
+    errors.push_back(PointRelativeError(weight, 100.0 * Floor));
+  }
+  return ChiSquarePerPoint(residuals, errors);
+}
 
 // A second, converged reference: ALGLIB's Levenberg-Marquardt (minlm, which
 // shares no code with the station run's step control) on the same free
@@ -19,6 +42,7 @@
 // start rather than for where one run happened to stop.
 struct ConvergedFit {
   double Objective = 0;
+  double Chi = 0;  // FlooredChiSquare of the best model
   int Iterations = 0;
   int Responses = 0;
 };
@@ -86,6 +110,9 @@ inline ConvergedFit ConvergedReference(po& P, int MaxRestarts = 6) {
     if (!gained) break;
   }
   out.Objective = f;
+  p.SetFreeVector(y);
+  p.ComputeWindowResponses(false);
+  out.Chi = FlooredChiSquare(p);
   out.Responses = ctx.responses;
   return out;
 }

@@ -46,6 +46,7 @@ class IterationCount : public ProgressObserver {
 struct RunEnd {
   double Objective = 0;  // the data part, N - 1 normalised, of a fresh set-up
   double Chi = 0;        // chi-square per point at the data's errors
+  double Floored = 0;    // the same with no error below 3 % (FlooredChiSquare)
   double Start = 0;      // the data part of the start model
   int Iterations = 0;
   long Forward = 0;
@@ -62,6 +63,7 @@ void Judge(po& P, RunEnd& r) {
   probe.ComputeWindowResponses(false);
   r.Objective = probe.DataObjective();
   r.Chi = probe.ChiSquareAtErrors();
+  r.Floored = FlooredChiSquare(probe);
 }
 
 RunEnd RunStation(po P) {
@@ -135,9 +137,9 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
   }
   if (std::getenv("QORV_TABLE_VERBOSE"))
     for (const TableRow& r : rows)
-      std::printf("%-28s ip %10.4g (chi %8.3g, %2d it, %5ld fw)  no-ip %10.4g (%2d it, %5ld fw)  ref %10.4g (%3d it, %5d fw)\n",
-                  r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Iterations, r.ip.Forward, r.plain.Objective,
-                  r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Iterations,
+      std::printf("%-28s ip %10.4g (chi %8.3g, 3%% %8.3g, %2d it, %5ld fw)  no-ip %10.4g (%2d it, %5ld fw)  ref %10.4g (3%% %8.3g, %3d it, %5d fw)\n",
+                  r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Floored, r.ip.Iterations, r.ip.Forward, r.plain.Objective,
+                  r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Chi, r.reference.Iterations,
                   r.reference.Responses);
   if (std::getenv("QORV_TABLE_VERBOSE")) {
     std::vector<double> ratios;
@@ -150,6 +152,14 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
       const auto close = std::count_if(ratios.begin(), ratios.end(), [](double v) { return v <= 1.25; });
       std::printf("within 1.25 times the reference: %ld of %zu; median ratio %.3f\n", static_cast<long>(close), n,
                   median);
+      long met = 0;
+      for (const TableRow& r : rows)
+        if (r.ip.Objective <= 1.25 * r.reference.Objective || r.ip.Floored <= 1.0 ||
+            r.ip.Floored <= 1.25 * r.reference.Chi)
+          ++met;
+        else
+          std::printf("  above: %s (3%% chi %.3g, reference %.3g)\n", r.name.c_str(), r.ip.Floored, r.reference.Chi);
+      std::printf("within 1.25 times the reference or at the noise (3 %% floor): %ld of %zu\n", met, rows.size());
     }
   }
 }
@@ -211,6 +221,7 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   if (const char* m = std::getenv("QORV_TABLE_MAXIT")) MaxIterations = std::atoi(m);
   if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
   if (std::getenv("QORV_TABLE_NOWALK")) TrustRegionWalk = false;
+  if (std::getenv("QORV_TABLE_NOACCEL")) GeodesicAcceleration = false;
   if (std::getenv("QORV_TABLE_MINPACK_START")) TrustRegionFirstGrid = false;
   // The damping grid's figures, for comparison (the test's checks are those
   // of the trust region).
