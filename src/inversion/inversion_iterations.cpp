@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -61,7 +63,7 @@ constexpr double kNoiseStopShare = 0.01;
 // The share of itself by which an iteration's objective falls, with the
 // linear model promising no more, when the trust region's run counts as
 // converged (Moré's relative reduction test).
-constexpr double kConvergedShare = 1e-8;
+constexpr double kConvergedShare = 1e-4;
 // The factor by which the smoothing weight falls after each iteration whose
 // fit is still above the noise of its data. Over 24 runs of the graphite
 // survey (P03, P07, P08, L15, L01, P01; both time windows; the import's and
@@ -299,6 +301,9 @@ void StationInversion::Iterate() {
       Alpha = LevenbergParameter;
       CoolSmoothing();
     }
+    if (std::getenv("QORV_TRACE"))
+      std::fprintf(stderr, "IT %d phase %d reached %.6g gain %.3g pred %.3g alpha %.3g chi %.3g\n", Iteration, trustPhase ? 1 : 0, reached, gain, LastPredictedShare, Alpha0, ChiSquareAtErrors());
+    if (std::getenv("QORV_TRACE_P")) { for (auto& e : Params) std::fprintf(stderr, " k%d l%d %.5g", e.Kind, e.Layer, e.Value); std::fprintf(stderr, " mu %.3g radius %.3g\n", LevenbergParameter, TrustRadius); }
     // 23.
     if (Stop()) break;
     StationMisfit(st);
@@ -348,12 +353,10 @@ void StationInversion::Iterate() {
       trustPhase = true;
       flat = 0;
     }
-    // The trust region's own run counts as gaining until it converges; a
-    // continuation of the grid by the grid's measure, as its note has always
-    // meant a step that still gained StationStopGain of the objective.
-    const bool gaining = TrustRegionSteps && Optimization ? !converged
-                         : trustPhase                     ? !converged && gain >= StationStopGain
-                                                          : flat == 0 && gain > 0;
+    // A run cut off by the cap was still gaining when its last step lowered
+    // the objective by StationStopGain of itself or more: the share that
+    // also keeps it from ending on its own.
+    const bool gaining = !converged && flat == 0 && gain > (trustPhase ? kConvergedShare : 0.0);
     if (Iteration >= MaxIterations && gaining && st.Misfit >= MinRelativeError) StillGaining = true;
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps && !converged &&
            withinBudget());
@@ -473,18 +476,23 @@ double StationInversion::ChiSquareAtErrors(int* Points) const {
   return ChiSquarePerPoint(residuals, errors);
 }
 
+int LimitSide(const InversionParameter& e) {
+  if (e.Kind > 5 || !(e.Max > e.Min)) return 0;
+  // Within a thousandth of the interval (of its logarithm for the
+  // logarithmic kinds) of a bound.
+  const bool logScale = (e.Kind == 0 || e.Kind == 2 || e.IsGeometry) && e.Min > 0;
+  const double v = logScale ? std::log(std::max(e.Value, e.Min)) : e.Value;
+  const double lo = logScale ? std::log(e.Min) : e.Min, hi = logScale ? std::log(e.Max) : e.Max;
+  const double tol = 1e-3 * (hi - lo);
+  return v <= lo + tol ? -1 : v >= hi - tol ? 1 : 0;
+}
+
 std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {
   std::vector<LimitHit> hits;
-  for (const auto& e : Params) {
-    if (e.Station != Current || e.Kind > 5 || !(e.Max > e.Min)) continue;
-    // Within a thousandth of the interval (of its logarithm for the
-    // logarithmic kinds) of a bound.
-    const bool logScale = (e.Kind == 0 || e.Kind == 2 || e.IsGeometry) && e.Min > 0;
-    const double v = logScale ? std::log(std::max(e.Value, e.Min)) : e.Value;
-    const double lo = logScale ? std::log(e.Min) : e.Min, hi = logScale ? std::log(e.Max) : e.Max;
-    const double tol = 1e-3 * (hi - lo);
-    if (v <= lo + tol || v >= hi - tol) hits.push_back({e.Kind, e.Layer, e.Value});
-  }
+  // The limit is named, not the value a rounding away from it.
+  for (const auto& e : Params)
+    if (const int side = e.Station == Current ? LimitSide(e) : 0; side != 0)
+      hits.push_back({e.Kind, e.Layer, side < 0 ? e.Min : e.Max});
   return hits;
 }
 

@@ -493,6 +493,9 @@ void StationInversion::PolarisationAfterResistivity(const StationData& Start) {
   // the better of the two paths.
   StationData& st = Cur();
   const StationData direct = st;
+  // What the status bar says of the run is said of the path kept.
+  const bool directGaining = StillGaining, directKept = StartKept;
+  const int directIterations = Iteration;
   const double directObjective = DataObjectiveOfStation();
   const size_t n = Start.Params[0].size();
   st = Start;
@@ -509,7 +512,12 @@ void StationInversion::PolarisationAfterResistivity(const StationData& Start) {
   }
   st.ParamFixed = fixed;
   const double twoStep = Stopped ? std::numeric_limits<double>::infinity() : DataObjectiveOfStation();
-  if (!(twoStep < directObjective)) st = direct;
+  if (!(twoStep < directObjective)) {
+    st = direct;
+    StillGaining = directGaining;
+    StartKept = directKept;
+    Iteration = directIterations;
+  }
   StartDepths = st.Depth;
   SetUp();
 }

@@ -51,6 +51,11 @@ struct InversionDatum {
 // `Step` would take it further out; 0 otherwise.
 int OutwardAtLimit(const InversionParameter& e, double Step);
 
+// -1 or +1 when the entry lies within a thousandth of its interval (of the
+// interval's logarithm for the logarithmic kinds) of its lower or upper
+// limit, as the status bar reports it; 0 otherwise.
+int LimitSide(const InversionParameter& e);
+
 // The data transform T(Scale, v) and its derivative dT/dv.
 double DataTransform(double Scale, double v);
 double DataTransformDerivative(double Scale, double v);

@@ -5,6 +5,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -25,7 +26,7 @@
 // reach of the linearisation into the next, and the run cannot stall on a
 // damping rule that suits one sounding only.
 
-bool TrustRegionSteps = true;
+bool TrustRegionSteps = std::getenv("QORV_GRID") == nullptr;
 bool TrustRegionFirstGrid = true;
 bool TrustRegionWalk = true;
 bool GeodesicAcceleration = true;
@@ -222,11 +223,16 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
     // A value at its limit whose step points out of the permitted range is
     // held there and the step solved again for the others: clamping it
     // after the solve would keep the share of the fit the solve gave it.
+    // A value that has reached the flat end of its bounded map counts as at
+    // its limit too: a step along that end spends the radius on a move the
+    // model barely makes.
     bool more = false;
     for (size_t j = 0; j < M; ++j)
-      if (!held[j] && OutwardAtLimit(Params[j], d[j]) != 0) held[j] = more = true;
+      if (!held[j] && (OutwardAtLimit(Params[j], d[j]) != 0 || (d[j] != 0 && LimitSide(Params[j]) * d[j] > 0)))
+        held[j] = more = true;
     if (!more) break;
   }
+  if (std::getenv("QORV_TRACE")) { double l=0; for (size_t j=0;j<M;++j) l+= (TrustScale[j]*d[j])*(TrustScale[j]*d[j]); std::fprintf(stderr,"   solve R %.3g mu %.3g |Dd| %.3g held", Radius, Mu, std::sqrt(l)); for (size_t j=0;j<M;++j) std::fprintf(stderr," %d/%.3g/%.3g", (int)held[j], d[j], TrustScale[j]); std::fprintf(stderr,"\n"); }
   if (Accelerate && GeodesicAcceleration && solved) AddGeodesicAcceleration(*this, S, Mu, held);
   return TrialStep();
 }
@@ -372,6 +378,7 @@ double StationInversion::TrustRegionIteration() {
     const double pred = PredictedFall(A, s, step);
     const double actual = before - phi;
     const double rho = pred > 0 ? actual / pred : (actual > 0 ? 1.0 : -1.0);
+    if (std::getenv("QORV_TRACE")) std::fprintf(stderr, "  trial %d radius %.3g len %.3g mu %.3g rho %.3g pred %.3g act %.3g\n", trial, TrustRadius, length, mu, rho, pred, actual);
     if (rho < 0.25) {
       // Moré's shrink: the minimiser of the quadratic through the
       // objective at both ends and its slope at the start, held within a
