@@ -490,13 +490,19 @@ void StationInversion::PolarisationAfterResistivity(const StationData& Start) {
   // and the Cole-Cole values held, then the Cole-Cole values freed from
   // that fit. The second path never ends worse than the fit without
   // polarisation (a run never ends worse than its start); the station keeps
-  // the better of the two paths.
+  // the better of the two paths, and the second where the data cannot tell
+  // them apart.
   StationData& st = Cur();
   const StationData direct = st;
   // What the status bar says of the run is said of the path kept.
   const bool directGaining = StillGaining, directKept = StartKept;
   const int directIterations = Iteration;
+  st = Start;
+  const double startObjective = DataObjectiveOfStation();
+  st = direct;
   const double directObjective = DataObjectiveOfStation();
+  int points = 0;
+  const double directChi = ChiSquareAtErrors(&points);
   const size_t n = Start.Params[0].size();
   st = Start;
   const ParamFlags5 fixed = st.ParamFixed;
@@ -512,7 +518,15 @@ void StationInversion::PolarisationAfterResistivity(const StationData& Start) {
   }
   st.ParamFixed = fixed;
   const double twoStep = Stopped ? std::numeric_limits<double>::infinity() : DataObjectiveOfStation();
-  if (!(twoStep < directObjective)) {
+  // The path that brought the polarisation in only where the data asked for
+  // it is kept unless the direct one fits measurably better: by a total
+  // chi-square of 1 or more at the data's errors. Where both fit alike, the
+  // direct path has often thrown a time constant or an exponent the data
+  // cannot see to its limit.
+  const double twoStepChi = Stopped ? std::numeric_limits<double>::infinity() : ChiSquareAtErrors();
+  const bool alike = std::isfinite(directChi) && std::isfinite(twoStepChi) &&
+                     points * (twoStepChi - directChi) < 1.0 && twoStep <= startObjective;
+  if (!(twoStep < directObjective) && !alike) {
     st = direct;
     StillGaining = directGaining;
     StartKept = directKept;

@@ -220,6 +220,7 @@ class StationInversion {
   // The fall of the objective the linear model predicts for a step.
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
   arofdoubleM TrustScale;          // Moré's scale of each free variable
+  bool ReachFirstStep = false;
   arofdoubleM StartCalculated;     // Data[k].Calculated at the start of the iteration
   double TrustRadius = 0;          // on the scaled step; 0 before the first step
   double LevenbergParameter = 0;   // the damping of the last step taken

@@ -234,6 +234,7 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
   }
   if (std::getenv("QORV_TRACE")) { double l=0; for (size_t j=0;j<M;++j) l+= (TrustScale[j]*d[j])*(TrustScale[j]*d[j]); std::fprintf(stderr,"   solve R %.3g mu %.3g |Dd| %.3g held", Radius, Mu, std::sqrt(l)); for (size_t j=0;j<M;++j) std::fprintf(stderr," %d/%.3g/%.3g", (int)held[j], d[j], TrustScale[j]); std::fprintf(stderr,"\n"); }
   if (Accelerate && GeodesicAcceleration && solved) AddGeodesicAcceleration(*this, S, Mu, held);
+  if (ReachFirstStep) ShortenTowardsLimits(held);
   return TrialStep();
 }
 
@@ -332,7 +333,9 @@ double StationInversion::TrustRegionIteration() {
       for (int i = count - 1; i >= 0; --i) {
         if (Stop()) return before;
         const double mu = std::exp(lo + (hi - lo) * i / (count - 1));
+        ReachFirstStep = true;
         const double phi = SolveScaledDamping(A, s, mu);
+        ReachFirstStep = false;
         if (Stop()) return before;
         if (phi < bestPhi) {
           bestPhi = phi;

@@ -222,6 +222,7 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   if (const char* m = std::getenv("QORV_TABLE_STYLE")) InversionStyle = std::atoi(m);
   if (std::getenv("QORV_TABLE_NOWALK")) TrustRegionWalk = false;
   if (std::getenv("QORV_TABLE_NOACCEL")) GeodesicAcceleration = false;
+  if (const char* r = std::getenv("QORV_TABLE_REACH")) FirstStepReach = std::atof(r);
   if (std::getenv("QORV_TABLE_MINPACK_START")) TrustRegionFirstGrid = false;
   // The damping grid's figures, for comparison (the test's checks are those
   // of the trust region).
