@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -71,6 +69,16 @@ constexpr double kConvergedShare = 1e-4;
 // of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
 // (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
 constexpr double kSmoothingCooling = 0.5;
+// The smoothing yields only where it holds the fit back: after an iteration
+// that lowered the objective by less than this share of itself. On the 48
+// runs of the table in Iterate's comment (smooth style), cooling after every
+// iteration above the noise ended 38 runs within 1.25 times the converged
+// reference (45 within it or at the noise with errors of at least 3 %);
+// below a gain of 0.1, 39 (45); below 0.01, 32 (43); below 0.002, 22 (40).
+// Cooling after fast steps too leaves a smooth run rough before the data
+// ask for it (a 20-layer smooth fit of a noise-free three-layer sounding then
+// no longer shows its three units).
+constexpr double kCoolingBelowGain = 0.1;
 // The grid's steps in a row that gain less than StationStopGain of the
 // objective after which the trust region takes over; the table of 48 runs
 // that set it is in Iterate's comment on the step control.
@@ -81,8 +89,12 @@ void StationInversion::CoolSmoothing() {
   // Occam's rule: the smoothing term yields to the data while they are not
   // yet fit to their noise, so that a smooth run never ends far above what
   // its model class can fit; at the noise the weight is kept.
+  // Without a known noise level (no errors given and a decay too smooth to
+  // show its scatter) there is no target to cool towards: the weight set
+  // for the run stays.
   if (RegularisationWeight() == 0) return;
-  if (ChiSquareAtErrors() > 1.0) Alpha0 *= kSmoothingCooling;
+  const double chi = ChiSquareAtErrors();
+  if (std::isfinite(chi) && chi > 1.0 && LastGain < kCoolingBelowGain) Alpha0 *= kSmoothingCooling;
 }
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
@@ -298,12 +310,10 @@ void StationInversion::Iterate() {
       if (!Improved) break;
       gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
       converged = gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
+      LastGain = gain;
       Alpha = LevenbergParameter;
       CoolSmoothing();
     }
-    if (std::getenv("QORV_TRACE"))
-      std::fprintf(stderr, "IT %d phase %d reached %.6g gain %.3g pred %.3g alpha %.3g chi %.3g\n", Iteration, trustPhase ? 1 : 0, reached, gain, LastPredictedShare, Alpha0, ChiSquareAtErrors());
-    if (std::getenv("QORV_TRACE_P")) { for (auto& e : Params) std::fprintf(stderr, " k%d l%d %.5g", e.Kind, e.Layer, e.Value); std::fprintf(stderr, " mu %.3g radius %.3g\n", LevenbergParameter, TrustRadius); }
     // 23.
     if (Stop()) break;
     StationMisfit(st);

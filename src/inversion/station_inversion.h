@@ -221,6 +221,7 @@ class StationInversion {
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
   arofdoubleM TrustScale;          // Moré's scale of each free variable
   bool ReachFirstStep = false;
+  double LastGain = 0;
   arofdoubleM StartCalculated;     // Data[k].Calculated at the start of the iteration
   double TrustRadius = 0;          // on the scaled step; 0 before the first step
   double LevenbergParameter = 0;   // the damping of the last step taken
