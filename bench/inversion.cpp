@@ -84,7 +84,7 @@ void BM_OneStation(benchmark::State& state) {
     forward += static_cast<double>(gForwardCalls);
     misfit += Project.Profile.Stations[0].Misfit;
     runs += 1;
-    TrustRegionSteps = false;
+    TrustRegionSteps = true;
     state.ResumeTiming();
   }
   state.counters["iterations"] = iterations / std::max(runs, 1.0);

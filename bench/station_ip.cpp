@@ -252,7 +252,7 @@ void RealSoundings(benchmark::State& state, const std::string& relative, const s
   }
   InstallStationModeller(nullptr);
   InstallPrompt(nullptr);
-  TrustRegionSteps = false;
+  TrustRegionSteps = true;
   Report(state, all);
 }
 

@@ -168,26 +168,24 @@ void StationInversion::Iterate() {
     if (WindowResponseBudget > 0 && (runs + perIteration) * windowSize > WindowResponseBudget) return false;
     return true;
   };
-  // The step control: the damping grid first, and the trust region from
-  // where the grid stalls (no damping lowers the objective, or two steps in
-  // a row gain less than StationStopGain) with the fit still above the
-  // noise of its data. The grid stalls on a damping that suits the first
-  // steps of a sounding only; the trust region carries on from there. On 48
+  // The step control is the trust region (TrustRegionIteration). On 48
   // runs of measured soundings (smooth style, Cole-Cole values free; the
-  // reference a converged least-squares fit of the same start) the grid
-  // alone ends within 1.25 times the reference in 12, median ratio 2.01;
-  // handing over after three flat steps gives 14 and 2.01, after two 15 and
-  // 1.96 (one run without IP 0.2 % above the grid alone), after one 14 and
-  // 1.96 (two runs up to 7 % above it). Runs the grid left at thousands of
-  // times the reference (P08, L15, L15-1 from six layers, 5-200 us) end
-  // within 2 to 4 times it.
+  // reference a converged least-squares fit of the same start, the table of
+  // StationFitTableTest) the damping grid alone ended within 1.25 times the
+  // reference in 12, median ratio 2.01, the grid handing over to the trust
+  // region where it stalled in 15 (1.96), the trust region throughout in 39
+  // (1.01), and 45 of the 48 within it or at the noise.
   // A window of neighbours, a tied pass and the correlation criteria keep
-  // the grid alone: their objectives are not the one the trust region
-  // solves for, and their cost is bounded by the grid's.
-  bool trustPhase = Optimization && TrustRegionSteps;
+  // the grid: their cost is bounded by the grid's, and the ties' weights
+  // were set with it. With TrustRegionSteps off the grid runs first and
+  // hands over to the trust region where it stalls (no damping lowers the
+  // objective, or two steps in a row gain less than StationStopGain) with
+  // the fit still above the noise of its data.
+  const bool ownRun = !Criteria && !tied && windowSize <= 1;
+  bool trustPhase = Optimization && TrustRegionSteps && ownRun;
   Snapshot gridEnd;
   auto mayContinue = [&]() {
-    if (trustPhase || !Optimization || Criteria || tied || windowSize > 1 || Iteration >= MaxIterations) return false;
+    if (trustPhase || !Optimization || !ownRun || Iteration >= MaxIterations) return false;
     if (!(ChiSquareAtErrors() > 1.0)) return false;
     gridEnd = Keep();
     return true;

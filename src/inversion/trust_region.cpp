@@ -32,7 +32,8 @@ namespace {
 
 // The share of its predicted fall a step must make for the walk to follow
 // its linearisation further: the middle of Moré's band between a poor
-// (0.25) and a good (0.75) prediction. On the 48 runs of the station table
+// (0.25) and a good (0.75) prediction (each further step of the walk must be
+// predicted well, 0.75). On the 48 runs of the station table
 // (and its 12 synthetic ones) 0.25, 0.5 and 0.75 end alike (39 of 48 within
 // 1.25 times the converged reference); on sounding P08 without IP from the
 // import's start, whose path the linearisation predicts only about half
@@ -216,6 +217,8 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
   ResetToIterationStart();
   const bool fixedDamping = Radius < 0;
   if (!fixedDamping) Mu = 0;
+  // Values held at the flat end of their map, and the side of their limit.
+  std::vector<int> flatEnd(M, 0);
   ScaledSystem S;
   bool solved = false;
   for (size_t pass = 0; pass <= M; ++pass) {
@@ -234,13 +237,29 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
     // its limit too: a step along that end spends the radius on a move the
     // model barely makes.
     bool more = false;
-    for (size_t j = 0; j < M; ++j)
-      if (!held[j] && (OutwardAtLimit(Params[j], d[j]) != 0 || (d[j] != 0 && LimitSide(Params[j]) * d[j] > 0)))
+    for (size_t j = 0; j < M; ++j) {
+      if (held[j]) continue;
+      const int side = LimitSide(Params[j]);
+      if (OutwardAtLimit(Params[j], d[j]) != 0) {
         held[j] = more = true;
+      } else if (d[j] != 0 && side * d[j] > 0) {
+        held[j] = more = true;
+        flatEnd[j] = side;
+      }
+    }
     if (!more) break;
   }
   if (Accelerate && GeodesicAcceleration && solved) AddGeodesicAcceleration(*this, S, Mu, held);
   if (ReachFirstStep) ShortenTowardsLimits(held);
+  // A value held at the flat end of its map is put on its limit, where the
+  // data push it and where the status bar says it is; the map's inverse
+  // reaches beyond the bound, and the clamp of the trial lands on it.
+  for (size_t j = 0; j < M; ++j)
+    if (flatEnd[j] != 0 && j < xs.size()) {
+      const InversionParameter& e = Params[j];
+      const double bound = BoundedMapForward(e.Map, flatEnd[j] > 0 ? e.Max : e.Min);
+      d[j] = bound - xs[j] + flatEnd[j] * 1e-6 * (1.0 + std::fabs(bound));
+    }
   return TrialStep();
 }
 
@@ -435,7 +454,7 @@ double StationInversion::TrustRegionIteration() {
           LevenbergParameter = muMore;
           LastPredictedShare = before > 0 ? predMore / before : 0;
           TrustRadius = std::max(TrustRadius, 2 * scaledLength(stepMore));
-          if (muMore == 0 || !(predMore > 0 && (before - phiMore) / predMore >= kWalkQuality)) break;
+          if (muMore == 0 || !(predMore > 0 && (before - phiMore) / predMore >= 0.75)) break;
           radius = TrustRadius;
         }
         Restore(best);

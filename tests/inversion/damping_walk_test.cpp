@@ -11,15 +11,21 @@
 
 namespace {
 
+// The grid of dampings is the step control of the 1.5D windows and the tied
+// passes; station runs take the trust region's steps. The lines here are run
+// station by station with the grid, so that the search is what is compared.
 class DampingWalkTest : public LineNoiseTest {
  protected:
   void TearDown() override {
     BracketedDampingSearch = true;
+    TrustRegionSteps = true;
     LineNoiseTest::TearDown();
   }
   Outcome RunWith(bool walk, bool noiseStop) {
     BracketedDampingSearch = walk;
+    TrustRegionSteps = false;
     const Outcome o = Run(noiseStop);
+    TrustRegionSteps = true;
     BracketedDampingSearch = true;
     return o;
   }

@@ -37,8 +37,10 @@ void CountingEngine(StationData& s, const ararofdoubleM& mask, const ProfileData
 class IterationCount : public ProgressObserver {
  public:
   int Iterations = 0;
+  bool CutOff = false;  // the run said the cap ended it while it still gained
   void Progress(int Panel, const std::string& Text) override {
     if (Panel == 5 && Text.rfind("Iteration", 0) == 0) ++Iterations;
+    if (Panel == 5 && Text.find("reached while the fit was still improving") != std::string::npos) CutOff = true;
   }
 };
 
@@ -50,6 +52,7 @@ struct RunEnd {
   double Start = 0;      // the data part of the start model
   int Iterations = 0;
   long Forward = 0;
+  bool CutOff = false;  // ended by the iteration cap while still gaining, and said so
 };
 
 // The data part of the objective of the current station of P as a fresh
@@ -66,7 +69,8 @@ void Judge(po& P, RunEnd& r) {
   r.Floored = FlooredChiSquare(probe);
 }
 
-RunEnd RunStation(po P) {
+// Runs the current station of P, which keeps the run's end.
+RunEnd RunStationOn(po& P) {
   RunEnd start;
   Judge(P, start);
   IterationCount count;
@@ -78,9 +82,33 @@ RunEnd RunStation(po P) {
   r.Start = start.Objective;
   r.Forward = tForwardCalls;
   r.Iterations = count.Iterations;
+  r.CutOff = count.CutOff;
   InstallThreadProgress(kept);
   Judge(P, r);
   return r;
+}
+
+RunEnd RunStation(po P) { return RunStationOn(P); }
+
+// A run the iteration cap cut off while it still gained says so in the status
+// bar, which invites another click: each goes on from where the last ended.
+// At most this many further clicks (200 more iterations at the default cap).
+constexpr int kMoreClicks = 10;
+
+RunEnd ClickWhileCutOff(po& P, const RunEnd& first, int& clicks) {
+  RunEnd end = first;
+  clicks = 0;
+  while (end.CutOff && clicks < kMoreClicks) {
+    const RunEnd next = RunStationOn(P);
+    end.Objective = next.Objective;
+    end.Chi = next.Chi;
+    end.Floored = next.Floored;
+    end.CutOff = next.CutOff;
+    end.Iterations += next.Iterations;
+    end.Forward += next.Forward;
+    ++clicks;
+  }
+  return end;
 }
 
 // Runs f(i) for i in [0, n) on a few threads.
@@ -122,25 +150,48 @@ void SetColeCole(StationData& s, bool free) {
 struct TableRow {
   std::string name;
   RunEnd ip, plain;
+  RunEnd continued;  // ip, clicked on while the status bar said the cap cut it off
+  int clicks = 0;
   ConvergedFit reference;
 };
 
-// A run with the Cole-Cole values free ends no worse than the run of the
-// same start without them (a chargeability of 0 is open to it), and no run
-// ends worse than its start.
+// A run ends at the converged fit of its start where its data chi-square
+// (errors of at least 3 %) is within 1.25 times the reference's, or at the
+// noise (at most 1), or its objective within 1.25 times the reference's.
+bool AtTheConvergedFit(const RunEnd& e, const ConvergedFit& ref) {
+  return e.Floored <= 1.0 || e.Floored <= 1.25 * ref.Chi || e.Objective <= 1.25 * ref.Objective;
+}
+
+// Every run ends at the converged fit of its start (or is cut off by the cap,
+// says so, and gets there when clicked on); a run with the Cole-Cole values
+// free ends no worse than the run of the same start without them (a
+// chargeability of 0 is open to it); no run ends worse than its start.
 void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
   for (const TableRow& r : rows) {
+    // At the default cap every run ends at the converged fit of its start,
+    // or says that the cap cut it off and gets there when clicked on.
+    EXPECT_TRUE(AtTheConvergedFit(r.ip, r.reference) || (r.ip.CutOff && AtTheConvergedFit(r.continued, r.reference)))
+        << r.name << ": objective " << r.ip.Objective << ", chi-square " << r.ip.Floored << (r.ip.CutOff ? " (cut off; " : " (")
+        << r.clicks << " clicks more: " << r.continued.Objective << ", " << r.continued.Floored << "); reference "
+        << r.reference.Objective << ", " << r.reference.Chi;
     EXPECT_LE(r.ip.Objective, r.ip.Start) << r.name;
     EXPECT_LE(r.plain.Objective, r.plain.Start) << r.name;
     EXPECT_LE(r.ip.Objective, r.plain.Objective * (1 + 1e-9))
         << r.name << ": with IP " << r.ip.Objective << ", without " << r.plain.Objective;
   }
-  if (std::getenv("QORV_TABLE_VERBOSE"))
+  if (std::getenv("QORV_TABLE_VERBOSE")) {
     for (const TableRow& r : rows)
-      std::printf("%-28s ip %10.4g (chi %8.3g, 3%% %8.3g, %2d it, %5ld fw)  no-ip %10.4g (%2d it, %5ld fw)  ref %10.4g (3%% %8.3g, %3d it, %5d fw)\n",
-                  r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Floored, r.ip.Iterations, r.ip.Forward, r.plain.Objective,
+      std::printf("%-28s ip %10.4g (chi %8.3g, 3%% %8.3g, %2d it, %5ld fw%s)  no-ip %10.4g (%2d it, %5ld fw)  ref %10.4g (3%% %8.3g, %3d it, %5d fw)\n",
+                  r.name.c_str(), r.ip.Objective, r.ip.Chi, r.ip.Floored, r.ip.Iterations, r.ip.Forward,
+                  r.ip.CutOff ? ", cut off" : "", r.plain.Objective,
                   r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Chi, r.reference.Iterations,
                   r.reference.Responses);
+    for (const TableRow& r : rows)
+      if (r.clicks > 0)
+        std::printf("  %s clicked on %d more times: %.4g (3%% %.3g), %d iterations, %ld forward computations in all\n",
+                    r.name.c_str(), r.clicks, r.continued.Objective, r.continued.Floored, r.continued.Iterations,
+                    r.continued.Forward);
+  }
   if (std::getenv("QORV_TABLE_VERBOSE")) {
     std::vector<double> ratios;
     for (const TableRow& r : rows)
@@ -154,8 +205,7 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
                   median);
       long met = 0;
       for (const TableRow& r : rows)
-        if (r.ip.Objective <= 1.25 * r.reference.Objective || r.ip.Floored <= 1.0 ||
-            r.ip.Floored <= 1.25 * r.reference.Chi)
+        if (AtTheConvergedFit(r.ip, r.reference))
           ++met;
         else
           std::printf("  above: %s (3%% chi %.3g, reference %.3g)\n", r.name.c_str(), r.ip.Floored, r.reference.Chi);
@@ -200,7 +250,11 @@ class StationFitTableTest : public InversionTest {
     TrustRegionSteps = true;
   }
   void TearDown() override {
-    TrustRegionSteps = false;
+    TrustRegionSteps = true;
+    GeodesicAcceleration = true;
+    TrustRegionWalk = true;
+    TrustRegionFirstGrid = true;
+    FirstStepReach = 0.8;
     InversionTest::TearDown();
   }
 };
@@ -232,10 +286,6 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
       for (bool six : {false, true})
         if (!only || std::string(only).find(std::string(",") + t + ",") != std::string::npos) cases.push_back({t, w, six});
   std::vector<TableRow> rows(cases.size());
-  // The converged reference of each start (ALGLIB's minlm, restarted until it
-  // stops gaining) costs some thirty times the station run; it is made for
-  // the printed table only.
-  const bool withReference = std::getenv("QORV_TABLE_VERBOSE") != nullptr;
   ForEachInParallel(static_cast<int>(cases.size()), [&](int i) {
     const GraphiteCase& c = cases[i];
     po P = survey;
@@ -246,13 +296,18 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
     SetColeCole(s, false);
     row.plain = RunStation(P);
     SetColeCole(s, true);
-    row.ip = RunStation(P);
-    if (withReference) row.reference = ConvergedReference(P);
+    po run = P;
+    row.ip = RunStationOn(run);
+    row.reference = ConvergedReference(P);
+    // Clicked on only where the first run is not at the converged fit: the
+    // clicks cost up to ten runs.
+    row.continued = AtTheConvergedFit(row.ip, row.reference) ? row.ip : ClickWhileCutOff(run, row.ip, row.clicks);
   });
   ExpectRowsEndWell(rows);
 }
 
-// With the default step control, soundings on which the damping grid stalls
+// With the damping grid as the step control (the 1.5D windows' and tied
+// passes'; TrustRegionSteps off), soundings on which the grid stalls
 // far above the noise within a few iterations (its ends: P08 1.15 after 10
 // iterations, L15 0.0185 and L15-1 0.0182 after 6) go on to a close fit
 // (measured 1.0e-3, 1.1e-5 and 1.9e-5; a converged least-squares fit of the
@@ -344,8 +399,10 @@ TEST_F(StationFitTableTest, SyntheticSoundingsWithAndWithoutPolarisationEndWell)
         SetColeCole(Project.Profile.Stations[0], false);
         row.plain = RunStation(Project);
         SetColeCole(Project.Profile.Stations[0], true);
-        row.ip = RunStation(Project);
+        po run = Project;
+        row.ip = RunStationOn(run);
         row.reference = ConvergedReference(Project);
+        row.continued = AtTheConvergedFit(row.ip, row.reference) ? row.ip : ClickWhileCutOff(run, row.ip, row.clicks);
         rows.push_back(row);
       }
   ExpectRowsEndWell(rows);
