@@ -392,11 +392,9 @@ TEST_F(ModelAppraisalTest, EquivalenceDirectionsRunUntilTheHeldRefitLeavesTheErr
     DepthsFromThicknesses(check);
     StationData& w = Project.Profile.Stations[0];
     w = check;
-    // With the settings of the plot's trials (plain steps, the damping
-    // lowered as it goes).
-    Optimization = false;
+    // With the station run's own step control, as the plot's trials take
+    // their steps.
     for (int round = 0; round < 3; ++round) InvertOneStation(w, w);
-    Optimization = true;
     StationForwardResponse(w, false, true, false);
     EXPECT_GT(w.Misfit, error) << "value " << next << " misfit " << w.Misfit << " error " << error;
   }
@@ -407,10 +405,16 @@ TEST_F(ModelAppraisalTest, EquivalencePlotFollowsTheConductanceOfAThinConductorB
   // A conductor 5 m thick at 100 m, inverted from a half-space: its
   // resistivity and thickness may change together along a line of equal
   // conductance far beyond +-33 % before the misfit leaves the station's own.
+  // The sounding carries 1 % of seeded noise, so that the station's own
+  // misfit (the error the window fills in) is that of its noise: on exact
+  // data it would only tell how close to the truth the run happened to stop.
   TimeDomain = true;
   MakeGrid(true);
   const LayeredModel truth{{100, 2, 100}, {100, 5}};
   StationData s = MakeSounding(truth, true);
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss(0.0, 0.01);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
   SetModel(s, {{50, 50, 50}, {60, 20}});
   StationData& st = Install(s);
   InvertOneStation(st, st);
