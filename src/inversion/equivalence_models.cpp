@@ -103,6 +103,9 @@ constexpr double kLargestStep = 4.0;
 // come to its end.
 constexpr double kRefitGain = 1e-3;
 constexpr int kMaxRefits = 6;
+// The share of its bounds' span within which a value falling towards a
+// bound at zero is taken to zero.
+constexpr double kZeroShare = 1e-3;
 
 }  // namespace
 
@@ -205,7 +208,19 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
             dir.Ended = EquivalenceDirection::End::Budget;
             break;
           }
-          const double v = up ? dir.LastValue * factor : dir.LastValue / factor;
+          double v = up ? dir.LastValue * factor : dir.LastValue / factor;
+          // Steps of a factor never carry a value across zero: a value that
+          // falls towards a bound at zero (a chargeability, an exponent)
+          // would be divided again and again without leaving the bounds.
+          // Within a thousandth of its span of zero it is taken to zero
+          // itself, the last value the direction tries.
+          const bool towardsZero = !up && s > 0 && lo <= 0;
+          if (towardsZero && dir.LastValue == 0.0) {
+            dir.Ended = EquivalenceDirection::End::Bounds;
+            break;
+          }
+          const bool toZero = towardsZero && v < kZeroShare * (hi - lo);
+          if (toZero) v = 0.0;
           // A value beyond the bounds of the inversion is no model it could give.
           if ((up && v > std::max(hi, s)) || (!up && v < std::min(lo, s))) {
             if (factor > kStep) {
@@ -221,8 +236,9 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
               break;
             }
             // A larger step may have gone past the edge: the edge is
-            // looked for again in steps of 10 %.
-            if (factor > kStep) {
+            // looked for again in steps of 10 % (zero itself, tried once,
+            // is no larger step).
+            if (factor > kStep && !toZero) {
               factor = kStep;
               continue;
             }
