@@ -219,8 +219,8 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
             dir.Ended = EquivalenceDirection::End::Bounds;
             break;
           }
-          const bool toZero = towardsZero && v < kZeroShare * (hi - lo);
-          if (toZero) v = 0.0;
+          const double zeroZone = kZeroShare * (hi - lo);
+          if (towardsZero && v < zeroZone) v = 0.0;
           // A value beyond the bounds of the inversion is no model it could give.
           if ((up && v > std::max(hi, s)) || (!up && v < std::min(lo, s))) {
             if (factor > kStep) {
@@ -236,9 +236,9 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
               break;
             }
             // A larger step may have gone past the edge: the edge is
-            // looked for again in steps of 10 % (zero itself, tried once,
-            // is no larger step).
-            if (factor > kStep && !toZero) {
+            // looked for again in steps of 10 % (unless a step of 10 %
+            // would be taken to zero too, which has just been tried).
+            if (factor > kStep && !(towardsZero && dir.LastValue / kStep < zeroZone)) {
               factor = kStep;
               continue;
             }
