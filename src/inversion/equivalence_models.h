@@ -13,7 +13,8 @@
 // gains and is not yet within the error), and every model whose misfit stays
 // within the error is recorded. A direction goes on until the re-fit of a
 // step of 10 % beyond the last value that fitted ends above the error, or
-// that step leaves the bounds of the inversion; while the re-fits stay
+// that step leaves the bounds of the inversion (a value falling towards a
+// bound at zero ends at zero itself); while the re-fits stay
 // within the error the steps grow (10 %, 21 %, 46 %, ... up to a factor of
 // 4), and a larger step that fails is taken again in steps of 10 %, so that
 // a value the data leave free reaches its bound in a few trials. The whole

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <cstdlib>
+#include <random>
 
 #include "charts/analysis_windows.h"
 #include "core/number_text.h"
@@ -144,6 +145,12 @@ TEST_F(AppraisalWindowsTest, CorrelationWindowSaysWhichErrorItUsed) {
 
 TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorThatIsNoNumber) {
   StationData s = MakeSounding({{100, 2, 100}, {100, 5}}, true);
+  // 1 % of seeded noise: the error the window fills in, the station's own
+  // misfit, is that of its noise rather than of where the run stopped on
+  // exact data.
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss(0.0, 0.01);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
   SetModel(s, {{50, 50, 50}, {60, 20}});
   StationData& st = Install(s);
   InvertOneStation(st, st);

@@ -392,25 +392,71 @@ TEST_F(ModelAppraisalTest, EquivalenceDirectionsRunUntilTheHeldRefitLeavesTheErr
     DepthsFromThicknesses(check);
     StationData& w = Project.Profile.Stations[0];
     w = check;
-    // With the settings of the plot's trials (plain steps, the damping
-    // lowered as it goes).
-    Optimization = false;
+    // With the station run's own step control, as the plot's trials take
+    // their steps.
     for (int round = 0; round < 3; ++round) InvertOneStation(w, w);
-    Optimization = true;
     StationForwardResponse(w, false, true, false);
     EXPECT_GT(w.Misfit, error) << "value " << next << " misfit " << w.Misfit << " error " << error;
   }
   Project.Profile.Stations[0] = inverted;
 }
 
+// Steps of a factor never carry a value across zero: the downward direction
+// of a chargeability the data cannot tell from none ends at 0 after a few
+// trials, instead of dividing it again and again until the budget is spent.
+TEST_F(ModelAppraisalTest, EquivalenceDirectionOfAFaintChargeabilityEndsAtZero) {
+  TimeDomain = true;
+  MakeGrid(true);
+  const IpModel model{{50, 200, 100}, {30, 2, 0}, {1e-3, 1e-3, 1e-3}, {0.5, 0.5, 0.5}, {30, 40}};
+  StationData s = MakeIpSounding(model);
+  s.Params[1] = {10, 10, 0};
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss(0.0, 0.01);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
+  // Free: the resistivities, the thicknesses and the chargeabilities of the
+  // two charged layers, both started at 10 %; at 1 % of noise the data do
+  // not tell the faint layer's 2 % from none.
+  for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
+  for (int k : {2, 3}) s.ParamFixed[k].assign(3, true);
+  s.ParamFixed[1] = {false, false, true};
+  StationData& st = Install(s);
+  InvertOneStation(st, st);
+  const double error = OwnError(st);
+  ASSERT_NE(error, MissingValue);
+  // A bound on the time a failure takes; the calculation needs a fraction.
+  const double budget = EquivalenceTimeBudget;
+  EquivalenceTimeBudget = 20;
+  std::vector<EquivalentModel> models;
+  arofdoubleM misfits;
+  EquivalenceReport report;
+  const bool done = FindEquivalentModels(1, models, error, misfits, Project, nullptr, &report);
+  EquivalenceTimeBudget = budget;
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(report.BudgetReached) << EquivalenceReportText(report);
+  ASSERT_EQ(report.Directions.size(), 8u);
+  const EquivalenceDirection& down = report.Directions[3];
+  ASSERT_EQ(down.Kind, 1);
+  ASSERT_EQ(down.Layer, 1);
+  ASSERT_FALSE(down.Up);
+  EXPECT_EQ(down.Ended, EquivalenceDirection::End::Bounds);
+  EXPECT_EQ(down.LastValue, 0.0);
+  EXPECT_LE(down.Models, 12);
+}
+
 TEST_F(ModelAppraisalTest, EquivalencePlotFollowsTheConductanceOfAThinConductorBeyondThreeSteps) {
   // A conductor 5 m thick at 100 m, inverted from a half-space: its
   // resistivity and thickness may change together along a line of equal
   // conductance far beyond +-33 % before the misfit leaves the station's own.
+  // The sounding carries 1 % of seeded noise, so that the station's own
+  // misfit (the error the window fills in) is that of its noise: on exact
+  // data it would only tell how close to the truth the run happened to stop.
   TimeDomain = true;
   MakeGrid(true);
   const LayeredModel truth{{100, 2, 100}, {100, 5}};
   StationData s = MakeSounding(truth, true);
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> gauss(0.0, 0.01);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
   SetModel(s, {{50, 50, 50}, {60, 20}});
   StationData& st = Install(s);
   InvertOneStation(st, st);
