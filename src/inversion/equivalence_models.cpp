@@ -163,7 +163,9 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
       // Re-fit until within the error or no longer gaining.
       double last = MissingValue;
       for (int round = 0; round < kMaxRefits; ++round) {
-        Invert1D(slot, components, P, Rng);
+        LineRunRules refit;
+        refit.HeldRefit = true;
+        Invert1D(slot, components, P, Rng, refit);
         // The misfit of the model the trial ended with (an inversion
         // with nothing left free does not compute one).
         StationForwardResponse(slot, false, true, false, P);

@@ -457,7 +457,8 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     }
     break;
   }
-  if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1)
+  if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1 &&
+      !Rules.HeldRefit)
     PolarisationAfterResistivity(startModel);
   InversionBusy = false;
   // 27.

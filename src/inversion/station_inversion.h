@@ -91,6 +91,11 @@ struct LineRunRules {
   // neighbours hold (LateralTieError), so that where the station's own data
   // leave a value free, the neighbours decide it.
   bool TieToNeighbours = false;
+  // The run is a held re-fit of the equivalence plot: it takes the path it
+  // is on with the Cole-Cole values as they are free, without the second
+  // path from a fit without polarisation (a re-fit starts from a fit, not
+  // from a start model that may polarise every layer).
+  bool HeldRefit = false;
   int OwnResponses = 0, OwnSensitivities = 0;
 };
 
