@@ -67,12 +67,13 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
 struct LineRunRules {
   // The station ends once its fit is at the noise of its data
   // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
-  // left could no longer change it: on a forecast from the gains of its
-  // recent steps, neither its chi-square nor its misfit would move by more
-  // than 1 % of itself, nor its total chi-square by 1 (a gain the data
-  // could tell from the noise). It then ends with the fit a run to the
-  // iteration limit reaches, at fewer iterations where that fit has
-  // settled early.
+  // left could no longer change it: neither its chi-square nor its misfit
+  // would move by more than 1 % of itself, nor its total chi-square by 1 (a
+  // gain the data could tell from the noise). The damping grid's steps
+  // forecast that from the gains of the recent steps, the trust region's
+  // from the linear model of the iteration (SettledAtNoise). It then ends
+  // with the fit a run to the iteration limit reaches, at fewer iterations
+  // where that fit has settled early.
   bool StopAtNoise = false;
   // The 1.5D window's pass (or a tied pass) spends no more forward work
   // than OwnResponses and OwnSensitivities (the station's own fit, when it
@@ -299,8 +300,20 @@ class StationInversion {
   // The current station's chi-square per point at its data's errors: each
   // point's own error where it carries one, else the scatter of its curve
   // about a smooth curve (CurveScatter); infinity when neither is known.
-  // Points: the count of points it is taken over.
-  double ChiSquareAtErrors(int* Points = nullptr) const;
+  // Points: the count of points it is taken over. RawChange (one entry a
+  // datum of Data): the same with each raw calculated value moved by it.
+  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr) const;
+  // A line run's stop on trust-region steps (Rules.StopAtNoise), after this
+  // iteration's Jacobian and normal equations and before any trial: the
+  // last step lowered the objective by a share LastGain of itself within a
+  // quarter of what its linear model promised (LastPredictedShare), the fit
+  // is at the noise, and the full Gauss-Newton step of this linearisation
+  // (values at a limit held there), which the trust region's steps head
+  // for, would change neither the chi-square nor the misfit by more than a
+  // share kNoiseStopShare of itself, nor the total chi-square by 1, and
+  // would lower the objective (ties and smoothing included) by less than
+  // that share of itself.
+  bool SettledAtNoise(double LastGain) const;
   // Records the window's mean of the stations' models for each entry of the
   // current station (of the logarithm for resistivity, time constant and
   // thickness) and moves the shared entries (those no neighbour has entries
@@ -325,6 +338,12 @@ class StationInversion {
   void LateralTieJacobian();
   // The root mean square of the current station's weighted residuals.
   double OwnResidualLevel() const;
+  // The rise of the current station's total chi-square over that of its own
+  // fit (OwnChi per point), at errors scaled so that the own fit stands at
+  // the noise: points * (chi - OwnChi) / max(OwnChi, 1).
+  double ChiSquareRise(double OwnChi) const;
+  // Lowers the weights of the ties by the factor 1 / sqrt(Rise) (Rise > 1).
+  void YieldLateralTies(double Rise);
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
