@@ -62,7 +62,8 @@ constexpr double kNoiseStopShare = 0.01;
 // variables scaled to a unit diagonal with the directions the data do not
 // see left out (as the trust region leaves them out), and every value at a
 // limit whose step points out of its range held there.
-arofdoubleM GaussNewtonStep(const ararofdoubleM& A, const arofdoubleM& s, const std::vector<InversionParameter>& Params) {
+arofdoubleM GaussNewtonStep(const ararofdoubleM& A, const arofdoubleM& s,
+                            const std::vector<InversionParameter>& Params) {
   const size_t M = s.size();
   arofdoubleM scale(M, 1.0), d(M, 0.0), z;
   for (size_t j = 0; j < M; ++j)
@@ -90,7 +91,8 @@ arofdoubleM GaussNewtonStep(const ararofdoubleM& A, const arofdoubleM& s, const 
 // none).
 double PointWeight(const StationData& st, const InversionDatum& dt) {
   const auto& w = st.Weights[dt.Kind];
-  return static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+  return static_cast<size_t>(dt.Receiver) < w.size() &&
+                 static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
              ? w[dt.Receiver][dt.Channel]
              : 1.0;
 }
@@ -100,8 +102,8 @@ double PointWeight(const StationData& st, const InversionDatum& dt) {
 // their signs differ, times the point's weight.
 double MisfitTerm(double Observed, double Calculated, double Weight) {
   const double sign = Observed * Calculated < 0 ? 2.0 : 1.0;
-  return std::fabs(Observed - Calculated) / (std::max(std::fabs(Observed), std::fabs(Calculated)) + 1e-19) / sign *
-         std::fabs(Weight);
+  return std::fabs(Observed - Calculated) / (std::max(std::fabs(Observed), std::fabs(Calculated)) + 1e-19) /
+         sign * std::fabs(Weight);
 }
 
 // The share of itself by which an iteration's objective falls, with the
@@ -295,8 +297,14 @@ void StationInversion::Iterate() {
     // region's path settles within a step or two; the gains of its recent
     // steps (the forecast below) show that only after the steps that were to
     // be saved, the more so as its chi-square, which the steps do not
-    // minimise, moves either way along it.
-    if (trustPhase && Rules.StopAtNoise && !averaged && Iteration > 1 && SettledAtNoise(gain)) {
+    // minimise, moves either way along it. What one linearisation promises
+    // is taken to recur at every iteration left: along a curved valley
+    // (smoothing on, values the data barely tell apart) each new
+    // linearisation promises about as much again, and a single promise of
+    // 0.7 % left a station of the example 4.5 % above the misfit the
+    // iterations left reached.
+    if (trustPhase && Rules.StopAtNoise && !averaged && Iteration > 1 &&
+        SettledAtNoise(gain, MaxIterations - Iteration + 1)) {
       AtNoise = true;
       break;
     }
@@ -537,7 +545,7 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
   return ChiSquarePerPoint(residuals, errors);
 }
 
-bool StationInversion::SettledAtNoise(double LastGain) const {
+bool StationInversion::SettledAtNoise(double LastGain, int Left) const {
   // The linear model forecasts the path only where it has just predicted
   // the fall of the last step to within a quarter (a step the trust region
   // counts as very successful): where the objective bends away from it
@@ -558,7 +566,7 @@ bool StationInversion::SettledAtNoise(double LastGain) const {
   // not: the ties of a 1.5D pass and the smoothing term move values that
   // change no response.
   const double objective = ObjectiveValue();
-  if (!(PredictedFall(A, s, step) <= kNoiseStopShare * objective)) return false;
+  if (!(Left * PredictedFall(A, s, step) <= kNoiseStopShare * objective)) return false;
   // The step's change of each raw calculated value of the station, to first
   // order (a static shift moves no response).
   arofdoubleM change(N, 0.0);
@@ -577,9 +585,9 @@ bool StationInversion::SettledAtNoise(double LastGain) const {
     misfitNow += MisfitTerm(dt.RawObserved, dt.RawCalculated, weight);
     misfitThen += MisfitTerm(dt.RawObserved, dt.RawCalculated + change[k], weight);
   }
-  const double chiChange = std::fabs(ChiSquareAtErrors(nullptr, &change) - chi);
+  const double chiChange = Left * std::fabs(ChiSquareAtErrors(nullptr, &change) - chi);
   return chiChange <= kNoiseStopShare * chi && points * chiChange < 1.0 &&
-         std::fabs(misfitThen - misfitNow) <= kNoiseStopShare * misfitNow;
+         Left * std::fabs(misfitThen - misfitNow) <= kNoiseStopShare * misfitNow;
 }
 
 std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {

@@ -85,7 +85,9 @@ struct LineRunRules {
   bool OwnFitsGiven = false;
   // The window's pass also ties the station's values to those its
   // neighbours hold (LateralTieError), so that where the station's own data
-  // leave a value free, the neighbours decide it.
+  // leave a value free, the neighbours decide it. The ties yield
+  // (YieldLateralTies) while they pull the station's total chi-square more
+  // than 1 above its own fit.
   bool TieToNeighbours = false;
   int OwnResponses = 0, OwnSensitivities = 0;
 };
@@ -102,8 +104,9 @@ struct LineRunRules {
 // with two passes (0.57 / 1.53 station by station), the lowest on line 2 of
 // the nine; 0.15 ties too tightly for its data (median misfit of line 1 up
 // from 1.69 to 1.77 %, line 2's coupling 0.96-1.22), 0.6 couples line 2
-// less (0.95-1.13). On the synthetic line of the tests 0.3 halves the
-// neighbours' difference at a chi-square 3 % higher.
+// less (0.95-1.13). On the synthetic lines of the tests (ten-layer start,
+// ties yielding above a chi-square rise of 1) 0.3 brings neighbours 39 and
+// 44 % closer at a chi-square 2 % higher.
 extern double LateralTieError;
 // The kind of the tie data in StationInversion::Data.
 constexpr int LateralTieKind = 8;
@@ -309,11 +312,12 @@ class StationInversion {
   // quarter of what its linear model promised (LastPredictedShare), the fit
   // is at the noise, and the full Gauss-Newton step of this linearisation
   // (values at a limit held there), which the trust region's steps head
-  // for, would change neither the chi-square nor the misfit by more than a
-  // share kNoiseStopShare of itself, nor the total chi-square by 1, and
-  // would lower the objective (ties and smoothing included) by less than
-  // that share of itself.
-  bool SettledAtNoise(double LastGain) const;
+  // for, would change the chi-square and the misfit so little that even
+  // taken Left times (once for each iteration left, this one included)
+  // neither moves by more than 1 % of itself nor the total chi-square by 1,
+  // and the fall it promises for the objective (ties and smoothing
+  // included), taken Left times, stays below 1 % of it.
+  bool SettledAtNoise(double LastGain, int Left) const;
   // Records the window's mean of the stations' models for each entry of the
   // current station (of the logarithm for resistivity, time constant and
   // thickness) and moves the shared entries (those no neighbour has entries
