@@ -69,11 +69,11 @@ struct LineRunRules {
   // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
   // left could no longer change it: neither its chi-square nor its misfit
   // would move by more than 1 % of itself, nor its total chi-square by 1 (a
-  // gain the data could tell from the noise). The damping grid's steps
-  // forecast that from the gains of the recent steps, the trust region's
-  // from the linear model of the iteration (SettledAtNoise). It then ends
-  // with the fit a run to the iteration limit reaches, at fewer iterations
-  // where that fit has settled early.
+  // gain the data could tell from the noise), on a forecast from the gains
+  // of its recent steps or, on the trust region's steps, from the linear
+  // model of the iteration (SettledAtNoise). It then ends with the fit a run
+  // to the iteration limit reaches, at fewer iterations where that fit has
+  // settled early.
   bool StopAtNoise = false;
   // The 1.5D window's pass (or a tied pass) spends no more forward work
   // than OwnResponses and OwnSensitivities (the station's own fit, when it
