@@ -58,6 +58,54 @@ double ForecastChange(const std::vector<double>& History, int Left) {
 // a reader of the misfit tells apart.
 constexpr double kNoiseStopShare = 0.01;
 
+// The Gauss-Newton step of the normal equations A d = s, solved on the
+// variables scaled to a unit diagonal with the directions the data do not
+// see left out (as the trust region leaves them out), and every value at a
+// limit whose step points out of its range held there.
+arofdoubleM GaussNewtonStep(const ararofdoubleM& A, const arofdoubleM& s,
+                            const std::vector<InversionParameter>& Params) {
+  const size_t M = s.size();
+  arofdoubleM scale(M, 1.0), d(M, 0.0), z;
+  for (size_t j = 0; j < M; ++j)
+    if (A[j][j] > 0 && std::isfinite(A[j][j])) scale[j] = std::sqrt(A[j][j]);
+  std::vector<bool> held(M, false);
+  for (size_t pass = 0; pass <= M; ++pass) {
+    ararofdoubleM B(M, arofdoubleM(M, 0.0));
+    arofdoubleM rhs(M, 0.0);
+    for (size_t i = 0; i < M; ++i) {
+      for (size_t j = 0; j < M; ++j)
+        B[i][j] = held[i] || held[j] ? (i == j ? 1.0 : 0.0) : A[i][j] / (scale[i] * scale[j]);
+      rhs[i] = held[i] ? 0.0 : s[i] / scale[i];
+    }
+    SolvePseudoInverse(B, rhs, z, 1e-12);
+    for (size_t j = 0; j < M; ++j) d[j] = held[j] ? 0.0 : z[j] / scale[j];
+    bool more = false;
+    for (size_t j = 0; j < M; ++j)
+      if (!held[j] && OutwardAtLimit(Params[j], d[j]) != 0) held[j] = more = true;
+    if (!more) break;
+  }
+  return d;
+}
+
+// The weight the station's record gives a datum's point (1 where it has
+// none).
+double PointWeight(const StationData& st, const InversionDatum& dt) {
+  const auto& w = st.Weights[dt.Kind];
+  return static_cast<size_t>(dt.Receiver) < w.size() &&
+                 static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+             ? w[dt.Receiver][dt.Channel]
+             : 1.0;
+}
+
+// A point's term of the station's misfit (StationMisfit): the difference
+// of observed and calculated over the larger of the two, halved where
+// their signs differ, times the point's weight.
+double MisfitTerm(double Observed, double Calculated, double Weight) {
+  const double sign = Observed * Calculated < 0 ? 2.0 : 1.0;
+  return std::fabs(Observed - Calculated) / (std::max(std::fabs(Observed), std::fabs(Calculated)) + 1e-19) /
+         sign * std::fabs(Weight);
+}
+
 // The share of itself by which an iteration's objective falls, with the
 // linear model promising no more, when the trust region's run counts as
 // converged (Moré's relative reduction test).
@@ -255,6 +303,23 @@ void StationInversion::Iterate() {
         Data[k].Calculated = AveragedCalculated[k];
     SmoothGrad = SmoothingGradient();
     if (Stop()) break;
+    // A line run's station on the trust region's steps ends at the noise
+    // where this linearisation forecasts no measurable change of its fit,
+    // before the iteration spends a trial on it. Once near the fit the trust
+    // region's path settles within a step or two; the gains of its recent
+    // steps (the forecast below) show that only after the steps that were to
+    // be saved, the more so as its chi-square, which the steps do not
+    // minimise, moves either way along it. What one linearisation promises
+    // is taken to recur at every iteration left: along a curved valley
+    // (smoothing on, values the data barely tell apart) each new
+    // linearisation promises about as much again, and a single promise of
+    // 0.7 % left a station of the example 4.5 % above the misfit the
+    // iterations left reached.
+    if (trustPhase && Rules.StopAtNoise && !averaged && Iteration > 1 &&
+        SettledAtNoise(gain, MaxIterations - Iteration + 1)) {
+      AtNoise = true;
+      break;
+    }
     // 22. the step: the damping grid's, and once the grid has stalled above
     // the noise of the data (or always, with TrustRegionSteps) the trust
     // region's.
@@ -307,7 +372,9 @@ void StationInversion::Iterate() {
       // make it.
       if (!Improved) break;
       gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
-      converged = gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
+      // A negative StationStopGain runs every iteration (no stop because the
+      // fit no longer gains), the trust region's as the grid's.
+      converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
       LastGain = gain;
       Alpha = LevenbergParameter;
       CoolSmoothing();
@@ -343,7 +410,19 @@ void StationInversion::Iterate() {
     // on a forecast from the gains of the recent steps. Being at the noise
     // alone is not enough: a fit often crosses a chi-square of 1 while it
     // still falls by several percent an iteration, and ending there leaves
-    // the station visibly worse than a run to the iteration limit.
+    // the station visibly worse than a run to the iteration limit. (The
+    // trust region's steps are also judged by their linear model, above:
+    // that forecast sees a fast, settling path a few steps early, this one a
+    // slow path along values the data barely tell apart, where the linear
+    // model promises a fall that no step within its reach can make.)
+    //
+    // A tied pass whose station its neighbours have pulled further from its
+    // own fit than its data allow (the keep rule below) lowers the weight of
+    // its ties, as the smoothing term yields to the data above the noise:
+    // the pass then settles, of the models near the own fit, on the one
+    // nearest the neighbours, instead of a compromise the keep rule would
+    // throw away whole.
+    if (tied && std::isfinite(startChi) && startPoints > 0) YieldLateralTies(ChiSquareRise(startChi));
     if (Rules.StopAtNoise) {
       int points = 0;
       const double chi = ChiSquareAtErrors(&points);
@@ -382,21 +461,18 @@ void StationInversion::Iterate() {
   // result only where the station's own data cannot tell it from that fit
   // (besides lowering its objective, ties included): its total
   // chi-square, at errors scaled so that the own fit stands at the noise,
-  // rises by no more than the station's count of free values (about the
-  // one-sigma region of that many parameters). Beyond that the neighbours
-  // would have pulled the station away from what its own data show.
+  // rises by no more than 1, the one-sigma interval of any one combination
+  // of its values. Beyond that the neighbours would have pulled the station
+  // away from what its own data show. (A bound of the station's count of
+  // free values, the joint region of all of them, let a pass begun from a
+  // converged own fit trade a visible share of that fit for the ties.)
   else if (Rules.OwnFitsGiven && (Window.size() > 1 || tied) && std::isfinite(startChi) && startPoints > 0) {
-    int points = 0;
-    const double chi = ChiSquareAtErrors(&points);
-    const double rise = points * (chi - startChi) / std::max(startChi, 1.0);
-    const double freeValues = static_cast<double>(
-        std::count_if(Params.begin(), Params.end(), [&](const InversionParameter& e) { return e.Station == Current; }));
     // An untied window is also kept only where it lies nearer the
     // neighbours than the station's own fit: the shared layers are to
     // choose, among the models the station's data cannot tell apart, the
     // one its neighbours agree on. A tied pass has that choice in its
     // objective already.
-    if (!(rise <= freeValues) ||
+    if (!(ChiSquareRise(startChi) <= 1.0) ||
         (!tied && DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params)))
       Restore(start);
   }
@@ -453,7 +529,7 @@ double StationInversion::DistanceToWindowMean(const std::vector<InversionParamet
   return sum;
 }
 
-double StationInversion::ChiSquareAtErrors(int* Points) const {
+double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawChange) const {
   const StationData& st = Cur();
   // The scatter of each receiver's decay, for the points without an error
   // of their own (time-domain signals only: a frequency-domain point needs
@@ -468,16 +544,14 @@ double StationInversion::ChiSquareAtErrors(int* Points) const {
       scatter[m] = ScatterLowerBound(s, runs);
     }
   std::vector<double> residuals, errors;
-  for (const auto& dt : Data) {
+  for (size_t k = 0; k < Data.size(); ++k) {
+    const InversionDatum& dt = Data[k];
     if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
     if (dt.RawCalculated == MissingValue || dt.RawObserved == 0) return std::numeric_limits<double>::infinity();
-    const auto& w = st.Weights[dt.Kind];
-    const double weight = static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
-                              ? w[dt.Receiver][dt.Channel]
-                              : 1.0;
-    double e = PointRelativeError(weight, 0.0);
+    double e = PointRelativeError(PointWeight(st, dt), 0.0);
     if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
-    residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
+    const double calculated = dt.RawCalculated + (RawChange && k < RawChange->size() ? (*RawChange)[k] : 0.0);
+    residuals.push_back((dt.RawObserved - calculated) / std::fabs(dt.RawObserved));
     errors.push_back(e);
   }
   if (Points) *Points = static_cast<int>(residuals.size());
@@ -493,6 +567,51 @@ int LimitSide(const InversionParameter& e) {
   const double lo = logScale ? std::log(e.Min) : e.Min, hi = logScale ? std::log(e.Max) : e.Max;
   const double tol = 1e-3 * (hi - lo);
   return v <= lo + tol ? -1 : v >= hi - tol ? 1 : 0;
+}
+
+bool StationInversion::SettledAtNoise(double LastGain, int Left) const {
+  // The linear model forecasts the path only where it has just predicted
+  // the fall of the last step to within a quarter (a step the trust region
+  // counts as very successful): where the objective bends away from it
+  // (values the data barely tell apart, a tie's logarithm through the
+  // bounds' map), a small promise says nothing of the steps to come.
+  if (!(LastPredictedShare > 0) || !(std::fabs(LastGain - LastPredictedShare) <= 0.25 * LastPredictedShare))
+    return false;
+  int points = 0;
+  const double chi = ChiSquareAtErrors(&points);
+  if (!(chi <= 1.0) || points == 0) return false;
+  const size_t M = Params.size(), N = Data.size();
+  if (J.size() != M || g.size() != M || H.size() != M) return false;
+  ararofdoubleM A;
+  arofdoubleM s;
+  TrustSystem(A, s);
+  const arofdoubleM step = GaussNewtonStep(A, s, Params);
+  // The fall the step promises covers what the data see and what they do
+  // not: the ties of a 1.5D pass and the smoothing term move values that
+  // change no response.
+  const double objective = ObjectiveValue();
+  if (!(Left * PredictedFall(A, s, step) <= kNoiseStopShare * objective)) return false;
+  // The step's change of each raw calculated value of the station, to first
+  // order (a static shift moves no response).
+  arofdoubleM change(N, 0.0);
+  const StationData& st = Cur();
+  double misfitNow = 0, misfitThen = 0;
+  for (size_t k = 0; k < N; ++k) {
+    const InversionDatum& dt = Data[k];
+    if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
+    double moved = 0;
+    for (size_t j = 0; j < M; ++j)
+      if (Params[j].Kind != 6 && k < J[j].size()) moved += J[j][k] * step[j];
+    const double slope = DataTransformDerivative(dt.Scale, dt.RawCalculated);
+    if (!(std::fabs(slope) > 0) || !std::isfinite(slope) || !std::isfinite(moved)) return false;
+    change[k] = moved / slope;
+    const double weight = PointWeight(st, dt);
+    misfitNow += MisfitTerm(dt.RawObserved, dt.RawCalculated, weight);
+    misfitThen += MisfitTerm(dt.RawObserved, dt.RawCalculated + change[k], weight);
+  }
+  const double chiChange = Left * std::fabs(ChiSquareAtErrors(nullptr, &change) - chi);
+  return chiChange <= kNoiseStopShare * chi && points * chiChange < 1.0 &&
+         Left * std::fabs(misfitThen - misfitNow) <= kNoiseStopShare * misfitNow;
 }
 
 std::vector<StationInversion::LimitHit> StationInversion::ValuesAtLimits() const {

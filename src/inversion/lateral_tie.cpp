@@ -52,6 +52,25 @@ double StationInversion::OwnResidualLevel() const {
   return n > 0 ? std::sqrt(sum / n) : 0.0;
 }
 
+double StationInversion::ChiSquareRise(double OwnChi) const {
+  int points = 0;
+  const double chi = ChiSquareAtErrors(&points);
+  return points * (chi - OwnChi) / std::max(OwnChi, 1.0);
+}
+
+void StationInversion::YieldLateralTies(double Rise) {
+  if (!(Rise > 1.0)) return;
+  // Near the station's own fit its model moves, in the directions its data
+  // see, in proportion to the weight of the ties, and its chi-square rises
+  // with the square of that move.
+  const double factor = 1.0 / std::sqrt(Rise);
+  for (auto& dt : Data)
+    if (dt.Kind == LateralTieKind) {
+      dt.BaseWeight *= factor;
+      dt.Weight *= factor;
+    }
+}
+
 void StationInversion::AddLateralTies(double NoiseResidual) {
   if (!(NoiseResidual > 0) || !(LateralTieError > 0)) return;
   const StationData& own = Cur();

@@ -72,11 +72,12 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
 struct LineRunRules {
   // The station ends once its fit is at the noise of its data
   // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
-  // left could no longer change it: on a forecast from the gains of its
-  // recent steps, neither its chi-square nor its misfit would move by more
-  // than 1 % of itself, nor its total chi-square by 1 (a gain the data
-  // could tell from the noise). It then ends with the fit a run to the
-  // iteration limit reaches, at fewer iterations where that fit has
+  // left could no longer change it: neither its chi-square nor its misfit
+  // would move by more than 1 % of itself, nor its total chi-square by 1 (a
+  // gain the data could tell from the noise), on a forecast from the gains
+  // of its recent steps or, on the trust region's steps, from the linear
+  // model of the iteration (SettledAtNoise). It then ends with the fit a run
+  // to the iteration limit reaches, at fewer iterations where that fit has
   // settled early.
   bool StopAtNoise = false;
   // The 1.5D window's pass (or a tied pass) spends no more forward work
@@ -89,7 +90,9 @@ struct LineRunRules {
   bool OwnFitsGiven = false;
   // The window's pass also ties the station's values to those its
   // neighbours hold (LateralTieError), so that where the station's own data
-  // leave a value free, the neighbours decide it.
+  // leave a value free, the neighbours decide it. The ties yield
+  // (YieldLateralTies) while they pull the station's total chi-square more
+  // than 1 above its own fit.
   bool TieToNeighbours = false;
   // The run is a held re-fit of the equivalence plot: it takes the path it
   // is on with the Cole-Cole values as they are free, without the second
@@ -111,8 +114,9 @@ struct LineRunRules {
 // with two passes (0.57 / 1.53 station by station), the lowest on line 2 of
 // the nine; 0.15 ties too tightly for its data (median misfit of line 1 up
 // from 1.69 to 1.77 %, line 2's coupling 0.96-1.22), 0.6 couples line 2
-// less (0.95-1.13). On the synthetic line of the tests 0.3 halves the
-// neighbours' difference at a chi-square 3 % higher.
+// less (0.95-1.13). On the synthetic lines of the tests (ten-layer start,
+// ties yielding above a chi-square rise of 1) 0.3 brings neighbours 39 and
+// 44 % closer at a chi-square 2 % higher.
 extern double LateralTieError;
 // The kind of the tie data in StationInversion::Data.
 constexpr int LateralTieKind = 8;
@@ -311,8 +315,21 @@ class StationInversion {
   // The current station's chi-square per point at its data's errors: each
   // point's own error where it carries one, else the scatter of its curve
   // about a smooth curve (CurveScatter); infinity when neither is known.
-  // Points: the count of points it is taken over.
-  double ChiSquareAtErrors(int* Points = nullptr) const;
+  // Points: the count of points it is taken over. RawChange (one entry a
+  // datum of Data): the same with each raw calculated value moved by it.
+  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr) const;
+  // A line run's stop on trust-region steps (Rules.StopAtNoise), after this
+  // iteration's Jacobian and normal equations and before any trial: the
+  // last step lowered the objective by a share LastGain of itself within a
+  // quarter of what its linear model promised (LastPredictedShare), the fit
+  // is at the noise, and the full Gauss-Newton step of this linearisation
+  // (values at a limit held there), which the trust region's steps head
+  // for, would change the chi-square and the misfit so little that even
+  // taken Left times (once for each iteration left, this one included)
+  // neither moves by more than 1 % of itself nor the total chi-square by 1,
+  // and the fall it promises for the objective (ties and smoothing
+  // included), taken Left times, stays below 1 % of it.
+  bool SettledAtNoise(double LastGain, int Left) const;
   // Records the window's mean of the stations' models for each entry of the
   // current station (of the logarithm for resistivity, time constant and
   // thickness) and moves the shared entries (those no neighbour has entries
@@ -337,6 +354,12 @@ class StationInversion {
   void LateralTieJacobian();
   // The root mean square of the current station's weighted residuals.
   double OwnResidualLevel() const;
+  // The rise of the current station's total chi-square over that of its own
+  // fit (OwnChi per point), at errors scaled so that the own fit stands at
+  // the noise: points * (chi - OwnChi) / max(OwnChi, 1).
+  double ChiSquareRise(double OwnChi) const;
+  // Lowers the weights of the ties by the factor 1 / sqrt(Rise) (Rise > 1).
+  void YieldLateralTies(double Rise);
   std::string LimitNote;           // the status text about values at a limit (empty: none)
   std::string CapNote;             // the status text about a run cut off by the iteration cap (empty: none)
   arofdoubleM AveragedCalculated;  // after an averaged Jacobian: the current model's values
@@ -358,8 +381,10 @@ class StationInversion {
 // this bound, so that it cannot pull the models of its neighbours.
 constexpr double OutlierSoundingRatio = 3.0;
 
-// The station run ends once StationStopFlatSteps iterations in a row have
-// each lowered the objective by less than StationStopGain of itself.
+// A run of the damping grid ends once StationStopFlatSteps iterations in a
+// row have each lowered the objective by less than StationStopGain of
+// itself; the trust region's run ends where it has converged. A negative
+// value runs every iteration with either control.
 extern double StationStopGain;
 // The first iteration's step carries no value further than this fraction of
 // the way to the limit it heads for, measured on its free variable.

@@ -78,7 +78,8 @@ TEST_F(LineNoiseTest, ChiSquareNeedsAnErrorAtEveryPoint) {
 // the true layer count and from the ten-layer start the program makes: each
 // station ends at the noise, with a fit no worse at the data's errors than
 // when every station runs all its iterations (a chi-square of at most the
-// larger of 1 and that run's), at fewer forward calls.
+// larger of 1 and that run's, a misfit within 2 % of that run's), at fewer
+// forward calls.
 TEST_F(LineNoiseTest, LineRunEndsEachStationAtTheNoise) {
   struct Case {
     const char* name;
@@ -98,6 +99,7 @@ TEST_F(LineNoiseTest, LineRunEndsEachStationAtTheNoise) {
       SCOPED_TRACE(i);
       const StationData &a = noise.Line.Profile.Stations[i], &b = full.Line.Profile.Stations[i];
       EXPECT_LE(ChiSquare(a), std::max(1.0, ChiSquare(b)));
+      EXPECT_LE(a.Misfit, 1.02 * b.Misfit) << b.Misfit;
       EXPECT_TRUE(Finite(a));
     }
     EXPECT_LT(noise.Responses, full.Responses);
