@@ -108,7 +108,11 @@ double MisfitTerm(double Observed, double Calculated, double Weight) {
 
 // The share of itself by which an iteration's objective falls, with the
 // linear model promising no more, when the trust region's run counts as
-// converged (Moré's relative reduction test).
+// converged (Moré's relative reduction test). On the 48 runs of the station
+// table (Iterate's comment) 1e-8 left 43 at the converged fit, 1e-5 and 1e-4
+// 44 (the runs with IP 5 % and 8 % fewer iterations than at 1e-8), 1e-3 42.
+// A run cut off by the cap while its last step still gained more than this
+// says so.
 constexpr double kConvergedShare = 1e-4;
 // The factor by which the smoothing weight falls after each iteration whose
 // fit is still above the noise of its data. Over 24 runs of the graphite

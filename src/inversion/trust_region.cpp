@@ -362,7 +362,13 @@ double StationInversion::TrustRegionIteration() {
         // FirstStepReach of the way to the limit it heads for: the least
         // damped trials of the first linearisation otherwise throw values
         // the data barely see (an exponent, a chargeability) to a limit, and
-        // the run stays in the corner it lands in.
+        // the run stays in the corner it lands in. On the station table (48
+        // measured runs, 12 synthetic) a reach of 0.5, 0.65, 0.8, 0.9 and 1
+        // leaves 44, 44, 45, 45 and 45 of the 48 at the converged fit (37
+        // to 39 with the objective within 1.25 times the reference) and all
+        // 12 synthetic ones; without the shortening 43, and the exponent of
+        // a sign-reversing sounding with positive late gates ends on its
+        // limit.
         ReachFirstStep = true;
         const double phi = SolveScaledDamping(A, s, mu);
         ReachFirstStep = false;
