@@ -150,23 +150,24 @@ TEST_F(LineRunTest, SettingsChangedDuringARunLeaveItsModels) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    MakeLine(9);
+    // Long enough that the run outlasts the first poll of its progress.
+    MakeLine(24);
     MaxIterations = 6;
     ErrorAlarmLevel = 1e9;
     Optimization = c.optimization;
     Inversion15DEnabled = c.oneAndHalfD;
     SetLineRunThreads(3);
     const po start = Project;
-    InvertStationRange(0, 8, true);
+    InvertStationRange(0, 23, true);
     const po undisturbed = Project;
 
     Project = start;
     ChangeSettingsAtFirstReport change;
     InstallProgress(&change);
-    const LineRunReport r = InvertStationRange(0, 8, true);
+    const LineRunReport r = InvertStationRange(0, 23, true);
     InstallProgress(nullptr);
     ASSERT_GE(change.Reports, 1);
-    EXPECT_EQ(r.Done, 9);
+    EXPECT_EQ(r.Done, 24);
     EXPECT_TRUE(SameModels(undisturbed, Project));
     // The change stays the window thread's.
     EXPECT_EQ(MaxIterations, 1);
