@@ -67,8 +67,9 @@ bool gHalfSpace = false;
 // Six layers of 30 Ohm m with boundaries at 5, 12.5, 23.5, 40.5 and 65.5 m
 // instead of the import's start model.
 bool gSixLayers = false;
-// The station run steps by the trust region instead of the damping grid.
-bool gTrustRegion = false;
+// The station run steps by the trust region (the program's default; false:
+// the damping grid with its hand-over).
+bool gTrustRegion = true;
 
 void NeutralHalfSpace(po& P, StationData& s) {
   const arofdoubleM& d = s.Data[1][0];
@@ -292,7 +293,7 @@ BENCHMARK(BM_GraphiteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GraphiteAllStepControl(benchmark::State& state) {
   gTrustRegion = state.range(0) != 0;
   RealSoundings(state, "temfast48/20221109-hb_txt.tem", {});
-  gTrustRegion = false;
+  gTrustRegion = true;
 }
 BENCHMARK(BM_GraphiteAllStepControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -301,7 +302,7 @@ void BM_GraphiteP08SixLayersStepControl(benchmark::State& state) {
   gSixLayers = true;
   RealSoundings(state, "temfast48/20221109-hb_txt.tem", {"P08"});
   gSixLayers = false;
-  gTrustRegion = false;
+  gTrustRegion = true;
 }
 BENCHMARK(BM_GraphiteP08SixLayersStepControl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
