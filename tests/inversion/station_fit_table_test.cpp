@@ -38,7 +38,9 @@ class IterationCount : public ProgressObserver {
  public:
   int Iterations = 0;
   bool CutOff = false;  // the run said the cap ended it while it still gained
+  std::string Note;     // the last status text
   void Progress(int Panel, const std::string& Text) override {
+    if (Panel == 5) Note = Text;
     if (Panel == 5 && Text.rfind("Iteration", 0) == 0) ++Iterations;
     if (Panel == 5 && Text.find("reached while the fit was still improving") != std::string::npos) CutOff = true;
   }
@@ -53,6 +55,7 @@ struct RunEnd {
   int Iterations = 0;
   long Forward = 0;
   bool CutOff = false;  // ended by the iteration cap while still gaining, and said so
+  std::string Note;     // what the status bar said last
 };
 
 // The data part of the objective of the current station of P as a fresh
@@ -83,6 +86,7 @@ RunEnd RunStationOn(po& P) {
   r.Forward = tForwardCalls;
   r.Iterations = count.Iterations;
   r.CutOff = count.CutOff;
+  r.Note = count.Note;
   InstallThreadProgress(kept);
   Judge(P, r);
   return r;
@@ -186,6 +190,8 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
                   r.ip.CutOff ? ", cut off" : "", r.plain.Objective,
                   r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Chi, r.reference.Iterations,
                   r.reference.Responses);
+    for (const TableRow& r : rows)
+      if (r.ip.Note.rfind("At a parameter limit", 0) == 0) std::printf("  %s: %s\n", r.name.c_str(), r.ip.Note.c_str());
     for (const TableRow& r : rows)
       if (r.clicks > 0)
         std::printf("  %s clicked on %d more times: %.4g (3%% %.3g), %d iterations, %ld forward computations in all\n",
