@@ -7,6 +7,12 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 
+double MisfitTerm(double Observed, double Calculated, double Weight) {
+  const double sign = Observed * Calculated < 0 ? 2.0 : 1.0;
+  return std::fabs(Observed - Calculated) / (std::max(std::fabs(Observed), std::fabs(Calculated)) + 1e-19) / sign *
+         std::fabs(Weight);
+}
+
 void StationMisfit(StationData& Station) {
   double sum = 0.0;
   long count = 0;
@@ -23,8 +29,7 @@ void StationMisfit(StationData& Station) {
         // term close to |w|); a shape mismatch is treated the same way.
         const double m = (k < calc.size() && j < calc[k].size()) ? calc[k][j] : MissingValue;
         const double w = (k < weights.size() && j < weights[k].size()) ? weights[k][j] : 1.0;
-        const double s = d * m < 0 ? 2.0 : 1.0;
-        sum += std::fabs(d - m) / (std::max(std::fabs(d), std::fabs(m)) + 1e-19) / s * std::fabs(w);
+        sum += MisfitTerm(d, m, w);
         ++count;
       }
     }

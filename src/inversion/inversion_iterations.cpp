@@ -58,54 +58,6 @@ double ForecastChange(const std::vector<double>& History, int Left) {
 // a reader of the misfit tells apart.
 constexpr double kNoiseStopShare = 0.01;
 
-// The Gauss-Newton step of the normal equations A d = s, solved on the
-// variables scaled to a unit diagonal with the directions the data do not
-// see left out (as the trust region leaves them out), and every value at a
-// limit whose step points out of its range held there.
-arofdoubleM GaussNewtonStep(const ararofdoubleM& A, const arofdoubleM& s,
-                            const std::vector<InversionParameter>& Params) {
-  const size_t M = s.size();
-  arofdoubleM scale(M, 1.0), d(M, 0.0), z;
-  for (size_t j = 0; j < M; ++j)
-    if (A[j][j] > 0 && std::isfinite(A[j][j])) scale[j] = std::sqrt(A[j][j]);
-  std::vector<bool> held(M, false);
-  for (size_t pass = 0; pass <= M; ++pass) {
-    ararofdoubleM B(M, arofdoubleM(M, 0.0));
-    arofdoubleM rhs(M, 0.0);
-    for (size_t i = 0; i < M; ++i) {
-      for (size_t j = 0; j < M; ++j)
-        B[i][j] = held[i] || held[j] ? (i == j ? 1.0 : 0.0) : A[i][j] / (scale[i] * scale[j]);
-      rhs[i] = held[i] ? 0.0 : s[i] / scale[i];
-    }
-    SolvePseudoInverse(B, rhs, z, 1e-12);
-    for (size_t j = 0; j < M; ++j) d[j] = held[j] ? 0.0 : z[j] / scale[j];
-    bool more = false;
-    for (size_t j = 0; j < M; ++j)
-      if (!held[j] && OutwardAtLimit(Params[j], d[j]) != 0) held[j] = more = true;
-    if (!more) break;
-  }
-  return d;
-}
-
-// The weight the station's record gives a datum's point (1 where it has
-// none).
-double PointWeight(const StationData& st, const InversionDatum& dt) {
-  const auto& w = st.Weights[dt.Kind];
-  return static_cast<size_t>(dt.Receiver) < w.size() &&
-                 static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
-             ? w[dt.Receiver][dt.Channel]
-             : 1.0;
-}
-
-// A point's term of the station's misfit (StationMisfit): the difference
-// of observed and calculated over the larger of the two, halved where
-// their signs differ, times the point's weight.
-double MisfitTerm(double Observed, double Calculated, double Weight) {
-  const double sign = Observed * Calculated < 0 ? 2.0 : 1.0;
-  return std::fabs(Observed - Calculated) / (std::max(std::fabs(Observed), std::fabs(Calculated)) + 1e-19) /
-         sign * std::fabs(Weight);
-}
-
 // The share of itself by which an iteration's objective falls, with the
 // linear model promising no more, when the trust region's run counts as
 // converged (Moré's relative reduction test). On the 48 runs of the station
@@ -562,6 +514,13 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
   return ChiSquarePerPoint(residuals, errors);
 }
 
+double PointWeight(const StationData& st, const InversionDatum& dt) {
+  const auto& w = st.Weights[dt.Kind];
+  return static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
+             ? w[dt.Receiver][dt.Channel]
+             : 1.0;
+}
+
 int LimitSide(const InversionParameter& e) {
   if (e.Kind > 5 || !(e.Max > e.Min)) return 0;
   // Within a thousandth of the interval (of its logarithm for the
@@ -589,7 +548,7 @@ bool StationInversion::SettledAtNoise(double LastGain, int Left) const {
   ararofdoubleM A;
   arofdoubleM s;
   TrustSystem(A, s);
-  const arofdoubleM step = GaussNewtonStep(A, s, Params);
+  const arofdoubleM step = UndampedStep(A, s);
   // The fall the step promises covers what the data see and what they do
   // not: the ties of a 1.5D pass and the smoothing term move values that
   // change no response.

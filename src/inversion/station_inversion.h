@@ -51,6 +51,10 @@ struct InversionDatum {
 // `Step` would take it further out; 0 otherwise.
 int OutwardAtLimit(const InversionParameter& e, double Step);
 
+// The weight the station's record gives a datum's point (1 where it has
+// none).
+double PointWeight(const StationData& Station, const InversionDatum& Datum);
+
 // -1 or +1 when the entry lies within a thousandth of its interval (of the
 // interval's logarithm for the logarithmic kinds) of its lower or upper
 // limit, as the status bar reports it; 0 otherwise.
@@ -214,14 +218,21 @@ class StationInversion {
   double RegularisationWeight() const;
   // The normal equations of the data and the smoothing term.
   void TrustSystem(ararofdoubleM& A, arofdoubleM& s) const;
+  // What a trial step gets before it is tried: nothing; the curvature of
+  // the responses along it (with GeodesicAcceleration); or a shortening so
+  // that no value goes more than FirstStepReach of the way to the limit it
+  // heads for (the first iteration's grid).
+  enum class StepShaping { Plain, Accelerated, WithinReach };
   // The step whose scaled length is within a tenth of Radius (Mu: its
   // damping; a negative Radius takes the damping Mu as given).
-  // Accelerate: with GeodesicAcceleration, the step is corrected for the
-  // curvature of the responses along it before it is tried.
   double SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu,
-                        bool Accelerate = false);
+                        StepShaping Shaping = StepShaping::Plain);
+  // The Gauss-Newton step of the normal equations A d = s, with the values
+  // at a limit held as a trust-region step holds them (no trial is made).
+  arofdoubleM UndampedStep(const ararofdoubleM& A, const arofdoubleM& s) const;
   // The step of the damping Mu on the scaled system.
-  double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu);
+  double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu,
+                            StepShaping Shaping = StepShaping::Plain);
   double TrialStep();
   // Lowers the smoothing weight (Alpha0) while the fit is above the noise.
   void CoolSmoothing();
@@ -229,8 +240,7 @@ class StationInversion {
   // The fall of the objective the linear model predicts for a step.
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
   arofdoubleM TrustScale;          // Moré's scale of each free variable
-  bool ReachFirstStep = false;
-  double LastGain = 0;
+  double LastGain = 0;             // the share of the objective the last step gained
   arofdoubleM StartCalculated;     // Data[k].Calculated at the start of the iteration
   double TrustRadius = 0;          // on the scaled step; 0 before the first step
   double LevenbergParameter = 0;   // the damping of the last step taken

@@ -94,16 +94,25 @@ double ScaledLength(const ScaledSystem& S, double Mu) {
   return std::sqrt(sum);
 }
 
-void ScaledStep(const ScaledSystem& S, double Mu, const arofdoubleM& D, arofdoubleM& d) {
-  const size_t n = S.Z.size();
+// The solution of the damped system from its right-hand side in the
+// eigenvectors' coordinates z: D^-1 V (Lambda + Mu)^-1 z. Without damping,
+// directions at or below the truncation get no step.
+void FromEigenCoordinates(const ScaledSystem& S, double Mu, const arofdoubleM& D, const arofdoubleM& z,
+                          arofdoubleM& d) {
+  const size_t n = z.size();
   d.assign(n, 0.0);
   for (size_t k = 0; k < n; ++k) {
     const double den = S.Lambda[k] + Mu;
     if ((Mu == 0.0 && S.Lambda[k] <= S.Cut) || !(den > 0)) continue;
-    const double t = S.Z[k] / den;
+    const double t = z[k] / den;
     for (size_t i = 0; i < n; ++i) d[i] += S.V[i][k] * t;
   }
   for (size_t i = 0; i < n; ++i) d[i] /= D[i];
+}
+
+// The step of the damping Mu: (A + Mu D^2) d = s.
+void ScaledStep(const ScaledSystem& S, double Mu, const arofdoubleM& D, arofdoubleM& d) {
+  FromEigenCoordinates(S, Mu, D, S.Z, d);
 }
 
 // The solution of (A + Mu D^2) a = r on the decomposed system (held
@@ -115,14 +124,9 @@ void ScaledSolve(const ScaledSystem& S, double Mu, const arofdoubleM& D, const s
   for (size_t k = 0; k < n; ++k)
     for (size_t i = 0; i < n; ++i)
       if (!Held[i] && std::isfinite(r[i])) z[k] += S.V[i][k] * r[i] / D[i];
-  a.assign(n, 0.0);
-  for (size_t k = 0; k < n; ++k) {
-    const double den = S.Lambda[k] + Mu;
-    if ((Mu == 0.0 && S.Lambda[k] <= S.Cut) || !(den > 0)) continue;
-    const double t = z[k] / den;
-    for (size_t i = 0; i < n; ++i) a[i] += S.V[i][k] * t;
-  }
-  for (size_t i = 0; i < n; ++i) a[i] = Held[i] ? 0.0 : a[i] / D[i];
+  FromEigenCoordinates(S, Mu, D, z, a);
+  for (size_t i = 0; i < n; ++i)
+    if (Held[i]) a[i] = 0.0;
 }
 
 // The damping whose step has the scaled length Radius, within a tenth
@@ -144,6 +148,46 @@ double DampingForRadius(const ScaledSystem& S, double Radius) {
     if (hi / lo < 1 + 1e-12) break;
   }
   return hi;
+}
+
+// Solves (A + Mu D^2) d = s for the step d. A value at its limit whose step
+// points out of the permitted range is held there (Held) and the step solved
+// again for the others: clamping it after the solve would keep the share of
+// the fit the solve gave it. A value that has reached the flat end of its
+// bounded map counts as at its limit too (FlatEnd: the side of that limit):
+// a step along that end spends the radius on a move the model barely makes.
+// Radius >= 0: Mu is the damping whose step has that scaled length (0 for
+// Radius 0); a negative Radius takes Mu as given. False (and d = 0) when the
+// system cannot be decomposed; S is the decomposition of the last solve.
+bool SolveHoldingLimits(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& D,
+                        const std::vector<InversionParameter>& Params, double Radius, double& Mu, arofdoubleM& d,
+                        std::vector<bool>& Held, std::vector<int>& FlatEnd, ScaledSystem& S) {
+  const size_t M = Params.size();
+  Held.assign(M, false);
+  FlatEnd.assign(M, 0);
+  const bool fixedDamping = Radius < 0;
+  if (!fixedDamping) Mu = 0;
+  for (size_t pass = 0; pass <= M; ++pass) {
+    if (!Decompose(A, s, D, Held, S)) {
+      d.assign(M, 0.0);
+      return false;
+    }
+    if (!fixedDamping) Mu = Radius > 0 ? DampingForRadius(S, Radius) : 0.0;
+    ScaledStep(S, Mu, D, d);
+    bool more = false;
+    for (size_t j = 0; j < M; ++j) {
+      if (Held[j]) continue;
+      const int side = LimitSide(Params[j]);
+      if (OutwardAtLimit(Params[j], d[j]) != 0) {
+        Held[j] = more = true;
+      } else if (d[j] != 0 && side * d[j] > 0) {
+        Held[j] = more = true;
+        FlatEnd[j] = side;
+      }
+    }
+    if (!more) break;
+  }
+  return true;
 }
 
 // Geodesic acceleration (Transtrum and Sethna, "Improvements to the
@@ -211,46 +255,16 @@ void StationInversion::TrustSystem(ararofdoubleM& A, arofdoubleM& s) const {
 }
 
 double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdoubleM& s, double Radius, double& Mu,
-                                       bool Accelerate) {
+                                       StepShaping Shaping) {
   const size_t M = Params.size();
-  std::vector<bool> held(M, false);
   ResetToIterationStart();
-  const bool fixedDamping = Radius < 0;
-  if (!fixedDamping) Mu = 0;
-  // Values held at the flat end of their map, and the side of their limit.
-  std::vector<int> flatEnd(M, 0);
+  std::vector<bool> held;
+  std::vector<int> flatEnd;
   ScaledSystem S;
-  bool solved = false;
-  for (size_t pass = 0; pass <= M; ++pass) {
-    if (!Decompose(A, s, TrustScale, held, S)) {
-      d.assign(M, 0.0);
-      solved = false;
-      break;
-    }
-    solved = true;
-    if (!fixedDamping) Mu = Radius > 0 ? DampingForRadius(S, Radius) : 0.0;
-    ScaledStep(S, Mu, TrustScale, d);
-    // A value at its limit whose step points out of the permitted range is
-    // held there and the step solved again for the others: clamping it
-    // after the solve would keep the share of the fit the solve gave it.
-    // A value that has reached the flat end of its bounded map counts as at
-    // its limit too: a step along that end spends the radius on a move the
-    // model barely makes.
-    bool more = false;
-    for (size_t j = 0; j < M; ++j) {
-      if (held[j]) continue;
-      const int side = LimitSide(Params[j]);
-      if (OutwardAtLimit(Params[j], d[j]) != 0) {
-        held[j] = more = true;
-      } else if (d[j] != 0 && side * d[j] > 0) {
-        held[j] = more = true;
-        flatEnd[j] = side;
-      }
-    }
-    if (!more) break;
-  }
-  if (Accelerate && GeodesicAcceleration && solved) AddGeodesicAcceleration(*this, S, Mu, held);
-  if (ReachFirstStep) ShortenTowardsLimits(held);
+  const bool solved = SolveHoldingLimits(A, s, TrustScale, Params, Radius, Mu, d, held, flatEnd, S);
+  if (Shaping == StepShaping::Accelerated && GeodesicAcceleration && solved)
+    AddGeodesicAcceleration(*this, S, Mu, held);
+  if (Shaping == StepShaping::WithinReach) ShortenTowardsLimits(held);
   // A value held at the flat end of its map is put on its limit, where the
   // data push it and where the status bar says it is; the map's inverse
   // reaches beyond the bound, and the clamp of the trial lands on it.
@@ -263,8 +277,22 @@ double StationInversion::SolveTrustStep(const ararofdoubleM& A, const arofdouble
   return TrialStep();
 }
 
-double StationInversion::SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu) {
-  return SolveTrustStep(A, s, -1.0, Mu);
+arofdoubleM StationInversion::UndampedStep(const ararofdoubleM& A, const arofdoubleM& s) const {
+  const size_t M = Params.size();
+  arofdoubleM scale(M, 1.0), step;
+  for (size_t j = 0; j < M; ++j)
+    if (A[j][j] > 0 && std::isfinite(A[j][j])) scale[j] = std::sqrt(A[j][j]);
+  std::vector<bool> held;
+  std::vector<int> flatEnd;
+  ScaledSystem S;
+  double mu = 0;
+  SolveHoldingLimits(A, s, scale, Params, -1.0, mu, step, held, flatEnd, S);
+  return step;
+}
+
+double StationInversion::SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu,
+                                           StepShaping Shaping) {
+  return SolveTrustStep(A, s, -1.0, Mu, Shaping);
 }
 
 void StationInversion::ResetToIterationStart() {
@@ -369,9 +397,7 @@ double StationInversion::TrustRegionIteration() {
         // 12 synthetic ones; without the shortening 43, and the exponent of
         // a sign-reversing sounding with positive late gates ends on its
         // limit.
-        ReachFirstStep = true;
-        const double phi = SolveScaledDamping(A, s, mu);
-        ReachFirstStep = false;
+        const double phi = SolveScaledDamping(A, s, mu, StepShaping::WithinReach);
         if (Stop()) return before;
         if (phi < bestPhi) {
           bestPhi = phi;
@@ -410,7 +436,7 @@ double StationInversion::TrustRegionIteration() {
   // predict well; beyond that the iteration gives up.
   for (int trial = 0; trial < 10 && !Stop(); ++trial) {
     double mu = 0;
-    const double phi = SolveTrustStep(A, s, TrustRadius, mu, true);
+    const double phi = SolveTrustStep(A, s, TrustRadius, mu, StepShaping::Accelerated);
     if (Stop()) break;
     const arofdoubleM step = takenStep();
     const double length = scaledLength(step);

@@ -23,12 +23,8 @@ inline double FlooredChiSquare(const StationInversion& p, double Floor = 0.03) {
   for (const auto& dt : p.Data) {
     if (dt.Station != p.Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
     if (dt.RawObserved == 0) continue;
-    const auto& w = st.Weights[dt.Kind];
-    const double weight = static_cast<size_t>(dt.Receiver) < w.size() && static_cast<size_t>(dt.Channel) < w[dt.Receiver].size()
-                              ? w[dt.Receiver][dt.Channel]
-                              : 1.0;
     residuals.push_back((dt.RawObserved - dt.RawCalculated) / std::fabs(dt.RawObserved));
-    errors.push_back(PointRelativeError(weight, 100.0 * Floor));
+    errors.push_back(PointRelativeError(PointWeight(st, dt), 100.0 * Floor));
   }
   return ChiSquarePerPoint(residuals, errors);
 }

@@ -17,6 +17,7 @@
 #include "inversion/equivalence_models.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion_fixture.h"
+#include "ip_fixture.h"
 
 namespace {
 
@@ -136,21 +137,6 @@ ararofdoubleM Covariance(const ararofdoubleM& J) {
 void SetErrors(StationData& s, double Percent) {
   for (size_t k = 0; k < s.Data[1][0].size(); ++k)
     s.Weights[1][0][k] = ErrorToWeight(false, Percent, s.Data[1][0][k]);
-}
-
-struct IpModel {
-  arofdoubleM rho, eta, tau, c, h;
-};
-
-StationData MakeIpSounding(const IpModel& m) {
-  StationData s = MakeSounding({m.rho, m.h}, true);
-  for (int k = 1; k <= 3; ++k) s.ParamActive[k] = true;
-  s.Params[1] = m.eta;
-  s.Params[2] = m.tau;
-  s.Params[3] = m.c;
-  StationForwardResponse(s, false, false, false);
-  s.Data = s.Calc;
-  return s;
 }
 
 class ModelAppraisalTest : public InversionTest {};

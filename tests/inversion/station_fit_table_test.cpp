@@ -24,6 +24,7 @@
 #include "converged_fit.h"
 #include "forward/forward_engine.h"
 #include "inversion_fixture.h"
+#include "ip_fixture.h"
 
 namespace {
 
@@ -354,23 +355,11 @@ TEST_F(StationFitTableTest, SoundingsTheGridStallsOnGoOnToACloseFit) {
 
 namespace {
 
-struct SyntheticModel {
-  arofdoubleM rho, eta, tau, c, h;
-};
-
-// A loop sounding of the model by the program's own forward engine, with 2 %
-// Gaussian noise of the seed. (ip_fixture.h has the same sounding, but its
-// IpModel clashes with a test's own in the unity build.)
-StationData SyntheticSounding(const SyntheticModel& m, unsigned seed) {
-  StationData s = MakeSounding({m.rho, m.h}, true);
-  if (!m.eta.empty()) {
-    for (int k = 1; k <= 3; ++k) s.ParamActive[k] = true;
-    s.Params[1] = m.eta;
-    s.Params[2] = m.tau;
-    s.Params[3] = m.c;
-    StationForwardResponse(s, false, false, false);
-    s.Data = s.Calc;
-  }
+// A loop sounding of the model by the program's own forward engine (with
+// Cole-Cole terms where the model has chargeabilities), with 2 % Gaussian
+// noise of the seed.
+StationData SyntheticSounding(const IpModel& m, unsigned seed) {
+  StationData s = m.eta.empty() ? MakeSounding({m.rho, m.h}, true) : MakeIpSounding(m);
   std::mt19937_64 rng(seed);
   std::normal_distribution<double> noise(0.0, 0.02);
   for (auto& row : s.Data[1])
@@ -381,7 +370,7 @@ StationData SyntheticSounding(const SyntheticModel& m, unsigned seed) {
 TEST_F(StationFitTableTest, SyntheticSoundingsWithAndWithoutPolarisationEndWell) {
   TimeDomain = true;
   MakeGrid(true);
-  const SyntheticModel truths[] = {
+  const IpModel truths[] = {
       {{100, 10, 1000}, {}, {}, {}, {20, 40}},
       {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
       {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
