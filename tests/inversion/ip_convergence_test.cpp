@@ -30,7 +30,6 @@ struct IpCase {
   const char* name;
   IpModel truth, start;
   bool ipEverywhere;  // Cole-Cole free in every layer, else in the first only
-  double reference;   // objective of the plain fit (DISABLED_PrintPlainReferences)
 };
 
 // A neutral start of n layers: 100 Ohm m, 10 % chargeability, 0.1 ms, 0.5,
@@ -49,23 +48,20 @@ IpModel NeutralStart(size_t n) {
 
 // The references are the objectives (data part, N - 1 normalised, as the run
 // reckons it) that PlainLevenbergMarquardt reaches in 400 iterations from the
-// same start on the same data; DISABLED_PrintPlainReferences prints them.
+// same start on the same data, computed when the test runs.
 const IpCase kCases[] = {
     {"sign-reversing, IP in the top layer",
      {{200, 1000}, {40, 0}, {3e-4, 1e-4}, {0.7, 0.5}, {40}},
      {{500, 500}, {10, 0}, {1e-3, 1e-3}, {0.5, 0.5}, {40}},
-     false,
-     7.27427e-05},
+     false},
     {"three layers, chargeable conductor",
      {{300, 30, 500}, {0, 25, 0}, {1e-4, 5e-4, 1e-4}, {0.5, 0.6, 0.5}, {20, 40}},
      {{100, 100, 100}, {10, 10, 10}, {1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {15, 30}},
-     true,
-     7.14514e-05},
+     true},
     {"four layers, strongly chargeable top",
      {{500, 100, 20, 300}, {60, 0, 0, 0}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.8, 0.5, 0.5, 0.5}, {10, 30, 50}},
      {{100, 100, 100, 100}, {10, 10, 10, 10}, {1e-4, 1e-4, 1e-4, 1e-4}, {0.5, 0.5, 0.5, 0.5}, {10, 20, 40}},
-     true,
-     7.08526e-05},
+     true},
     {"five layers, two chargeable",
      {{502, 28.1, 404, 51.6, 357},
       {0, 5.99, 14, 7.58, 26.1},
@@ -73,8 +69,7 @@ const IpCase kCases[] = {
       {0.426, 0.627, 0.799, 0.532, 0.483},
       {16.8, 58.4, 38.3, 31.9}},
      NeutralStart(5),
-     true,
-     6.52597e-05},
+     true},
     {"five layers, chargeable conductive top",
      {{11.9, 237, 36.3, 76.9, 14.9},
       {35.4, 0, 0, 0, 0},
@@ -82,8 +77,7 @@ const IpCase kCases[] = {
       {0.348, 0.326, 0.45, 0.512, 0.666},
       {16.5, 38.6, 17.4, 49.4}},
      NeutralStart(5),
-     true,
-     7.51352e-05},
+     true},
     {"five layers, weakly chargeable top and bottom",
      {{129, 432, 549, 324, 371},
       {7.24, 0, 0, 0, 8.22},
@@ -91,8 +85,7 @@ const IpCase kCases[] = {
       {0.64, 0.691, 0.758, 0.635, 0.645},
       {25.7, 45.4, 50.4, 25.6}},
      NeutralStart(5),
-     true,
-     6.57983e-05},
+     true},
 };
 
 class IpConvergenceTest : public InversionTest {
@@ -143,13 +136,14 @@ TEST_F(IpConvergenceTest, IpFitsReachTheConvergedMisfitWithinTheDefaultIteration
     TearDown();
     SetUp();
     Prepare(c);
+    const double reference = PlainFitReference(400);
     StatusRecorder status;
     InstallProgress(&status);
     StationData& st = Project.Profile.Stations[0];
     InvertOneStation(st, st);
     InstallProgress(nullptr);
     const double reached = DataObjectiveNow();
-    EXPECT_LE(reached, 1.2 * c.reference);
+    EXPECT_LE(reached, 1.2 * reference);
     EXPECT_TRUE(Finite(st));
   }
 }
@@ -238,8 +232,8 @@ TEST_F(IpConvergenceTest, AWrongSignCostsByItsDistanceWhereTheModelCannotReverse
 
 // Sounding P08 of the graphite survey changes sign; the line runs invert it
 // without IP, from the start model the import makes. The run ends no worse
-// than the plain fit of the same model class from the same start (whose
-// objective, 2.309, PlainLevenbergMarquardt reached in 400 iterations).
+// than the plain fit of the same model class from the same start
+// (PlainLevenbergMarquardt in 400 iterations, computed when the test runs).
 TEST_F(IpConvergenceTest, FieldSoundingP08WithoutIpEndsNoWorseThanAPlainFit) {
   const std::string file = GraphiteSurveyFile();
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no survey file at " << file;
@@ -250,11 +244,14 @@ TEST_F(IpConvergenceTest, FieldSoundingP08WithoutIpEndsNoWorseThanAPlainFit) {
   DefaultInvert[5] = true;
   StationForwardResponse(st, false, true, false);
   const double start = DataObjectiveNow();
-  InvertOneStation(st, st);
+  const double plain = PlainFitReference(400);
+  // The reference restored the project: the station is taken afresh.
+  StationData& run = Project.Profile.Stations[index];
+  InvertOneStation(run, run);
   const double reached = DataObjectiveNow();
   EXPECT_LT(reached, start);
-  EXPECT_LE(reached, 2.309 * 1.01);
-  EXPECT_TRUE(Finite(st));
+  EXPECT_LE(reached, plain * 1.01) << "plain fit " << plain;
+  EXPECT_TRUE(Finite(run));
 }
 
 // A line of soundings with 2 % noise: each station stops once the fit no

@@ -49,10 +49,10 @@ class IpFieldFitTest : public InversionTest {
   }
 };
 
-// The objective (data part, N - 1 normalised, as the run reckons it) of
-// PlainLevenbergMarquardt from this start: 0.107423 after 40 iterations,
-// 0.107312 after 160 and 0.107285 after 320, where it has settled.
-constexpr double kP08PlainReference = 0.107285;
+// The reference is the objective (data part, N - 1 normalised, as the run
+// reckons it) of PlainLevenbergMarquardt from this start in 320 iterations,
+// where it has settled (0.00231 after 40, 0.00228 after 160, 0.00227 after
+// 320 in this build), computed when the test runs.
 
 TEST_F(IpFieldFitTest, DISABLED_PrintP08PlainReference) {
   if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file";
@@ -73,12 +73,14 @@ TEST_F(IpFieldFitTest, FieldSoundingP08WithIpReachesThePlainFitWithinTheDefaultI
   if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
   const int index = OpenP08WithIpFree();
   ASSERT_GE(index, 0);
-  StationData& st = Project.Profile.Stations[index];
   const double start = DataObjectiveNow();
-  InvertOneStation(st, st);
+  const double reference = PlainFitReference(320);
+  // The reference restored the project: the station is taken afresh.
+  StationData& run = Project.Profile.Stations[index];
+  InvertOneStation(run, run);
   const double reached = DataObjectiveNow();
-  EXPECT_LE(reached, 1.2 * kP08PlainReference) << "start " << start;
-  EXPECT_TRUE(Finite(st));
+  EXPECT_LE(reached, 1.2 * reference) << "start " << start << ", plain fit " << reference;
+  EXPECT_TRUE(Finite(run));
 }
 
 }  // namespace

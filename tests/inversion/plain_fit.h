@@ -119,3 +119,13 @@ inline PlainFit PlainLevenbergMarquardt(int MaxIterations) {
   out.Objective = f;
   return out;
 }
+
+// The objective of PlainLevenbergMarquardt from the current station's
+// present model, leaving the project as it was: the reference a test
+// computes when it runs, rather than a number stored from one build.
+inline double PlainFitReference(int MaxIterations) {
+  const po kept = Project;
+  const double objective = PlainLevenbergMarquardt(MaxIterations).Objective;
+  Project = kept;
+  return objective;
+}
