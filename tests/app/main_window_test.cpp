@@ -531,7 +531,7 @@ TEST_F(MainWindowTest, RightClickOnAMenuItemShowsItsHint) {
             "dialog's combobox.");
   w.ShowHintOf(w.Action("Setlines1"));
   EXPECT_EQ(w.HelpWindow()->Text().toStdString(),
-            "In case of areal survey this option allow to set profile lines up, add or remove some stations from "
+            "In case of areal survey this option helps to set profile lines up, add or remove some stations from "
             "profile lines, change coordinates. Show survey on map's background.");
   // An item without a hint keeps the text.
   w.ShowHintOf(w.Action("Exit1"));

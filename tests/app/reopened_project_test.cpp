@@ -56,7 +56,7 @@ class ReopenedProjectTest : public ExampleLineTest {
 // calculated resistivities; a reopened project shows the same ones.
 TEST_F(ReopenedProjectTest, TheAppResFilterGivesTheSameFiguresAfterReopening) {
   TMainForm& w = OpenExampleWith(prompt_);
-  prompt_.Answers = {true};  // "Would you like to buid apparent resistivity digital filter": Yes
+  prompt_.Answers = {true};  // "Would you like to build apparent resistivity digital filter": Yes
   w.CalculateAppResFilter();
   ASSERT_FALSE(AresFilter.Responses.empty());
   const int station = Project.CurrentStation;
