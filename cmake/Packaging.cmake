@@ -29,6 +29,14 @@ add_custom_command(OUTPUT ${QORV_ICON_PNGS}
   COMMENT "Rendering the program's icon")
 add_custom_target(qorv_icons ALL DEPENDS ${QORV_ICON_PNGS})
 
+# The resource compiler stores each file's modification time in the program
+# (the icon's: when it was checked out), unless SOURCE_DATE_EPOCH gives one:
+# the commit's time, so that two checkouts of a commit build the same program.
+if(QORV_COMMIT_EPOCH)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR}/src/app PROPERTY RULE_LAUNCH_CUSTOM
+               "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QORV_COMMIT_EPOCH}")
+endif()
+
 install(TARGETS qorvtem1d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
