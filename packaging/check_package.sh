@@ -10,9 +10,15 @@ work=$(mktemp -d)
 # The example as a user leaves it after opening it in place: the program's
 # lock, its autosave copy and an editor's backup lie beside it while the
 # package is made. Only what this script put there is removed again.
+# The folder keeps its time stamp too: a clone under HOME is left as it was
+# (test.sh fails a run that changed anything under HOME outside build/).
 strays=()
+touch -r "$src/examples" "$work/examples-time"
 cleanup() {
-  [ ${#strays[@]} -eq 0 ] || rm -f "${strays[@]}"
+  if [ ${#strays[@]} -gt 0 ]; then
+    rm -f "${strays[@]}"
+    touch -r "$work/examples-time" "$src/examples"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
