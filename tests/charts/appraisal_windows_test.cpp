@@ -210,6 +210,7 @@ TEST_F(AppraisalWindowsTest, EquivalenceWindowSaysWhenItWasStopped) {
   const QString note = form.Note->text();
   EXPECT_TRUE(note.contains("Stopped after ")) << note.toStdString();
   EXPECT_FALSE(note.contains("time budget")) << note.toStdString();
+  Shot(form, "equivalence-plot-stopped.png");
 }
 
 // The contour plot's second parameter grows upwards like the first grows to
