@@ -356,6 +356,10 @@ TEquivalenceForm::TEquivalenceForm(po& project, QWidget* parent) : QDialog(paren
   Note = new QLabel(this);
   Note->setObjectName("Note");
   Note->setWordWrap(true);
+  // Room for the whole note at the window's first size: a wrapped label
+  // gets no more height than the chart leaves it.
+  Note->setMinimumHeight(4 * Note->fontMetrics().lineSpacing() + 4);
+  Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lay->addWidget(Note);
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBoxClick(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { Calculate(); });
@@ -448,14 +452,16 @@ void TEquivalenceForm::Calculate() {
   Misfits = std::move(misfits);
   DrawEquivalentModels();
   const int found = static_cast<int>(Models.size()) - 1;
-  Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "
-                        "the rest of the model leaves the error (to within a step of 10 %); the station's own model "
-                        "in red. %5")
-                    .arg(std::max(0, found))
-                    .arg(found == 1 ? "" : "s")
-                    .arg(error, 0, 'g', 3)
-                    .arg(QString::fromUtf8(ParamNames[kind]).toLower())
-                    .arg(QString::fromStdString(EquivalenceReportText(report))));
+  const QString what = QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "
+                               "the rest of the model leaves the error (to within a step of 10 %); the station's own "
+                               "model in red.")
+                           .arg(std::max(0, found))
+                           .arg(found == 1 ? "" : "s")
+                           .arg(error, 0, 'g', 3)
+                           .arg(QString::fromUtf8(ParamNames[kind]).toLower());
+  const QString how = QString::fromStdString(EquivalenceReportText(report));
+  // A stopped calculation says so first: its models are only a part.
+  Note->setText(report.Stopped ? how + " " + what : what + " " + how);
 }
 
 void TEquivalenceForm::reject() {

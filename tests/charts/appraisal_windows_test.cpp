@@ -208,7 +208,7 @@ TEST_F(AppraisalWindowsTest, EquivalenceWindowSaysWhenItWasStopped) {
   ASSERT_GE(stop.Reports, 2);
   EXPECT_FALSE(form.Busy());
   const QString note = form.Note->text();
-  EXPECT_TRUE(note.contains("Stopped after ")) << note.toStdString();
+  EXPECT_TRUE(note.startsWith("Stopped after ")) << note.toStdString();
   EXPECT_FALSE(note.contains("time budget")) << note.toStdString();
   Shot(form, "equivalence-plot-stopped.png");
 }
