@@ -19,8 +19,9 @@ if [ -n "${HOME:-}" ] && [ -d "$HOME" ]; then
   # build folder (Testing/, the test lists), which are not the suite's doing.
   home=$(cd "$HOME" && pwd -P)
   build=$(pwd -P)
+  # (head ends the listing after 20 names: find's broken pipe is no error.)
   changed=$(find "$home" -xdev \( -path "$build" -o -path "$home/.cache/ccache" \) -prune \
-    -o -newer "$stamp" -print 2>/dev/null | head -20)
+    -o -newer "$stamp" -print 2>/dev/null | head -20) || true
   if [ -n "$changed" ]; then
     echo "FAIL: the test run changed files under $HOME:" >&2
     echo "$changed" >&2
