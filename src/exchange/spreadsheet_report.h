@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export_progress.h"
 #include "core/project_state.h"
 
 // The two spreadsheet exports of the project's results: the station report
@@ -38,9 +39,11 @@ class SheetGrid {
 // FloatToStrFixed with the leading-zeros option and a decimal point.
 std::string FormatSheetNumber(int Decimals, double Value);
 
-// The grids; both write the current line back into the full station set first.
-SheetGrid StationReportGrid(po& P);
-SheetGrid StationMapGrid(po& P);
+// The grids; both write the current line back into the full station set
+// first. With a progress, a stop leaves the grid incomplete
+// (Progress->Stopped() tells).
+SheetGrid StationReportGrid(po& P, ExportProgress* Progress = nullptr);
+SheetGrid StationMapGrid(po& P, ExportProgress* Progress = nullptr);
 
 // The resistivity misfit of a station in percent and the number of its terms.
 double ResistivityMisfit(const StationData& St, int& Terms);
@@ -52,14 +55,20 @@ std::string SheetCsvText(const SheetGrid& Grid);
 // Kind 0 (workbook) gives the name the extension ".xlsx", kind 1 ".csv",
 // replacing any other; returns the name written. A build without the
 // workbook library writes CSV under the ".csv" name and says so in Note.
+// The file is written under a temporary name and renamed when complete: a
+// failed or stopped write leaves the file before as it was.
 bool WriteSheet(const SheetGrid& Grid, const std::string& FileName, int Kind, std::string& Written,
-                std::string& Message, std::string* Note = nullptr);
+                std::string& Message, std::string* Note = nullptr, ExportProgress* Progress = nullptr);
 // True when workbooks can be written.
 bool SpreadsheetWorkbooksAvailable();
 
-// The menu's two exports.
+// The menu's two exports. With a progress they report it and take Stop: a
+// stopped export returns false with ExportStoppedText and writes nothing.
 bool ExportStationReport(po& P, const std::string& FileName, int Kind, std::string& Written, std::string& Message,
-                         std::string* Note = nullptr);
+                         std::string* Note = nullptr, ExportProgress* Progress = nullptr);
 bool ExportStationMap(po& P, const std::string& FileName, int Kind, std::string& Written, std::string& Message,
-                      std::string* Note = nullptr);
+                      std::string* Note = nullptr, ExportProgress* Progress = nullptr);
+
+// The name a sheet of the given kind is written under (see WriteSheet).
+std::string SheetFileName(const std::string& FileName, int Kind);
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/export_progress.h"
 #include "core/globals.h"
+#include "core/progress_observer.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
 #include "exchange/spreadsheet_report.h"
@@ -205,6 +207,69 @@ TEST(SpreadsheetReport, FilesOfBothKinds) {
   for (int r = 0; r < g.Rows(); ++r)
     for (int c = 0; c < g.Columns(); ++c) expected += g.At(c, r).Text.empty() ? 0 : 1;
   EXPECT_EQ(cells, expected);
+}
+
+// Asks to stop at a given poll of the stop flag and keeps the progress texts.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(int poll) : left_(poll) {}
+  void Progress(int, const std::string& text) override { Texts.push_back(text); }
+  bool StopPolled() override { return --left_ < 0; }
+  std::vector<std::string> Texts;
+
+ private:
+  int left_;
+};
+
+// A stop while the report is laid out or while it is written leaves the
+// file before as it was and nothing beside it; the progress rises and is
+// cleared at the end.
+TEST(SpreadsheetReport, AStoppedReportWritesNothing) {
+  TempFolder dir;
+  po P = ReportProject(1, 20);
+  const StationData one = P.Profile.Stations[0];
+  while (P.Profile.Stations.size() < 300) P.Profile.Stations.push_back(one);
+  const struct {
+    int kind;
+    int poll;  // 300 polls lay the report out, one per station; one per row after
+    bool writing;
+  } cases[] = {{1, 100, false}, {1, 2000, true}, {0, 100, false}, {0, 2000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.poll));
+    if (c.kind == 0 && !SpreadsheetWorkbooksAvailable()) continue;
+    const std::string file = c.kind == 0 ? "report.xlsx" : "report.csv";
+    dir.Write(file, "before");
+    StopAtPoll observer(c.poll);
+    InstallProgress(&observer);
+    std::string written, message;
+    bool ok = true, stopped = false;
+    {
+      ExportProgress progress(dir.File(file));
+      ok = ExportStationReport(P, dir.File("report"), c.kind, written, message, nullptr, &progress);
+      stopped = progress.Stopped();
+    }
+    InstallProgress(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(written, dir.File(file));
+    EXPECT_EQ(message, ExportStoppedText(dir.File(file)));
+    EXPECT_EQ(dir.Read(file), "before");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(StopRequested.load());
+    ASSERT_GE(observer.Texts.size(), 2u);
+    EXPECT_EQ(observer.Texts.back(), "");
+    const std::string& last = observer.Texts[observer.Texts.size() - 2];
+    ASSERT_EQ(last.rfind("Exporting " + file + ": ", 0), 0u) << last;
+    const int percent = std::stoi(last.substr(11 + file.size()));
+    EXPECT_EQ(percent >= 30, c.writing) << last;
+    int before = -1;
+    for (size_t i = 0; i + 1 < observer.Texts.size(); ++i) {
+      const int p = std::stoi(observer.Texts[i].substr(11 + file.size()));
+      EXPECT_GT(p, before) << observer.Texts[i];
+      before = p;
+    }
+    std::filesystem::remove(dir.File(file));
+  }
 }
 
 }  // namespace
