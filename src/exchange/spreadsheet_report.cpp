@@ -83,6 +83,7 @@ SheetGrid StationReportGrid(po& P, ExportProgress* Progress) {
   for (const StationData& st : prof.AllStations) {
     if (!ExportStep(Progress, static_cast<size_t>(n), count)) break;
     ++n;
+    g.MarkBlock(r);
     g.Set(1, r, "Station #" + std::to_string(n) + " :");
     g.Set(2, r, st.Title);
     g.Set(1, r + 1, "Distance :");
@@ -208,6 +209,8 @@ std::string SheetCsvText(const SheetGrid& Grid) {
   return out;
 }
 
+int WorkbookSheetRows = 1048576;
+
 bool SpreadsheetWorkbooksAvailable() {
 #ifdef QORV_HAVE_XLSXWRITER
   return true;
@@ -321,6 +324,15 @@ bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::stri
   }
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   const auto& cells = Grid.Cells();
+  // Where each sheet begins: a block that would run past the sheet's last
+  // row starts the next sheet (a single block longer than a sheet is cut at
+  // the sheet's end, there is nothing better to do with it).
+  const size_t sheetRows = static_cast<size_t>(std::max(WorkbookSheetRows, 2));
+  std::vector<size_t> blockEnds;  // the row after each block
+  const std::vector<int>& blocks = Grid.Blocks();
+  for (size_t b = 0; b < blocks.size(); ++b) blockEnds.push_back(b + 1 < blocks.size() ? blocks[b + 1] : cells.size());
+  size_t nextBlock = 0;
+  size_t rowOffset = 0;  // grid row - sheet row
   // The rows are written over the first part of what is left of the
   // progress, the close takes the rest.
   const double from = Progress ? Progress->From() : 0.0, to = Progress ? Progress->To() : 100.0;
@@ -328,6 +340,15 @@ bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::stri
   if (Progress) Progress->Part(from, closeFrom);
   double sheetBytes = 0.0;  // the sheet's XML as the library writes it, roughly
   for (size_t r = 0; r < cells.size(); ++r) {
+    while (nextBlock < blocks.size() && static_cast<size_t>(blocks[nextBlock]) < r) ++nextBlock;
+    const bool blockStarts = nextBlock < blocks.size() && static_cast<size_t>(blocks[nextBlock]) == r;
+    const size_t end = blockStarts ? blockEnds[nextBlock] : r + 1;
+    // Only behind a block already on the sheet (a first block longer than a
+    // sheet would leave an empty one).
+    if (r - rowOffset > 1 && ((blockStarts && end - rowOffset > sheetRows) || r - rowOffset >= sheetRows)) {
+      ws = workbook_add_worksheet(wb, nullptr);
+      rowOffset = r - 1;
+    }
     if (!ExportStep(Progress, r, cells.size())) {
       // Nothing is written to the target's folder before the workbook is
       // closed; the scratch files go with the workbook.
@@ -341,10 +362,11 @@ bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::stri
       if (cell.Text.empty()) continue;
       sheetBytes += static_cast<double>(cell.Text.size()) + (cell.Number ? 20.0 : 40.0);
       double v = 0;
+      const auto row = static_cast<lxw_row_t>(r - rowOffset);
       if (cell.Number && ParseNumber(cell.Text, v))
-        worksheet_write_number(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v, nullptr);
+        worksheet_write_number(ws, row, static_cast<lxw_col_t>(c), v, nullptr);
       else
-        worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), cell.Text.c_str(), nullptr);
+        worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), cell.Text.c_str(), nullptr);
     }
   }
   lxw_error err = LXW_NO_ERROR;

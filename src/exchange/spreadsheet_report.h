@@ -30,8 +30,13 @@ class SheetGrid {
   int Rows() const { return static_cast<int>(cells_.size()); }     // last used row + 1
   int Columns() const { return columns_; }                         // last used column + 1
   const std::vector<std::vector<SheetCell>>& Cells() const { return cells_; }
+  // Rows that begin a block (a station of the report): where a workbook
+  // too long for one sheet goes on to the next.
+  void MarkBlock(int Row) { blocks_.push_back(Row); }
+  const std::vector<int>& Blocks() const { return blocks_; }
 
  private:
+  std::vector<int> blocks_;
   std::vector<std::vector<SheetCell>> cells_;  // [row][column]
   int columns_ = 0;
 };
@@ -61,6 +66,10 @@ bool WriteSheet(const SheetGrid& Grid, const std::string& FileName, int Kind, st
                 std::string& Message, std::string* Note = nullptr, ExportProgress* Progress = nullptr);
 // True when workbooks can be written.
 bool SpreadsheetWorkbooksAvailable();
+// Rows of a workbook's sheet: the format's 1,048,576. A longer report goes
+// on in further sheets ("Sheet2", ...), each beginning with a whole block in
+// its row 2 (row 1 stays empty, as in the first). Tests make it smaller.
+extern int WorkbookSheetRows;
 
 // The menu's two exports. With a progress they report it and take Stop: a
 // stopped export returns false with ExportStoppedText and writes nothing.

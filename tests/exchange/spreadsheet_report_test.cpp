@@ -209,6 +209,50 @@ TEST(SpreadsheetReport, FilesOfBothKinds) {
   EXPECT_EQ(cells, expected);
 }
 
+// A report longer than a sheet goes on in further sheets, each beginning
+// with a whole station in its second row; no cell is lost. (A sheet holds
+// 1,048,576 rows, a survey of 50,000 stations about 1.5 million.)
+TEST(SpreadsheetReport, AReportLongerThanASheetGoesOnInTheNextSheets) {
+  if (!SpreadsheetWorkbooksAvailable()) GTEST_SKIP() << "built without libxlsxwriter";
+  SKIP_WITHOUT_PYTHON_MODULE("openpyxl");
+  TempFolder dir;
+  po P = ReportProject(1, 20);  // 29 rows a station
+  const StationData one = P.Profile.Stations[0];
+  while (P.Profile.Stations.size() < 5) P.Profile.Stations.push_back(one);
+  const SheetGrid g = StationReportGrid(P);
+  int cellsInGrid = 0;
+  for (int r = 0; r < g.Rows(); ++r)
+    for (int c = 0; c < g.Columns(); ++c) cellsInGrid += g.At(c, r).Text.empty() ? 0 : 1;
+  const int kept = WorkbookSheetRows;
+  const struct {
+    int rows;
+    const char* sheets;  // per sheet: its last row and the rows where its stations begin
+  } cases[] = {{40, "30:2 30:2 30:2 30:2 30:2 "}, {60, "59:2,31 59:2,31 30:2 "}, {1048576, "146:2,31,60,89,118 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    WorkbookSheetRows = c.rows;
+    std::string written, message;
+    const bool ok = WriteSheet(g, dir.File("long"), 0, written, message);
+    WorkbookSheetRows = kept;
+    ASSERT_TRUE(ok) << message;
+    const std::string out = RunPython(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "cells = 0\n"
+        "for ws in wb.worksheets:\n"
+        "    starts = [str(c.row) for row in ws.iter_rows() for c in row if str(c.value).startswith('Station #')]\n"
+        "    cells += sum(1 for row in ws.iter_rows() for c in row if c.value is not None)\n"
+        "    sys.stdout.write('%d:%s ' % (ws.max_row, ','.join(starts)))\n"
+        "print()\n"
+        "print(cells)\n",
+        written, dir);
+    const size_t line = out.find('\n');
+    ASSERT_NE(line, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, line), c.sheets);
+    EXPECT_EQ(std::stoi(out.substr(line + 1)), cellsInGrid);
+  }
+}
+
 // Asks to stop at a given poll of the stop flag and keeps the progress texts.
 class StopAtPoll : public ProgressObserver {
  public:
