@@ -17,7 +17,7 @@ std::string Pair(double x, double y, const char* separator) { return FloatToStr2
 
 }  // namespace
 
-std::string BoundaryLoopsText(const adVertex3d& V, const adTriangle& T, int count, ExportProgress* Progress) {
+std::string BoundaryLoopsText(const adVertex3d& V, const adTriangle& T, int count) {
   std::vector<Edge> edges;
   for (int t = 1; t <= count && t < static_cast<int>(T.size()); ++t) {
     const dTriangle& tr = T[t];
@@ -38,11 +38,8 @@ std::string BoundaryLoopsText(const adVertex3d& V, const adTriangle& T, int coun
     maxY = std::max(maxY, V[e.a].Y);
   }
   std::vector<std::vector<int>> loops;
-  // Each edge joins a loop once: the edges taken are the progress.
-  size_t taken = 0;
   for (Edge& start : edges) {
     if (start.used) continue;
-    if (!ExportStep(Progress, taken++, edges.size())) return {};
     start.used = true;
     std::vector<int> loop{start.a};
     int end = start.b;
@@ -55,7 +52,6 @@ std::string BoundaryLoopsText(const adVertex3d& V, const adTriangle& T, int coun
           break;
         }
       if (!next) break;
-      if (!ExportStep(Progress, taken++, edges.size())) return {};
       if (next->b == end) std::swap(next->a, next->b);
       loop.push_back(end);
       next->used = true;
@@ -95,8 +91,7 @@ std::string BoundaryLoopsText(const adVertex3d& V, const adTriangle& T, int coun
   return text;
 }
 
-std::string BlankingPolygonText(const adVertex3d& V, int pointCount, const adTriangle& T, int count, double yFactor,
-                                ExportProgress* Progress) {
+std::string BlankingPolygonText(const adVertex3d& V, int pointCount, const adTriangle& T, int count, double yFactor) {
   auto visible = [&](int t) { return t < static_cast<int>(T.size()) && !T[t].Hidden; };
   std::vector<int> L;
   int freeEdges = 0;
@@ -111,7 +106,6 @@ std::string BlankingPolygonText(const adVertex3d& V, int pointCount, const adTri
   // Each step takes one more free edge: a walk longer than their count has
   // lost its way on a boundary that does not close.
   for (int steps = 0; L.back() != L.front() && steps <= freeEdges; ++steps) {
-    if (!ExportStep(Progress, static_cast<size_t>(steps), static_cast<size_t>(freeEdges))) return {};
     bool found = false;
     const int last = L.back(), before = L[L.size() - 2];
     for (int t = 1; t <= count && !found; ++t) {

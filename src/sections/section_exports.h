@@ -7,20 +7,17 @@
 
 #include <string>
 
-#include "core/export_progress.h"
 #include "sections/triangulation.h"
 
 // Every loop of edges without a neighbour among the triangles 1 ..
 // triangleCount that are not hidden: a count line, then "x,y" lines; a
 // single loop starts at its vertex nearest the lower-left corner and is
 // followed by its bounding box and its first vertex again.
-// With a progress, a stop gives an empty text (Progress->Stopped()).
-std::string BoundaryLoopsText(const adVertex3d& vertices, const adTriangle& triangles, int triangleCount,
-                              ExportProgress* Progress = nullptr);
+std::string BoundaryLoopsText(const adVertex3d& vertices, const adTriangle& triangles, int triangleCount);
 
 // The outer boundary, clockwise from its point nearest the lower-left corner
 // of the points' box (vertices 1 .. pointCount - 1), then around that box
 // widened by 1e-7 and back: "N,1", then "x y" lines with y times yFactor.
 // Empty without a triangle that has a free edge.
 std::string BlankingPolygonText(const adVertex3d& vertices, int pointCount, const adTriangle& triangles,
-                                int triangleCount, double yFactor, ExportProgress* Progress = nullptr);
+                                int triangleCount, double yFactor);

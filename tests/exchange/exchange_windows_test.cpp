@@ -286,6 +286,7 @@ TEST_F(ExchangeWindowsTest, StopEndsTheExcelReportOfALargeSurveyWithoutAFile) {
       const QString text = w.StatusPanel(5)->text();
       if (!shown.isEmpty() || !text.startsWith("Exporting ")) return;
       shown = text;
+      Screenshot(w, c.kind == 0 ? "excel-report-progress.png" : "csv-report-progress.png");
       ClickThroughTheWindow(stop, stop->rect().center());
     });
     watch.start();
