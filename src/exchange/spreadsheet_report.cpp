@@ -238,12 +238,18 @@ struct WorkbookClose {
 
 class AbandonedCloses {
  public:
-  ~AbandonedCloses() {
-    for (std::thread& t : threads_) t.join();
-  }
+  ~AbandonedCloses() { JoinAll(); }
   void Add(std::thread t) {
     const std::lock_guard<std::mutex> hold(lock_);
     threads_.push_back(std::move(t));
+  }
+  void JoinAll() {
+    std::vector<std::thread> ending;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      ending.swap(threads_);
+    }
+    for (std::thread& t : ending) t.join();
   }
 
  private:
@@ -274,10 +280,6 @@ bool CloseWithProgress(lxw_workbook* wb, const fs::path& temp, double expectedBy
   });
   constexpr size_t kSteps = 1000;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(job->Lock);
-      if (job->Ended.wait_for(hold, std::chrono::milliseconds(20), [&] { return job->Done; })) break;
-    }
     std::error_code ec;
     const double grown = static_cast<double>(fs::file_size(temp, ec));
     const double share = ec ? 0.0 : std::min(0.99, grown / std::max(expectedBytes, 1.0));
@@ -294,6 +296,8 @@ bool CloseWithProgress(lxw_workbook* wb, const fs::path& temp, double expectedBy
       }
       return false;
     }
+    std::unique_lock<std::mutex> hold(job->Lock);
+    if (job->Ended.wait_for(hold, std::chrono::milliseconds(20), [&] { return job->Done; })) break;
   }
   closing.join();
   Error = job->Error;
@@ -425,6 +429,12 @@ bool WriteCsv(const SheetGrid& Grid, const std::string& FileName, std::string& M
 }
 
 }  // namespace
+
+void FinishStoppedWorkbooks() {
+#ifdef QORV_HAVE_XLSXWRITER
+  Abandoned().JoinAll();
+#endif
+}
 
 std::string SheetFileName(const std::string& FileName, int Kind) {
   return WithExtension(FileName, Kind == 0 && SpreadsheetWorkbooksAvailable() ? ".xlsx" : ".csv");

@@ -78,6 +78,11 @@ bool ExportStationReport(po& P, const std::string& FileName, int Kind, std::stri
 bool ExportStationMap(po& P, const std::string& FileName, int Kind, std::string& Written, std::string& Message,
                       std::string* Note = nullptr, ExportProgress* Progress = nullptr);
 
+// Waits for the workbooks whose writing was stopped while they were being
+// compressed: each removes its file when its compression ends (the program
+// waits for them before it ends as well).
+void FinishStoppedWorkbooks();
+
 // The name a sheet of the given kind is written under (see WriteSheet).
 std::string SheetFileName(const std::string& FileName, int Kind);
 

@@ -276,8 +276,10 @@ TEST(SpreadsheetReport, AStoppedReportWritesNothing) {
   const struct {
     int kind;
     int poll;  // 300 polls lay the report out, one per station; one per row after
-    bool writing;
-  } cases[] = {{1, 100, false}, {1, 2000, true}, {0, 100, false}, {0, 2000, true}};
+    int from, to;  // where the progress stood: laying out 0-30 %, writing 30-100 %
+  } cases[] = {{1, 100, 0, 30}, {1, 2000, 30, 100}, {0, 100, 0, 30}, {0, 2000, 30, 72},
+               // 8,701 rows, then the workbook is compressed (72-100 %)
+               {0, 300 + 8701, 72, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.poll));
     if (c.kind == 0 && !SpreadsheetWorkbooksAvailable()) continue;
@@ -293,6 +295,7 @@ TEST(SpreadsheetReport, AStoppedReportWritesNothing) {
       stopped = progress.Stopped();
     }
     InstallProgress(nullptr);
+    FinishStoppedWorkbooks();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(written, dir.File(file));
@@ -305,7 +308,8 @@ TEST(SpreadsheetReport, AStoppedReportWritesNothing) {
     const std::string& last = observer.Texts[observer.Texts.size() - 2];
     ASSERT_EQ(last.rfind("Exporting " + file + ": ", 0), 0u) << last;
     const int percent = std::stoi(last.substr(11 + file.size()));
-    EXPECT_EQ(percent >= 30, c.writing) << last;
+    EXPECT_GE(percent, c.from) << last;
+    EXPECT_LT(percent, c.to) << last;
     int before = -1;
     for (size_t i = 0; i + 1 < observer.Texts.size(); ++i) {
       const int p = std::stoi(observer.Texts[i].substr(11 + file.size()));
