@@ -1,7 +1,6 @@
 #include "exchange/spreadsheet_report.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -378,8 +377,8 @@ bool WriteWorkbook(const SheetGrid& Grid, const std::string& FileName, std::stri
     err = workbook_close(wb);
   } else {
     Progress->Part(closeFrom, to);
-    // Sheets of numbers compress to about a tenth (measured on survey
-    // reports); the estimate only moves the progress.
+    // A sheet's XML compresses to roughly a tenth; the estimate only moves
+    // the progress, which stays short of its end until the close is done.
     if (!CloseWithProgress(wb, temp, 0.1 * (sheetBytes + 40.0 * static_cast<double>(cells.size())), *Progress,
                            err)) {
       Message = ExportStoppedText(FileName);

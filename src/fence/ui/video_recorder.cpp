@@ -112,7 +112,8 @@ void Tvidfrm::GrabFrame() {
   if (picture.isNull()) return;
   // A frame that cannot be written (a full disk) ends the recording at once:
   // a film with a hole, or cut off with no word, is no film.
-  if (!writer_.AddFrame(EncodeJpegFrame(picture, writer_.Width(), writer_.Height()))) RecordingFailed();
+  const std::string jpeg = EncodeJpegFrame(picture, writer_.Width(), writer_.Height());
+  if (!jpeg.empty() && !writer_.AddFrame(jpeg)) RecordingFailed();
 }
 
 void Tvidfrm::ShowTime() {
