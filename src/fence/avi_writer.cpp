@@ -97,74 +97,74 @@ bool AviWriter::Open(const std::string& path, int width, int height, int frameMi
   size_ = 0;
   index_.clear();
   maxFrame_ = 0;
-  Bytes out_;
+  Bytes head;
   const std::uint32_t w = static_cast<std::uint32_t>(width_), h = static_cast<std::uint32_t>(height_);
-  out_.PutTag("RIFF");
-  riffSize_ = out_.tellp();
-  out_.Put32(0);
-  out_.PutTag("AVI ");
-  out_.PutTag("LIST");
-  out_.Put32(4 + 8 + 56 + 8 + 4 + 8 + 56 + 8 + 40);
-  out_.PutTag("hdrl");
-  out_.PutTag("avih");
-  out_.Put32(56);
-  out_.Put32(static_cast<std::uint32_t>(frameMicroseconds));
-  out_.Put32(0);  // max bytes per second: unknown
-  out_.Put32(0);
-  out_.Put32(kHasIndex);
-  totalFrames_ = out_.tellp();
-  out_.Put32(0);
-  out_.Put32(0);
-  out_.Put32(1);  // streams
-  avihBuffer_ = out_.tellp();
-  out_.Put32(0);
-  out_.Put32(w);
-  out_.Put32(h);
-  for (int i = 0; i < 4; ++i) out_.Put32(0);
-  out_.PutTag("LIST");
-  out_.Put32(4 + 8 + 56 + 8 + 40);
-  out_.PutTag("strl");
-  out_.PutTag("strh");
-  out_.Put32(56);
-  out_.PutTag("vids");
-  out_.PutTag("MJPG");
-  out_.Put32(0);  // flags
-  out_.Put16(0);  // priority
-  out_.Put16(0);  // language
-  out_.Put32(0);  // initial frames
+  head.PutTag("RIFF");
+  riffSize_ = head.tellp();
+  head.Put32(0);
+  head.PutTag("AVI ");
+  head.PutTag("LIST");
+  head.Put32(4 + 8 + 56 + 8 + 4 + 8 + 56 + 8 + 40);
+  head.PutTag("hdrl");
+  head.PutTag("avih");
+  head.Put32(56);
+  head.Put32(static_cast<std::uint32_t>(frameMicroseconds));
+  head.Put32(0);  // max bytes per second: unknown
+  head.Put32(0);
+  head.Put32(kHasIndex);
+  totalFrames_ = head.tellp();
+  head.Put32(0);
+  head.Put32(0);
+  head.Put32(1);  // streams
+  avihBuffer_ = head.tellp();
+  head.Put32(0);
+  head.Put32(w);
+  head.Put32(h);
+  for (int i = 0; i < 4; ++i) head.Put32(0);
+  head.PutTag("LIST");
+  head.Put32(4 + 8 + 56 + 8 + 40);
+  head.PutTag("strl");
+  head.PutTag("strh");
+  head.Put32(56);
+  head.PutTag("vids");
+  head.PutTag("MJPG");
+  head.Put32(0);  // flags
+  head.Put16(0);  // priority
+  head.Put16(0);  // language
+  head.Put32(0);  // initial frames
   // Rate / scale frames per second: one frame per frameMicroseconds.
-  out_.Put32(static_cast<std::uint32_t>(frameMicroseconds));
-  out_.Put32(1000000);
-  out_.Put32(0);  // start
-  streamLength_ = out_.tellp();
-  out_.Put32(0);
-  strhBuffer_ = out_.tellp();
-  out_.Put32(0);
-  out_.Put32(0xFFFFFFFFu);  // default quality
-  out_.Put32(0);            // sample size: frames vary
-  out_.Put16(0);
-  out_.Put16(0);
-  out_.Put16(static_cast<std::uint16_t>(w));
-  out_.Put16(static_cast<std::uint16_t>(h));
-  out_.PutTag("strf");
-  out_.Put32(40);
-  out_.Put32(40);
-  out_.Put32(w);
-  out_.Put32(h);
-  out_.Put16(1);
-  out_.Put16(24);
-  out_.PutTag("MJPG");
-  out_.Put32(w * h * 3);
-  out_.Put32(0);
-  out_.Put32(0);
-  out_.Put32(0);
-  out_.Put32(0);
-  out_.PutTag("LIST");
-  moviSize_ = out_.tellp();
-  out_.Put32(0);
-  moviStart_ = out_.tellp();
-  out_.PutTag("movi");
-  if (!Write(out_.b)) {
+  head.Put32(static_cast<std::uint32_t>(frameMicroseconds));
+  head.Put32(1000000);
+  head.Put32(0);  // start
+  streamLength_ = head.tellp();
+  head.Put32(0);
+  strhBuffer_ = head.tellp();
+  head.Put32(0);
+  head.Put32(0xFFFFFFFFu);  // default quality
+  head.Put32(0);            // sample size: frames vary
+  head.Put16(0);
+  head.Put16(0);
+  head.Put16(static_cast<std::uint16_t>(w));
+  head.Put16(static_cast<std::uint16_t>(h));
+  head.PutTag("strf");
+  head.Put32(40);
+  head.Put32(40);
+  head.Put32(w);
+  head.Put32(h);
+  head.Put16(1);
+  head.Put16(24);
+  head.PutTag("MJPG");
+  head.Put32(w * h * 3);
+  head.Put32(0);
+  head.Put32(0);
+  head.Put32(0);
+  head.Put32(0);
+  head.PutTag("LIST");
+  moviSize_ = head.tellp();
+  head.Put32(0);
+  moviStart_ = head.tellp();
+  head.PutTag("movi");
+  if (!Write(head.b)) {
     message = error_;
     Abandon();
     return false;
