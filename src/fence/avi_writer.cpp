@@ -72,7 +72,8 @@ bool AviWriter::Patch32(std::uint64_t at, std::uint32_t v) {
   return true;
 }
 
-bool AviWriter::Open(const std::string& path, int width, int height, int frameMicroseconds, std::string& message) {
+bool AviWriter::Open(const std::string& path, int width, int height, int frameMicroseconds,
+                     std::string& message) {
   Abandon();
   error_.clear();
   failed_ = false;
@@ -220,7 +221,8 @@ bool AviWriter::Close() {
   if (::close(fd_) != 0 && !failed_) Fail("Cannot write the film", errno);
   fd_ = -1;
   if (!failed_ && !GiveTargetMode(temporary_, target_)) Fail("Cannot give the film the mode of", errno);
-  if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("Cannot put the film in place of", errno);
+  if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+    Fail("Cannot put the film in place of", errno);
   if (failed_) {
     ::unlink(temporary_.c_str());
     temporary_.clear();

@@ -30,7 +30,8 @@ class StopAfterPolls : public ProgressObserver {
 TEST(ExportStop, EveryExportStopsWithoutAFile) {
   constexpr int n = 40;
   ProfileData profile;
-  for (int i = 0; i < n; ++i) profile.Stations.push_back(LayeredStation(10.0 * i, {0, 10, 30}, {100, 20, 500}));
+  for (int i = 0; i < n; ++i)
+    profile.Stations.push_back(LayeredStation(10.0 * i, {0, 10, 30}, {100, 20, 500}));
   const arStationData& stations = profile.Stations.vec();
   using Export = std::function<bool(const std::string& base, std::string& message, ExportProgress*)>;
   const struct {
@@ -77,7 +78,9 @@ TEST(ExportStop, EveryExportStopsWithoutAFile) {
         ok = c.run(dir.File("out"), message, &progress);
       }
       InstallProgress(nullptr);
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                              std::filesystem::directory_iterator()),
+                1);
       EXPECT_FALSE(StopRequested.load());
       if (polls == 1 << 30) {
         EXPECT_TRUE(ok) << message;

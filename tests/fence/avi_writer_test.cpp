@@ -83,7 +83,7 @@ TEST_F(AviWriterTest, TheEarlierFilmStaysUntilTheNewOneIsComplete) {
     ASSERT_GT(film.size(), 300u);
     EXPECT_EQ(film.substr(0, 4), "RIFF");
     EXPECT_EQ(Le32(film, 4), film.size() - 8);
-    EXPECT_EQ(Le32(film, 48), 3u);  // avih total frames
+    EXPECT_EQ(Le32(film, 48), 3u);   // avih total frames
     EXPECT_EQ(Le32(film, 140), 3u);  // strh length
     const size_t idx = film.rfind("idx1");
     ASSERT_NE(idx, std::string::npos);
