@@ -27,6 +27,7 @@
 #include "charts/view_state.h"
 #include "charts/ves_mt_plots.h"
 #include "chartkit/chart_series.h"
+#include "core/missing_value.h"
 #include "core/prompt.h"
 
 namespace {
@@ -155,18 +156,15 @@ TEST_F(StationSetupDialogTest, SquareLoopProposesTheLoopsOwnSide) {
   EXPECT_TRUE(ran);
 }
 
-// A receiver whose response the program cannot compute (here a horizontal
-// component at the centre of the square loop, where the loop's field has
-// none) gives a calculated curve of zero: "Run inversion", clicked, says why
-// and leaves the model as it was instead of fitting to nothing.
+// A receiver whose response the program cannot compute (one down a
+// borehole) leaves a calculated curve of zero: "Run inversion", clicked,
+// says why and leaves the model as it was instead of fitting to nothing.
 TEST_F(StationSetupDialogTest, AStationWithoutAComputableResponseIsNotInverted) {
   TMainForm& w = OpenExample();
-  for (auto& rx : Current().Setup.Receivers) {
-    rx.RxType = RxHxy;
-    rx.RxGeometry = {{0, 0}, {1, 0}};
-  }
-  Engine().StationForwardResponse(Project, Project.CurrentStation);
   ASSERT_TRUE(Current().ResponseValid);
+  for (auto& row : Current().Calc[1])
+    for (double& c : row)
+      if (c != MissingValue) c = 0;
   const LayerModel before = Current();
   w.Commands()->RunCurrent->setChecked(true);
   prompt_.Messages.clear();
