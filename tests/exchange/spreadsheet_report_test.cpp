@@ -211,7 +211,7 @@ TEST(SpreadsheetReport, FilesOfBothKinds) {
 
 // A report longer than a sheet goes on in further sheets, each beginning
 // with a whole station in its second row; no cell is lost. (A sheet holds
-// 1,048,576 rows, a survey of 50,000 stations about 1.5 million.)
+// 1,048,576 rows, a survey of 50,000 stations about 1.4 million.)
 TEST(SpreadsheetReport, AReportLongerThanASheetGoesOnInTheNextSheets) {
   if (!SpreadsheetWorkbooksAvailable()) GTEST_SKIP() << "built without libxlsxwriter";
   SKIP_WITHOUT_PYTHON_MODULE("openpyxl");
