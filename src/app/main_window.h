@@ -317,6 +317,11 @@ class TMainForm : public QMainWindow {
   bool autosaveFallbackTold_ = false;
   // An autosave failure was shown in the status bar; cleared by a written copy.
   bool autosaveFailureTold_ = false;
+  // The work of AutosaveNow, SaveChosen and OpenChosenFiles, which tell of
+  // what these throw.
+  bool AutosaveNowGuarded();
+  bool SaveChosenFile(const QString& fileName, int filterIndex);
+  bool OpenChosenFilesNow(const QStringList& files, int filterIndex);
   bool AutosaveWritten();
   bool AutosaveFailed(const std::string& message);
   ProjectLock projectLock_;

@@ -12,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/globals.h"
 #include "core/interpolation.h"
+#include "core/model_limits.h"
 #include "core/open_progress.h"
 #include "core/project_file_bytes.h"
 #include "core/project_file_writer.h"
@@ -183,7 +184,7 @@ void InstallProjectImage(ProjectImage&& im, po& P) {
   ForwardModelDefaultParamType = im.ForwardModelDefaultParamType;
   ForwardModelDefaultDimensionType = im.ForwardModelDefaultDimensionType;
   ForwardModelDefaultDimensionIndex = im.ForwardModelDefaultDimensionIndex;
-  ForwardModelDefaultLayerNumb = im.ForwardModelDefaultLayerNumb;
+  ForwardModelDefaultLayerNumb = StartModelLayerCount(im.ForwardModelDefaultLayerNumb);
   ForwardModelDefaultThicknessKoeff = im.ForwardModelDefaultThicknessKoeff;
   ForwardModelDefaultParamKoeff = im.ForwardModelDefaultParamKoeff;
   // The unit factor and the hard thickness bounds are constants of the
