@@ -20,6 +20,7 @@
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -239,6 +240,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
   }
+  hoverHint_ = new QLabel(this);
+  hoverHint_->setObjectName("HoverHint");
+  statusBar()->addPermanentWidget(hoverHint_);
+  hoverHint_->hide();
   progress_ = std::make_unique<QtProgressObserver>(
       [this](int panel, const std::string& text) {
         if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
@@ -399,6 +404,22 @@ QAction* TMainForm::Action(const QString& name) const {
 QMenu* TMainForm::Menu(const QString& name) const {
   auto it = menus_.find(name);
   return it == menus_.end() ? nullptr : it->second;
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  // Hints of several lines (the run button's) read as one.
+  QString tip = static_cast<QStatusTipEvent*>(event)->tip().simplified();
+  if (tip.isEmpty()) {
+    hoverHint_->clear();
+    hoverHint_->hide();
+    return true;
+  }
+  // At most a third of the bar: the panels keep the rest.
+  const int room = std::max(80, statusBar()->width() / 3);
+  hoverHint_->setText(hoverHint_->fontMetrics().elidedText(tip, Qt::ElideRight, room));
+  hoverHint_->show();
+  return true;
 }
 
 QLabel* TMainForm::StatusPanel(int index) const {
