@@ -707,6 +707,13 @@ void TMainForm::CollectSettingsState() {
   settingsState_.CorrectCoilDirections = Action("Correctcoildirections1")->isChecked();
 }
 
+// A project saved is listed like one opened: it is the file the user comes
+// back to.
+void TMainForm::AddRecentFile(const std::string& file) {
+  recent_->AddFile(file);
+  RebuildRecentMenu();
+}
+
 void TMainForm::RebuildRecentMenu() {
   QMenu* menu = Menu("Recent1");
   for (QAction* a : recentActions_) {
@@ -833,10 +840,9 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     LastFileName = file;
     openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
-    if (file.find("tdf") != std::string::npos || file.find("tdp") != std::string::npos) {
-      recent_->AddFile(file);
-      RebuildRecentMenu();
-    }
+    // Only the program's own files reopen from the list (the entry gives no
+    // instrument format to read another with).
+    if (const std::string ext = LowerFileExtension(file); ext == ".tdf" || ext == ".tdp") AddRecentFile(file);
     if (files.size() == 1)
       SetCaptionFor(FileNameOnly(file));
     else
@@ -995,6 +1001,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       saveDialogFile_ = QString::fromStdString(written);
       SetCaptionFor(FileNameOnly(written));
       MarkProjectSaved();
+      AddRecentFile(project);
       break;
     }
     case SaveTarget::CalculatedAsData:
@@ -1013,6 +1020,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
+        AddRecentFile(project);
       }
       break;
     }

@@ -274,6 +274,7 @@ class TMainForm : public QMainWindow {
   void ApplySettingsState();
   void CollectSettingsState();
   void RebuildRecentMenu();
+  void AddRecentFile(const std::string& file);
   void EnableModelCommands();
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
