@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/progress_observer.h"
@@ -10,7 +9,7 @@ struct StationData;
 // How a run of one station ended, for the status bar's closing line.
 struct StationRunEnd {
   bool Stopped = false;  // Esc or Stop
-  int Iterations = 0;    // iterations begun
+  int Iterations = 0;    // iterations made
   double Misfit = 0;     // the station's misfit in percent after the run (MissingValue: none)
   std::string Note;      // what the run itself said at its end (values at a limit, a poor fit), or empty
 };
@@ -24,8 +23,9 @@ std::string StationRunFailedText();
 
 // Watches one single-station run from its start to its end: stands in front
 // of the progress observer for the window thread while it lives and sorts
-// what the run reports on the status bar's line into progress (the
-// iteration lines) and the run's closing note.
+// what the run reports on the status bar's line into progress (one line per
+// iteration, while the run holds the model: InversionBusy) and the run's
+// closing note (what it reports after letting go of the model).
 class StationRunWatch : public ProgressObserver {
  public:
   StationRunWatch();
@@ -43,7 +43,7 @@ class StationRunWatch : public ProgressObserver {
  private:
   ProgressObserver& outer_;
   ProgressObserver* previousThread_;
-  std::uint64_t iterationsBefore_;
+  int iterations_ = 0;
   bool stopped_ = false;
   std::string note_;
 };
