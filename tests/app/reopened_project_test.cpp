@@ -160,12 +160,12 @@ TEST_F(ReopenedProjectTest, ASavedProjectIsRecentAndReopensOnItsLine) {
   std::vector<std::string> titles;
   for (const StationData& s : Project.Profile.Stations) titles.push_back(s.Title);
   const auto recentFiles = [](TMainForm& w) {
-    std::vector<QString> files;
+    std::vector<std::string> files;
     for (QAction* a : w.Menu("Recent1")->actions())
-      if (a->objectName().startsWith("FileOpen")) files.push_back(a->text());
+      if (a->objectName().startsWith("FileOpen")) files.push_back(a->text().toStdString());
     return files;
   };
-  const QString project = QString::fromStdString(dir_.File("second-line.tdp"));
+  const std::string project = dir_.File("second-line.tdp");
   ASSERT_TRUE(first.SaveChosen(QString::fromStdString(dir_.File("second-line")), 1));
   ASSERT_FALSE(recentFiles(first).empty());
   EXPECT_EQ(recentFiles(first).front(), project);
@@ -176,12 +176,12 @@ TEST_F(ReopenedProjectTest, ASavedProjectIsRecentAndReopensOnItsLine) {
   w.resize(1400, 900);
   w.show();
   w.Timer1Timer();
-  const std::vector<QString> listed = recentFiles(w);
+  const std::vector<std::string> listed = recentFiles(w);
   ASSERT_FALSE(listed.empty());
   ASSERT_EQ(listed.front(), project);
   QAction* entry = nullptr;
   for (QAction* a : w.Menu("Recent1")->actions())
-    if (a->text() == project) entry = a;
+    if (a->text().toStdString() == project) entry = a;
   ASSERT_NE(entry, nullptr);
   entry->trigger();
   QApplication::processEvents();
