@@ -231,6 +231,8 @@ TEST_F(StationSetupDialogTest, PulseShapeNodeCountBoxShowsItsQuestion) {
     label = box->labelText();
     width = box->width();
     titleWidth = box->fontMetrics().horizontalAdvance(title);
+    if (const char* folder = std::getenv("QORV_SCREENSHOT_DIR"))
+      box->grab().save(QString(folder) + "/pulse-node-count-box.png");
     box->setTextValue("1");
     box->accept();
   });
