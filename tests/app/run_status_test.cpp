@@ -13,6 +13,7 @@
 
 #include "app_fixture.h"
 #include "charts/data_table.h"
+#include "charts/model_chart.h"
 #include "charts/model_commands.h"
 #include "charts/view_state.h"
 #include "charts/window_layout.h"
@@ -128,6 +129,26 @@ TEST_F(RunStatusTest, TheClosingLineCarriesTheRunsNote) {
   EXPECT_TRUE(line.startsWith("Inversion done: misfit 11.5")) << line.toStdString();
   EXPECT_TRUE(line.contains("after 1 iteration")) << line.toStdString();
   EXPECT_TRUE(line.endsWith("The fit ends above the noise of the data")) << line.toStdString();
+}
+
+// Space in the station chart inverts the station too: its line names the key
+// and then says how the run ended, as the run button's does.
+TEST_F(RunStatusTest, SpaceInTheStationChartEndsOnTheClosingLine) {
+  TMainForm& w = OpenExampleWith(prompt_);
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_NE(Project.ModelCharts[0], nullptr);
+  TModelChart& chart = *Project.ModelCharts[0];
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &chart; }, 1000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  const QString line = RunLine(w);
+  EXPECT_TRUE(line.startsWith("Key Space: Inversion done: misfit ")) << line.toStdString();
+  const int c = Project.CurrentStation;
+  ASSERT_GE(c, 0);
+  const std::string misfit = FloatToStrFixed(Project.Profile.Stations[c].Misfit, 2, true) + " %";
+  EXPECT_TRUE(line.contains(QString::fromStdString(misfit))) << line.toStdString() << " / " << misfit;
+  EXPECT_TRUE(line.endsWith("(Ctrl+Z takes it back)")) << line.toStdString();
 }
 
 // After Stop the mouse still rests on the Stop button: its hint shows beside
