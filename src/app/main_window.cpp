@@ -20,6 +20,7 @@
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -239,6 +240,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
   }
+  hoverHint_ = new QLabel(this);
+  hoverHint_->setObjectName("HoverHint");
+  statusBar()->addPermanentWidget(hoverHint_);
+  hoverHint_->hide();
   progress_ = std::make_unique<QtProgressObserver>(
       [this](int panel, const std::string& text) {
         if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
@@ -399,6 +404,22 @@ QAction* TMainForm::Action(const QString& name) const {
 QMenu* TMainForm::Menu(const QString& name) const {
   auto it = menus_.find(name);
   return it == menus_.end() ? nullptr : it->second;
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  // Hints of several lines (the run button's) read as one.
+  QString tip = static_cast<QStatusTipEvent*>(event)->tip().simplified();
+  if (tip.isEmpty()) {
+    hoverHint_->clear();
+    hoverHint_->hide();
+    return true;
+  }
+  // At most a third of the bar: the panels keep the rest.
+  const int room = std::max(80, statusBar()->width() / 3);
+  hoverHint_->setText(hoverHint_->fontMetrics().elidedText(tip, Qt::ElideRight, room));
+  hoverHint_->show();
+  return true;
 }
 
 QLabel* TMainForm::StatusPanel(int index) const {
@@ -686,6 +707,13 @@ void TMainForm::CollectSettingsState() {
   settingsState_.CorrectCoilDirections = Action("Correctcoildirections1")->isChecked();
 }
 
+// A project saved is listed like one opened: it is the file the user comes
+// back to.
+void TMainForm::AddRecentFile(const std::string& file) {
+  recent_->AddFile(file);
+  RebuildRecentMenu();
+}
+
 void TMainForm::RebuildRecentMenu() {
   QMenu* menu = Menu("Recent1");
   for (QAction* a : recentActions_) {
@@ -838,10 +866,9 @@ bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
     LastFileName = file;
     openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
-    if (file.find("tdf") != std::string::npos || file.find("tdp") != std::string::npos) {
-      recent_->AddFile(file);
-      RebuildRecentMenu();
-    }
+    // Only the program's own files reopen from the list (the entry gives no
+    // instrument format to read another with).
+    if (const std::string ext = LowerFileExtension(file); ext == ".tdf" || ext == ".tdp") AddRecentFile(file);
     if (files.size() == 1)
       SetCaptionFor(FileNameOnly(file));
     else
@@ -1049,6 +1076,7 @@ bool TMainForm::SaveChosenFile(const QString& fileName, int filterIndex) {
         saveDialogFile_ = QString::fromStdString(named);
         SetCaptionFor(FileNameOnly(named));
         MarkProjectSaved();
+        AddRecentFile(project);
         written = {project};
         if (writeData) written.push_back(data);
       } catch (const std::bad_alloc&) {
@@ -1072,6 +1100,7 @@ bool TMainForm::SaveChosenFile(const QString& fileName, int filterIndex) {
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
+        AddRecentFile(project);
         written = {project};
       }
       break;
