@@ -174,8 +174,10 @@ BoundedLeastSquaresResult SolveBoundedLeastSquares(LeastSquaresProblem& Problem,
     hi[j] = Problem.Upper(static_cast<int>(j));
     x[j] = std::clamp(x[j], lo[j], std::max(lo[j], hi[j]));
   }
+  Problem.Project(x);
   auto project = [&](Vec& v) {
     for (size_t j = 0; j < n; ++j) v[j] = std::clamp(v[j], lo[j], std::max(lo[j], hi[j]));
+    Problem.Project(v);
   };
   const int maxEvaluations = Options.MaxEvaluations > 0 ? Options.MaxEvaluations : 100 * static_cast<int>(n + 1);
   out.x = x;

@@ -32,6 +32,10 @@ class LeastSquaresProblem {
   // The bounds (infinite where none).
   virtual double Lower(int) const { return -std::numeric_limits<double>::infinity(); }
   virtual double Upper(int) const { return std::numeric_limits<double>::infinity(); }
+  // Moves a point already within the bounds onto the feasible set where the
+  // problem has limits that a box cannot state (for example one variable's
+  // range depending on another's); the identity by default.
+  virtual void Project(std::vector<double>&) {}
 };
 
 struct BoundedLeastSquaresOptions {

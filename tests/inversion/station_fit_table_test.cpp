@@ -258,7 +258,9 @@ class StationFitTableTest : public InversionTest {
   }
   void TearDown() override {
     TrustRegionSteps = true;
-    GeodesicAcceleration = true;
+    GeodesicAcceleration = false;
+    FewLayerSolver = true;
+    FewLayerOtherStarts = true;
     TrustRegionWalk = true;
     TrustRegionFirstGrid = true;
     FirstStepReach = 0.8;

@@ -1,0 +1,201 @@
+// The few-layer (standard style) station run on the bounded least-squares
+// solver, the other starts it tries where it ends trapped on its limits, and
+// the closing note every station run leaves in the status bar.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/progress_observer.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/station_misfit.h"
+#include "forward/late_time_resistivity.h"
+#include "inversion/start_model.h"
+#include "inversion/station_inversion.h"
+#include "inversion/station_least_squares.h"
+#include "inversion/view_inputs.h"
+
+bool FewLayerSolver = true;
+bool FewLayerOtherStarts = true;
+
+namespace {
+
+// The solver's relative-reduction tolerance (MINPACK's ftol): the run has
+// converged where both the actual and the predicted fall of the objective of
+// a step are below this share of it. A reader cannot tell a misfit apart that
+// moves by less; the table in docs/inversion-real-data.md was measured with it.
+constexpr double kReductionTolerance = 1e-6;
+// A run cut off by the iteration cap while its last step still lowered the
+// objective by more than this share of it says so.
+constexpr double kStillGaining = 1e-4;
+
+bool SameScales(const std::vector<InversionDatum>& a, const std::vector<InversionDatum>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].Scale != b[k].Scale || a[k].Weight != b[k].Weight) return false;
+  return true;
+}
+
+}  // namespace
+
+bool StationInversion::UsesBoundedSolver() const {
+  // The standard style's own fit of one station: a plain weighted least-squares
+  // problem. The smooth and focused styles (a smoothing term whose weight
+  // changes as the run goes), the 1.5D windows and tied passes, the averaged
+  // Jacobian and a fixed damping keep their own step control.
+  return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria &&
+         Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm;
+}
+
+void StationInversion::BoundedRun() {
+  StationData& st = Cur();
+  LeastSquaresEnd end = LeastSquaresEnd::Converged;
+  double lastReduction = 0;
+  // The data scales and robust weights are held while the solver runs (its
+  // objective must not change under it); where they change at its end it
+  // runs again on the new ones, within the iterations left.
+  for (int pass = 0; pass < 4 && Iteration < MaxIterations && !Stopped; ++pass) {
+    StationLeastSquares problem(*this);
+    BoundedLeastSquaresOptions options;
+    options.MaxIterations = MaxIterations - Iteration;
+    options.MaxEvaluations = 1 << 20;
+    options.FTolerance = kReductionTolerance;
+    options.XTolerance = 1e-10;
+    options.Progress = [&](int, double) {
+      ++Iteration;
+      CountIteration();
+      problem.ToBest();
+      StationMisfit(st);
+      if (InvertThicknesses)
+        DepthsFromThicknesses(st);
+      else
+        ThicknessesFromDepths(st);
+      if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
+      CurrentProgress().Progress(
+          5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+      return !Stop();
+    };
+    const BoundedLeastSquaresResult r = SolveBoundedLeastSquares(problem, problem.Current(), options);
+    problem.ToBest();
+    end = r.End;
+    lastReduction = r.LastReduction;
+    if (Stopped || r.End == LeastSquaresEnd::Failed) break;
+    const std::vector<InversionDatum> before = Data;
+    UpdateDataScales();
+    if (RobustWeights) RobustReweightData();
+    if (SameScales(before, Data)) break;
+  }
+  StillGaining = !Stopped && end == LeastSquaresEnd::IterationLimit && lastReduction > kStillGaining;
+}
+
+bool StationInversion::TrappedAboveNoise() const {
+  if (!(ChiSquareAtErrors() > 1.0)) return false;
+  // A chargeability at 0 or a layer at the thickness floor: the corners a
+  // run settles in when its path crossed the plateau without polarisation or
+  // squeezed a layer out.
+  for (const auto& e : Params) {
+    if (e.Station != Current) continue;
+    if ((e.Kind == 1 || e.IsGeometry) && LimitSide(e) < 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The median late-time apparent resistivity of the station's first receiver
+// over the gates that give one; 0 when none does.
+double LateTimeResistivity(const po& P, const StationData& s) {
+  if (s.Data[1].empty()) return 0.0;
+  arofdoubleM rho;
+  LateTimeApparentResistivity(s.Setup, 0, P.Profile.Times, rho, 1.0, s.Data[1][0]);
+  std::vector<double> ok;
+  // The later half of the usable gates: the early ones see the top layer only.
+  for (double v : rho)
+    if (v != MissingValue && v > 0 && std::isfinite(v)) ok.push_back(v);
+  if (ok.empty()) return 0.0;
+  ok.erase(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(ok.size() / 2));
+  std::sort(ok.begin(), ok.end());
+  return ok[ok.size() / 2];
+}
+
+}  // namespace
+
+std::vector<StationData> StationInversion::OtherStarts(const StationData& Start) const {
+  std::vector<StationData> starts;
+  const size_t n = Start.Params[0].size();
+  if (n == 0) return starts;
+  // The start the program makes for an imported sounding, in the run's
+  // number of layers: its resistivities and thicknesses, the rest as the
+  // run's start has it.
+  StationData import = Start;
+  AutoStartModel(import, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
+                 ForwardModelDefaultDimensionIndex, static_cast<int>(n), ForwardModelDefaultThicknessKoeff,
+                 ForwardModelDefaultParamKoeff);
+  if (import.Params[0].size() == n && import.Thickness.size() + 1 == n) {
+    StationData s = Start;
+    s.Params[0] = import.Params[0];
+    s.Thickness = import.Thickness;
+    DepthsFromThicknesses(s);
+    starts.push_back(s);
+  }
+  // A half-space at the late-time apparent resistivity, on the start's
+  // layers.
+  const double rho = LateTimeResistivity(P, Start);
+  if (rho > 0) {
+    StationData s = Start;
+    for (size_t k = 0; k < n; ++k)
+      if (!(k < s.ParamFixed[0].size() && s.ParamFixed[0][k]))
+        s.Params[0][k] = std::clamp(rho, ParamMinLimits[0], ParamMaxLimits[0]);
+    starts.push_back(s);
+  }
+  return starts;
+}
+
+void StationInversion::TryOtherStarts(const StationData& Start) {
+  StationData& st = Cur();
+  StartDepths = st.Depth;
+  if (!SetUp() || !TrappedAboveNoise()) return;
+  StationData best = st;
+  double bestObjective = DataObjectiveOfStation();
+  const bool gaining = StillGaining;
+  for (const StationData& from : OtherStarts(Start)) {
+    if (Stopped) break;
+    if (FollowsSignReversal) {
+      // The two paths of a run with the Cole-Cole values free, from this
+      // start; it keeps the better of them and the present fit.
+      st = best;
+      PolarisationAfterResistivity(from);
+    } else {
+      st = from;
+      StartDepths = st.Depth;
+      if (!SetUp()) continue;
+      Iterate();
+      SmoothingFactor = RememberedSmoothing;
+    }
+    if (Stopped) break;
+    const double objective = DataObjectiveOfStation();
+    if (objective < bestObjective) {
+      bestObjective = objective;
+      best = st;
+      StartKept = false;
+    }
+  }
+  st = best;
+  StillGaining = gaining && !Stopped;
+  StartDepths = st.Depth;
+  SetUp();
+}
+
+std::string ClosingNote(double Misfit, double Chi, bool Stopped) {
+  const std::string misfit = "misfit " + FloatToStrFixed(Misfit, 2, true) + " %";
+  if (Stopped) return "Inversion stopped: " + misfit;
+  if (!std::isfinite(Chi)) return "Inversion done: " + misfit;
+  if (Chi <= 1.0) return "Inversion done: " + misfit + ", at the noise of the data";
+  return "Inversion done above the noise of the data: " + misfit + ", chi-square " + FloatToStrGeneral(Chi, 3) +
+         " per point. Try another start model, the global search or more iterations";
+}
