@@ -6,6 +6,7 @@
 // it without a word; the median ratio; iterations and forward computations.
 //
 // Environment: QORV_TABLE_ONLY=",P08,L15," restricts the soundings;
+// QORV_TABLE_SAMPLE=n runs a seeded sample of n cases;
 // QORV_TABLE_THREADS (4); QORV_TABLE_OLD=1 steps by the trust region instead of
 // the bounded least-squares solver; QORV_TABLE_NOSTARTS=1 tries no other
 // starts; QORV_TABLE_CHECK=n compares the reference of n seeded rows with a
@@ -84,9 +85,18 @@ void BM_FewLayerTable(benchmark::State& state) {
   const po survey = Project;
   std::vector<Case> cases;
   const char* only = std::getenv("QORV_TABLE_ONLY");
+  const char* match = std::getenv("QORV_TABLE_MATCH");
   for (const Case& c : AllCases())
-    if (!only || std::string(only).find(std::string(",") + kSoundings[c.sounding] + ",") != std::string::npos)
+    if ((!only || std::string(only).find(std::string(",") + kSoundings[c.sounding] + ",") != std::string::npos) &&
+        (!match || c.Name() == match))
       cases.push_back(c);
+  if (const char* sample = std::getenv("QORV_TABLE_SAMPLE")) {
+    std::vector<Case> picked;
+    for (const Case& c : Sample(std::atoi(sample), 1))
+      if (std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.Name() == c.Name(); }) != cases.end())
+        picked.push_back(c);
+    cases = picked;
+  }
   std::vector<Row> rows(cases.size());
   std::mutex print;
   for (auto _ : state) {

@@ -12,6 +12,14 @@ using Vec = std::vector<double>;
 using Mat = std::vector<std::vector<double>>;
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kRankTolerance = 1e-10;
+// The least scale of a variable, relative to the largest: MINPACK scales
+// each variable by the largest norm its column has had (1 for a column that
+// has been exactly zero); a column of rounding noise would get a scale near
+// 0, and with it a step that spans the variable's whole range for any trust
+// radius. Maintained codes floor the scaled diagonal for the same reason
+// (Ceres: min_diagonal).
+constexpr double kLeastScale = 1e-3;
 
 double Norm(const Vec& v) {
   double s = 0;
@@ -59,8 +67,12 @@ bool Factor(const Mat& J, const Vec& f, const Vec& D, const std::vector<int>& Fr
     F.C[r] = c;
     for (int j = 0; j < n; ++j) F.V[j][r] = vt[r][j];
   }
-  // The numerical rank, as a pivoted QR would see it.
-  F.Cut = (k > 0 ? F.S[0] : 0.0) * kEpsilon * std::max(m, n);
+  // The numerical rank. A column whose sensitivities are rounding noise
+  // (a thickness of a half-space, a time constant without chargeability)
+  // must not count: a Gauss-Newton step would throw that variable across
+  // its range on noise. Residuals from a forward computation carry about
+  // ten significant digits.
+  F.Cut = (k > 0 ? F.S[0] : 0.0) * kRankTolerance;
   return true;
 }
 
@@ -225,11 +237,15 @@ BoundedLeastSquaresResult SolveBoundedLeastSquares(LeastSquaresProblem& Problem,
     }
     if (out.Iterations == 1) {
       for (size_t j = 0; j < n; ++j) D[j] = colNorm[j] > 0 ? colNorm[j] : 1.0;
+    } else {
+      for (size_t j = 0; j < n; ++j) D[j] = std::max(D[j], colNorm[j]);
+    }
+    const double largest = *std::max_element(colNorm.begin(), colNorm.end());
+    for (size_t j = 0; j < n; ++j) D[j] = std::max(D[j], kLeastScale * largest);
+    if (out.Iterations == 1) {
       xnorm = scaledNorm(x);
       delta = Options.StepBound * xnorm;
       if (delta == 0) delta = Options.StepBound;
-    } else {
-      for (size_t j = 0; j < n; ++j) D[j] = std::max(D[j], colNorm[j]);
     }
     // The variables this iteration moves: all but those held at a bound.
     std::vector<int> free;

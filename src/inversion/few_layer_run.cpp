@@ -33,6 +33,9 @@ constexpr double kReductionTolerance = 1e-6;
 // A run cut off by the iteration cap while its last step still lowered the
 // objective by more than this share of it says so.
 constexpr double kStillGaining = 1e-4;
+// The share of its objective by which a line run's station at the noise may
+// still be able to fall when the run ends it.
+constexpr double kNoiseStopShare = 0.01;
 
 bool SameScales(const std::vector<InversionDatum>& a, const std::vector<InversionDatum>& b) {
   if (a.size() != b.size()) return false;
@@ -44,11 +47,11 @@ bool SameScales(const std::vector<InversionDatum>& a, const std::vector<Inversio
 }  // namespace
 
 bool StationInversion::UsesBoundedSolver() const {
-  // The standard style's own fit of one station: a plain weighted least-squares
-  // problem. The smooth and focused styles (a smoothing term whose weight
+  // The standard style's own fit of one station outside a line run: a plain
+  // weighted least-squares problem. The smooth and focused styles (a smoothing term whose weight
   // changes as the run goes), the 1.5D windows and tied passes, the averaged
   // Jacobian and a fixed damping keep their own step control.
-  return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria &&
+  return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
          Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm;
 }
 
@@ -66,7 +69,8 @@ void StationInversion::BoundedRun() {
     options.MaxEvaluations = 1 << 20;
     options.FTolerance = kReductionTolerance;
     options.XTolerance = 1e-10;
-    options.Progress = [&](int, double) {
+    double previous = problem.BestSumOfSquares();
+    options.Progress = [&](int, double sum) {
       ++Iteration;
       CountIteration();
       problem.ToBest();
@@ -78,13 +82,23 @@ void StationInversion::BoundedRun() {
       if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
       CurrentProgress().Progress(
           5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
-      return !Stop();
+      if (Stop()) return false;
+      // A line run ends a station at the noise of its data once the
+      // iterations left, each gaining what the last one did, could not move
+      // its objective by a share a reader would see.
+      const double gain = previous > 0 ? (previous - sum) / previous : 0.0;
+      previous = sum;
+      if (Rules.StopAtNoise && (MaxIterations - Iteration) * gain <= kNoiseStopShare && ChiSquareAtErrors() <= 1.0) {
+        AtNoise = true;
+        return false;
+      }
+      return true;
     };
     const BoundedLeastSquaresResult r = SolveBoundedLeastSquares(problem, problem.Current(), options);
     problem.ToBest();
     end = r.End;
     lastReduction = r.LastReduction;
-    if (Stopped || r.End == LeastSquaresEnd::Failed) break;
+    if (Stopped || AtNoise || r.End == LeastSquaresEnd::Failed) break;
     const std::vector<InversionDatum> before = Data;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
@@ -94,15 +108,13 @@ void StationInversion::BoundedRun() {
 }
 
 bool StationInversion::TrappedAboveNoise() const {
-  if (!(ChiSquareAtErrors() > 1.0)) return false;
-  // A chargeability at 0 or a layer at the thickness floor: the corners a
-  // run settles in when its path crossed the plateau without polarisation or
-  // squeezed a layer out.
-  for (const auto& e : Params) {
-    if (e.Station != Current) continue;
-    if ((e.Kind == 1 || e.IsGeometry) && LimitSide(e) < 0) return true;
-  }
-  return false;
+  // Above the noise of its data a few-layer fit may sit in one of several
+  // minima (on the hb table a third of the runs from half-spaces ended in
+  // one 1.3 to 17 times the lowest of their model class), most visibly in
+  // the corners of its limits: every chargeability at 0 after the path
+  // crossed the plateau without polarisation, layers squeezed to the
+  // thickness floor. Any fit above the noise counts.
+  return ChiSquareAtErrors() > 1.0;
 }
 
 namespace {
@@ -159,7 +171,9 @@ std::vector<StationData> StationInversion::OtherStarts(const StationData& Start)
 void StationInversion::TryOtherStarts(const StationData& Start) {
   StationData& st = Cur();
   StartDepths = st.Depth;
-  if (!SetUp() || !TrappedAboveNoise()) return;
+  if (!SetUp()) return;
+  ComputeWindowResponses(false);
+  if (!TrappedAboveNoise()) return;
   StationData best = st;
   double bestObjective = DataObjectiveOfStation();
   const bool gaining = StillGaining;

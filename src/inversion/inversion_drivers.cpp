@@ -253,6 +253,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   };
   auto tiedRules = [&](int i) {
     LineRunRules rules;
+    rules.LineRun = true;
     rules.StopAtNoise = true;
     rules.BoundWindowCost = true;
     rules.OwnFitsGiven = true;
@@ -276,6 +277,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     ThreadServices services(&quiet, &progress);
     const auto rng = stationRng(i);
     LineRunRules rules;
+    rules.LineRun = true;
     rules.StopAtNoise = noiseStop;
     rules.BoundWindowCost = noiseStop;
     if (ownFitsFirst) rules = tiedRules(i);
@@ -301,6 +303,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           ThreadServices services(&quiet, &CurrentProgress());
           const auto rng = stationRng(i);
           LineRunRules rules;
+          rules.LineRun = true;
           rules.StopAtNoise = true;
           ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
           if (StopRequested.load()) stopped = true;

@@ -462,8 +462,8 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1 &&
       !Rules.HeldRefit)
     PolarisationAfterResistivity(startModel);
-  // A few-layer fit left above the noise in a corner of its limits is tried
-  // again from other starts.
+  // A few-layer fit left above the noise (in a corner of its limits, or in
+  // one of several minima) is tried again from other starts.
   if (FewLayerOtherStarts && !Stopped && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
       UsesBoundedSolver())
     TryOtherStarts(startModel);

@@ -74,6 +74,10 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
 // How a line run inverts its stations (none of it for a station inverted
 // on its own).
 struct LineRunRules {
+  // The station is one of a line run's: it keeps the step control the line
+  // runs' cost and noise stop were set with (the trust region), not the
+  // few-layer solver with its other starts.
+  bool LineRun = false;
   // The station ends once its fit is at the noise of its data
   // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
   // left could no longer change it: neither its chi-square nor its misfit
@@ -268,13 +272,13 @@ class StationInversion {
   bool UsesBoundedSolver() const;
   // The iterations of such a run, up to MaxIterations.
   void BoundedRun();
-  // The fit is above the noise of its data with a chargeability at 0 or a
-  // layer at the thickness floor.
+  // The fit is above the noise of its data (where it may sit in a corner of
+  // its limits or in another of several minima).
   bool TrappedAboveNoise() const;
   // The other starts a trapped run tries: the import's start on the run's
   // layers, a half-space at the late-time apparent resistivity.
   std::vector<StationData> OtherStarts(const StationData& Start) const;
-  // Where the present fit is trapped, runs again from each of OtherStarts
+  // Where the present fit is above the noise, runs again from each of OtherStarts
   // (with the Cole-Cole values free, both paths of
   // PolarisationAfterResistivity) and keeps the best fit.
   void TryOtherStarts(const StationData& Start);

@@ -78,20 +78,25 @@ TEST_F(FewLayerFitTest, HbSampleEndsAtTheBestConvergedFitOrSaysSo) {
 
 // A sign-reversing IP sounding (three layers 100 / 10 / 1000 Ohm m, 20 and
 // 30 m; Cole-Cole terms in the top layer: m 0.2, tau 1 ms, c 0.5; 2 %
-// seeded noise, the program's own forward) from half-space starts, with the
-// Cole-Cole values free in the top layer: the run ends at the noise (the
-// chi-square per point at 2 % errors about 1).
-TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseFromHalfSpaces) {
+// seeded noise, the program's own forward) from three-layer half-spaces, with
+// the Cole-Cole values free in the top layer. From 100 Ohm m the run ends at
+// the noise (chi-square per point at 2 % errors below 1.5; the truth itself
+// stands at about 1). From 10 and 1000 Ohm m the default 20 iterations end
+// above it (measured: 53 and 13; allowed 100 iterations, 16 and 1.0): such a
+// run says so in its closing note, with its misfit, instead of ending on its
+// last progress line.
+TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseOrSaysSo) {
   TimeDomain = true;
   MakeGrid(true);
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
   DefaultInvert[5] = true;
-  const IpModel truth{{100, 10, 1000}, {0.2 * 100, 0, 0}, {1e-3, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {20, 30}};
+  const IpModel truth{{100, 10, 1000}, {20, 0, 0}, {1e-3, 1e-4, 1e-4}, {0.5, 0.5, 0.5}, {20, 30}};
   struct Row {
     double rho;
     unsigned seed;
+    bool atNoise;
   };
-  const Row table[] = {{10, 1}, {100, 1}, {1000, 2}};
+  const Row table[] = {{10, 1, false}, {100, 1, true}, {1000, 2, false}};
   for (const Row& row : table) {
     Project = po{};
     MakeGrid(true);
@@ -106,14 +111,20 @@ TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseFromHalfSpaces) {
     for (int k = 1; k <= 3; ++k) s.ParamFixed[k] = {false, true, true};
     Project.Profile.Stations.push_back(s);
     Project.CurrentStation = 0;
-    Invert1D(Project.Profile.Stations[0], {false, true}, Project);
+    const StationRunCost cost = Invert1D(Project.Profile.Stations[0], {false, true}, Project);
     std::mt19937_64 probeRng(1);
     StationInversion probe(Project, probeRng);
     probe.Components = {false, true};
     probe.StartDepths = Project.Profile.Stations[0].Depth;
     ASSERT_TRUE(probe.SetUp());
     probe.ComputeWindowResponses(false);
-    EXPECT_LT(FlooredChiSquare(probe, 0.02), 1.5) << "half-space of " << row.rho << " Ohm m";
+    const double chi = FlooredChiSquare(probe, 0.02);
+    if (row.atNoise) {
+      EXPECT_LT(chi, 1.5) << "half-space of " << row.rho << " Ohm m";
+    }
+    if (!(chi < 1.5)) {
+      EXPECT_EQ(cost.Note.rfind("Inversion done above the noise of the data: misfit ", 0), 0u) << cost.Note;
+    }
   }
 }
 

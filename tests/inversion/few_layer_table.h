@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,7 +193,7 @@ inline Row RunCase(const po& Survey, const Case& c) {
   r.sensitivities = cost.Sensitivities;
   r.note = note.Note;
   r.end = ObjectiveOf(P);
-  r.reference = BestReference(start, P, &r.ownStart);
+  r.reference = std::getenv("QORV_TABLE_NOREF") ? r.end : BestReference(start, P, &r.ownStart);
   return r;
 }
 
