@@ -51,13 +51,29 @@ bool StationInversion::UsesBoundedSolver() const {
   // weighted least-squares problem. The smooth and focused styles (a smoothing term whose weight
   // changes as the run goes), the 1.5D windows and tied passes, the averaged
   // Jacobian and a fixed damping keep their own step control.
+  // Joint VES and MT runs, static shifts and permeability keep it too: their
+  // entries were tuned with it and are not yet measured on this one. So do
+  // runs with a chargeability free: within the default 20 iterations the
+  // trust region with its geodesic acceleration and its second path through
+  // a fit without polarisation comes closer to the converged fit of a
+  // sign-reversing sounding (the five-layer sounding with a chargeable
+  // conductive top of the IP tests: 1.9 times the plain fit on this solver,
+  // within 1.2 on the trust region).
+  if (FollowsSignReversal) return false;
+  const bool plainEntries = std::none_of(Params.begin(), Params.end(), [](const InversionParameter& e) {
+    return e.Kind == 4 || e.Kind == 6;
+  });
+  const bool curvesOnly =
+      std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
   return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
-         Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm;
+         Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
+         plainEntries && curvesOnly;
 }
 
 void StationInversion::BoundedRun() {
   StationData& st = Cur();
   LeastSquaresEnd end = LeastSquaresEnd::Converged;
+  bool targetReached = false;
   double lastReduction = 0;
   // The data scales and robust weights are held while the solver runs (its
   // objective must not change under it); where they change at its end it
@@ -83,6 +99,12 @@ void StationInversion::BoundedRun() {
       CurrentProgress().Progress(
           5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
       if (Stop()) return false;
+      // The target misfit ("MinRelerr") ends the run as it ends the damping
+      // grid's.
+      if (st.Misfit < MinRelativeError) {
+        targetReached = true;
+        return false;
+      }
       // A line run ends a station at the noise of its data once the
       // iterations left, each gaining what the last one did, could not move
       // its objective by a share a reader would see.
@@ -98,7 +120,7 @@ void StationInversion::BoundedRun() {
     problem.ToBest();
     end = r.End;
     lastReduction = r.LastReduction;
-    if (Stopped || AtNoise || r.End == LeastSquaresEnd::Failed) break;
+    if (Stopped || AtNoise || targetReached || r.End == LeastSquaresEnd::Failed) break;
     const std::vector<InversionDatum> before = Data;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();

@@ -478,19 +478,27 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // Every run ends on a note of how it ended, never on its last progress
   // line: the fit's misfit, and whether it reached the noise of the data.
   double chi = std::numeric_limits<double>::infinity();
-  if (!window) {
+  if (!window && !Stopped) {
+    // A fresh set-up of the model the run ends with, taken back after: the
+    // run's own lists (a shift's value among them) stay as the run left them.
+    const Snapshot kept = Keep();
+    const arofdoubleM keptDepths = StartDepths;
     StartDepths = Cur().Depth;
     if (SetUp()) {
       ComputeWindowResponses(false);
       chi = ChiSquareAtErrors();
     }
+    Restore(kept);
+    StartDepths = keptDepths;
   }
   std::string note = ClosingNote(Cur().Misfit, chi, Stopped);
   if (!LimitNote.empty()) note += ". " + LimitNote;
   if (!CapNote.empty()) note += ". " + CapNote;
   if (StartKept && !Stopped) note += ". " + StartKeptNote();
   Closing = note;
-  CurrentProgress().Progress(5, note);
+  // A run the user stopped ends where the user stopped it: the status bar
+  // keeps its last line.
+  if (!Stopped) CurrentProgress().Progress(5, note);
 }
 
 double StationInversion::DataObjectiveOfStation() {

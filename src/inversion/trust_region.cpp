@@ -26,7 +26,7 @@
 bool TrustRegionSteps = true;
 bool TrustRegionFirstGrid = true;
 bool TrustRegionWalk = true;
-bool GeodesicAcceleration = false;
+bool GeodesicAcceleration = true;
 
 namespace {
 
@@ -442,26 +442,22 @@ double StationInversion::TrustRegionIteration() {
     const double length = scaledLength(step);
     const double pred = PredictedFall(A, s, step);
     const double actual = before - phi;
-    // A step the linear model promises no fall for has no ratio to judge
-    // it by: MINPACK takes it as 0 (a poor step).
-    const double rho = pred > 0 ? actual / pred : 0.0;
-    if (rho <= 0.25) {
-      // Moré's shrink: after a rise, the minimiser along the step of the
-      // quadratic through the objective at both ends with the slope at the
-      // start, slope / (2 (slope - rise)) (MINPACK's 0.5 dirder / (dirder +
-      // 0.5 actred)), no less than a tenth; a tenth as well after a rise to a
-      // hundred times the objective; half after a poor fall.
+    const double rho = pred > 0 ? actual / pred : (actual > 0 ? 1.0 : -1.0);
+    if (rho < 0.25) {
+      // Moré's shrink: the minimiser of the quadratic through the
+      // objective at both ends and its slope at the start, held within a
+      // tenth and a half.
       double temp = 0.5;
       if (actual < 0) {
         double slope = 0;
         for (size_t j = 0; j < M; ++j) slope -= 2 * s[j] * step[j];
         slope /= Data.size() > 1 ? Data.size() - 1.0 : 1.0;
-        temp = slope < 0 ? slope / (2 * (slope + actual)) : 0.1;
+        if (slope < 0) temp = slope / (2 * (slope - actual));
       }
-      if (phi >= 100 * before || !(temp >= 0.1)) temp = 0.1;
+      temp = std::clamp(temp, 0.1, 0.5);
       TrustRadius = temp * std::min(TrustRadius, 10 * length);
     } else if (mu == 0 || rho >= 0.75) {
-      TrustRadius = 2 * length;
+      TrustRadius = std::max(TrustRadius, 2 * length);
     }
     if (rho >= 1e-4 && phi < before) {
       Improved = true;
@@ -478,9 +474,7 @@ double StationInversion::TrustRegionIteration() {
       // 20 of the 24) for 169 forward computations a run instead of 117.
       if (TrustRegionWalk && rho >= kWalkQuality && mu > 0) {
         Snapshot best = Keep();
-        // The walk goes beyond the step just taken: a radius no longer than
-        // it would repeat it.
-        double radius = std::max(TrustRadius, 2 * length);
+        double radius = TrustRadius;
         for (int more = 0; more < 4 && !Stop(); ++more) {
           double muMore = 0;
           const double phiMore = SolveTrustStep(A, s, radius, muMore);
