@@ -65,7 +65,10 @@ bool StationInversion::UsesBoundedSolver() const {
   });
   const bool curvesOnly =
       std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
+  // The equivalence analysis's held re-fits keep it as well: they end on the
+  // damping grid's flat-step rule, which their count of re-fits was set with.
   return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
+         !Rules.HeldRefit &&
          Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
          plainEntries && curvesOnly;
 }

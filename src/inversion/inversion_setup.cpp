@@ -478,7 +478,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // Every run ends on a note of how it ended, never on its last progress
   // line: the fit's misfit, and whether it reached the noise of the data.
   double chi = std::numeric_limits<double>::infinity();
-  if (!window && !Stopped) {
+  if (!window && !Stopped && !Rules.HeldRefit) {
     // A fresh set-up of the model the run ends with, taken back after: the
     // run's own lists (a shift's value among them) stay as the run left them.
     const Snapshot kept = Keep();
@@ -497,8 +497,9 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (StartKept && !Stopped) note += ". " + StartKeptNote();
   Closing = note;
   // A run the user stopped ends where the user stopped it: the status bar
-  // keeps its last line.
-  if (!Stopped) CurrentProgress().Progress(5, note);
+  // keeps its last line. The equivalence analysis's re-fits leave the status
+  // bar to the analysis's own progress.
+  if (!Stopped && !Rules.HeldRefit) CurrentProgress().Progress(5, note);
 }
 
 double StationInversion::DataObjectiveOfStation() {
