@@ -117,7 +117,9 @@ TEST_F(ModelAnalysisWindowsTest, AnInversionThatEndsAtALimitSaysSoInTheStatusBar
   w.Action("abcToolbarButton4")->trigger();
   QApplication::processEvents();
   EXPECT_EQ(Current().Params[0][0], 1.5);
-  EXPECT_TRUE(w.StatusPanel(5)->text().startsWith("At a parameter limit: Resistivity 1 = 1.5"))
+  // The run's closing note comes first, then the values at a limit.
+  EXPECT_TRUE(w.StatusPanel(5)->text().startsWith("Inversion done")) << w.StatusPanel(5)->text().toStdString();
+  EXPECT_TRUE(w.StatusPanel(5)->text().contains(". At a parameter limit: Resistivity 1 = 1.5"))
       << w.StatusPanel(5)->text().toStdString();
 }
 

@@ -199,7 +199,7 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
                   r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Chi, r.reference.Iterations,
                   r.reference.Responses);
     for (const TableRow& r : rows)
-      if (r.ip.Note.rfind("At a parameter limit", 0) == 0) std::printf("  %s: %s\n", r.name.c_str(), r.ip.Note.c_str());
+      if (r.ip.Note.find("At a parameter limit") != std::string::npos) std::printf("  %s: %s\n", r.name.c_str(), r.ip.Note.c_str());
     for (const TableRow& r : rows)
       if (r.clicks > 0)
         std::printf("  %s clicked on %d more times: %.4g (3%% %.3g), %d iterations, %ld forward computations in all\n",
