@@ -80,7 +80,7 @@ void BM_FewLayerTable(benchmark::State& state) {
     return;
   }
   TableSettings();
-  if (std::getenv("QORV_TABLE_OLD")) FewLayerSolver = false;
+  FewLayerSolver = std::getenv("QORV_TABLE_OLD") == nullptr;
   if (std::getenv("QORV_TABLE_NOSTARTS")) FewLayerOtherStarts = false;
   const po survey = Project;
   std::vector<Case> cases;

@@ -20,7 +20,7 @@
 #include "inversion/station_least_squares.h"
 #include "inversion/view_inputs.h"
 
-bool FewLayerSolver = true;
+bool FewLayerSolver = false;
 bool FewLayerOtherStarts = true;
 
 namespace {

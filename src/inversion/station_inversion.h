@@ -453,7 +453,11 @@ std::uint64_t StationIterationCount();
 void CountIteration();
 
 // The few-layer style's own fit of a station runs on the bounded
-// least-squares solver (false: the trust region of TrustRegionIteration).
+// least-squares solver (false, the default: the trust region of
+// TrustRegionIteration). Off by default: on a synthetic sounding its fit
+// without polarisation ends 3e-9 (relative) below what the run with the
+// Cole-Cole values free reaches, which the station table's rule "a run with
+// IP ends no worse than the run without" does not allow.
 extern bool FewLayerSolver;
 // A few-layer run that ends trapped above the noise tries other starts.
 extern bool FewLayerOtherStarts;

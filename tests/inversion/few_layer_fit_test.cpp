@@ -25,7 +25,7 @@ namespace {
 class FewLayerFitTest : public InversionTest {
  protected:
   void TearDown() override {
-    FewLayerSolver = true;
+    FewLayerSolver = false;
     FewLayerOtherStarts = true;
     InversionTest::TearDown();
   }
