@@ -96,7 +96,18 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, deskto
 include(CPack)
 
 # Makes the package and checks its contents (about 15 s; label "package").
+# The binary's hardening is checked as far as the build has it: all of it in
+# a hardened build, all but the fortified calls in the checking build, none
+# with QORV_HARDEN off.
 if(QORV_BUILD_TESTS)
-  add_test(NAME package_contents COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR})
+  if(NOT QORV_HARDEN)
+    set(qorv_hardening none)
+  elseif(QORV_SANITIZE)
+    set(qorv_hardening checking)
+  else()
+    set(qorv_hardening full)
+  endif()
+  add_test(NAME package_contents
+           COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${qorv_hardening})
   set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 300)
 endif()

@@ -2,9 +2,13 @@
 # Makes the Debian package from a finished build folder and checks what it
 # holds, then installs the build into a scratch DESTDIR and checks the
 # launcher and the file types with the desktop's own tools.
-#   packaging/check_package.sh BUILD_DIR
+#   packaging/check_package.sh BUILD_DIR [HARDENING]
+# HARDENING is what the build was made with: "full" (the default), "checking"
+# (the sanitizer build: no fortified calls) or "none" (QORV_HARDEN off).
 set -euo pipefail
 build=$(cd "$1" && pwd)
+hardening=${2:-full}
+case "$hardening" in full | checking | none) ;; *) echo "FAIL: unknown hardening $hardening" >&2; exit 1 ;; esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -67,15 +71,25 @@ else
 fi
 
 # The binary is hardened as Debian's packages are: position independent, full
-# RELRO with immediate binding, stack protector and fortified libc calls.
+# RELRO with immediate binding, stack protector and fortified libc calls (the
+# checking build leaves out the fortified calls, a build without hardening
+# all of it).
 dpkg-deb -x "$deb" "$work/unpacked"
 binary="$work/unpacked/usr/bin/qorvtem1d"
-readelf -h "$binary" | grep -q 'Type:.*DYN' || fail "not a position-independent executable"
-readelf -lW "$binary" | grep -q 'GNU_RELRO' || fail "no RELRO segment"
-readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "not bound immediately (-z now)"
-symbols=$(readelf --dyn-syms -W "$binary")
-grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
-grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "no fortified libc call"
+if [ "$hardening" = none ]; then
+  echo "the build is not hardened (QORV_HARDEN off): its hardening is not checked"
+else
+  readelf -h "$binary" | grep -q 'Type:.*DYN' || fail "not a position-independent executable"
+  readelf -lW "$binary" | grep -q 'GNU_RELRO' || fail "no RELRO segment"
+  readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "not bound immediately (-z now)"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+  if [ "$hardening" = full ]; then
+    grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "no fortified libc call"
+  else
+    echo "the checking build has no fortified libc calls (the address sanitizer checks those calls)"
+  fi
+fi
 
 # The install tree: the launcher and the mime package pass the desktop's checks.
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null

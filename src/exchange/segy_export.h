@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/export_progress.h"
 #include "core/station_data.h"
 
 // The layered models of a line's stations as a SEG-Y section: one trace per
@@ -9,7 +10,10 @@
 // the line's reference level (the highest station), at a fixed depth step.
 // Binary numbers are little-endian, the byte order the program has always
 // written, not the big-endian order of the standard; the binary header's
-// byte-order constant and revision number (2.0) tell a reader so.
+// byte-order constant and revision number (2.0) tell a reader so, with the
+// other fields of revision 2 (fixed-length traces, no extended text
+// headers, wide counts, the first trace's offset). The text header says in
+// EBCDIC what the traces hold.
 
 struct SegyOptions {
   int Param = 0;              // model parameter kind 0..4
@@ -27,8 +31,9 @@ double SampleValue(const StationData& St, int Param, int j, double Step);
 
 // The whole file as bytes; false with a message for a step that is not a
 // positive number or counts that the 16-bit fields cannot hold.
+// With a progress, a stop returns false with ExportStoppedText.
 bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::string& Bytes,
-               std::string& Message);
+               std::string& Message, ExportProgress* Progress = nullptr);
 // Builds and writes the file (through a temporary file and a rename).
 bool WriteSegy(const std::string& FileName, const arStationData& Stations, const SegyOptions& Options,
-               std::string& Message);
+               std::string& Message, ExportProgress* Progress = nullptr);

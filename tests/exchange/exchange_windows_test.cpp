@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +14,11 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <deque>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 
 #include "app/app_fixture.h"
@@ -22,9 +27,13 @@
 #include "chartkit/color_button.h"
 #include "chartkit/style_editors.h"
 #include "chartkit/scripted_modal_run.h"
+#include "core/export_progress.h"
+#include "core/globals.h"
 #include "core/number_text.h"
+#include "exchange/spreadsheet_report.h"
 #include "exchange/ui/elements_toolbox.h"
 #include "exchange/ui/nemfis_windows.h"
+#include "exchange/ui/output_scales_dialog.h"
 #include "exchange/ui/segy_dialog.h"
 #include "exchange/ui/t2d_window.h"
 #include "exchange/ui/tem_notepad_window.h"
@@ -215,6 +224,78 @@ TEST_F(ExchangeWindowsTest, TheNotepadHandsItsSoundingsOver) {
   EXPECT_EQ(Project.Profile.AllStations.size(), 1u);
 }
 
+// Readings typed into the notepad are not lost to a stray Esc or a closed
+// window: both ask first, and No keeps the notepad open with its readings.
+// A notepad with nothing typed closes on Esc without a question.
+class NotepadAnswers : public Prompt {
+ public:
+  std::vector<std::string> questions;
+  std::deque<bool> answers;
+  bool AskYesNo(const std::string& q, bool d) override {
+    questions.push_back(q);
+    if (answers.empty()) return d;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+TEST_F(ExchangeWindowsTest, TheNotepadAsksBeforeDiscardingTypedReadings) {
+  NotepadAnswers prompt;
+  TMainForm& w = StartWindow();
+  InstallPrompt(&prompt);  // after the window, which installs its own
+  w.show();
+  // A notepad left open fails the test instead of hanging it.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (w.Notepad()->isVisible()) {
+      ADD_FAILURE() << "the notepad was still open";
+      w.Notepad()->done(QDialog::Rejected);
+    }
+  });
+  guard.start(10000);
+  // Nothing typed: Esc closes at once.
+  QTimer::singleShot(0, [&] { QTest::keyClick(w.Notepad(), Qt::Key_Escape); });
+  EXPECT_FALSE(w.TemNotepadCommand());
+  EXPECT_TRUE(prompt.questions.empty());
+
+  bool typed = false, keptOpen = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    Tfrmeditor* n = w.Notepad();
+    QTableWidget* table = n->AdvStringGrid1;
+    const auto typeInto = [&](int row, int column, const QString& text) {
+      const QPoint at = table->visualRect(table->model()->index(row, column)).center();
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QApplication::processEvents();
+      QWidget* editor = QApplication::focusWidget();
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClicks(editor, text);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    typeInto(0, 1, "20");
+    typeInto(0, 3, "5");
+    typed = table->item(0, 3) && table->item(0, 3)->text() == "5";
+    // Esc, answered No: the notepad stays with its reading.
+    prompt.answers = {false};
+    QTest::keyClick(table, Qt::Key_Escape);
+    QApplication::processEvents();
+    keptOpen = n->isVisible() && prompt.questions.size() == 1 && table->item(0, 3)->text() == "5";
+    // The window's close, answered Yes: it closes.
+    prompt.answers = {true};
+    n->close();
+    closed = !n->isVisible() && prompt.questions.size() == 2;
+    if (!closed) n->done(QDialog::Rejected);
+  });
+  EXPECT_FALSE(w.TemNotepadCommand());
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Project.Profile.AllStations.empty());
+  InstallPrompt(nullptr);
+}
+
 class QuietPrompt : public Prompt {
  public:
   std::vector<std::string> messages;
@@ -251,6 +332,142 @@ TEST_F(ExchangeWindowsTest, ExportsOfTheExampleLine) {
   EXPECT_TRUE(t2d.ComboBox1->currentIndex() == T2dCentralLoop || t2d.ComboBox1->currentIndex() == T2dCoincidentLoops);
   ASSERT_TRUE(t2d.WriteChosen(QString::fromStdString(dir_.File("line.dat"))));
   EXPECT_EQ(dir_.Read("line.t2d").rfind(t2d.ComboBox1->currentIndex() == T2dCentralLoop ? "5\n" : "4\n", 0), 0u);
+}
+
+// An Excel report of a large survey shows how far it is in the status bar,
+// with the window's messages running, and a click on Stop ends it: no file
+// is written (the report before stays, no temporary is left) and the
+// commands come back.
+TEST_F(ExchangeWindowsTest, StopEndsTheExcelReportOfALargeSurveyWithoutAFile) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  StoreCurrentLine(Project);
+  arStationData& all = Project.Profile.AllStations.vec();
+  const arStationData example = all;
+  while (all.size() < 2000) all.push_back(example[all.size() % example.size()]);
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  const struct {
+    int kind;
+    const char* file;
+  } cases[] = {{0, "report.xlsx"}, {1, "report.csv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.kind == 0 && !SpreadsheetWorkbooksAvailable()) continue;
+    dir_.Write(c.file, "the report before");
+    prompt.messages.clear();
+    QString shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+      const QString text = w.StatusPanel(5)->text();
+      if (!shown.isEmpty() || !text.startsWith("Exporting ")) return;
+      shown = text;
+      Screenshot(w, c.kind == 0 ? "excel-report-progress.png" : "csv-report-progress.png");
+      ClickThroughTheWindow(stop, stop->rect().center());
+    });
+    watch.start();
+    const bool written = w.ExcelExportChosen(QString::fromStdString(dir_.File("report")), c.kind, false);
+    watch.stop();
+    ASSERT_FALSE(shown.isEmpty()) << "no progress while the report was written";
+    EXPECT_TRUE(shown.startsWith(QString("Exporting ") + c.file + ": ")) << shown.toStdString();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir_.Read(c.file), "the report before");
+    int reports = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+      if (e.path().filename().string().find("report") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1) << "a temporary file was left";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0], ExportStoppedText(dir_.File(c.file)));
+    EXPECT_FALSE(StopRequested.load());
+    EXPECT_TRUE(w.StatusPanel(5)->text().isEmpty()) << w.StatusPanel(5)->text().toStdString();
+    EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+    EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+    std::filesystem::remove(dir_.File(c.file));
+  }
+}
+
+// The first shown top-level window of a type, or null.
+template <class W>
+W* ShownWindow() {
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<W*>(t); w && w->isVisible()) return w;
+  return nullptr;
+}
+
+QPushButton* ButtonCaptioned(QWidget* in, const QString& caption) {
+  for (auto* b : in->findChildren<QPushButton*>())
+    if (b->text().remove('&') == caption) return b;
+  return nullptr;
+}
+
+// A word typed as a DXF scale or a SEG-Y depth step is refused with a
+// message before any file is asked for; Cancel and closing the scales
+// window export nothing. A file dialog that shows is counted and cancelled.
+TEST_F(ExchangeWindowsTest, ExportDialogsRefuseJunkBeforeAFileIsChosen) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  ASSERT_NE(Project.ModelSection, nullptr);
+  int fileDialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (auto* f = ShownWindow<QFileDialog>()) {
+      ++fileDialogs;
+      f->reject();
+    }
+  });
+  guard.start(20);
+  const auto typeInto = [](QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  };
+
+  bool scalesShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = ShownWindow<Tcadoutp>();
+    ASSERT_NE(d, nullptr);
+    scalesShown = true;
+    typeInto(d->Edit1, "1fxs");
+    if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) d->grab().save(QString(out) + "/output_scales.png");
+    QTest::mouseClick(ButtonCaptioned(d, "OK"), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_NE(prompt.messages[0].find("1fxs"), std::string::npos) << prompt.messages[0];
+    EXPECT_EQ(fileDialogs, 0);
+    QTest::mouseClick(ButtonCaptioned(d, "Cancel"), Qt::LeftButton);
+  });
+  w.Action("CADsection1")->trigger();
+  EXPECT_TRUE(scalesShown);
+  // Closed by its window's close button: nothing either.
+  QTimer::singleShot(0, [&] {
+    if (auto* d = ShownWindow<Tcadoutp>()) d->close();
+  });
+  w.Action("CADsection1")->trigger();
+  EXPECT_EQ(fileDialogs, 0);
+
+  bool segyShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = ShownWindow<Tsgyfrm>();
+    ASSERT_NE(d, nullptr);
+    segyShown = true;
+    prompt.messages.clear();
+    typeInto(d->Edit1, "abc");
+    QTest::mouseClick(ButtonCaptioned(d, "Ok"), Qt::LeftButton);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_TRUE(d->isVisible());
+    // A good step goes on to the file dialog (cancelled here: the window stays).
+    typeInto(d->Edit1, "2");
+    QTest::mouseClick(ButtonCaptioned(d, "Ok"), Qt::LeftButton);
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_TRUE(d->isVisible());
+    d->reject();
+  });
+  w.Action("SEGYfile1")->trigger();
+  EXPECT_TRUE(segyShown);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_TRUE(e.path().extension() != ".dxf" && e.path().extension() != ".sgy") << e.path();
 }
 
 TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLine) {
