@@ -121,6 +121,8 @@ TEST_F(ModelAnalysisWindowsTest, AnInversionThatEndsAtALimitSaysSoInTheStatusBar
   const QString line = w.StatusPanel(5)->text();
   EXPECT_TRUE(line.startsWith("Inversion done: misfit ")) << line.toStdString();
   EXPECT_TRUE(line.contains(". At a parameter limit: Resistivity 1 = 1.5")) << line.toStdString();
+  // One closing line, not the run's own note wrapped in a second one.
+  EXPECT_EQ(line.count("Inversion done"), 1) << line.toStdString();
 }
 
 TEST_F(ModelAnalysisWindowsTest, EachAnalysisWindowOpensFromTheTableMenuAndDrawsItsChart) {
