@@ -235,6 +235,6 @@ std::string ClosingNote(double Misfit, double Chi, bool Stopped) {
   if (Stopped) return "Inversion stopped: " + misfit;
   if (!std::isfinite(Chi)) return "Inversion done: " + misfit;
   if (Chi <= 1.0) return "Inversion done: " + misfit + ", at the noise of the data";
-  return "Inversion done above the noise of the data: " + misfit + ", chi-square " + FloatToStrGeneral(Chi, 3) +
+  return "Inversion done: " + misfit + ", above the noise of the data: chi-square " + FloatToStrGeneral(Chi, 3) +
          " per point. Try another start model, the global search or more iterations";
 }
