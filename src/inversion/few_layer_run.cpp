@@ -93,14 +93,7 @@ void StationInversion::BoundedRun() {
       ++Iteration;
       CountIteration();
       problem.ToBest();
-      StationMisfit(st);
-      if (InvertThicknesses)
-        DepthsFromThicknesses(st);
-      else
-        ThicknessesFromDepths(st);
-      if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
-      CurrentProgress().Progress(
-          5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+      ShowIteration(st);
       if (Stop()) return false;
       // The target misfit ("MinRelerr") ends the run as it ends the damping
       // grid's.

@@ -89,6 +89,17 @@ constexpr double kCoolingBelowGain = 0.1;
 constexpr int kHandOverFlatSteps = 2;
 }  // namespace
 
+void StationInversion::ShowIteration(StationData& st) {
+  StationMisfit(st);
+  if (InvertThicknesses)
+    DepthsFromThicknesses(st);
+  else
+    ThicknessesFromDepths(st);
+  if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
+  CurrentProgress().Progress(
+      5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+}
+
 void StationInversion::CoolSmoothing() {
   // Occam's rule: the smoothing term yields to the data while they are not
   // yet fit to their noise, so that a smooth run never ends far above what
@@ -341,15 +352,8 @@ void StationInversion::Iterate() {
     }
     // 23.
     if (Stop()) break;
-    StationMisfit(st);
     // 24.
-    if (InvertThicknesses)
-      DepthsFromThicknesses(st);
-    else
-      ThicknessesFromDepths(st);
-    if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
-    CurrentProgress().Progress(
-        5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+    ShowIteration(st);
     xPrev = xs;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();
