@@ -300,6 +300,12 @@ BoundedLeastSquaresResult SolveBoundedLeastSquares(LeastSquaresProblem& Problem,
       if (ratio <= 0.25) {
         double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
         if (0.1 * fnorm1 >= fnorm || !(temp >= 0.1)) temp = 0.1;
+        // MINPACK's factor lies within [0.1, 0.5] because its step always
+        // descends. A projected step may climb the linear model (a positive
+        // directional derivative) while the function rises less than that
+        // predicts: the factor then exceeds 1, the radius does not shrink,
+        // and the same trial is rejected without end.
+        temp = std::min(temp, 0.5);
         delta = temp * std::min(delta, pnorm / 0.1);
         par /= temp;
       } else if (par == 0 || ratio >= 0.75) {

@@ -201,6 +201,40 @@ TEST(BoundedLeastSquaresTest, LinearProblemEndsOnTheBoundsItsSolutionLiesBeyond)
   EXPECT_NEAR(r.SumOfSquares, 16 + 16, 1e-8);
 }
 
+// A problem whose Project sends a long step back behind the start (a limit
+// of one value that depends on where the step would go): the projected step
+// climbs the linear model, while the function rises less than the model
+// predicts. The radius must still shrink after the rejected trial until a
+// step short enough to stay where Project leaves it alone is tried, instead
+// of trying the same projected trial until the evaluations run out.
+class FoldedBack : public LeastSquaresProblem {
+ public:
+  int Variables() const override { return 1; }
+  int Residuals() const override { return 1; }
+  bool Evaluate(const Vec& x, Vec& r) override {
+    r = {x[0] - 3 + 0.6 * (x[0] - 1) * (x[0] - 1)};
+    return true;
+  }
+  bool Jacobian(const Vec& x, Mat& J) override {
+    J = {{1 + 1.2 * (x[0] - 1)}};
+    return true;
+  }
+  void Project(Vec& x) override {
+    if (x[0] > 1.5) x[0] = 0.5;
+  }
+};
+
+TEST(BoundedLeastSquaresTest, RejectedProjectedStepShrinksTheRadius) {
+  FoldedBack p;
+  BoundedLeastSquaresOptions o;
+  o.MaxEvaluations = 500;
+  const BoundedLeastSquaresResult r = SolveBoundedLeastSquares(p, {1.0}, o);
+  EXPECT_NE(r.End, LeastSquaresEnd::EvaluationLimit) << r.Evaluations << " evaluations";
+  EXPECT_GT(r.x[0], 1.0);
+  EXPECT_LE(r.x[0], 1.5);
+  EXPECT_LT(r.SumOfSquares, 4.0);
+}
+
 // The progress callback sees every iteration and can stop the run.
 TEST(BoundedLeastSquaresTest, ProgressCanStopTheRun) {
   Classic p = Meyer();
