@@ -6,9 +6,8 @@
 // it without a word; the median ratio; iterations and forward computations.
 //
 // Environment: QORV_TABLE_ONLY=",P08,L15," restricts the soundings;
-// QORV_TABLE_SAMPLE=n runs a seeded sample of n cases;
-// QORV_TABLE_THREADS (4); QORV_TABLE_OLD=1 steps by the trust region instead of
-// the bounded least-squares solver; QORV_TABLE_NOSTARTS=1 tries no other
+// QORV_TABLE_SAMPLE=n runs a seeded sample of n cases (QORV_TABLE_SEED, 1);
+// QORV_TABLE_THREADS (4); QORV_TABLE_NOSTARTS=1 tries no other
 // starts; QORV_TABLE_CHECK=n compares the reference of n seeded rows with a
 // plain Levenberg-Marquardt fit on central differences (a second method);
 // QORV_BENCH_VERBOSE=1 prints every row.
@@ -68,7 +67,6 @@ void BM_FewLayerTable(benchmark::State& state) {
     return;
   }
   TableSettings();
-  FewLayerSolver = std::getenv("QORV_TABLE_OLD") == nullptr;
   if (std::getenv("QORV_TABLE_NOSTARTS")) FewLayerOtherStarts = false;
   const po survey = Project;
   std::vector<Case> cases;
@@ -80,7 +78,8 @@ void BM_FewLayerTable(benchmark::State& state) {
       cases.push_back(c);
   if (const char* sample = std::getenv("QORV_TABLE_SAMPLE")) {
     std::vector<Case> picked;
-    for (const Case& c : Sample(std::atoi(sample), 1))
+    const char* seed = std::getenv("QORV_TABLE_SEED");
+    for (const Case& c : Sample(std::atoi(sample), seed ? std::strtoull(seed, nullptr, 10) : 1))
       if (std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.Name() == c.Name(); }) != cases.end())
         picked.push_back(c);
     cases = picked;

@@ -2,6 +2,8 @@
 // solver, the other starts it tries where it ends trapped on its limits, and
 // the closing note every station run leaves in the status bar.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -20,7 +22,6 @@
 #include "inversion/station_least_squares.h"
 #include "inversion/view_inputs.h"
 
-bool FewLayerSolver = false;
 bool FewLayerOtherStarts = true;
 
 namespace {
@@ -52,14 +53,11 @@ bool StationInversion::UsesBoundedSolver() const {
   // changes as the run goes), the 1.5D windows and tied passes, the averaged
   // Jacobian and a fixed damping keep their own step control.
   // Joint VES and MT runs, static shifts and permeability keep it too: their
-  // entries were tuned with it and are not yet measured on this one. So do
-  // runs with a chargeability free: within the default 20 iterations the
-  // trust region with its geodesic acceleration and its second path through
-  // a fit without polarisation comes closer to the converged fit of a
-  // sign-reversing sounding (the five-layer sounding with a chargeable
-  // conductive top of the IP tests: 1.9 times the plain fit on this solver,
-  // within 1.2 on the trust region).
-  if (FollowsSignReversal) return false;
+  // entries were tuned with it and are not yet measured on this one.
+  // Runs with the Cole-Cole values free take it too, with the paths of
+  // BoundedPolarisationRun: on a seeded sample of the hb table 8 of 24 such
+  // runs ended within 1.25 times the best converged fit against 2 with the
+  // trust region.
   const bool plainEntries = std::none_of(Params.begin(), Params.end(), [](const InversionParameter& e) {
     return e.Kind == 4 || e.Kind == 6;
   });
@@ -67,10 +65,84 @@ bool StationInversion::UsesBoundedSolver() const {
       std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
   // The equivalence analysis's held re-fits keep it as well: they end on the
   // damping grid's flat-step rule, which their count of re-fits was set with.
-  return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
+  return TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
          !Rules.HeldRefit &&
          Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
          plainEntries && curvesOnly;
+}
+
+void StationInversion::BoundedPolarisationRun(const StationData& Start) {
+  StationData& st = Cur();
+  struct Path {
+    StationData model;
+    double objective = std::numeric_limits<double>::infinity();
+    bool gaining = false, kept = false;
+    int iterations = 0;
+  };
+  auto ending = [&]() {
+    Path p;
+    p.model = st;
+    p.gaining = StillGaining;
+    p.kept = StartKept;
+    p.iterations = Iteration;
+    return p;
+  };
+  // The direct path, as Run left it.
+  Path direct = ending();
+  direct.objective = DataObjectiveOfStation();
+  int points = 0;
+  const double directChi = ChiSquareAtErrors(&points);
+  st = Start;
+  const double startObjective = DataObjectiveOfStation();
+  st = direct.model;
+  const ParamFlags5 fixed = Start.ParamFixed;
+  const size_t n = Start.Params[0].size();
+  // The path without polarisation: every free chargeability at 0 and the
+  // Cole-Cole values held, run as the same start without them would be run,
+  // its other starts included. A chargeability of 0 is open to this run, so
+  // it never ends above that fit.
+  StationData plainStart = Start;
+  for (size_t k = 0; k < n && k < plainStart.Params[1].size(); ++k)
+    if (!(k < fixed[1].size() && fixed[1][k])) plainStart.Params[1][k] = 0.0;
+  for (int kind = 1; kind <= 3; ++kind) plainStart.ParamFixed[kind].assign(n, true);
+  st = plainStart;
+  StartDepths = st.Depth;
+  if (SetUp()) {
+    Iterate();
+    SmoothingFactor = RememberedSmoothing;
+    if (FewLayerOtherStarts && !Stopped && !Rules.StopAtNoise) TryOtherStarts(plainStart);
+  }
+  st.ParamFixed = fixed;
+  Path plain = ending();
+  if (!Stopped) plain.objective = DataObjectiveOfStation();
+  // The Cole-Cole values freed from that fit: the polarisation comes in only
+  // where the data ask for it.
+  Path freed = plain;
+  if (!Stopped) {
+    StartDepths = st.Depth;
+    if (SetUp()) {
+      Iterate();
+      SmoothingFactor = RememberedSmoothing;
+      freed = ending();
+      freed.objective = Stopped ? std::numeric_limits<double>::infinity() : DataObjectiveOfStation();
+    }
+  }
+  const double freedChi = Stopped ? std::numeric_limits<double>::infinity() : ChiSquareAtErrors();
+  // Where the direct path fits only as well as the freed one (by a total
+  // chi-square of less than 1 at the data's errors), the freed one is kept:
+  // the direct path has often thrown a time constant or an exponent the data
+  // cannot see to its limit. The fit without polarisation is kept unless a
+  // path with it is lower: compared on one objective, the run cannot end
+  // above it by a rounding.
+  const bool alike = std::isfinite(directChi) && std::isfinite(freedChi) && points * (freedChi - directChi) < 1.0 && freed.objective <= startObjective;
+  const Path* best = freed.objective < direct.objective || alike ? &freed : &direct;
+  if (!(best->objective < plain.objective)) best = &plain;
+  st = best->model;
+  StillGaining = best->gaining;
+  StartKept = best->kept;
+  Iteration = best->iterations;
+  StartDepths = st.Depth;
+  SetUp();
 }
 
 void StationInversion::BoundedRun() {
@@ -114,7 +186,7 @@ void StationInversion::BoundedRun() {
     };
     const BoundedLeastSquaresResult r = SolveBoundedLeastSquares(problem, problem.Current(), options);
     problem.ToBest();
-    end = r.End;
+      end = r.End;
     lastReduction = r.LastReduction;
     if (Stopped || AtNoise || targetReached || r.End == LeastSquaresEnd::Failed) break;
     const std::vector<InversionDatum> before = Data;
@@ -138,13 +210,13 @@ bool StationInversion::TrappedAboveNoise() const {
 namespace {
 
 // The median late-time apparent resistivity of the station's first receiver
-// over the gates that give one; 0 when none does.
+// over the later half of the gates that give one (the early ones see the top
+// layer only); 0 when none does.
 double LateTimeResistivity(const po& P, const StationData& s) {
   if (s.Data[1].empty()) return 0.0;
   arofdoubleM rho;
   LateTimeApparentResistivity(s.Setup, 0, P.Profile.Times, rho, 1.0, s.Data[1][0]);
   std::vector<double> ok;
-  // The later half of the usable gates: the early ones see the top layer only.
   for (double v : rho)
     if (v != MissingValue && v > 0 && std::isfinite(v)) ok.push_back(v);
   if (ok.empty()) return 0.0;
@@ -174,7 +246,9 @@ std::vector<StationData> StationInversion::OtherStarts(const StationData& Start)
     starts.push_back(s);
   }
   // A half-space at the late-time apparent resistivity, on the start's
-  // layers.
+  // layers. (A second half-space at the geometric mean of the window's
+  // apparent resistivities gained no run of a sample of the hb table and cost
+  // a third more forward computations.)
   const double rho = LateTimeResistivity(P, Start);
   if (rho > 0) {
     StationData s = Start;
@@ -197,21 +271,16 @@ void StationInversion::TryOtherStarts(const StationData& Start) {
   const bool gaining = StillGaining;
   for (const StationData& from : OtherStarts(Start)) {
     if (Stopped) break;
-    if (FollowsSignReversal) {
-      // The two paths of a run with the Cole-Cole values free, from this
-      // start; it keeps the better of them and the present fit.
-      st = best;
-      PolarisationAfterResistivity(from);
-    } else {
-      st = from;
-      StartDepths = st.Depth;
-      if (!SetUp()) continue;
-      Iterate();
-      SmoothingFactor = RememberedSmoothing;
-    }
+    // With the Cole-Cole values free the fit without them has tried these
+    // starts already (BoundedPolarisationRun); here the direct path from each.
+    st = from;
+    StartDepths = st.Depth;
+    if (!SetUp()) continue;
+    Iterate();
+    SmoothingFactor = RememberedSmoothing;
     if (Stopped) break;
     const double objective = DataObjectiveOfStation();
-    if (objective < bestObjective) {
+      if (objective < bestObjective) {
       bestObjective = objective;
       best = st;
       StartKept = false;

@@ -459,14 +459,32 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     }
     break;
   }
-  if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1 &&
-      !Rules.HeldRefit)
+  const bool polarisationPaths = TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window &&
+                                 MaxIterations > 1 && !Rules.HeldRefit;
+  if (polarisationPaths && UsesBoundedSolver())
+    BoundedPolarisationRun(startModel);
+  else if (polarisationPaths)
     PolarisationAfterResistivity(startModel);
   // A few-layer fit left above the noise (in a corner of its limits, or in
   // one of several minima) is tried again from other starts.
   if (FewLayerOtherStarts && !Stopped && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
       UsesBoundedSolver())
     TryOtherStarts(startModel);
+  // The fit kept, where the cap cut its path off while it was still gaining,
+  // runs once more for the iterations asked for, as a click on "Run
+  // inversion" would: on a seeded sample of the hb table 4 more of 40 runs
+  // ended within 1.25 times the best converged fit (the sign-reversing
+  // sounding of the IP tests from a half-space of 10 Ohm m: chi-square 0.74
+  // per point at its 2 % noise instead of 9.6), for about a tenth more
+  // forward computations on runs with the Cole-Cole values free.
+  if (!Stopped && StillGaining && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
+      UsesBoundedSolver()) {
+    StartDepths = Cur().Depth;
+    if (SetUp()) {
+      Iterate();
+      SmoothingFactor = RememberedSmoothing;
+    }
+  }
   InversionBusy = false;
   // 27.
   StationMisfit(Cur());

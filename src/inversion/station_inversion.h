@@ -267,11 +267,17 @@ class StationInversion {
   void Iterate();
 
   // --- the few-layer run on the bounded least-squares solver (few_layer_run.cpp) ---
-  // The run fits the data alone by SolveBoundedLeastSquares (FewLayerSolver,
-  // standard style, the station's own fit with the damping searched).
+  // The run fits the data alone by SolveBoundedLeastSquares (standard style,
+  // the station's own fit with the damping searched).
   bool UsesBoundedSolver() const;
   // The iterations of such a run, up to MaxIterations.
   void BoundedRun();
+  // With a chargeability free, after the direct path from Start: runs the fit
+  // without polarisation exactly as a run without the Cole-Cole values would
+  // (its other starts included), frees the Cole-Cole values from that fit, and
+  // keeps the lowest of the three, so that the run never ends above the run
+  // without polarisation.
+  void BoundedPolarisationRun(const StationData& Start);
   // The fit is above the noise of its data (where it may sit in a corner of
   // its limits or in another of several minima).
   bool TrappedAboveNoise() const;
@@ -461,7 +467,6 @@ void CountIteration();
 // without polarisation ends 3e-9 (relative) below what the run with the
 // Cole-Cole values free reaches, which the station table's rule "a run with
 // IP ends no worse than the run without" does not allow.
-extern bool FewLayerSolver;
 // A few-layer run that ends trapped above the noise tries other starts.
 extern bool FewLayerOtherStarts;
 // The closing note of a station run: its misfit and, where the noise of the

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/acquisition.h"
 #include "core/number_text.h"
 #include "few_layer_table.h"
 #include "inversion/inversion_drivers.h"
@@ -24,7 +25,6 @@ namespace {
 class FewLayerFitTest : public InversionTest {
  protected:
   void TearDown() override {
-    FewLayerSolver = false;
     FewLayerOtherStarts = true;
     InversionTest::TearDown();
   }
@@ -56,11 +56,14 @@ TEST_F(FewLayerFitTest, HbSampleEndsAtTheBestConvergedFitOrSaysSo) {
 // A sign-reversing IP sounding (three layers 100 / 10 / 1000 Ohm m, 20 and
 // 30 m; Cole-Cole terms in the top layer: m 0.2, tau 1 ms, c 0.5; 2 %
 // seeded noise, the program's own forward) from three-layer half-spaces, with
-// the Cole-Cole values free in the top layer. Within the default 20
-// iterations the run does not reach the noise from these starts (chi-square
-// per point at 2 % errors of 13 to 1900): it ends saying so, with its
-// misfit, instead of on its last progress line.
-TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseOrSaysSo) {
+// the Cole-Cole values free in the top layer, at the default 20 iterations:
+// every run ends at the noise (chi-square per point at 2 % errors below 1.5).
+// The trust region ended 13 to 1900 times above it; the solver's paths
+// without polarisation all end in one minimum near 1.9 and freeing the
+// Cole-Cole values from there is slow, so this takes the direct paths from
+// the half-space at the late-time apparent resistivity and the kept path's
+// second round.
+TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoise) {
   TimeDomain = true;
   MakeGrid(true);
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
@@ -69,13 +72,15 @@ TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseOrSaysSo) {
   struct Row {
     double rho;
     unsigned seed;
-    bool atNoise;
   };
-  const Row table[] = {{10, 1, false}, {100, 1, false}, {1000, 2, false}};
+  const Row table[] = {{10, 1}, {100, 1}, {1000, 2}};
   for (const Row& row : table) {
     Project = po{};
     MakeGrid(true);
     StationData s = MakeIpSounding(truth);
+    // Loop and receiver sizes as an imported file has them (the late-time
+    // apparent resistivity needs them).
+    ComputeSourceReceiverSizes(s.Setup);
     ASSERT_GT(SignChanges(s.Data[1][0]), 0) << "the synthetic sounding does not change sign";
     std::mt19937_64 rng(row.seed);
     std::normal_distribution<double> noise(0.0, 0.02);
@@ -94,13 +99,10 @@ TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseOrSaysSo) {
     ASSERT_TRUE(probe.SetUp());
     probe.ComputeWindowResponses(false);
     const double chi = FlooredChiSquare(probe, 0.02);
-    if (row.atNoise) {
-      EXPECT_LT(chi, 1.5) << "half-space of " << row.rho << " Ohm m";
-    }
-    if (!(chi < 1.5)) {
-      EXPECT_EQ(cost.Note.rfind("Inversion done: misfit ", 0), 0u) << cost.Note;
-      EXPECT_NE(cost.Note.find(", above the noise of the data: chi-square "), std::string::npos) << cost.Note;
-    }
+    EXPECT_LT(chi, 1.5) << "half-space of " << row.rho << " Ohm m: " << cost.Note;
+    // A few hundred forward computations (one projected trial retried
+    // without end once took a million).
+    EXPECT_LT(cost.Responses, 1000) << "half-space of " << row.rho << " Ohm m";
   }
 }
 

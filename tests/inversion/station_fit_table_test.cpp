@@ -242,7 +242,6 @@ class StationFitTableTest : public InversionTest {
   void TearDown() override {
     TrustRegionSteps = true;
     GeodesicAcceleration = true;
-    FewLayerSolver = false;
     FewLayerOtherStarts = true;
     TrustRegionWalk = true;
     TrustRegionFirstGrid = true;
