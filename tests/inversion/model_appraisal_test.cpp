@@ -291,13 +291,21 @@ void ExpectWithinError(const std::vector<EquivalentModel>& models, const Station
   }
 }
 
-TEST_F(ModelAppraisalTest, EquivalencePlotOfAnInvertedCleanSoundingRecordsModelsAtItsOwnError) {
+TEST_F(ModelAppraisalTest, EquivalencePlotOfAnInvertedNoisySoundingRecordsModelsAtItsOwnError) {
   // Four layers inverted from a half-space: a value held 10 % away needs a
   // re-fit of many iterations to come back within the station's own misfit.
   TimeDomain = true;
   MakeGrid(true);
+  // The sounding carries 0.7 % seeded noise, so that its own misfit (the
+  // error the plot works to, rounded to a whole percent) does not depend on
+  // how close a run gets to the noise-free data: a converged fit of clean
+  // data has a misfit of 0.
   const LayeredModel truth{{50, 200, 20, 300}, {20, 40, 60}};
   StationData s = MakeSounding(truth, true);
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> noise(0.0, 0.007);
+  for (auto& curve : s.Data[1])
+    for (double& v : curve) v *= 1.0 + noise(rng);
   SetModel(s, {{60, 60, 60, 60}, {15, 30, 50}});
   StationData& st = Install(s);
   InvertOneStation(st, st);
