@@ -33,7 +33,9 @@
 
 #include "bench_support.h"
 #include "core/export_progress.h"
+#include "core/geosoft_model.h"
 #include "core/globals.h"
+#include "core/mod1d_file.h"
 #include "core/progress_observer.h"
 #include "core/project_state.h"
 #include "exchange/nemfis_export.h"
@@ -210,6 +212,23 @@ void BM_ModelSectionGrid(benchmark::State& state) {
   });
 }
 
+// The model exchange file and the mapping packages' table of the line's
+// models, which write without progress: their time tells whether they need it.
+void BM_Mod1d(benchmark::State& state) {
+  Run(state, [](po& p, const std::string& f) {
+    // An existing file would ask whether to add to it.
+    fs::remove(f + ".mod1d");
+    std::string message;
+    return ExportMod1D(f + ".mod1d", p, &message);
+  });
+}
+void BM_GeosoftModel(benchmark::State& state) {
+  Run(state, [](po& p, const std::string& f) {
+    std::string message;
+    return ExportGeosoftModel(f + ".dat", p, nullptr, &message);
+  });
+}
+
 // The two pseudo-sections of n stations, made once per size.
 TPseudoSection& GridSection(int n) {
   static std::map<int, std::unique_ptr<TPseudoSection>> made;
@@ -283,6 +302,8 @@ BENCHMARK(BM_Segy)->Apply(Sizes);
 BENCHMARK(BM_T2d)->Apply(Sizes);
 BENCHMARK(BM_SectionDxf)->Apply(Sizes);
 BENCHMARK(BM_ModelSectionGrid)->Apply(Sizes);
+BENCHMARK(BM_Mod1d)->Apply(Sizes);
+BENCHMARK(BM_GeosoftModel)->Apply(Sizes);
 BENCHMARK(BM_GridSectionXyzFile)->Apply(Sizes);
 BENCHMARK(BM_GridSectionBlanking)->Apply(Sizes);
 BENCHMARK(BM_GridSectionXyz)->Apply(Sizes);
