@@ -219,7 +219,11 @@ void BM_Mod1d(benchmark::State& state) {
     // An existing file would ask whether to add to it.
     fs::remove(f + ".mod1d");
     std::string message;
-    return ExportMod1D(f + ".mod1d", p, &message);
+    // The file is of a line: the survey's one line, named for the export.
+    p.Profile.Lines.emplace_back();
+    const bool ok = ExportMod1D(f + ".mod1d", p, &message);
+    p.Profile.Lines.clear();
+    return ok;
   });
 }
 void BM_GeosoftModel(benchmark::State& state) {
