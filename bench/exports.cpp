@@ -1,10 +1,11 @@
 // The exports of a large survey: the spreadsheet report and map (workbook and
 // CSV), the Nemfis database, and the line exports (SEG-Y, the 2D program's
 // file, the DXF drawing of the model section, the model section's column
-// table with its blanking outline) of one line of n stations, at 1,000,
-// 10,000 and 50,000 stations made by the program's example maker (SEG-Y
-// takes the first 32,767: a file holds no more traces). Each export runs
-// with its progress, as the program runs it.
+// table with its blanking outline, the MOD1D file and the Geosoft table of
+// the models) of one line of n stations, at 1,000, 10,000 and 50,000
+// stations made by the program's example maker (SEG-Y takes the first
+// 32,767: a file holds no more traces). Each export runs with its progress,
+// as the program runs it.
 // The pseudo-section's files: its XYZ table with the boundary loops beside
 // it, its blanking polygon and its plain table, of two sections: the grid
 // of the line's n stations by 20 depths (as the Born window lays its
@@ -212,16 +213,16 @@ void BM_ModelSectionGrid(benchmark::State& state) {
   });
 }
 
-// The model exchange file and the mapping packages' table of the line's
-// models, which write without progress: their time tells whether they need it.
+// The model exchange file and the mapping packages' table of the line's models.
 void BM_Mod1d(benchmark::State& state) {
   Run(state, [](po& p, const std::string& f) {
     // An existing file would ask whether to add to it.
     fs::remove(f + ".mod1d");
     std::string message;
+    ExportProgress progress(f + ".mod1d");
     // The file is of a line: the survey's one line, named for the export.
     p.Profile.Lines.emplace_back();
-    const bool ok = ExportMod1D(f + ".mod1d", p, &message);
+    const bool ok = ExportMod1D(f + ".mod1d", p, &message, &progress);
     p.Profile.Lines.clear();
     return ok;
   });
@@ -229,7 +230,8 @@ void BM_Mod1d(benchmark::State& state) {
 void BM_GeosoftModel(benchmark::State& state) {
   Run(state, [](po& p, const std::string& f) {
     std::string message;
-    return ExportGeosoftModel(f + ".dat", p, nullptr, &message);
+    ExportProgress progress(f + ".dat");
+    return ExportGeosoftModel(f + ".dat", p, nullptr, &message, &progress);
   });
 }
 
