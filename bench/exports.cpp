@@ -10,7 +10,8 @@
 // it, its blanking polygon and its plain table, of two sections: the grid
 // of the line's n stations by 20 depths (as the Born window lays its
 // section out) and the plan map of n stations on 50 lines (triangulated as
-// the plan map is).
+// the plan map is). The 3D fence's slice table and XYZ database of the
+// survey of n stations on ten lines.
 // Besides the time of a whole export each figure tells how it kept the user
 // informed: "reports" is the number of progress texts it wrote and
 // "gap_ms" the longest time between two stop polls (or from the start to
@@ -44,9 +45,12 @@
 #include "exchange/segy_export.h"
 #include "exchange/spreadsheet_report.h"
 #include "exchange/t2d_export.h"
+#include "fence/fence_files.h"
+#include "fence/fence_scene.h"
 #include "import/example_survey.h"
 #include "sections/model_section_core.h"
 #include "sections/ui/pseudo_section.h"
+#include "survey_on_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -293,6 +297,37 @@ void BM_PlanSectionXyzFile(benchmark::State& state) { RunSection(state, PlanSect
 void BM_PlanSectionBlanking(benchmark::State& state) { RunSection(state, PlanSection, Blanking); }
 void BM_PlanSectionXyz(benchmark::State& state) { RunSection(state, PlanSection, Xyz); }
 
+// The XYZ tables of the 3D fence of the survey of n stations on ten lines,
+// with its slice 30 m below the surface, as the window opens it.
+const FenceScene& Fence(int n) {
+  static std::map<int, std::unique_ptr<FenceScene>> made;
+  std::unique_ptr<FenceScene>& scene = made[n];
+  if (scene) return *scene;
+  scene = std::make_unique<FenceScene>();
+  po project;
+  if (!MakeSurveyOnTenLines(n, project)) return *scene;
+  scene->SliceLevelText = "182";
+  scene->FillFromProject(project);
+  scene->ComputeBounds();
+  scene->UpdateColorLimits(0);
+  scene->BuildSlice();
+  return *scene;
+}
+void RunFence(benchmark::State& state,
+              bool (*Write)(const FenceScene&, const std::string&, std::string&, ExportProgress*)) {
+  const FenceScene& scene = Fence(static_cast<int>(state.range(0)));
+  Run(state, [&](po&, const std::string& f) {
+    std::string message;
+    ExportProgress progress(f + ".dat");
+    return Write(scene, f + ".dat", message, &progress);
+  });
+  double points = 0.0;
+  for (size_t r = 1; r < scene.Rows.size(); ++r) points += static_cast<double>(scene.Rows[r].Points.size());
+  state.counters["points"] = points;
+}
+void BM_FenceSliceXyz(benchmark::State& state) { RunFence(state, WriteSliceXyz); }
+void BM_FenceXyzDatabase(benchmark::State& state) { RunFence(state, WriteXyzDatabase); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -316,6 +351,8 @@ BENCHMARK(BM_GridSectionXyz)->Apply(Sizes);
 BENCHMARK(BM_PlanSectionXyzFile)->Apply(Sizes);
 BENCHMARK(BM_PlanSectionBlanking)->Apply(Sizes);
 BENCHMARK(BM_PlanSectionXyz)->Apply(Sizes);
+BENCHMARK(BM_FenceSliceXyz)->Apply(Sizes);
+BENCHMARK(BM_FenceXyzDatabase)->Apply(Sizes);
 
 // The pseudo-section is a widget: an application on the offscreen platform.
 int main(int argc, char** argv) {
