@@ -269,8 +269,8 @@ bool TPseudoSection::SaveXYZFile(const std::string& fileName, std::string* messa
   const bool bound = DataIndex >= 0 && DataIndex < 2;
   const bool logKind = bound && DataKindScale[DataIndex] == 0;
   if (bound) text = logKind ? "X -Z -log(Z) P log(P)\r\n" : "X -Z -log(Z) P\r\n";
-  // The table is quick beside the boundary's walk and the writing.
-  if (progress) progress->Part(0, 10);
+  // The table and its writing take most of the time, the boundary little.
+  if (progress) progress->Part(0, 45);
   for (int i = 1; i < PointCount; ++i) {
     if (!RowStep(progress, i, PointCount)) {
       SayIfStopped(progress, fileName, message);
@@ -286,10 +286,10 @@ bool TPseudoSection::SaveXYZFile(const std::string& fileName, std::string* messa
       text += FloatToStr23(v.X) + "  " + FloatToStr23(v.Y) + " " + FloatToStr23(v.Value) + "\r\n";
     }
   }
-  if (progress) progress->Part(10, 80);
+  if (progress) progress->Part(45, 55);
   const std::string boundary = BoundaryBlnText(progress);
   if (SayIfStopped(progress, fileName, message)) return false;
-  if (progress) progress->Part(80, 100);
+  if (progress) progress->Part(55, 100);
   return WriteTogether({{fileName, text}, {WithExtension(fileName, ".bln"), boundary}}, message, progress);
 }
 
