@@ -65,7 +65,7 @@ bool StationInversion::UsesBoundedSolver() const {
       std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
   // The equivalence analysis's held re-fits keep it as well: they end on the
   // damping grid's flat-step rule, which their count of re-fits was set with.
-  return TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
+  return !TrustRegionOnly && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
          !Rules.HeldRefit &&
          Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
          plainEntries && curvesOnly;
@@ -87,8 +87,12 @@ void StationInversion::BoundedPolarisationRun(const StationData& Start) {
     p.iterations = Iteration;
     return p;
   };
-  // The direct path, as Run left it.
+  // The direct path, as Run left it; whether a free chargeability of it is
+  // off its lower limit (as the limit note reckons it).
   Path direct = ending();
+  const bool directPolarised = std::any_of(Params.begin(), Params.end(), [&](const InversionParameter& e) {
+    return e.Station == Current && e.Kind == 1 && LimitSide(e) >= 0;
+  });
   direct.objective = DataObjectiveOfStation();
   int points = 0;
   const double directChi = ChiSquareAtErrors(&points);
@@ -135,7 +139,36 @@ void StationInversion::BoundedPolarisationRun(const StationData& Start) {
   // path with it is lower: compared on one objective, the run cannot end
   // above it by a rounding.
   const bool alike = std::isfinite(directChi) && std::isfinite(freedChi) && points * (freedChi - directChi) < 1.0 && freed.objective <= startObjective;
+  // A direct path that ends with every free chargeability at 0 has dropped
+  // the polarisation its start gave it: its model cannot reverse sign, and
+  // the objective counts the gates of the other sign at a fixed cost for it,
+  // which may make killing the whole response look better than fitting the
+  // rest of the decay. Such a model is the path without polarisation's to
+  // give.
+  if (!directPolarised) direct.objective = std::numeric_limits<double>::infinity();
+  const bool freedPolarised = std::any_of(Params.begin(), Params.end(), [&](const InversionParameter& e) {
+    return e.Station == Current && e.Kind == 1 && LimitSide(e) >= 0;
+  });
+  // Where both paths drop it, the trust region's paths are made from the
+  // start: their first steps go only part of the way to a limit, and they
+  // keep the polarisation of a sounding whose late gates turn back to the
+  // first sign (which no layered model of the start's kind follows).
+  Path trust;
+  if (!directPolarised && !freedPolarised && !Stopped) {
+    st = Start;
+    StartDepths = st.Depth;
+    TrustRegionOnly = true;
+    if (SetUp()) {
+      Iterate();
+      SmoothingFactor = RememberedSmoothing;
+      if (!Stopped) PolarisationAfterResistivity(Start);
+    }
+    TrustRegionOnly = false;
+    trust = ending();
+    if (!Stopped) trust.objective = DataObjectiveOfStation();
+  }
   const Path* best = freed.objective < direct.objective || alike ? &freed : &direct;
+  if (trust.objective < std::numeric_limits<double>::infinity()) best = &trust;
   if (!(best->objective < plain.objective)) best = &plain;
   st = best->model;
   StillGaining = best->gaining;

@@ -354,6 +354,7 @@ class StationInversion {
   LineRunRules Rules;
   bool AtNoise = false;  // the last run ended because the fit reached the noise
   bool StartKept = false;  // the last run fitted worse than its start, which it kept
+  bool TrustRegionOnly = false;  // the few-layer run steps by the trust region (BoundedPolarisationRun)
   int Jacobians = 0;     // Jacobians built in this call (window Jacobians count once)
   // The forward work a 1.5D window's pass may spend, counted in single
   // stations' responses and sensitivities (0: no bound).

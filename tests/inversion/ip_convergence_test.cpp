@@ -175,8 +175,10 @@ TEST_F(IpConvergenceTest, ARunCutOffByTheIterationCapWhileGainingSaysSo) {
                                  " reached while the fit was still improving";
     EXPECT_EQ(status.Texts.back().find(expected) != std::string::npos, k.note) << status.Texts.back();
     EXPECT_EQ(inv.CapNote.empty(), !k.note);
+    // Without the note the fit has settled: at the noise, where the solver
+    // may go on with gains too small to tell until the cap.
     if (!k.note) {
-      EXPECT_LT(inv.Iteration, MaxIterations) << "the run settled before the cap";
+      EXPECT_LT(inv.ChiSquareAtErrors(), 1.0) << "the run settled at the noise";
     }
     EXPECT_TRUE(Finite(st));
   }
