@@ -56,8 +56,8 @@ bool StationInversion::UsesBoundedSolver() const {
   // entries were tuned with it and are not yet measured on this one.
   // Runs with the Cole-Cole values free take it too, with the paths of
   // BoundedPolarisationRun: on a seeded sample of the hb table 8 of 24 such
-  // runs ended within 1.25 times the best converged fit against 2 with the
-  // trust region.
+  // runs ended within 1.25 times the lowest fit found against 2 with the
+  // trust region (docs/inversion-real-data.md).
   const bool plainEntries = std::none_of(Params.begin(), Params.end(), [](const InversionParameter& e) {
     return e.Kind == 4 || e.Kind == 6;
   });
@@ -280,8 +280,9 @@ std::vector<StationData> StationInversion::OtherStarts(const StationData& Start)
   }
   // A half-space at the late-time apparent resistivity, on the start's
   // layers. (A second half-space at the geometric mean of the window's
-  // apparent resistivities gained no run of a sample of the hb table and cost
-  // a third more forward computations.)
+  // apparent resistivities gained one run of 40 of the hb table on its own
+  // reference, none against the lowest, for a third more forward
+  // computations.)
   const double rho = LateTimeResistivity(P, Start);
   if (rho > 0) {
     StationData s = Start;

@@ -473,7 +473,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // The fit kept, where the cap cut its path off while it was still gaining,
   // runs once more for the iterations asked for, as a click on "Run
   // inversion" would: on a seeded sample of the hb table 4 more of 40 runs
-  // ended within 1.25 times the best converged fit (the sign-reversing
+  // ended within 1.25 times the lowest fit found (the sign-reversing
   // sounding of the IP tests from a half-space of 10 Ohm m: chi-square 0.74
   // per point at its 2 % noise instead of 9.6), for about a tenth more
   // forward computations on runs with the Cole-Cole values free.
