@@ -868,6 +868,9 @@ bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
   for (const OpenImport& step : steps)
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
+    // The data are open: the commands that work on them are on before
+    // anything below may run out of memory (the caller tells of that).
+    EnableModelCommands();
     LastFileName = file;
     openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
@@ -878,7 +881,6 @@ bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
       SetCaptionFor(FileNameOnly(file));
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
-    EnableModelCommands();
     MarkProjectOpened();
   }
   StartAutosaveClock();

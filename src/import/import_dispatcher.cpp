@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <numbers>
 #include <optional>
 
@@ -388,7 +389,7 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   // at once.
   shownBack.due = false;
   P = std::move(next);
-  bool stopped = false;
+  bool stopped = false, chartsLeftOut = false, undoLeftOut = false;
   try {
     if (replacing) views.ClearWindowLayout(P);
     stage("closing the previous project");
@@ -398,12 +399,26 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       const size_t n = P.Profile.Stations.size();
       for (size_t i = 0; i < n; ++i) {
         StationData& s = P.Profile.Stations[i];
-        if (replacing || s.Params[0].empty()) {
-          ReserveLayers(s, ForwardModelDefaultLayerNumb);
-          hooks.AutoStartModel(s);
-          OfferHeapForHugePages();
+        const bool start = replacing || s.Params[0].empty();
+        // The old project is gone by now: a start model that finds no memory
+        // must not take the data read with it. The old project's spare
+        // working copies are let go and the station's model is made once
+        // more, from its data, whatever the failed try left of it; only a
+        // second failure ends the open.
+        for (bool retried = false;; retried = true) {
+          try {
+            if (start) {
+              ReserveLayers(s, ForwardModelDefaultLayerNumb);
+              hooks.AutoStartModel(s);
+              OfferHeapForHugePages();
+            }
+            if (replacing && i < 3) hooks.StationForwardResponse(s, P);
+            break;
+          } catch (const std::bad_alloc&) {
+            if (retried) throw;
+            DropSpareStations();
+          }
         }
-        if (replacing && i < 3) hooks.StationForwardResponse(s, P);
         // The text changes once per percent; writing it for every station of
         // a large survey would cost more than the start models.
         if (setUp)
@@ -421,6 +436,16 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     DataKindScale[1] = TimeDomain ? 2 : 1;
 
     stopped = setUp && setUp->Stopped();
+    // The project is whole from here on: chart windows or an undo store that
+    // need more memory than is free are left out, and the data stay open.
+    const auto withoutCharts = [&](auto build) {
+      try {
+        build();
+      } catch (const std::bad_alloc&) {
+        // The layout has freed what it had built.
+        chartsLeftOut = true;
+      }
+    };
     {
       // The views record the stations they show as the undo store's starting
       // state while they are built; the store is started afresh below, so a
@@ -434,16 +459,17 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         // The layout reads Stop between its parts; stopped, it has freed
         // what it had built.
         stage("charts");
-        views.BuildWindowLayout(P, ProgramStyle);
+        withoutCharts([&] { views.BuildWindowLayout(P, ProgramStyle); });
         stopped = setUp->Stopped();
       } else if (!replacing) {
         const bool two = P.Profile.Stations.size() == 2;
         SelectLine(P.Profile.CurrentLine, !two, P);
-        if (two) views.BuildWindowLayout(P, ProgramStyle);
+        if (two) withoutCharts([&] { views.BuildWindowLayout(P, ProgramStyle); });
       }
-      if (stopped) {
-        // Stopped after the read: the project is whole, only its chart windows
-        // are left out (Window > Default makes them).
+      if (stopped || chartsLeftOut) {
+        // Stopped after the read, or its chart windows out of memory: the
+        // project is whole, only its chart windows are left out (Window >
+        // Default makes them).
         P.CurrentStation = P.ActiveModelChart = P.ActiveCurvePlot = -1;
         P.ModelChartCount = P.CurvePlotCount = 0;
       }
@@ -452,7 +478,14 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     SelectedFiles = saved.selectedFiles;
     stage("undo store");
     UndoInit(P.Undo);
-    UndoPush(P);
+    try {
+      UndoPush(P);
+    } catch (const std::bad_alloc&) {
+      // A store half filled would undo to a mixed state: it starts empty,
+      // and the first change records its state then.
+      UndoInit(P.Undo);
+      undoLeftOut = true;
+    }
   } catch (...) {
     // Out of memory half way: the old project is gone, and a half made one
     // must not stay either. The window says why.
@@ -462,6 +495,12 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     ReplaceProject = true;
     throw;
   }
-  if (stopped) setUp->Finish(OpenedWithoutChartsText(Request.FileName));
+  if (chartsLeftOut) {
+    if (setUp) setUp->Finish(OpenedWithoutChartsForMemoryText(Request.FileName));
+    prompt.ShowMessage(OpenedWithoutChartsForMemoryText(Request.FileName));
+  } else if (stopped) {
+    setUp->Finish(OpenedWithoutChartsText(Request.FileName));
+  }
+  if (undoLeftOut) prompt.ShowMessage(OpenedWithoutUndoForMemoryText(Request.FileName));
   return true;
 }

@@ -132,8 +132,9 @@ namespace fs = std::filesystem;
 class RecordingPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
+  bool Yes = true;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string&, bool) override { return true; }
+  bool AskYesNo(const std::string&, bool) override { return Yes; }
   std::optional<bool> AskYesNoCancel(const std::string& question) override {
     Messages.push_back(question);
     return false;
@@ -335,6 +336,67 @@ TEST_F(AllocationFailureTest, TheChartWindowsOfAProjectSetAsideCloseWhateverFail
   EXPECT_GT(closing, 10);
   EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(File("line1.tdf"))}, 1));
   EXPECT_FALSE(ChartWindows.empty());
+}
+
+// Opening a second project closes the first one's chart windows, lets the
+// first project go and builds the new one's windows: whichever allocation
+// fails, the program gives its message or finishes the open, the data read
+// stay open (the old project's or the new one's: both are the same file), and
+// the window that is left draws, saves, autosaves and closes.
+TEST_F(AllocationFailureTest, ASecondOpenGivesItsMessageOrFinishesAndLeavesAWorkingWindow) {
+  TMainForm& first = Opened();
+  const size_t stations = Project.Profile.AllStations.size();
+  ASSERT_GT(stations, 1u);
+  const int filter = FilterOf(first, SaveTarget::ProjectWithData);
+  ASSERT_GT(filter, 0);
+  AutosaveEnabled = true;
+  std::ifstream in(kExampleLine, std::ios::binary);
+  std::ofstream(File("line2.tdf"), std::ios::binary) << in.rdbuf();
+  const QString second = QString::fromStdString(File("line2.tdf"));
+  // The second file replaces the project (it is not added to it).
+  prompt_.Yes = false;
+  TMainForm* w = &first;
+  int run = 0;
+  const long opening = EachFailure(
+      "a second open",
+      [&] {
+        // Each run starts the program again with the first project open (the
+        // run before closed it), so that every run is the same.
+        if (window_) {
+          ASSERT_TRUE(window_->close());
+          window_.reset();
+        }
+        w = &Opened();
+        ASSERT_EQ(Project.Profile.AllStations.size(), stations);
+      },
+      [&] { return w->OpenChosenFiles({second}, 1); },
+      [&](bool ok, bool fired) {
+        ++run;
+        EXPECT_TRUE(ok || Told("memory")) << "neither opened nor told";
+        if (!ok) {
+          EXPECT_TRUE(fired);
+        }
+        EXPECT_EQ(Project.Profile.AllStations.size(), stations)
+            << "the data read are gone: " << (prompt_.Messages.empty() ? "" : prompt_.Messages.back());
+        EXPECT_TRUE(w->Action("Savefile1")->isEnabled());
+        // Whatever windows the open left are drawn, and the project is
+        // saved as the user would save it, and autosaved.
+        QApplication::processEvents();
+        EXPECT_FALSE(w->grab().isNull());
+        const std::string saved = "out/s" + std::to_string(run);
+        EXPECT_TRUE(w->SaveChosen(QString::fromStdString(File(saved)), filter));
+        EXPECT_TRUE(fs::exists(File(saved + ".tdp")) && fs::exists(File(saved + ".tdf")));
+        EXPECT_TRUE(w->AutosaveNow());
+        EXPECT_TRUE(w->close()) << "the program did not close";
+        window_.reset();
+        QApplication::processEvents();
+        EXPECT_TRUE(ChartWindows.empty());
+        EXPECT_EQ(ModelTableForm, nullptr);
+      },
+      // Every run starts the program, opens twice and closes it (about a
+      // second): a seeded sample over the whole open.
+      16);
+  EXPECT_GT(opening, 100);
 }
 
 // Moving a station array allocates nothing (the move may not throw: a
