@@ -30,6 +30,7 @@
 #include "app/app_fixture.h"
 #include "app/file_formats.h"
 #include "app/guarded_application.h"
+#include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/atomic_file.h"
 #include "support/scratch_home.h"
@@ -397,6 +398,48 @@ TEST_F(AllocationFailureTest, ASecondOpenGivesItsMessageOrFinishesAndLeavesAWork
       // second): a seeded sample over the whole open.
       16);
   EXPECT_GT(opening, 100);
+}
+
+// Window > Default builds the layout again: an allocation failing half way
+// leaves the whole layout or none of it (never a window half built), gives
+// the main window back and leaves the stored settings read again; the next
+// Default builds it whole.
+TEST_F(AllocationFailureTest, ALayoutBuiltAgainIsWholeOrAbsentWhateverFails) {
+  TMainForm& w = Opened();
+  ASSERT_EQ(ChartWindows.size(), 2u);
+  const int style = ProgramStyle;
+  const long building = EachFailure(
+      "building the layout again", [] {},
+      [&] {
+        // The program's application object tells of what leaves a command.
+        try {
+          RebuildDefaultLayout(Project);
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+        return true;
+      },
+      [&](bool ok, bool) {
+        if (ok) {
+          EXPECT_EQ(ChartWindows.size(), 2u);
+          EXPECT_NE(ModelTableForm, nullptr);
+        } else {
+          EXPECT_TRUE(ChartWindows.empty());
+          EXPECT_EQ(ModelTableForm, nullptr);
+          EXPECT_EQ(Project.ModelSection, nullptr);
+          EXPECT_EQ(Project.ModelCharts[0], nullptr);
+        }
+        EXPECT_TRUE(w.isEnabled()) << "the main window was left disabled";
+        EXPECT_FALSE(IgnoreStoredSettings);
+        EXPECT_EQ(ProgramStyle, style);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.grab().isNull());
+      },
+      // Each run builds the windows (half a second): a seeded sample.
+      16);
+  EXPECT_GT(building, 100);
+  RebuildDefaultLayout(Project);
+  EXPECT_EQ(ChartWindows.size(), 2u);
 }
 
 // Moving a station array allocates nothing (the move may not throw: a
