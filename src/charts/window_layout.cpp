@@ -304,6 +304,9 @@ void TileWindows(int Mode) {
 }
 
 void RebuildDefaultLayout(po& P) {
+  // An open that ran out of memory may have left the line's working copies
+  // out: they are built first.
+  if (P.Profile.Stations.empty() && !P.Profile.Lines.empty()) ShowLines(false, P);
   if (P.Profile.Stations.empty()) return;
   ClearViewSettings();
   const int style = ProgramStyle;

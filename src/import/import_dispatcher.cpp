@@ -11,6 +11,7 @@
 #include "core/field_data_file.h"
 #include "core/globals.h"
 #include "core/heap_pages.h"
+#include "core/layer_primitives.h"
 #include "core/missing_value.h"
 #include "core/model_limits.h"
 #include "core/open_progress.h"
@@ -387,9 +388,13 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   // the undo store then take up its memory instead of memory fresh from the
   // system, which costs a page fault per page and would hold both projects
   // at once.
+  // The master set's arrays are made while a failure still leaves the old
+  // project open: handing the stations over to them then allocates nothing.
+  StationArray master, working;
   shownBack.due = false;
   P = std::move(next);
   bool stopped = false, chartsLeftOut = false, undoLeftOut = false;
+  size_t halfSpaces = 0;
   try {
     if (replacing) views.ClearWindowLayout(P);
     stage("closing the previous project");
@@ -403,8 +408,10 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         // The old project is gone by now: a start model that finds no memory
         // must not take the data read with it. The old project's spare
         // working copies are let go and the station's model is made once
-        // more, from its data, whatever the failed try left of it; only a
-        // second failure ends the open.
+        // more, from its data, whatever the failed try left of it. Failing
+        // again, the station is left a half-space (or, with not even the
+        // room for that, no layers, as data added to a project have before
+        // their start models), which the user is told of.
         for (bool retried = false;; retried = true) {
           try {
             if (start) {
@@ -415,21 +422,49 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
             if (replacing && i < 3) hooks.StationForwardResponse(s, P);
             break;
           } catch (const std::bad_alloc&) {
-            if (retried) throw;
             DropSpareStations();
+            if (!retried) continue;
+            s.ResponseValid = false;
+            try {
+              SetLayerCount(s, 1);
+            } catch (const std::bad_alloc&) {
+              SetLayerCount(s, 0);  // shrinks only: allocates nothing
+            }
+            ++halfSpaces;
+            break;
           }
         }
         // The text changes once per percent; writing it for every station of
-        // a large survey would cost more than the start models.
-        if (setUp)
-          setUp->Step(i + 1, n);
-        else if (i + 1 == n || ProcessedText(i + 1, n) != ProcessedText(i + 2, n))
-          CurrentMainWindow().SetStatusText(5, ProcessedText(i + 1, n));
+        // a large survey would cost more than the start models. It is left
+        // out where there is no memory for it.
+        try {
+          if (setUp)
+            setUp->Step(i + 1, n);
+          else if (i + 1 == n || ProcessedText(i + 1, n) != ProcessedText(i + 2, n))
+            CurrentMainWindow().SetStatusText(5, ProcessedText(i + 1, n));
+        } catch (const std::bad_alloc&) {
+        }
       }
       if (!setUp) CurrentMainWindow().SetStatusText(5, "");
     }
     stage("working copies");
-    ActivateLines(false, P);
+    MasterFromWorkingSet(P, std::move(master), std::move(working));
+    // The master set is whole from here on. The current line's working
+    // copies are built aside and put in whole: a failure leaves them out,
+    // and they are built once more after the spare copies are let go. Failing
+    // again, the project stays open without them and its charts (Window >
+    // Default or a choice of line builds them).
+    for (bool retried = false;; retried = true) {
+      try {
+        ShowLines(false, P);
+        break;
+      } catch (const std::bad_alloc&) {
+        DropSpareStations();
+        if (!retried) continue;
+        chartsLeftOut = true;
+        break;
+      }
+    }
     DropSpareStations();
     // The signal axis is signed-log for transients (they may change sign) and
     // linear for phases.
@@ -455,7 +490,9 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
         ~HoldUndo() { --u.Held; }
       } hold(P.Undo);
-      if (replacing && !stopped) {
+      if (chartsLeftOut) {
+        // No working copies: nothing to draw.
+      } else if (replacing && !stopped) {
         // The layout reads Stop between its parts; stopped, it has freed
         // what it had built.
         stage("charts");
@@ -502,5 +539,6 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     setUp->Finish(OpenedWithoutChartsText(Request.FileName));
   }
   if (undoLeftOut) prompt.ShowMessage(OpenedWithoutUndoForMemoryText(Request.FileName));
+  if (halfSpaces > 0) prompt.ShowMessage(HalfSpaceStartModelsForMemoryText(Request.FileName, halfSpaces));
   return true;
 }
