@@ -66,40 +66,11 @@ constexpr double kNoiseStopShare = 0.01;
 // A run cut off by the cap while its last step still gained more than this
 // says so.
 constexpr double kConvergedShare = 1e-4;
-// The factor by which the smoothing weight falls after each iteration whose
-// fit is still above the noise of its data. Over 24 runs of the graphite
-// survey (P03, P07, P08, L15, L01, P01; both time windows; the import's and
-// a six-layer start; Cole-Cole values free, smooth style) the geometric mean
-// of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
-// (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
-constexpr double kSmoothingCooling = 0.5;
-// The smoothing yields only where it holds the fit back: after an iteration
-// that lowered the objective by less than this share of itself. On the 48
-// runs of the table in Iterate's comment (smooth style), cooling after every
-// iteration above the noise ended 38 runs within 1.25 times the converged
-// reference (45 within it or at the noise with errors of at least 3 %);
-// below a gain of 0.1, 39 (45); below 0.01, 32 (43); below 0.002, 22 (40).
-// Cooling after fast steps too leaves a smooth run rough before the data
-// ask for it (a 20-layer smooth fit of a noise-free three-layer sounding then
-// no longer shows its three units).
-constexpr double kCoolingBelowGain = 0.1;
 // The grid's steps in a row that gain less than StationStopGain of the
 // objective after which the trust region takes over; the table of 48 runs
 // that set it is in Iterate's comment on the step control.
 constexpr int kHandOverFlatSteps = 2;
 }  // namespace
-
-void StationInversion::CoolSmoothing() {
-  // Occam's rule: the smoothing term yields to the data while they are not
-  // yet fit to their noise, so that a smooth run never ends far above what
-  // its model class can fit; at the noise the weight is kept.
-  // Without a known noise level (no errors given and a decay too smooth to
-  // show its scatter) there is no target to cool towards: the weight set
-  // for the run stays.
-  if (RegularisationWeight() == 0) return;
-  const double chi = ChiSquareAtErrors();
-  if (std::isfinite(chi) && chi > 1.0 && LastGain < kCoolingBelowGain) Alpha0 *= kSmoothingCooling;
-}
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
 
@@ -225,7 +196,7 @@ void StationInversion::Iterate() {
     // 17.
     MatchBoundaries();
     UpdateReferenceModel();
-    if (ReferenceModelKind == 2) m0 = xPrev;
+    if (ReferenceKindInUse() == 2) m0 = xPrev;
     // 18.
     const bool averaged = LinearizationActive && Iteration <= LinearizationIterations;
     Jacobians += (averaged ? 3 : 1) * windowSize;
@@ -259,6 +230,9 @@ void StationInversion::Iterate() {
         Data[k].Calculated = AveragedCalculated[k];
     SmoothGrad = SmoothingGradient();
     if (Stop()) break;
+    // The smooth and focused styles choose the smoothing weight of this
+    // iteration from its linearisation (occam_weight.cpp).
+    ChooseSmoothingWeight();
     // A line run's station on the trust region's steps ends at the noise
     // where this linearisation forecasts no measurable change of its fit,
     // before the iteration spends a trial on it. Once near the fit the trust
@@ -333,7 +307,6 @@ void StationInversion::Iterate() {
       converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
       LastGain = gain;
       Alpha = LevenbergParameter;
-      CoolSmoothing();
     }
     // 23.
     if (Stop()) break;
@@ -403,13 +376,13 @@ void StationInversion::Iterate() {
     if (Iteration >= MaxIterations && gaining && st.Misfit >= MinRelativeError) StillGaining = true;
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps && !converged &&
            withinBudget());
-  // The trust region's phase follows the smoothing weight as it cools, so
-  // only the data decide between its end and the grid's.
-  if (!gridEnd.Params.empty() && DataObjectiveOf(gridEnd) < DataObjective()) Restore(gridEnd);
   // Data scales and weights may have changed since the start (robust
-  // reweighting, the phase scales): the start model is judged again with
-  // today's, and taken back when the run did not improve on it.
-  if (DataObjectiveOf(start) < DataObjective()) {
+  // reweighting, the phase scales): the grid's end and the start model are
+  // judged again with today's (and, in the regularised styles, with the
+  // smoothing term at today's weight), and taken back where the run did not
+  // improve on them.
+  if (!gridEnd.Params.empty() && ClosingObjectiveOf(gridEnd) < ClosingObjectiveOf(Keep())) Restore(gridEnd);
+  if (ClosingObjectiveOf(start) < ClosingObjectiveOf(Keep())) {
     Restore(start);
     StartKept = true;
   }
@@ -432,6 +405,7 @@ void StationInversion::Iterate() {
         (!tied && DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params)))
       Restore(start);
   }
+  NoteNoiseReach();
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);

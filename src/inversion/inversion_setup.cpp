@@ -471,6 +471,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   std::string note = LimitNote;
   if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
   if (StartKept && !Stopped) note += (note.empty() ? "" : ". ") + StartKeptNote();
+  if (!NoiseNote.empty()) note += (note.empty() ? "" : ". ") + NoiseNote;
   if (!note.empty()) CurrentProgress().Progress(5, note);
 }
 

@@ -234,8 +234,6 @@ class StationInversion {
   double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu,
                             StepShaping Shaping = StepShaping::Plain);
   double TrialStep();
-  // Lowers the smoothing weight (Alpha0) while the fit is above the noise.
-  void CoolSmoothing();
   void ResetToIterationStart();
   // The fall of the objective the linear model predicts for a step.
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
@@ -277,6 +275,33 @@ class StationInversion {
     double Value;
   };
   std::vector<LimitHit> ValuesAtLimits() const;
+
+  // --- the smoothing weight of the smooth and focused styles (occam_weight.cpp) ---
+  // The reference model the step and the objective use: ReferenceModelKind,
+  // except that the regularised styles measure the roughness of the model
+  // itself and take the median model where the setting names the previous
+  // iteration's.
+  int ReferenceKindInUse() const;
+  // The current station's chi-square per point at the errors in use: each
+  // point's own error (or, without one, the scatter of its decay), none
+  // below DataErrorFloor; infinity where a point has neither. Predicted: raw
+  // calculated values (one a datum) to judge instead of today's.
+  double ChiSquareInUse(const arofdoubleM* Predicted = nullptr) const;
+  // The chi-square at the errors in use that the Gauss-Newton step of this
+  // iteration's linearisation reaches with the smoothing weight Weight.
+  double PredictedChiSquareAt(double Weight) const;
+  // Sets this iteration's smoothing weight (Alpha0) once its normal
+  // equations are formed: the largest weight, up to SmoothingFactor, whose
+  // step fits the data to their noise (ChooseOccamWeight).
+  void ChooseSmoothingWeight();
+  // The objective a run's end is judged by: the data part of a kept state at
+  // today's data scales and weights, plus, in the regularised styles, its
+  // smoothing term at today's weight.
+  double ClosingObjectiveOf(const Snapshot& S);
+  // Sets NoiseNote at the end of a run.
+  void NoteNoiseReach();
+  bool NoiseUnreached = false;  // no smoothing weight of the last iteration fits to the noise
+  std::string NoiseNote;        // the status text of a regularised run that cannot fit to the noise
 
   po& P;
   int Current = -1;
