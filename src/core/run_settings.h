@@ -4,7 +4,9 @@
 
 // The smallest relative error (percent) a datum is taken to have when the
 // smooth and focused styles judge how closely their model fits (the errors
-// in use: a point's own error, never below this; settings key "ErrorFloor").
+// in use: a point's own error, never below this). A run setting like the
+// others of this record (line-run threads take it with them); the settings
+// file does not keep it yet.
 // A file's errors of a tenth of a percent tell how well the stacks agree,
 // not how closely a layered earth can follow the decay; judged at them, a
 // regularised run would give up all smoothness for a fit no

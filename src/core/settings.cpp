@@ -7,7 +7,6 @@
 
 #include "core/file_types.h"
 #include "core/ini_file.h"
-#include "core/run_settings.h"
 #include "core/missing_value.h"
 
 const std::string ProgramTitle = "QORVTEM1d - IP";
@@ -110,7 +109,6 @@ void VisitMiddleMainKeys(Ini& ini, const std::string& main, Visit&& visit) {
   visit.Bool(ini, main, "isautosaving", AutosaveEnabled);
   visit.Real(ini, main, "alpha", SmoothingFactor);
   visit.Real(ini, main, "MinRelerr", MinRelativeError);
-  visit.Real(ini, main, "ErrorFloor", DataErrorFloor);
   visit.Integer(ini, main, "maxiter", MaxIterations);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -150,16 +151,43 @@ double StationInversion::PredictedChiSquareAt(double Weight) const {
   // as the steps of the run hold it.
   arofdoubleM step;
   std::vector<bool> held(M, false);
-  for (size_t pass = 0; pass < 4; ++pass) {
+  // The step with the damping Mu on the trust region's scale (0: none).
+  auto solve = [&](double Mu) {
     ararofdoubleM a = A;
     arofdoubleM b = s;
-    for (size_t j = 0; j < M; ++j)
+    for (size_t j = 0; j < M; ++j) {
+      if (Mu > 0 && j < TrustScale.size()) a[j][j] += Mu * TrustScale[j] * TrustScale[j];
       if (held[j]) {
         for (size_t k = 0; k < M; ++k) a[j][k] = a[k][j] = 0.0;
         a[j][j] = 1.0;
         b[j] = 0.0;
       }
+    }
     SolvePseudoInverse(a, b, step, 1e-10);
+  };
+  auto scaledLength = [&]() {
+    double sum = 0;
+    for (size_t j = 0; j < M; ++j) sum += (TrustScale[j] * step[j]) * (TrustScale[j] * step[j]);
+    return std::sqrt(sum);
+  };
+  // The step a run can take: within the trust region's radius where it has
+  // one. The full Gauss-Newton step of a small weight promises a close fit
+  // that a step of the radius does not reach; judged by the full step, the
+  // weight would fall to nothing in the first iterations, far from the fit,
+  // and the model take up roughness no later iteration removes.
+  const bool withinRadius = TrustRadius > 0 && TrustScale.size() == M;
+  for (size_t pass = 0; pass < 4; ++pass) {
+    solve(0.0);
+    if (withinRadius && scaledLength() > TrustRadius) {
+      double lo = 0, hi = 1;
+      for (solve(hi); scaledLength() > TrustRadius && hi < 1e30; solve(hi)) hi *= 100;
+      for (int it = 0; it < 40 && hi > 1.0001 * lo; ++it) {
+        const double mid = lo > 0 ? std::sqrt(lo * hi) : hi / 100;
+        solve(mid);
+        (scaledLength() > TrustRadius ? lo : hi) = mid;
+      }
+      solve(hi);
+    }
     bool more = false;
     for (size_t j = 0; j < M; ++j)
       if (!held[j] && OutwardAtLimit(Params[j], step[j]) != 0) held[j] = more = true;
@@ -190,8 +218,15 @@ void StationInversion::ChooseSmoothingWeight() {
   // linearisation. Far from the fit the linearisation promises more than a
   // step makes, so the weight chosen errs on the smooth side; as the run
   // settles, the promise and the step agree and the weight with them.
-  const OccamWeightChoice c =
+  OccamWeightChoice c =
       ChooseOccamWeight(Alpha0, factor * 1e-8, factor * 1e6, [&](double w) { return PredictedChiSquareAt(w); });
+  // The weight falls by no more than half an iteration: a linearisation
+  // far from the fit promises more than the steps make, and the fit is given
+  // the iterations to catch up with the weight before it falls further.
+  c.Weight = std::max(c.Weight, Alpha0 / 2.0);
+  if (std::getenv("QORV_OCCAM_TRACE"))
+    std::fprintf(stderr, "it %d station %d weight %.3g -> %.3g chi now %.3g predicted %.3g%s\n", Iteration, Current,
+                 Alpha0, c.Weight, ChiSquareInUse(), c.Chi, c.Reached ? "" : " (unreached)");
   Alpha0 = c.Weight;
   NoiseUnreached = !c.Reached;
 }

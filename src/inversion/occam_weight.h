@@ -21,7 +21,7 @@ struct OccamWeightChoice {
 // smaller than this. Where the data cannot be fitted to their noise (a
 // decay that changes sign, fitted without polarisation) the last few
 // percent of the fit are bought with resistivities at their limits.
-constexpr double kOccamBestFitSlack = 1.1;
+constexpr double kOccamBestFitSlack = 1.02;
 
 // Chooses the weight in [Lowest, Highest] from Start (the weight in use):
 // where ChiOf(Start) is at most 1, the largest weight up to Highest whose

@@ -96,6 +96,7 @@ struct OccamReferenceModel {
   double Chi = 0;            // at the errors in use
   double Roughness = 0;      // GridRoughness
   double Weight = 0;         // of the roughness term at the end
+  double RhoMin = 0, RhoMax = 0;
   bool Reached = false;      // a chi-square of 1 was reached
   int Responses = 0;         // forward computations spent
 };
@@ -284,6 +285,10 @@ inline OccamReferenceModel OccamReference(po P, double Floor = 0.03) {
   out.Weight = mu;
   for (const auto& e : p.Params)
     if (e.Kind == 0) out.Rho.push_back(e.Value);
+  if (!out.Rho.empty()) {
+    out.RhoMin = *std::min_element(out.Rho.begin(), out.Rho.end());
+    out.RhoMax = *std::max_element(out.Rho.begin(), out.Rho.end());
+  }
   StationData model = p.P.Profile.Stations[p.Current];
   out.Roughness = GridRoughness(model);
   out.Responses = c.responses;
@@ -342,7 +347,8 @@ inline SmoothRun RunSmooth(const po& Survey, const std::string& Title, bool Wind
 
 // How a smooth run compares with Occam's:
 // Fit: chi-square 0.5-1.5 at the errors in use, or, where the reference
-//   cannot reach 1, no more than 1.25 times the best it reaches;
+//   cannot reach 1, no more than 1.25 times the best it reaches (where that
+//   best lies within the range below);
 // Smooth: a roughness within twice the reference's (and at least a
 //   hundredth of a squared decade, a single step of a tenth of a decade);
 // InRange: no resistivity beyond 30 times the range of the gates' apparent
@@ -356,7 +362,13 @@ struct OccamVerdict {
 
 inline OccamVerdict JudgeSmoothRun(const SmoothRun& r) {
   OccamVerdict v;
-  v.Fit = r.Ref.Reached ? r.Chi >= 0.5 && r.Chi <= 1.5 : r.Chi <= 1.25 * r.Ref.Chi;
+  // Where the best fit the model class reaches needs resistivities beyond
+  // the range (a decay that changes sign, fitted without polarisation, is
+  // best fitted by layers at the limits of 0.01 and more than 1e4 Ohm m),
+  // that fit is no yardstick: the run is judged by its smoothness, its range
+  // and what the status bar says.
+  const bool refInRange = r.Ref.RhoMin >= r.AppMin / 30.0 && r.Ref.RhoMax <= r.AppMax * 30.0;
+  v.Fit = r.Ref.Reached ? r.Chi >= 0.5 && r.Chi <= 1.5 : (!refInRange || r.Chi <= 1.25 * r.Ref.Chi);
   v.Said = r.Ref.Reached || r.Note.find("cannot fit the data to their noise") != std::string::npos;
   v.Smooth = r.Roughness <= std::max(2.0 * r.Ref.Roughness, 0.01);
   v.InRange = r.RhoMin >= r.AppMin / 30.0 && r.RhoMax <= r.AppMax * 30.0;
@@ -364,11 +376,11 @@ inline OccamVerdict JudgeSmoothRun(const SmoothRun& r) {
 }
 
 inline std::string DescribeSmoothRun(const SmoothRun& r) {
-  char text[400];
+  char text[600];
   std::snprintf(text, sizeof text,
-                "%s: chi %.3g (reference %.3g%s), roughness %.3g (reference %.3g), rho %.3g - %.4g for apparent %.3g - "
-                "%.3g; note: %s",
+                "%s: chi %.3g (reference %.3g%s), roughness %.3g (reference %.3g), rho %.3g - %.4g (reference %.3g - "
+                "%.4g) for apparent %.3g - %.3g; note: %s",
                 r.Name.c_str(), r.Chi, r.Ref.Chi, r.Ref.Reached ? "" : ", best reachable", r.Roughness,
-                r.Ref.Roughness, r.RhoMin, r.RhoMax, r.AppMin, r.AppMax, r.Note.c_str());
+                r.Ref.Roughness, r.RhoMin, r.RhoMax, r.Ref.RhoMin, r.Ref.RhoMax, r.AppMin, r.AppMax, r.Note.c_str());
   return text;
 }

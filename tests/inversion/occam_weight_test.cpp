@@ -46,8 +46,8 @@ TEST(OccamWeightChoiceTest, TakesTheLargestWeightThatFitsToTheNoise) {
       {"reaches 1 exactly on a grid weight", [](double w) { return w / (0.01 / 10); }, 0.01 / 10 / 1.03, 0.01 / 10,
        true},
       // Never reaches 1 (best fit 1.5 at no smoothing): the largest weight
-      // within the slack of the best fit, 1.5 * (1 + 1e3 w) = 1.65 at 1e-4.
-      {"cannot reach 1", [](double w) { return 1.5 * (1 + 1e3 * w); }, 1e-4 / 1.03, 1e-4, false},
+      // within the slack of the best fit, 1.5 * (1 + 1e3 w) = 1.53 at 2e-5.
+      {"cannot reach 1", [](double w) { return 1.5 * (1 + 1e3 * w); }, 2e-5 / 1.03, 2e-5, false},
       // No step of any weight can be judged: the weight in use stays.
       {"no chi-square known", [inf](double) { return inf; }, 0.01, 0.01, false},
       // Steps of the larger weights fail (no finite misfit); the first weight
@@ -118,10 +118,17 @@ TEST_F(OccamSmoothTest, HbSoundingsFitToTheirNoiseAsSmoothAsOccam) {
   // same table).
   const bool every = std::getenv("QORV_OCCAM_ALL") != nullptr;
   if (every) cases = all;
+  // QORV_OCCAM_ONLY=",L14,P08," runs those soundings (both windows).
+  if (const char* only = std::getenv("QORV_OCCAM_ONLY")) {
+    cases.clear();
+    for (const auto& c : all)
+      if (std::string(only).find("," + c.first + ",") != std::string::npos) cases.push_back(c);
+  }
+  const bool verbose = every || std::getenv("QORV_OCCAM_ONLY");
   std::vector<SmoothRun> runs(cases.size());
   OccamForEach(static_cast<int>(cases.size()), [&](int i) { runs[i] = RunSmooth(survey, cases[i].first, cases[i].second); });
   for (const SmoothRun& r : runs) ExpectOccamLike(r);
-  if (every)
+  if (verbose)
     for (const SmoothRun& r : runs)
       std::printf("%s %s\n", JudgeSmoothRun(r).All() ? "ok  " : "FAIL", DescribeSmoothRun(r).c_str());
 }
