@@ -299,12 +299,18 @@ void StationInversion::Iterate() {
       reached = TrustRegionIteration();
       // No step within the trust region lowered the objective: the model of
       // the start of this iteration is as good as this linearisation can
-      // make it.
+      // make it. At a smoothing weight that has just moved, the weight is
+      // chosen again from this model in the next iteration before the run
+      // ends.
+      if (!Improved && SmoothingWeightMoved) continue;
       if (!Improved) break;
       gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
       // A negative StationStopGain runs every iteration (no stop because the
       // fit no longer gains), the trust region's as the grid's.
-      converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
+      // A run whose smoothing weight has just moved is not converged: the
+      // next iteration fits at the new weight.
+      converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare &&
+                  !SmoothingWeightMoved;
       LastGain = gain;
       Alpha = LevenbergParameter;
     }

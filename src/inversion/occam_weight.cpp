@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -204,6 +203,7 @@ double StationInversion::PredictedChiSquareAt(double Weight) const {
 }
 
 void StationInversion::ChooseSmoothingWeight() {
+  SmoothingWeightMoved = false;
   if (!RegularisedStyle() || Params.empty()) return;
   // The user's smoothing factor is the first weight; the search spans eight
   // decades below it (where it yields to the data) and six above (where the
@@ -224,9 +224,7 @@ void StationInversion::ChooseSmoothingWeight() {
   // far from the fit promises more than the steps make, and the fit is given
   // the iterations to catch up with the weight before it falls further.
   c.Weight = std::max(c.Weight, Alpha0 / 2.0);
-  if (std::getenv("QORV_OCCAM_TRACE"))
-    std::fprintf(stderr, "it %d station %d weight %.3g -> %.3g chi now %.3g predicted %.3g%s\n", Iteration, Current,
-                 Alpha0, c.Weight, ChiSquareInUse(), c.Chi, c.Reached ? "" : " (unreached)");
+  SmoothingWeightMoved = std::fabs(c.Weight - Alpha0) > 0.01 * Alpha0;
   Alpha0 = c.Weight;
   NoiseUnreached = !c.Reached;
 }

@@ -301,6 +301,7 @@ class StationInversion {
   // Sets NoiseNote at the end of a run.
   void NoteNoiseReach();
   bool NoiseUnreached = false;  // no smoothing weight of the last iteration fits to the noise
+  bool SmoothingWeightMoved = false;  // the last iteration changed the smoothing weight by more than 1 %
   std::string NoiseNote;        // the status text of a regularised run that cannot fit to the noise
 
   po& P;
