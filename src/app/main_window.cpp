@@ -806,7 +806,11 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
   openDialogFile_ = files.first();
   StoreCurrentLine(Project);
   bool ok = false;
-  for (const OpenImport& step : OpenImportsFor(filterIndex, file))
+  const std::vector<OpenImport> steps = OpenImportsFor(filterIndex, file);
+  // A file that no reader of the chosen type takes is named, with the type
+  // to choose, instead of failing without a word.
+  if (steps.empty()) CurrentPrompt().ShowMessage(NoReaderForFileText(file, filterIndex));
+  for (const OpenImport& step : steps)
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
     LastFileName = file;
@@ -880,10 +884,18 @@ std::string TMainForm::ProposedSaveName() const {
   const std::string& file = Project.Profile.FileName;
   if (file.empty() || IsProgramFile(file)) return WithoutExtension(file);
   // An instrument's folder may be shared or read-only: the project is
-  // proposed among the user's documents, under the data's own name.
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
-  return (fs::path(folder.toStdString()) / fs::path(file).stem()).string();
+  // proposed among the user's documents, under the data's own name. Only a
+  // folder that is there and takes files is proposed (a Documents folder
+  // named by the desktop but never made would have the save make it, or
+  // land somewhere else): else the home folder, else the data's own.
+  const QString data = QFileInfo(QString::fromStdString(file)).absolutePath();
+  for (const QString& folder :
+       {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath(), data}) {
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || !info.isWritable()) continue;
+    return (fs::path(info.absoluteFilePath().toStdString()) / fs::path(file).stem()).string();
+  }
+  return (fs::path(data.toStdString()) / fs::path(file).stem()).string();
 }
 
 bool TMainForm::SaveCommand() {
@@ -902,7 +914,11 @@ bool TMainForm::SaveCommand() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters[std::clamp(saveDialogFilter_, 1, static_cast<int>(filters.size())) - 1]);
-    dialog.selectFile(QString::fromStdString(ProposedSaveName()));
+    // The folder and the name apart: a whole path in the name field is
+    // taken as relative to the folder shown when its folder is not there.
+    const QFileInfo proposed(QString::fromStdString(ProposedSaveName()));
+    if (proposed.absoluteDir().exists()) dialog.setDirectory(proposed.absolutePath());
+    dialog.selectFile(proposed.fileName());
   });
   if (!chosen) return false;
   saveDialogFilter_ = static_cast<int>(filters.indexOf(chosen->Filter)) + 1;
@@ -922,6 +938,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   const SaveFormat& format = AllSaveFormats()[offered[filterIndex - 1]];
   const std::string base = WithoutExtension(fileName.toStdString());
   std::string message;
+  std::vector<std::string> written;  // the files the save wrote, for the status bar
   bool ok = false;
   // A file marked read-only is replaced only when the user agrees: the
   // folder's permission alone would let the save rename over it.
@@ -969,11 +986,13 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
         }
         break;
       }
-      const std::string written = writeData ? data : project;
-      LastFileName = written;
-      saveDialogFile_ = QString::fromStdString(written);
-      SetCaptionFor(FileNameOnly(written));
+      const std::string named = writeData ? data : project;
+      LastFileName = named;
+      saveDialogFile_ = QString::fromStdString(named);
+      SetCaptionFor(FileNameOnly(named));
       MarkProjectSaved();
+      written = {project};
+      if (writeData) written.push_back(data);
       break;
     }
     case SaveTarget::CalculatedAsData:
@@ -983,6 +1002,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       const CommandsOffWhileWaiting off(*this);
       ok = WriteTdfFile(data, Project, format.Target == SaveTarget::ObservedData, &message);
       if (ok) saveDialogFile_ = QString::fromStdString(data);
+      if (ok) written = {data};
       break;
     }
     case SaveTarget::ProjectCalculated: {
@@ -992,11 +1012,13 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
+        written = {project};
       }
       break;
     }
     case SaveTarget::SectionGrid:
       ok = ExportModelSectionText(base + ".dat", Project.Profile, &message);
+      if (ok) written = {base + ".dat"};
       break;
     case SaveTarget::SectionPicture:
       if (TModelSection* section = Project.ModelSection) {
@@ -1008,6 +1030,12 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       break;
   }
   if (!ok && !message.empty()) CurrentPrompt().ShowMessage(message);
+  // Where the files went, in full: the dialog's folder is easily misread.
+  if (ok && !written.empty()) {
+    std::string text = "Saved to ";
+    for (size_t i = 0; i < written.size(); ++i) text += (i == 0 ? "" : " and ") + written[i];
+    if (QLabel* l = StatusPanel(5)) l->setText(QString::fromStdString(text));
+  }
   return ok;
 }
 

@@ -40,12 +40,13 @@ void TMainForm::ConnectExportCommands() {
   on("Map1", [excel] { excel(true); });
   on("CADsection1", [this] {
     if (!Project.ModelSection || Project.Profile.Stations.empty()) return;
+    // The scales first: a scale refused, or the dialog cancelled or
+    // closed, ends the export before a file is asked for.
+    Tcadoutp scales(this);
+    if (scales.exec() != QDialog::Accepted) return;
     const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "DXF files (*.dxf)");
     if (name.isEmpty()) return;
-    Tcadoutp scales(this);
-    scales.exec();
-    auto number = [](QLineEdit* e) { return StrToFloatOrMissing(e->text().toStdString(), true, 0, 0); };
-    CadSectionChosen(name, number(scales.Edit1), number(scales.Edit2), number(scales.Edit3));
+    CadSectionChosen(name, scales.Horizontal(), scales.Vertical(), scales.Metre());
   });
   on("SEGYfile1", [this] {
     if (Project.Profile.Stations.empty()) return;

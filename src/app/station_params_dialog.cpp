@@ -726,9 +726,10 @@ void Tlpfrm::Button3Click() { accept(); }
 
 void Tlpfrm::SquareLoopTool(QTableWidget* table) {
   const AskingFrom asking(this);
-  const auto text = CurrentPrompt().InputText("", "Enter side of loop,m", "50");
-  if (!text) return;  // cancelled: the table stays as it is
   PointTableText rows = ReadPointTable(table);
+  // The loop's own side is proposed: OK alone keeps its size.
+  const auto text = CurrentPrompt().InputText("", "Enter side of loop,m", SquareLoopSideText(rows));
+  if (!text) return;  // cancelled: the table stays as it is
   WriteSquareLoop(rows, StrToFloatOrMissing(*text, false, 0, 0));
   WritePointTable(table, rows);
 }

@@ -198,6 +198,19 @@ TCorPlot::TCorPlot(po& project, QWidget* parent) : QDialog(parent), project_(pro
   CPseudoSection = new TPseudoSection(this);
   CPseudoSection->setObjectName("CPseudoSection");
   CPseudoSection->setMinimumSize(420, 320);
+  // Both axes are parameter values: the second one grows upwards, unlike
+  // the depths a section shows by default.
+  CPseudoSection->LeftAxis().Inverted = false;
+  CurrentMark = CPseudoSection->AddSeries(SeriesKind::Point);
+  CurrentMark->Title = "current model";
+  CurrentMark->SeriesColor = kColorBlack;
+  CurrentMark->Pointer.Style = psDiagCross;
+  CurrentMark->Pointer.HorizSize = CurrentMark->Pointer.VertSize = 6;
+  CurrentMark->Pointer.Pen.Width = 2;
+  CurrentMark->ShowInLegend = false;
+  CurrentMark->NotClickable = true;
+  CurrentMark->NoMenu = true;
+  CurrentMark->ExcludeFromAutoX = CurrentMark->ExcludeFromAutoY = true;
   lay->addWidget(CPseudoSection, 1);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ComboBox1, &QComboBox::activated, this, [this] { KindChanged(0); });
@@ -247,13 +260,26 @@ QString CorrelatedCaption(int kind, int layer) {
 
 void TCorPlot::ClearMap() {
   CPseudoSection->PointCount = 1;
+  CurrentMark->Clear();
   hasMap_ = false;
   CPseudoSection->ClearPicture();
 }
 
 void TCorPlot::SpeedButton1Click() {
   if (busy_ || !StationReady(project_)) return;
-  busy_ = true;
+  // The map is computed before the section is touched: a computation that
+  // fails (out of memory) leaves the last map with its own axes, and the
+  // window free for the next click.
+  CorrelationMap map;
+  bool computed = false;
+  {
+    struct Busy {
+      bool& b;
+      explicit Busy(bool& B) : b(B) { b = true; }
+      ~Busy() { b = false; }
+    } busy(busy_);
+    computed = CorrelationMisfitMap(kind_[0], layer_[0], kind_[1], layer_[1], map, project_);
+  }
   TPseudoSection& s = *CPseudoSection;
   s.LeftAxis().TitleCaption = CorrelatedCaption(kind_[1], layer_[1]);
   s.BottomAxis().TitleCaption = CorrelatedCaption(kind_[0], layer_[0]);
@@ -262,8 +288,10 @@ void TCorPlot::SpeedButton1Click() {
   s.LeftAxis().SetLogarithmic(logAxis(kind_[1]));
   // Parameter values read as plain numbers on both axes.
   s.LeftAxis().LabelsExponent = false;
-  hasMap_ = CorrelationMisfitMap(kind_[0], layer_[0], kind_[1], layer_[1], map_, project_);
+  hasMap_ = computed;
+  map_ = std::move(map);
   s.PointCount = 1;
+  CurrentMark->Clear();
   if (hasMap_) {
     s.NumLevels = 50;
     s.SmoothMode = true;
@@ -271,13 +299,28 @@ void TCorPlot::SpeedButton1Click() {
     s.LogScale = false;
     s.SetValueUnit("%");
     s.DataIndex = -1;
+    // The colours span the whole map: the automatic range would leave out
+    // the lowest cells, the current model's and its best neighbours', which
+    // are what the plot is read for.
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const arofdoubleM& row : map_.Map)
+      for (double m : row)
+        if (m != MissingValue) {
+          lo = any ? std::min(lo, m) : m;
+          hi = any ? std::max(hi, m) : m;
+          any = true;
+        }
+    s.UseUserLimits = any && hi > lo;
+    s.UserMin = lo;
+    s.UserMax = hi;
     for (int j = 0; j < 9; ++j)
       for (int k = 0; k < 9; ++k) s.AddPoint(map_.Values1[j], map_.Values2[k], map_.Map[j][k], k == 8);
     s.Triangulate(true);
     s.ComputeLevels();
+    CurrentMark->AddXY(map_.Present1, map_.Present2);
     s.ResetImage();
   }
-  busy_ = false;
 }
 
 // ---------------------------------------------------------------- TEquivalenceForm
@@ -313,6 +356,10 @@ TEquivalenceForm::TEquivalenceForm(po& project, QWidget* parent) : QDialog(paren
   Note = new QLabel(this);
   Note->setObjectName("Note");
   Note->setWordWrap(true);
+  // Room for the whole note at the window's first size: a wrapped label
+  // gets no more height than the chart leaves it.
+  Note->setMinimumHeight(4 * Note->fontMetrics().lineSpacing() + 4);
+  Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lay->addWidget(Note);
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBoxClick(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { Calculate(); });
@@ -336,6 +383,46 @@ void TEquivalenceForm::CheckBoxClick() {
     Prepare();
 }
 
+namespace {
+
+// The running state of a window's calculation: its busy flag, its button
+// reading "Stop" and marked as the one control that takes clicks while it
+// runs, and the progress text. It ends however the calculation ends: a
+// failure (out of memory) that leaves through the window must not leave it
+// busy, for a busy window only asks to stop the calculation when closed.
+class WindowRun {
+ public:
+  WindowRun(bool& Busy, QToolButton* Button) : busy_(Busy), button_(Button) {
+    busy_ = true;
+    if (button_) {
+      button_->setText("Stop");
+      MarkStopControl(button_);
+    }
+  }
+  ~WindowRun() {
+    busy_ = false;
+    StopRequested = false;
+    // Only the looks are left; a failure in them must not end the program
+    // on the way out of another one.
+    try {
+      CurrentProgress().Finished();
+      if (button_) {
+        button_->setText("Calculate");
+        MarkStopControl(button_, false);
+      }
+    } catch (...) {
+    }
+  }
+  WindowRun(const WindowRun&) = delete;
+  WindowRun& operator=(const WindowRun&) = delete;
+
+ private:
+  bool& busy_;
+  QToolButton* button_;
+};
+
+}  // namespace
+
 void TEquivalenceForm::Calculate() {
   // While a calculation runs the button stops it.
   if (busy_) {
@@ -343,37 +430,38 @@ void TEquivalenceForm::Calculate() {
     return;
   }
   if (!StationReady(project_)) return;
-  busy_ = true;
   const double error = StrToFloatOrMissing(Edit1->text().toStdString(), false, 0, 0);
   // Every misfit is below a missing number: such an error would step every
   // value to its bounds.
   if (error == MissingValue) {
     Note->setText("The error is not a number: nothing calculated.");
-    busy_ = false;
     return;
   }
   const int kind = ComboBox1->currentIndex();
-  SpeedButton1->setText("Stop");
   EquivalenceReport report;
-  MarkStopControl(SpeedButton1);
-  if (CheckBox1->isChecked())
-    FindEquivalentModelsAroundCalculated(kind, Models, error, Misfits, project_, nullptr, &report);
-  else
-    FindEquivalentModels(kind, Models, error, Misfits, project_, nullptr, &report);
-  CurrentProgress().Finished();
-  SpeedButton1->setText("Calculate");
-  MarkStopControl(SpeedButton1, false);
+  std::vector<EquivalentModel> models;
+  arofdoubleM misfits;
+  {
+    const WindowRun running(busy_, SpeedButton1);
+    if (CheckBox1->isChecked())
+      FindEquivalentModelsAroundCalculated(kind, models, error, misfits, project_, nullptr, &report);
+    else
+      FindEquivalentModels(kind, models, error, misfits, project_, nullptr, &report);
+  }
+  Models = std::move(models);
+  Misfits = std::move(misfits);
   DrawEquivalentModels();
   const int found = static_cast<int>(Models.size()) - 1;
-  Note->setText(QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "
-                        "the rest of the model leaves the error (to within a step of 10 %); the station's own model "
-                        "in red. %5")
-                    .arg(std::max(0, found))
-                    .arg(found == 1 ? "" : "s")
-                    .arg(error, 0, 'g', 3)
-                    .arg(QString::fromUtf8(ParamNames[kind]).toLower())
-                    .arg(QString::fromStdString(EquivalenceReportText(report))));
-  busy_ = false;
+  const QString what = QString("%1 model%2 within %3 %: each free %4 and thickness held, stepped until the re-fit of "
+                               "the rest of the model leaves the error (to within a step of 10 %); the station's own "
+                               "model in red.")
+                           .arg(std::max(0, found))
+                           .arg(found == 1 ? "" : "s")
+                           .arg(error, 0, 'g', 3)
+                           .arg(QString::fromUtf8(ParamNames[kind]).toLower());
+  const QString how = QString::fromStdString(EquivalenceReportText(report));
+  // A stopped calculation says so first: its models are only a part.
+  Note->setText(report.Stopped ? how + " " + what : what + " " + how);
 }
 
 void TEquivalenceForm::reject() {

@@ -77,6 +77,8 @@ class TCorPlot : public QDialog {
   QSpinBox* SpinEdit2 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   TPseudoSection* CPseudoSection = nullptr;
+  // The current model's place on the map.
+  ChartSeries* CurrentMark = nullptr;
   bool HasMap() const { return hasMap_; }
   const CorrelationMap& Map() const { return map_; }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,6 +40,40 @@ QAction* Make(QObject* owner, const QString& text, const QString& hint, std::fun
 }
 
 int StationCount(const po& P) { return static_cast<int>(P.Profile.Stations.size()); }
+
+// Whether a station's calculated response is zero wherever it has data: the
+// forward model does not reach its receiver (one down a borehole, or a
+// horizontal component where the loop's field has none). A fit to it would
+// push the model anywhere while the misfit stays at 100 %, and say nothing
+// of why.
+bool ResponseOutOfReach(const StationData& s) {
+  if (!TimeDomain || !s.ResponseValid) return false;
+  bool seen = false;
+  for (size_t r = 0; r < s.Data[1].size() && r < s.Calc[1].size(); ++r)
+    for (size_t g = 0; g < s.Data[1][r].size() && g < s.Calc[1][r].size(); ++g) {
+      const double o = s.Data[1][r][g], c = s.Calc[1][r][g];
+      if (o == MissingValue || o == 0 || c == MissingValue) continue;
+      if (std::fabs(c) > 1e-6 * std::fabs(o)) return false;
+      seen = true;
+    }
+  return seen;
+}
+
+// Says so for the first station of from..to (either order) out of reach;
+// true when there is none and the run may go.
+bool ResponsesWithinReach(const po& P, int from, int to) {
+  const int n = StationCount(P);
+  for (int k = std::max(0, std::min(from, to)); k <= std::min(n - 1, std::max(from, to)); ++k) {
+    const StationData& s = P.Profile.Stations[static_cast<size_t>(k)];
+    if (!ResponseOutOfReach(s)) continue;
+    CurrentPrompt().ShowMessage("Station " + s.Title +
+                                ": the calculated response is zero at every time. The program cannot compute the "
+                                "response of this receiver (a receiver down a borehole, or a horizontal component "
+                                "where the loop's field has none), so the inversion does not run.");
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -254,6 +289,7 @@ void ModelCommands::Run() {
     return;
   }
   if (RunCurrent->isChecked()) {
+    if (!ResponsesWithinReach(project_, project_.CurrentStation, project_.CurrentStation)) return;
     const bool done = RunGuardedCommand("The inversion", project_, [this] {
       RunningScope running(*this, true);
       // The choice's announcement gives way to the station's line as the run
@@ -269,6 +305,9 @@ void ModelCommands::Run() {
     if (done) RescaleModelSection(project_);
     return;
   }
+  if (!ResponsesWithinReach(project_, project_.CurrentStation,
+                            RunToEnd->isChecked() ? StationCount(project_) - 1 : 0))
+    return;
   const bool done = RunGuardedCommand("The line inversion", project_, [this] {
     RunningScope running(*this, true);
     const int from = project_.CurrentStation;
@@ -297,6 +336,7 @@ void ModelCommands::RunPseudo2D() {
 
 void ModelCommands::RunOneIteration() {
   if (running_ || project_.CurrentStation < 0) return;
+  if (!ResponsesWithinReach(project_, project_.CurrentStation, project_.CurrentStation)) return;
   const bool done = RunGuardedCommand("The inversion", project_, [this] {
     const int iterations = MaxIterations, style = ProfileInversionStyle;
     MaxIterations = 1;

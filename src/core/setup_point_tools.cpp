@@ -84,6 +84,23 @@ void WriteSquareLoop(PointTableText& Table, double Side) {
   ClearRows(Table, written);
 }
 
+namespace {
+double LoopArea(const arofcomplexM& p) {
+  double area = 0;
+  for (size_t k = 1; k + 1 < p.size(); ++k) area += std::fabs(TriangleArea(p[0], p[k], p[k + 1]));
+  return area;
+}
+}  // namespace
+
+std::string SquareLoopSideText(const PointTableText& Table) {
+  const arofcomplexM p = ToolRows(Table);
+  bool complete = p.size() >= 4;
+  for (const Complex& c : p) complete = complete && c.Re != MissingValue && c.Im != MissingValue;
+  const double side = complete ? std::sqrt(LoopArea(p)) : 0.0;
+  if (!(side >= 0.01 && side <= 100000.0)) return "50";
+  return FloatToStrGeneral(side, 6);
+}
+
 void TurnOverPoints(PointTableText& Table, PointGeometry Geometry) {
   arofcomplexM p = ToolRows(Table);
   switch (Geometry) {
@@ -111,9 +128,7 @@ std::optional<std::string> PointsSizeText(const PointTableText& Table, PointGeom
   switch (Geometry) {
     case PointGeometry::Loop: {
       if (p.size() < 4) return std::nullopt;
-      double area = 0;
-      for (size_t k = 1; k + 1 < p.size(); ++k) area += std::fabs(TriangleArea(p[0], p[k], p[k + 1]));
-      return FloatToStrFixed(area, 1, true);
+      return FloatToStrFixed(LoopArea(p), 1, true);
     }
     case PointGeometry::Line:
       if (p.size() < 2) return std::nullopt;

@@ -39,6 +39,10 @@ arofcomplexM MakeSquareLoop(double Side);
 // into the first four rows; the cells of every row below them are cleared
 // (every row when the side is out of range).
 void WriteSquareLoop(PointTableText& Table, double Side);
+// The side "Create square loop " proposes: that of a square as large as the
+// loop in the table ("100" for a 100 m square, whichever way it is turned),
+// so that OK keeps the loop's size; "50" when the table holds no loop.
+std::string SquareLoopSideText(const PointTableText& Table);
 // "Turn over": loops and lines in reverse order; dipoles keep their centre and
 // mirror the direction (Y negated); single points are left alone.
 void TurnOverPoints(PointTableText& Table, PointGeometry Geometry);

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/missing_value.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -24,6 +27,83 @@ void PutFloat(std::string& b, size_t at, float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, 4);
   Put32(b, at, u);
+}
+
+void Put64(std::string& b, size_t at, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+void PutDouble(std::string& b, size_t at, double d) {
+  std::uint64_t u;
+  std::memcpy(&u, &d, 8);
+  Put64(b, at, u);
+}
+
+// EBCDIC (code page 037) of the characters the text header uses; anything
+// else becomes a blank.
+char Ebcdic(char c) {
+  if (c >= '0' && c <= '9') return static_cast<char>(0xF0 + (c - '0'));
+  if (c >= 'A' && c <= 'I') return static_cast<char>(0xC1 + (c - 'A'));
+  if (c >= 'J' && c <= 'R') return static_cast<char>(0xD1 + (c - 'J'));
+  if (c >= 'S' && c <= 'Z') return static_cast<char>(0xE2 + (c - 'S'));
+  switch (c) {
+    case '.': return static_cast<char>(0x4B);
+    case '(': return static_cast<char>(0x4D);
+    case '+': return static_cast<char>(0x4E);
+    case ')': return static_cast<char>(0x5D);
+    case ';': return static_cast<char>(0x5E);
+    case '-': return static_cast<char>(0x60);
+    case '/': return static_cast<char>(0x61);
+    case ',': return static_cast<char>(0x6B);
+    case '_': return static_cast<char>(0x6D);
+    case ':': return static_cast<char>(0x7A);
+    case '=': return static_cast<char>(0x7E);
+    case '\'': return static_cast<char>(0x7D);
+    default: return static_cast<char>(0x40);
+  }
+}
+
+// The 3200-byte text header: 40 card images of 80 characters, "C 1" to
+// "C40", in EBCDIC as every revision of the standard reads it, with the
+// closing lines of revision 2. It says what the traces hold, since the
+// binary headers have no field for a model parameter or a depth axis.
+std::string TextHeader(const arStationData& Stations, const SegyOptions& Options, std::int64_t Samples) {
+  std::string param = ParamNames[static_cast<size_t>(Options.Param)];
+  for (char& c : param) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::string> lines = {
+      "LAYERED-EARTH MODEL SECTION OF ONE SURVEY LINE, WRITTEN BY QORVTEM1D",
+      "PARAMETER: " + param + (Options.Logarithms ? " (DECIMAL LOGARITHMS, 0 KEPT AS 0)" : ""),
+      "TRACES: " + std::to_string(Stations.size()) + ", ONE PER STATION, SAMPLES PER TRACE: " +
+          std::to_string(Samples),
+      "DEPTH AXIS: SAMPLE J AT J X " + FloatToStrGeneral(Options.Step, 6) +
+          " M BELOW THE HIGHEST STATION OF THE LINE",
+      "SAMPLE INTERVAL FIELDS: THE DEPTH STEP IN MM",
+      "SAMPLES: 0 ABOVE A STATION'S SURFACE, THE HALF-SPACE BELOW ITS DEEPEST LAYER",
+      std::string("TRACE BYTES 81-88: ") +
+          (Options.XYCoordinates ? "MAP X AND Y OF THE STATION (M)" : "POSITION ALONG THE LINE (M) AND 0"),
+      "DATA: 4-BYTE IEEE FLOATING POINT (FORMAT CODE 5)",
+      "BYTE ORDER: LITTLE-ENDIAN THROUGHOUT, AS THE CONSTANT 16909060 AT",
+      "BINARY HEADER BYTES 3297-3300 SHOWS (SEG Y REVISION 2)",
+  };
+  std::string text(3200, ' ');
+  for (int card = 1; card <= 40; ++card) {
+    // "C 1 " .. "C 9 ", then "C10 " .. "C40 ".
+    std::string line = "C";
+    if (card < 10) line += ' ';
+    line += std::to_string(card);
+    line += ' ';
+    if (card <= static_cast<int>(lines.size()))
+      line += lines[static_cast<size_t>(card - 1)];
+    else if (card == 39)
+      line += "SEG Y REV2.0";
+    else if (card == 40)
+      line += "END TEXTUAL HEADER";
+    line.resize(80, ' ');
+    for (size_t i = 0; i < 80; ++i)
+      text[static_cast<size_t>(card - 1) * 80 + i] =
+          Ebcdic(static_cast<char>(std::toupper(static_cast<unsigned char>(line[i]))));
+  }
+  return text;
 }
 
 std::int64_t RoundHalfEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
@@ -99,9 +179,24 @@ bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::s
   Put32(Bytes, 3296, 0x01020304);
   Bytes[3500] = 2;
   Bytes[3501] = 0;
+  // The rest of what a revision-2 reader looks for: every trace of one
+  // length, no extended text headers, the counts and the interval in their
+  // wide forms (the 16-bit ones overflow first), and where the traces start.
+  Bytes.replace(0, 3200, TextHeader(Stations, Options, N));
+  Put16(Bytes, 3502, 1);
+  Put16(Bytes, 3504, 0);
+  Put32(Bytes, 3260, static_cast<std::int64_t>(Stations.size()));
+  Put32(Bytes, 3268, N);
+  PutDouble(Bytes, 3272, static_cast<double>(iv));
+  Put64(Bytes, 3512, Stations.size());
+  Put64(Bytes, 3520, 3600);
   for (size_t k = 0; k < Stations.size(); ++k) {
     const StationData& st = Stations[k];
     const size_t t = 3600 + k * traceBytes;
+    // Trace numbers within the line and within the file, the keys readers
+    // index traces by, besides the record number.
+    Put32(Bytes, t + 0, static_cast<std::int64_t>(k) + 1);
+    Put32(Bytes, t + 4, static_cast<std::int64_t>(k) + 1);
     Put32(Bytes, t + 8, static_cast<std::int64_t>(k) + 1);
     Put16(Bytes, t + 68, 1);
     Put16(Bytes, t + 70, 1);

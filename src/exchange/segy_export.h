@@ -9,7 +9,10 @@
 // the line's reference level (the highest station), at a fixed depth step.
 // Binary numbers are little-endian, the byte order the program has always
 // written, not the big-endian order of the standard; the binary header's
-// byte-order constant and revision number (2.0) tell a reader so.
+// byte-order constant and revision number (2.0) tell a reader so, with the
+// other fields of revision 2 (fixed-length traces, no extended text
+// headers, wide counts, the first trace's offset). The text header says in
+// EBCDIC what the traces hold.
 
 struct SegyOptions {
   int Param = 0;              // model parameter kind 0..4

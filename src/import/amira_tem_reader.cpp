@@ -74,6 +74,7 @@ struct HeaderState {
   arofcomplexM vertices, defaultLoop;
   bool manualLoop = false;  // the header names a default_loop.tx
   int zone = 0;
+  bool downhole = false;  // the receiver goes down a borehole
 };
 
 void DataUnit(Tamfrm& d, HeaderState& h, int unit) {
@@ -167,6 +168,7 @@ void ApplyHeaderLine(const std::string& raw, const std::string& dataFile, Tamfrm
       if (Has(t, "coinc")) h.configuration = 0;
       if (Has(t, "in_loop") || Has(t, "inloop") || Has(t, "moving_loop")) h.configuration = 1;
       if (Has(t, "fixed_loop") || Has(t, "fixedloop")) h.configuration = 2;
+      if (Has(t, "downhole") || Has(t, "down_hole") || Has(t, "borehole") || Has(t, "dhem")) h.downhole = true;
       d.CheckBox3 = h.configuration != 0;
     }
     if (Has(t, "times") && !Has(t, "timeswi") && !Has(t, "timesend")) {
@@ -392,6 +394,17 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
     return false;
   }
   const arofstrM names = StrToStrArray(LowerText(lines[columnLine]), 0);
+  for (const std::string& n : names)
+    if (n.rfind("depth", 0) == 0) h.downhole = true;  // the probe's depth down the hole
+  // A receiver down a borehole lies inside the layered earth, where the
+  // program computes no response: its soundings would be fitted against a
+  // calculated curve of zero and the run would say nothing of why.
+  if (h.downhole) {
+    Message =
+        "a downhole survey (the receiver moves down a borehole): the program computes the response of "
+        "receivers on or above the ground only and cannot interpret these data";
+    return false;
+  }
   if (!h.unitsSeen) {
     size_t unitsColumn = kNone;
     for (size_t j = 0; j < names.size(); ++j)
@@ -414,7 +427,7 @@ bool ReadAmiraTem(const ImportRequest& Request, po& P, std::string& Message) {
   }
 
   if (!CurrentAmiraSettingsAsker().Ask(d)) {
-    Message = "the settings were not confirmed";
+    Message = ReaderCancelledText;
     return false;
   }
   double dataFactor = kDataFactors[std::clamp(d.ComboBox1, 0, 5)];

@@ -146,14 +146,16 @@ static bool ReadEquator(const ImportRequest& Request, po& P, std::string& Messag
       break;
     }
   }
+  // A file without the layout's column line is refused before the user is
+  // asked anything about it.
+  if (header.empty()) {
+    Message = "no header naming \"dbz[\" columns";
+    return false;
+  }
   const std::optional<std::string> answer =
       Request.Prompter().InputText("Set numb of sounding in window", "1..20", "1");
   if (!answer) {
-    Message = "cancelled";
-    return false;
-  }
-  if (header.empty()) {
-    Message = "no header naming \"dbz[\" columns";
+    Message = ReaderCancelledText;
     return false;
   }
   arofstrM names = StrToStrArrayNoEmpty(header, 0);

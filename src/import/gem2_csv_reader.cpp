@@ -225,7 +225,7 @@ bool ReadGem2Csv(const ImportRequest& Request, po& P, std::string& Message) {
   const bool ok = CurrentGemSettingsAsker().Ask(d);
   d.ComboBox1Enabled = true;
   if (!ok) {
-    Message = "the settings were not confirmed";
+    Message = ReaderCancelledText;
     return false;
   }
   const double s = GemNumber(d.Edit4);

@@ -343,8 +343,13 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       prompt.ShowMessage(OpeningStoppedText(Request.FileName));
       return false;
     }
-    // The lines of the converted work file mean nothing to the user: name the .r2 file.
-    prompt.ShowMessage(r2 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message));
+    // The user cancelled the reader's own question: nothing to report.
+    if (message == ReaderCancelledText) return false;
+    // The lines of the converted work file mean nothing to the user: name the
+    // .r2 file. A file of another instrument is named as such, with the type
+    // to choose.
+    prompt.ShowMessage((r2 ? DataFileErrorText(Request.FileName) : RefusalText(Request.FileName, message)) +
+                       FileTypeAdvice(Request.FileName, code));
     return false;
   }
 

@@ -1,5 +1,6 @@
 #include "import/import_formats.h"
 
+#include <fstream>
 #include <string_view>
 
 #include "core/station_data.h"
@@ -151,3 +152,64 @@ std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileN
     out.push_back({chosen->Code, chosen->Has(TakesFileList)});
   return out;
 }
+
+namespace {
+
+// The lines at the head of a file a guess looks at.
+constexpr size_t kGuessLines = 200;
+constexpr size_t kGuessBytes = 256 * 1024;
+
+bool Holds(const std::string& Text, std::string_view Part) { return Text.find(Part) != std::string::npos; }
+
+bool HasWord(const std::string& Line, std::string_view Word) {
+  size_t k = 0;
+  while ((k = Line.find(Word, k)) != std::string::npos) {
+    const size_t end = k + Word.size();
+    const auto edge = [&](size_t at) { return std::string_view(" \t,;:\"").find(Line[at]) != std::string_view::npos; };
+    if ((k == 0 || edge(k - 1)) && (end == Line.size() || edge(end))) return true;
+    k = end;
+  }
+  return false;
+}
+
+}  // namespace
+
+const ImportFormat* GuessImportFormat(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return nullptr;
+  std::string line;
+  size_t bytes = 0;
+  bool amiraTimes = false;
+  for (size_t n = 0; n < kGuessLines && bytes < kGuessBytes && std::getline(in, line); ++n) {
+    bytes += line.size() + 1;
+    const std::string low = LowerText(line);
+    if (Holds(low, "tem-fast")) return FindImportFormat(3);
+    if (Holds(low, "times")) amiraTimes = true;
+    if (amiraTimes && HasWord(low, "ch1") && HasWord(low, "ch2")) return FindImportFormat(136);
+    if (Holds(low, "dbz[") || Holds(low, "dbz [")) return FindImportFormat(133);
+    if (!low.empty() && low[0] == '/' && Holds(low, "height") && (Holds(low, "_z_g") || Holds(low, "_z[")))
+      return FindImportFormat(333);
+  }
+  return nullptr;
+}
+
+std::string FileTypeAdvice(const std::string& FileName, int CodeRun) {
+  const ImportFormat* guess = GuessImportFormat(FileName);
+  if (!guess || guess->Code == CodeRun || !guess->Filter) return std::string();
+  return std::string("\n\nThe file looks like one of the type \"") + guess->Filter + "\": choose \"" + guess->Filter +
+         "\" in the file type list of the Open dialog.";
+}
+
+std::string NoReaderForFileText(const std::string& FileName, int FilterIndex) {
+  const ImportFormat* chosen = RowOfFilter(FilterIndex);
+  std::string text = FileName + "\n\nNo reader of the file type \"" + (chosen ? chosen->Filter : "") +
+                     "\" takes a file of this name.";
+  const ImportFormat* guess = GuessImportFormat(FileName);
+  if (guess && guess->Filter)
+    text += std::string("\n\nThe file looks like one of the type \"") + guess->Filter + "\": choose \"" +
+            guess->Filter + "\" in the file type list of the Open dialog.";
+  else
+    text += "\n\nChoose the file's type in the file type list of the Open dialog.";
+  return text;
+}
+

@@ -73,3 +73,15 @@ struct OpenImport {
 // they run. Two can apply (a ".tem" file under "Podbor data files" runs code 3,
 // then code 5); none for a file no rule knows.
 std::vector<OpenImport> OpenImportsFor(int FilterIndex, const std::string& FileName);
+
+// The format a file's first lines show, for the instruments' layouts that
+// tell themselves apart (a TEM-FAST48 export's title line, an AMIRA header
+// with its "ch1 ch2" column line, an Equator "dbz[" column line, a SkyTEM
+// column line with its height and gate columns); nullptr when none shows.
+const ImportFormat* GuessImportFormat(const std::string& FileName);
+// What a refused file's message adds: when the file looks like another
+// format of the Open dialog than the code that ran, the advice to choose
+// that type in the dialog's file type list; else nothing.
+std::string FileTypeAdvice(const std::string& FileName, int CodeRun);
+// The message for a file that no reader of the chosen filter takes.
+std::string NoReaderForFileText(const std::string& FileName, int FilterIndex);

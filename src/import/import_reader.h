@@ -26,6 +26,10 @@ struct ImportRequest {
 // Message may carry what went wrong: either a whole text that begins with
 // "Error in data file" (shown as it is) or a short detail, which the user sees
 // after "Error in data file" and the file's name.
+// The Message of a reader whose own question or settings window the user
+// cancelled: the dispatcher says nothing then, as the user chose to stop.
+inline const std::string ReaderCancelledText = "cancelled";
+
 using ImportReader = std::function<bool(const ImportRequest& Request, po& Target, std::string& Message)>;
 
 // The reader of a format code; an empty function when the code reads nothing.

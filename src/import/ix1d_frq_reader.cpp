@@ -108,7 +108,7 @@ bool ReadIx1d(const ImportRequest& Request, po& P, std::string& Message) {
     DialogAdaptation adapted(d);
     d.Edit4 = FloatToStrFixed(separation, 0, true);
     if (!CurrentGemSettingsAsker().Ask(d)) {
-      Message = "import cancelled";
+      Message = ReaderCancelledText;
       return false;
     }
   }

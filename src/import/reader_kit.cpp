@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "core/field_data_file.h"
 #include "core/missing_value.h"
@@ -110,25 +112,84 @@ size_t HeaderAbove(const std::vector<std::string_view>& Lines, size_t Last, cons
 // How far up the rows of the last row's kind are looked for.
 constexpr size_t kRowsLookedAt = 64;
 
-// Whether the last word of row Last (1-based) is written shorter than its
-// column's words in the nearest rows above of as many words that share one
-// form (up to three): it stops before the column's form does ("15." or "15"
-// of "15.49"), or a run of digits after the first is shorter ("1.675e-00"
-// of "1.675e-007"; "10:00:0" of "10:00:00"). A column of whole numbers of
-// one width in two rows or more ("40" above "4") counts its first run too.
-// Columns written free-form ("0.8" of "0.87" among "-3.7" and "-12.85")
-// cannot tell a cut value from a whole one.
+// Whether a word shows a zero that only a writer of a fixed form puts
+// there: a fraction ending in 0 ("2.50", "3.0") or an exponent padded to
+// three digits ("e-002"). A free-form writer leaves both out ("2.5", "3",
+// "1e-05" at most), so that a whole number in a column of decimals is a
+// value of its own there, and a cut one only in a file written fixed.
+bool ShowsFixedForm(std::string_view w) {
+  const size_t point = w.find_first_of(".,");
+  const size_t e = w.find_first_of("eE", point == std::string_view::npos ? 0 : point);
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = w.substr(point + 1, e == std::string_view::npos ? w.npos : e - point - 1);
+    if (fraction.size() > 0 && fraction.back() == '0' &&
+        fraction.find_first_not_of("0123456789") == std::string_view::npos)
+      return true;
+  }
+  if (e != std::string_view::npos) {
+    size_t k = e + 1;
+    if (k < w.size() && (w[k] == '-' || w[k] == '+')) ++k;
+    const std::string_view exponent = w.substr(k);
+    if (exponent.size() >= 3 && exponent[0] == '0' &&
+        exponent.find_first_not_of("0123456789") == std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+// Whether a whole number's column is written to one width: some value
+// padded with leading zeros ("007"), or the column right-aligned (padded
+// with blanks, or values of several lengths), every value above ending
+// where the others end while the last one ends before. Rows that merely
+// hold values of one length end alike without being aligned.
+bool FixedWidthColumn(const std::vector<std::string_view>& Above, const std::vector<size_t>& Ends, bool Padded,
+                      size_t LastEnd) {
+  for (std::string_view w : Above) {
+    const size_t k = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    if (w.size() > k + 1 && w[k] == '0') return true;
+  }
+  if (Ends.size() < 2) return false;
+  bool lengthsDiffer = false;
+  for (size_t i = 0; i < Ends.size(); ++i) {
+    if (Ends[i] != Ends[0]) return false;
+    lengthsDiffer = lengthsDiffer || Above[i].size() != Above[0].size();
+  }
+  return (Padded || lengthsDiffer) && LastEnd < Ends[0];
+}
+
+// Whether the last word of row Last (1-based) could not be a whole value of
+// its column, judged by the nearest rows above of as many words that share
+// one form (up to three). A value written with fewer digits after its first
+// run than every one of them is cut ("1.675e-00" of "1.675e-007";
+// "10:00:0" of "10:00:00"; "45.1" of "45.17"). A value that stops before the
+// column's form does ("15" of "15.49", "1.675" of "1.675e-007") is cut only
+// in rows written in a fixed form (ShowsFixedForm): free-form writers drop
+// a zero fraction ("2" after "1.75"). A whole number shorter than the ones
+// above is cut in a column of fixed width, or where it lies about ten times
+// below the column's values ("4" under "40"; not "99" after "120"). Columns
+// written free-form ("0.8" of "0.87" among "-3.7" and "-12.85") cannot
+// tell a cut value from a whole one.
 bool LastValueShort(const std::vector<std::string_view>& Lines, size_t Last, const CutRule& Rule) {
-  const std::vector<std::string_view> words = SplitWords(Lines[Last - 1], Rule.Separators);
+  const std::string_view lastLine = Lines[Last - 1];
+  const std::vector<std::string_view> words = SplitWords(lastLine, Rule.Separators);
   if (words.empty()) return false;
   const WordForm f = FormOf(words.back());
   if (f.runs.empty()) return false;  // a word, not a value
   const size_t column = words.size() - 1;
+  // Where a word ends in its line (the words are views into the lines).
+  const auto endIn = [](std::string_view line, std::string_view w) {
+    return static_cast<size_t>(w.data() - line.data()) + w.size();
+  };
   WordForm least;
   size_t seen = 0;
+  bool fixedForm = false;
+  for (std::string_view w : words) fixedForm = fixedForm || ShowsFixedForm(w);
+  std::vector<std::string_view> columnAbove;
+  std::vector<size_t> endsAbove;
+  bool padded = false;
   for (size_t r = Last - 1; r > 0 && Last - r <= kRowsLookedAt && seen < 3; --r) {
     const std::string_view above = Lines[r - 1];
-    if (!SameKind(above, Lines[Last - 1], Rule)) continue;
+    if (!SameKind(above, lastLine, Rule)) continue;
     const std::vector<std::string_view> w = SplitWords(above, Rule.Separators);
     if (w.size() != words.size()) continue;
     const WordForm g = FormOf(w[column]);
@@ -139,15 +200,33 @@ bool LastValueShort(const std::vector<std::string_view>& Lines, size_t Last, con
     } else {
       for (size_t k = 0; k < g.runs.size(); ++k) least.runs[k] = std::min(least.runs[k], g.runs[k]);
     }
+    for (std::string_view v : w) fixedForm = fixedForm || ShowsFixedForm(v);
+    columnAbove.push_back(w[column]);
+    endsAbove.push_back(endIn(above, w[column]));
+    const size_t start = endsAbove.back() - w[column].size();
+    padded = padded || (start >= 2 && above[start - 1] == ' ' && above[start - 2] == ' ');
     ++seen;
   }
   if (seen == 0 || least.runs.empty()) return false;
   if (f.skeleton != least.skeleton)
-    return f.skeleton.size() < least.skeleton.size() && least.skeleton.compare(0, f.skeleton.size(), f.skeleton) == 0;
-  const size_t from = least.skeleton == "#" && seen > 1 ? 0 : 1;
-  for (size_t k = from; k < f.runs.size(); ++k)
+    return fixedForm && f.skeleton.size() < least.skeleton.size() &&
+           least.skeleton.compare(0, f.skeleton.size(), f.skeleton) == 0;
+  for (size_t k = 1; k < f.runs.size(); ++k)
     if (f.runs[k] < least.runs[k]) return true;
-  return false;
+  if (least.skeleton != "#" || seen < 2 || f.runs[0] >= least.runs[0]) return false;
+  if (FixedWidthColumn(columnAbove, endsAbove, padded, endIn(lastLine, words.back()))) return true;
+  // A whole number written free-form may be shorter than those above; a cut
+  // one has lost a digit, so it lies below the column's values by about ten
+  // times: "4" under "40" and "40", "7" under "25", "40" and "400", but not
+  // "99" after "110" and "120", which no value of the column cut gives.
+  const auto value = [](std::string_view w) { return std::fabs(std::strtod(std::string(w).c_str(), nullptr)); };
+  double lowest = std::numeric_limits<double>::max(), highest = 0;
+  for (std::string_view w : columnAbove) {
+    lowest = std::min(lowest, value(w));
+    highest = std::max(highest, value(w));
+  }
+  const double v = value(words.back());
+  return v < lowest && 10 * v <= highest;
 }
 
 size_t LastFilledLine(const std::vector<std::string_view>& Lines) {

@@ -145,9 +145,10 @@ class CutRuleScope {
 
 // Whether the last line of a file written without a final line break was
 // cut off. A row of a table is cut when it has fewer words than a row needs,
-// or when its last value is written shorter than its column's values in the
+// or when its last value could not be a whole value of its column in the
 // rows above (fewer decimals or exponent digits: "1.675e-00" of
-// "1.675e-007"); otherwise a whole row is data. A line that is no row, or a
+// "1.675e-007"; a whole number among decimals of a fixed form; a shorter
+// whole number in a column of fixed width); otherwise a whole row is data. A line that is no row, or a
 // table's first row with nothing to measure it by, is cut when it stops
 // inside a number (TextEndsInsideLine).
 bool LastLineCut(const std::vector<std::string_view>& Lines, const CutRule& Rule = {});

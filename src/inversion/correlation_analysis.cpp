@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/station_ops.h"
 #include "forward/station_response.h"
+#include "inversion/lent_station.h"
 
 namespace {
 
@@ -370,11 +371,17 @@ bool CorrelationMisfitMap(int Kind1, int Layer1, int Kind2, int Layer2, Correlat
       ModelValue(s, Kind2, Layer2) == MissingValue)
     return false;
   // Read and written through the same accessors, so the map's centre is the
-  // value it puts back.
+  // value the model has.
   const double v1 = GetLayerParameter(Kind1, Layer1, P), v2 = GetLayerParameter(Kind2, Layer2, P);
   if (!s.ResponseValid) StationForwardResponse(s, false, true, false, P);
-  const CurveSet observed = s.Data;
-  s.Data = s.Calc;
+  // The map is computed in the station's place: the record (model,
+  // response) goes back exactly as it was however the computation ends, an
+  // allocation that fails included. The misfits are against the observed
+  // curves, the misfit the station shows everywhere else: against the
+  // present response instead the map's centre would read 0 % and its colour
+  // scale would start below the misfit the model really has, offering
+  // parameter pairs as fitting better than any model can.
+  const LentStation lent(s);
 
   auto range = [](int kind, double v, arofdoubleM& values, arofdoubleM& axis, double& centre) {
     values.assign(9, 0.0);
@@ -393,19 +400,19 @@ bool CorrelationMisfitMap(int Kind1, int Layer1, int Kind2, int Layer2, Correlat
       centre = v;
     }
   };
-  range(Kind1, v1, Result.Values1, Result.Axis1, Result.Centre1);
-  range(Kind2, v2, Result.Values2, Result.Axis2, Result.Centre2);
-  Result.Map.assign(9, arofdoubleM(9, MissingValue));
+  CorrelationMap map;
+  range(Kind1, v1, map.Values1, map.Axis1, map.Centre1);
+  range(Kind2, v2, map.Values2, map.Axis2, map.Centre2);
+  map.Present1 = v1;
+  map.Present2 = v2;
+  map.Map.assign(9, arofdoubleM(9, MissingValue));
   for (int j = 0; j < 9; ++j)
     for (int k = 0; k < 9; ++k) {
-      SetLayerParameter(Kind1, Layer1, Result.Values1[j], P);
-      SetLayerParameter(Kind2, Layer2, Result.Values2[k], P);
+      SetLayerParameter(Kind1, Layer1, map.Values1[j], P);
+      SetLayerParameter(Kind2, Layer2, map.Values2[k], P);
       StationForwardResponse(s, false, true, false, P);
-      Result.Map[j][k] = s.Misfit;
+      map.Map[j][k] = s.Misfit;
     }
-  s.Data = observed;
-  SetLayerParameter(Kind1, Layer1, v1, P);
-  SetLayerParameter(Kind2, Layer2, v2, P);
-  StationForwardResponse(s, false, true, false, P);
+  Result = std::move(map);
   return true;
 }

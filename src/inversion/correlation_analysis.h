@@ -96,7 +96,10 @@ bool CorrelationParameter(const CorrelationFlags& Flags, int j, int& Kind, int& 
 
 // The 9 x 9 misfit map (percent) of the current station with two parameters
 // (kind 0..4, or 5 the thickness) set to 9 values each around their own;
-// Map[j][k] belongs to Values1[j] and Values2[k]. Axes hold the values of
+// Map[j][k] belongs to Values1[j] and Values2[k]. The misfit is the
+// station's own, against its observed curves: the cell of the present
+// values reads the misfit the station has, and a cell below it is a pair
+// that fits the data better. Axes hold the values of
 // linear-scale kinds and the logarithm of the others; Centre the same of the
 // present values.
 struct CorrelationMap {
@@ -104,8 +107,11 @@ struct CorrelationMap {
   arofdoubleM Values1, Values2;
   arofdoubleM Axis1, Axis2;
   double Centre1 = 0, Centre2 = 0;
+  double Present1 = 0, Present2 = 0;  // the present values themselves
 };
-// The observed curves, the model and the response are as before afterwards.
+// The station's record (observed curves, model, response) is as before
+// afterwards, however the computation ends; Result is left as it was when
+// it fails.
 // False when there is no current station or a layer is out of range.
 bool CorrelationMisfitMap(int Kind1, int Layer1, int Kind2, int Layer2, CorrelationMap& Result,
                           po& P = Project);

@@ -1,6 +1,8 @@
 #include "inversion/equivalence_models.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "core/settings.h"
 #include "forward/station_response.h"
 #include "inversion/correlation_analysis.h"
+#include "inversion/lent_station.h"
 #include "inversion/station_inversion.h"
 
 namespace {
@@ -112,6 +115,10 @@ constexpr double kZeroShare = 1e-3;
 std::string EquivalenceReportText(const EquivalenceReport& r) {
   std::string text = std::to_string(r.Refits) + " re-fit" + (r.Refits == 1 ? "" : "s") + " in " +
                      FloatToStrFixed(r.Seconds, 1, true) + " s";
+  if (r.Stopped)
+    return "Stopped after " + text + ": " + std::to_string(r.ValuesDone) + " of " + std::to_string(r.Values) +
+           " values taken both ways to where the fit leaves the error; the models shown are only part of the "
+           "equivalent ones.";
   if (!r.BudgetReached) return text + " (time budget " + FloatToStrFixed(r.BudgetSeconds, 0, true) + " s).";
   int cut = 0;
   for (const auto& d : r.Directions) cut += d.Ended == EquivalenceDirection::End::Budget ? 1 : 0;
@@ -119,6 +126,28 @@ std::string EquivalenceReportText(const EquivalenceReport& r) {
          std::to_string(cut) + " of " + std::to_string(r.Directions.size()) +
          " directions stop short of where the fit leaves the error.";
 }
+
+namespace {
+
+// The parameter of a direction as the progress text names it.
+std::string DirectionName(int Kind, bool Thickness, int Layer, bool Up) {
+  std::string name = Thickness ? std::string("thickness") : std::string(ParamNames[Kind]);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name + " " + std::to_string(Layer + 1) + (Up ? " up" : " down");
+}
+
+std::string ShortNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", v);
+  return text;
+}
+
+// StopRequested is the user's word for this calculation only.
+struct StopFlagReset {
+  ~StopFlagReset() { StopRequested = false; }
+};
+
+}  // namespace
 
 bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double ErrorPercent,
                           arofdoubleM& Misfits, po& P, std::mt19937_64* Rng, EquivalenceReport* Report) {
@@ -134,22 +163,39 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
   const auto began = std::chrono::steady_clock::now();
   auto elapsed = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
   StationData& slot = P.Profile.Stations[P.CurrentStation];
-  if (!slot.ResponseValid) StationForwardResponse(slot, false, true, false, P);
-  const StationData original = slot;
   const std::array<bool, 2> components =
       TimeDomain ? std::array<bool, 2>{false, true} : std::array<bool, 2>{true, true};
+  const StopFlagReset stopReset;
   StopRequested = false;
   bool stopped = false;
   {
+    // The trials run in the station's place; the station goes back as it
+    // was (with its response) however the calculation ends, an allocation
+    // that fails included.
+    if (!slot.ResponseValid) StationForwardResponse(slot, false, true, false, P);
+    const LentStation lent(slot);
+    const StationData& original = lent.Original();
     TrialSettings settings(ErrorPercent);
     const int layers = static_cast<int>(original.Params[Kind].size());
     const int thicknesses = static_cast<int>(original.Thickness.size());
     int total = 0, done = 0;
     for (int i = 0; i < layers; ++i) total += original.ParamFixed[Kind][i] ? 0 : 1;
     for (int i = 0; i < thicknesses; ++i) total += original.ThicknessFixed[i] ? 0 : 1;
+    report.Values = total;
+    // What the calculation is doing now: which value, which way, the value
+    // held, and how far it has come. Each inversion of a re-fit reports, so
+    // the text moves with the work, not only with the values.
+    auto progress = [&](const std::string& direction, double v, int round) {
+      CurrentProgress().Progress(0, "Equivalence models: value " + std::to_string(done + 1) + " of " +
+                                        std::to_string(total) + ", " + direction + " to " + ShortNumber(v) +
+                                        ", re-fit " + std::to_string(report.Refits) +
+                                        (round > 0 ? " (again, " + std::to_string(round + 1) + ")" : std::string()) +
+                                        "; " + std::to_string(Models.size()) + " model" +
+                                        (Models.size() == 1 ? "" : "s") + " within the error");
+    };
     // The re-fit of the rest of the model with value v held, from the model
     // `from`; true when it ends within the error (the working record holds it).
-    auto refit = [&](const StationData& from, bool thickness, int i, double v) {
+    auto refit = [&](const StationData& from, bool thickness, int i, double v, const std::string& direction) {
       slot = from;
       if (thickness) {
         slot.ThicknessFixed[i] = true;
@@ -163,6 +209,11 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
       // Re-fit until within the error or no longer gaining.
       double last = MissingValue;
       for (int round = 0; round < kMaxRefits; ++round) {
+        progress(direction, v, round);
+        if (StopRequested) {
+          stopped = true;
+          return false;
+        }
         LineRunRules refit;
         refit.HeldRefit = true;
         Invert1D(slot, components, P, Rng, refit);
@@ -191,6 +242,7 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
         dir.Layer = i;
         dir.Up = up;
         dir.LastValue = s;
+        const std::string direction = DirectionName(Kind, thickness, i, up);
         // The first step starts from the station's own model with its own
         // flags, each further one from the re-fit of the last step within
         // the error: the rest of the model follows the held value instead
@@ -198,8 +250,6 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
         StationData from = original;
         double factor = kStep;
         while (s != 0.0) {
-          CurrentProgress().Progress(0, "Equivalence models: value " + std::to_string(done + 1) + " of " +
-                                            std::to_string(total));
           if (stopped || StopRequested || CurrentProgress().StopPolled()) {
             stopped = true;
             dir.Ended = EquivalenceDirection::End::Stopped;
@@ -232,7 +282,7 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
             dir.Ended = EquivalenceDirection::End::Bounds;
             break;
           }
-          if (!refit(from, thickness, i, v)) {
+          if (!refit(from, thickness, i, v, direction)) {
             if (stopped) {
               dir.Ended = EquivalenceDirection::End::Stopped;
               break;
@@ -260,6 +310,7 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
         }
         report.Directions.push_back(dir);
       }
+      if (!stopped) ++report.ValuesDone;
       ++done;
     };
     for (int i = 0; i < layers && !stopped; ++i)
@@ -267,10 +318,9 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
     for (int i = 0; i < thicknesses && !stopped; ++i)
       if (!original.ThicknessFixed[i]) vary(true, i);
   }
-  slot = original;
-  StopRequested = false;
   Models.push_back(Record(slot, Kind));
   Misfits.push_back(slot.Misfit);
+  report.Stopped = stopped;
   report.Seconds = elapsed();
   if (Report) *Report = report;
   return !stopped;
@@ -282,14 +332,14 @@ bool FindEquivalentModelsAroundCalculated(int Kind, std::vector<EquivalentModel>
   if (P.CurrentStation < 0 || P.CurrentStation >= static_cast<int>(P.Profile.Stations.size())) return false;
   StationData& s = P.Profile.Stations[P.CurrentStation];
   if (!s.ResponseValid) StationForwardResponse(s, false, true, false, P);
-  const CurveSet data = s.Data, calc = s.Calc;
+  // The whole record goes back afterwards, not only the observed curves:
+  // its misfit, too, is the one against the observed curves.
+  const LentStation lent(s);
+  const CurveSet& data = lent.Original().Data;
+  const CurveSet& calc = s.Calc;
   for (int c = 0; c < 2; ++c)
     for (size_t m = 0; m < s.Data[c].size() && m < calc[c].size(); ++m)
       for (size_t k = 0; k < s.Data[c][m].size(); ++k)
         s.Data[c][m][k] = data[c][m][k] == MissingValue || k >= calc[c][m].size() ? MissingValue : calc[c][m][k];
-  const bool ok = FindEquivalentModels(Kind, Models, ErrorPercent, Misfits, P, Rng, Report);
-  StationData& back = P.Profile.Stations[P.CurrentStation];
-  back.Data = data;
-  back.Calc = calc;
-  return ok;
+  return FindEquivalentModels(Kind, Models, ErrorPercent, Misfits, P, Rng, Report);
 }

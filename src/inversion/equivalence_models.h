@@ -40,15 +40,20 @@ struct EquivalenceReport {
   double Seconds = 0;         // time taken
   double BudgetSeconds = 0;   // the budget it ran with
   bool BudgetReached = false;
+  bool Stopped = false;       // the user stopped it
+  int Values = 0;             // free values to vary
+  int ValuesDone = 0;         // of them, taken both ways to their ends
 };
 // The time budget of one calculation, in seconds (120).
 extern double EquivalenceTimeBudget;
 // What the window says of a calculation: its re-fits and time against the
-// budget, and the directions the budget cut short.
+// budget, and the directions the budget cut short; after a Stop, that it
+// was stopped and how many values it finished.
 std::string EquivalenceReportText(const EquivalenceReport& Report);
 
 // Runs on the current station of P (its record stays as it was: the trials
-// run on a working copy put in its place). Models and Misfits are emptied;
+// run on a working copy put in its place, and the record goes back however
+// the calculation ends, an exception included). Models and Misfits are emptied;
 // the station's own model is the last entry. Reports progress and stops
 // between trials when the observer asks; false when stopped or without a
 // current station.
@@ -57,7 +62,8 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
                           EquivalenceReport* Report = nullptr);
 
 // The "Calc" variant: the analysis runs around the calculated curves (with
-// the observed curves' missing points); the observed curves are put back.
+// the observed curves' missing points); the station's record, its observed
+// curves and misfit with it, goes back however the calculation ends.
 bool FindEquivalentModelsAroundCalculated(int Kind, std::vector<EquivalentModel>& Models, double ErrorPercent,
                                           arofdoubleM& Misfits, po& P = Project,
                                           std::mt19937_64* Rng = nullptr, EquivalenceReport* Report = nullptr);

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -118,6 +120,74 @@ TEST_F(InstrumentOpenTest, EachFormatOpensThroughItsDialogFilter) {
   UtmZone = 0;  // the Geonics file set it
 }
 
+// An instrument's file opened under a type that is not its own is named as
+// what it looks like, with the type to choose in the dialog's list; no
+// reader asks its questions about a file it cannot read.
+TEST_F(InstrumentOpenTest, AFileOfAnotherTypePointsToItsTypeInTheList) {
+  class CountingPrompt : public AnsweringPrompt {
+   public:
+    int inputs = 0;
+    std::optional<std::string> InputText(const std::string& c, const std::string& l, const std::string& d) override {
+      ++inputs;
+      return AnsweringPrompt::InputText(c, l, d);
+    }
+  } prompt;
+  const struct {
+    int filter;
+    const char* file;
+    std::string text;
+    const char* type;
+  } cases[] = {
+      {1, "a.tem", kAmiraTem, "Amira based TEM files"},
+      {1, "sky.xyz", kSkyTem, "SkyTEM base files"},
+      {10, "sky.txt", kSkyTem, "SkyTEM base files"},
+      {4, "eq.tem", kEquator, "Equator database files"},
+  };
+  TMainForm& w = StartWindow();
+  InstallPrompt(&prompt);
+  w.resize(1400, 900);
+  w.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir_.Write(c.file, c.text);
+    prompt.Messages.clear();
+    prompt.inputs = 0;
+    OpenThroughDialog(w, c.filter, dir_.File(c.file));
+    EXPECT_TRUE(Project.Profile.AllStations.empty());
+    EXPECT_EQ(prompt.inputs, 0);
+    ASSERT_EQ(prompt.Messages.size(), 1u);
+    const std::string& m = prompt.Messages[0];
+    EXPECT_NE(m.find(c.file), std::string::npos) << m;
+    EXPECT_NE(m.find(std::string("choose \"") + c.type + "\" in the file type list"), std::string::npos) << m;
+  }
+  InstallPrompt(&prompt_);
+}
+
+// A reader's own question cancelled stops the open without an error.
+TEST_F(InstrumentOpenTest, ACancelledQuestionOfAReaderIsNoError) {
+  class CancellingPrompt : public AnsweringPrompt {
+   public:
+    int inputs = 0;
+    std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
+      ++inputs;
+      return std::nullopt;
+    }
+  } prompt;
+  dir_.Write("two.tem", kTemFastTwo);
+  dir_.Write("eq.txt", kEquator);
+  TMainForm& w = StartWindow();
+  InstallPrompt(&prompt);
+  w.resize(1400, 900);
+  w.show();
+  OpenThroughDialog(w, 4, dir_.File("two.tem"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
+  OpenThroughDialog(w, 10, dir_.File("eq.txt"));
+  EXPECT_EQ(prompt.inputs, 1);
+  for (const std::string& m : prompt.Messages) ADD_FAILURE() << m;
+  EXPECT_EQ(Project.Profile.AllStations.size(), 2u);
+  InstallPrompt(&prompt_);
+}
+
 TEST_F(InstrumentOpenTest, ADamagedFileIsReportedAndTheOpenProjectStays) {
   dir_.Write("two.tem", kTemFastTwo);
   // Cut off in its first sounding: nothing in it can be read.
@@ -175,6 +245,51 @@ TEST_F(InstrumentOpenTest, OpeningAnInstrumentFileWritesNothingIntoItsFolder) {
   EXPECT_NE(std::filesystem::path(w.ProposedSaveName()).parent_path(), folder);
   EXPECT_EQ(std::filesystem::path(w.ProposedSaveName()).filename(), "two");
   EXPECT_EQ(std::filesystem::path(w.AutosaveFileName()).parent_path(), std::filesystem::path(AutosaveFallbackFolder()));
+}
+
+// With a home that has no Documents folder, Save proposes the home folder
+// itself: the dialog shows that folder with the data's name alone, the
+// files land there (no folder tree is made anywhere), and the status bar
+// names them.
+TEST_F(InstrumentOpenTest, SaveProposesAnExistingFolderAndSaysWhereTheFilesWent) {
+  const std::string home = dir_.File("home");
+  std::filesystem::create_directories(home);
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  struct HomeBack {
+    QByteArray h;
+    ~HomeBack() { qputenv("HOME", h); }
+  } homeBack{savedHome};
+  ASSERT_FALSE(std::filesystem::exists(home + "/Documents"));
+  std::filesystem::create_directories(dir_.File("field"));
+  dir_.Write("field/two.tem", kTemFastTwo);
+  TMainForm& w = Start();
+  OpenThroughDialog(w, 4, dir_.File("field/two.tem"));
+  ASSERT_EQ(Project.Profile.AllStations.size(), 2u);
+  QString shownFolder, shownName;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shownFolder = dialog->directory().absolutePath();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!name) return dialog->reject();
+    shownName = name->text();
+    if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) dialog->grab().save(QString(out) + "/save_dialog.png");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  w.Action("Savefile1")->trigger();
+  EXPECT_EQ(shownFolder.toStdString(), home);
+  EXPECT_EQ(shownName.toStdString(), "two");
+  EXPECT_TRUE(std::filesystem::exists(home + "/two.tdp"));
+  EXPECT_TRUE(std::filesystem::exists(home + "/two.tdf"));
+  std::vector<std::string> field;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.File("field")))
+    field.push_back(e.path().filename().string());
+  EXPECT_EQ(field, std::vector<std::string>{"two.tem"});
+  const std::string status = w.StatusPanel(5)->text().toStdString();
+  EXPECT_NE(status.find(home + "/two.tdp"), std::string::npos) << status;
+  EXPECT_NE(status.find(home + "/two.tdf"), std::string::npos) << status;
+  for (const std::string& m : prompt_.Messages) ADD_FAILURE() << m;
 }
 
 // The readers that ask while they read: their windows are shown and

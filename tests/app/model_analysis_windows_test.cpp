@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 
 #include "app/setup_window.h"
@@ -448,6 +449,88 @@ TEST_F(ModelAnalysisWindowsTest, InversionSwitchesHaveTheirControls) {
   EXPECT_TRUE(WindowInputs.CorrelationCriteria);
   EXPECT_EQ(WindowInputs.CorrelationFactorText, "25");
   WindowInputs = {};
+}
+
+// Runs out of memory at the given progress report of the running
+// calculation (0: never), as an allocation that fails inside it would; the
+// reports come from every re-fit and from every iteration of its inversions.
+class AnalysisOutOfMemoryAt : public ProgressObserver {
+ public:
+  explicit AnalysisOutOfMemoryAt(int Report) : report_(Report) {}
+  void Progress(int, const std::string&) override {
+    if (++Reports == report_) throw std::bad_alloc();
+  }
+  bool StopPolled() override { return StopRequested.load(); }
+  int Reports = 0;
+
+ private:
+  int report_;
+};
+
+// The equivalence plot of the model table runs out of memory at one report
+// after another, on the observed curves and with "Calc": the station keeps
+// its curves, model and flags, the window is free again, Esc closes it and
+// the project saves and saves itself.
+TEST_F(ModelAnalysisWindowsTest, EquivalencePlotOutOfMemoryLeavesTheStationAndAWindowThatCloses) {
+  TMainForm& w = OpenAndInvert();
+  AutosaveEnabled = true;
+  ASSERT_NE(ModelTableForm, nullptr);
+  TTableForm& table = *ModelTableForm;
+  StationData& st = Current();
+  // One free value keeps the runs short.
+  const int layers = static_cast<int>(st.Params[0].size());
+  for (int i = 0; i < layers; ++i) st.ParamFixed[0][i] = i != 1;
+  for (size_t i = 0; i < st.ThicknessFixed.size(); ++i) st.ThicknessFixed[i] = true;
+  table.ModalHook = [](QDialog& d) {
+    d.show();
+    QApplication::processEvents();
+  };
+  table.MenuItem("Equivalence plot")->trigger();
+  ASSERT_NE(table.EquivalenceForm, nullptr);
+  TEquivalenceForm& eq = *table.EquivalenceForm;
+  eq.Edit1->setText(QString::number(st.Misfit * 1.5 + 1));
+  const StationData before = Current();
+  for (bool calc : {false, true}) {
+    SCOPED_TRACE(calc ? "Calc" : "observed curves");
+    eq.CheckBox1->setChecked(calc);
+    AnalysisOutOfMemoryAt counting(0);
+    InstallProgress(&counting);
+    QTest::mouseClick(eq.SpeedButton1, Qt::LeftButton);
+    InstallProgress(nullptr);
+    const int reports = counting.Reports;
+    ASSERT_GE(reports, 4);
+    std::set<int> at = {1, 2, 3, reports};
+    for (int k = 1; k < 8; ++k) at.insert(k * reports / 8);
+    for (int n : at) {
+      SCOPED_TRACE(n);
+      AnalysisOutOfMemoryAt failing(n);
+      InstallProgress(&failing);
+      bool escaped = false;
+      try {
+        QTest::mouseClick(eq.SpeedButton1, Qt::LeftButton);
+      } catch (const std::bad_alloc&) {
+        // Where the program's application object would catch it.
+        escaped = true;
+      }
+      InstallProgress(nullptr);
+      EXPECT_TRUE(escaped);
+      EXPECT_FALSE(eq.Busy());
+      EXPECT_EQ(eq.SpeedButton1->text(), "Calculate");
+      EXPECT_FALSE(StopRequested);
+      const StationData& now = Current();
+      EXPECT_EQ(now.Data, before.Data);
+      EXPECT_EQ(now.Calc, before.Calc);
+      EXPECT_EQ(now.Params, before.Params);
+      EXPECT_EQ(now.Thickness, before.Thickness);
+      EXPECT_EQ(now.ParamFixed, before.ParamFixed);
+      EXPECT_EQ(now.ThicknessFixed, before.ThicknessFixed);
+      EXPECT_EQ(now.Misfit, before.Misfit);
+    }
+  }
+  QTest::keyClick(&eq, Qt::Key_Escape);
+  EXPECT_FALSE(eq.isVisible());
+  EXPECT_TRUE(w.SaveChosen(QString::fromStdString(dir_.File("after")), 1));
+  EXPECT_TRUE(w.AutosaveNow());
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -21,8 +23,11 @@
 #include "app/table_cells.h"
 #include "app_fixture.h"
 #include "charts/model_chart.h"
+#include "charts/model_commands.h"
+#include "charts/view_state.h"
 #include "charts/ves_mt_plots.h"
 #include "chartkit/chart_series.h"
+#include "core/missing_value.h"
 #include "core/prompt.h"
 
 namespace {
@@ -31,9 +36,13 @@ class StationSetupDialogAnsweringPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
   std::vector<std::string> Inputs;
+  std::vector<std::string> Offered;  // the default text of every input box
+  bool AcceptOffered = false;        // an input box without a scripted answer takes its default
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   bool AskYesNo(const std::string&, bool) override { return true; }
-  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string&) override {
+  std::optional<std::string> InputText(const std::string&, const std::string&, const std::string& offered) override {
+    Offered.push_back(offered);
+    if (Inputs.empty() && AcceptOffered) return offered;
     if (Inputs.empty()) return std::nullopt;
     std::string t = Inputs.front();
     Inputs.erase(Inputs.begin());
@@ -107,6 +116,67 @@ TEST_F(StationSetupDialogTest, ALargerLoopChangesTheCalculatedCurveAndTheMisfit)
   // The station itself stays where it was: only the loop changed.
   EXPECT_EQ(Current().X, before.X);
   EXPECT_EQ(Current().Title, before.Title);
+}
+
+// "Create square loop " from the transmitter table's popup, opened and
+// chosen with the mouse: the box proposes the loop's own side, so that OK
+// keeps the 100 m loop as it is instead of shrinking it.
+TEST_F(StationSetupDialogTest, SquareLoopProposesTheLoopsOwnSide) {
+  TMainForm& w = OpenExample();
+  bool ran = false;
+  WhenModal([&] {
+    Tlpfrm& d = *w.StationDialog();
+    d.Pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(CellText(d.AdvStringGrid3, 0, 1), "-50");
+    QWidget* cells = d.AdvStringGrid3->viewport();
+    const QPoint at = d.AdvStringGrid3->visualRect(d.AdvStringGrid3->model()->index(1, 1)).center();
+    QWindow* window = d.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint local = window->mapFromGlobal(cells->mapToGlobal(at));
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, local);
+    QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* square = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "Create square loop ") square = a;
+    ASSERT_NE(square, nullptr);
+    prompt_.AcceptOffered = true;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(square).center());
+    QApplication::processEvents();
+    ASSERT_EQ(prompt_.Offered.size(), 1u);
+    EXPECT_EQ(prompt_.Offered[0], "100");
+    EXPECT_EQ(CellText(d.AdvStringGrid3, 0, 1), "-50");
+    EXPECT_EQ(CellText(d.AdvStringGrid3, 2, 2), "50");
+    d.reject();
+    ran = true;
+  });
+  w.Action("Loopsconfiguration1")->trigger();
+  EXPECT_TRUE(ran);
+}
+
+// A receiver whose response the program cannot compute (one down a
+// borehole) leaves a calculated curve of zero: "Run inversion", clicked,
+// says why and leaves the model as it was instead of fitting to nothing.
+TEST_F(StationSetupDialogTest, AStationWithoutAComputableResponseIsNotInverted) {
+  TMainForm& w = OpenExample();
+  ASSERT_TRUE(Current().ResponseValid);
+  for (auto& row : Current().Calc[1])
+    for (double& c : row)
+      if (c != MissingValue) c = 0;
+  const LayerModel before = Current();
+  w.Commands()->RunCurrent->setChecked(true);
+  prompt_.Messages.clear();
+  QWidget* run = w.ToolBar()->widgetForAction(w.Action("abcToolbarButton4"));
+  ASSERT_NE(run, nullptr);
+  QTest::mouseClick(run, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QApplication::processEvents();
+  ASSERT_EQ(prompt_.Messages.size(), 1u);
+  EXPECT_NE(prompt_.Messages[0].find("Station " + Current().Title), std::string::npos) << prompt_.Messages[0];
+  EXPECT_NE(prompt_.Messages[0].find("does not run"), std::string::npos) << prompt_.Messages[0];
+  EXPECT_EQ(Current().Params, before.Params);
+  EXPECT_EQ(Current().Thickness, before.Thickness);
 }
 
 TEST_F(StationSetupDialogTest, ClosingWithoutCloseChangesNothing) {

@@ -6,16 +6,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <cstdlib>
 #include <random>
 
 #include "charts/analysis_windows.h"
 #include "core/number_text.h"
+#include "core/progress_observer.h"
 #include "core/station_ops.h"
 #include "inversion/correlation_analysis.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/inversion_fixture.h"
+#include "sections/ui/pseudo_section.h"
 
 namespace {
 
@@ -180,6 +183,99 @@ TEST_F(AppraisalWindowsTest, EquivalenceWindowCountsItsModelsAndRefusesAnErrorTh
   // The cost of the calculation against its budget.
   EXPECT_TRUE(note.contains(" s (time budget 120 s).")) << note.toStdString();
   Shot(form, "equivalence-plot-thin-conductor.png");
+}
+
+// A Stop clicked during the calculation: the note under the chart says the
+// models are what the calculation reached before it was stopped.
+TEST_F(AppraisalWindowsTest, EquivalenceWindowSaysWhenItWasStopped) {
+  StationData& st = Install(MakeSounding({{100, 2, 100}, {100, 5}}, true));
+  StationForwardResponse(st, false, true, false);
+  TEquivalenceForm form(Project);
+  form.Edit1->setText("3");
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  struct ClickStop : ProgressObserver {
+    QToolButton* Button = nullptr;
+    int Reports = 0;
+    void Progress(int, const std::string&) override {
+      if (++Reports == 2) QTest::mouseClick(Button, Qt::LeftButton);
+    }
+  } stop;
+  stop.Button = form.SpeedButton1;
+  InstallProgress(&stop);
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  InstallProgress(nullptr);
+  ASSERT_GE(stop.Reports, 2);
+  EXPECT_FALSE(form.Busy());
+  const QString note = form.Note->text();
+  EXPECT_TRUE(note.startsWith("Stopped after ")) << note.toStdString();
+  EXPECT_FALSE(note.contains("time budget")) << note.toStdString();
+  Shot(form, "equivalence-plot-stopped.png");
+}
+
+// The contour plot's second parameter grows upwards like the first grows to
+// the right, and a mark shows where the current model lies on the map.
+TEST_F(AppraisalWindowsTest, ContourPlotAxesGrowUpAndRightAndMarkTheCurrentModel) {
+  StationData& st = Install(MakeSounding({{100, 2, 100}, {100, 5}}, true));
+  StationForwardResponse(st, false, true, false);
+  const struct {
+    const char* name;
+    int kind1, layer1, kind2, layer2;
+  } pairs[] = {{"rho2 against h2", 0, 1, 5, 1}, {"h1 against rho1", 5, 0, 0, 0}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.name);
+    TCorPlot plot(Project);
+    plot.resize(600, 480);
+    plot.SetPair(p.kind1, p.layer1, p.kind2, p.layer2);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    QTest::mouseClick(plot.SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(plot.HasMap());
+    QApplication::processEvents();
+    TPseudoSection& section = *plot.CPseudoSection;
+    const QImage image = section.grab().toImage();
+    const CorrelationMap& map = plot.Map();
+    ChartAxis& left = section.LeftAxis();
+    ChartAxis& bottom = section.BottomAxis();
+    EXPECT_LT(left.CalcPosValue(map.Values2.back()), left.CalcPosValue(map.Values2.front()));
+    EXPECT_LT(bottom.CalcPosValue(map.Values1.front()), bottom.CalcPosValue(map.Values1.back()));
+    // The current model: the values the station has now, dark on the map.
+    const double v1 = p.kind1 == 5 ? st.Thickness[p.layer1] : st.Params[p.kind1][p.layer1];
+    const double v2 = p.kind2 == 5 ? st.Thickness[p.layer2] : st.Params[p.kind2][p.layer2];
+    const QPoint at(bottom.CalcPosValue(v1), left.CalcPosValue(v2));
+    const QColor mark = image.pixelColor(at);
+    EXPECT_LT(mark.red() + mark.green() + mark.blue(), 150) << mark.name().toStdString();
+    // Beside the mark the map's own colours.
+    const QColor map10 = image.pixelColor(at + QPoint(12, 12));
+    EXPECT_GT(map10.red() + map10.green() + map10.blue(), 150) << map10.name().toStdString();
+    Shot(plot, p.kind1 == 0 ? "correlation-contour-rho2-h2.png" : "correlation-contour-h1-rho1.png");
+  }
+}
+
+// On noisy data fitted by its true model the contour plot reads the
+// station's own misfit at the current model, and its colour scale starts
+// there: no cell of the map fits better than the model does.
+TEST_F(AppraisalWindowsTest, ContourPlotScaleStartsAtTheStationsMisfit) {
+  StationData s = MakeSounding({{100, 2, 100}, {100, 5}}, true);
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> gauss(0.0, 0.02);
+  for (double& v : s.Data[1][0]) v *= 1.0 + gauss(rng);
+  StationData& st = Install(s);
+  StationForwardResponse(st, false, true, false);
+  ASSERT_GT(st.Misfit, 1.0);
+  TCorPlot plot(Project);
+  plot.SetPair(0, 1, 5, 1);
+  plot.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+  QTest::mouseClick(plot.SpeedButton1, Qt::LeftButton);
+  ASSERT_TRUE(plot.HasMap());
+  EXPECT_NEAR(plot.Map().Map[4][4], st.Misfit, 1e-9 * st.Misfit);
+  EXPECT_NEAR(plot.CPseudoSection->ColorMin, st.Misfit, 1e-9 * st.Misfit);
+  double largest = 0;
+  for (const arofdoubleM& row : plot.Map().Map)
+    for (double m : row) largest = std::max(largest, m);
+  EXPECT_NEAR(plot.CPseudoSection->ColorMax, largest, 1e-9 * largest);
+  Shot(plot, "correlation-contour-noisy.png");
 }
 
 }  // namespace

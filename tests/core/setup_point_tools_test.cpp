@@ -24,6 +24,25 @@ TEST(SetupPointToolsTest, SquareLoopFillsFourRowsAndClearsTheRest) {
   EXPECT_EQ(MakeSquareLoop(2), (arofcomplexM{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}));
 }
 
+// "Create square loop " proposes the side of a square as large as the loop
+// in the table, so that OK alone keeps its size; "50" without a loop.
+TEST(SetupPointToolsTest, SquareLoopProposesTheSideOfTheTablesLoop) {
+  const struct {
+    const char* what;
+    PointTableText table;
+    const char* side;
+  } cases[] = {
+      {"100 m square", Table({{"-50", "-50"}, {"50", "-50"}, {"50", "50"}, {"-50", "50"}}, 32), "100"},
+      {"closed and off the origin", Table({{"0", "0"}, {"12.5", "0"}, {"12.5", "12.5"}, {"0", "12.5"}, {"0", "0"}}, 32),
+       "12.5"},
+      {"turned by 45 degrees", Table({{"0", "-50"}, {"50", "0"}, {"0", "50"}, {"-50", "0"}}, 32), "70.7107"},
+      {"three points", Table({{"0", "0"}, {"10", "0"}, {"10", "10"}}, 32), "50"},
+      {"empty", PointTableText(32), "50"},
+      {"a corner missing a number", Table({{"-50", "-50"}, {"50", ""}, {"50", "50"}, {"-50", "50"}}, 32), "50"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SquareLoopSideText(c.table), c.side) << c.what;
+}
+
 TEST(SetupPointToolsTest, TurnOverByGeometry) {
   struct Case {
     const char* name;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +14,11 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <deque>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 
 #include "app/app_fixture.h"
@@ -25,6 +30,7 @@
 #include "core/number_text.h"
 #include "exchange/ui/elements_toolbox.h"
 #include "exchange/ui/nemfis_windows.h"
+#include "exchange/ui/output_scales_dialog.h"
 #include "exchange/ui/segy_dialog.h"
 #include "exchange/ui/t2d_window.h"
 #include "exchange/ui/tem_notepad_window.h"
@@ -215,6 +221,78 @@ TEST_F(ExchangeWindowsTest, TheNotepadHandsItsSoundingsOver) {
   EXPECT_EQ(Project.Profile.AllStations.size(), 1u);
 }
 
+// Readings typed into the notepad are not lost to a stray Esc or a closed
+// window: both ask first, and No keeps the notepad open with its readings.
+// A notepad with nothing typed closes on Esc without a question.
+class NotepadAnswers : public Prompt {
+ public:
+  std::vector<std::string> questions;
+  std::deque<bool> answers;
+  bool AskYesNo(const std::string& q, bool d) override {
+    questions.push_back(q);
+    if (answers.empty()) return d;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+TEST_F(ExchangeWindowsTest, TheNotepadAsksBeforeDiscardingTypedReadings) {
+  NotepadAnswers prompt;
+  TMainForm& w = StartWindow();
+  InstallPrompt(&prompt);  // after the window, which installs its own
+  w.show();
+  // A notepad left open fails the test instead of hanging it.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (w.Notepad()->isVisible()) {
+      ADD_FAILURE() << "the notepad was still open";
+      w.Notepad()->done(QDialog::Rejected);
+    }
+  });
+  guard.start(10000);
+  // Nothing typed: Esc closes at once.
+  QTimer::singleShot(0, [&] { QTest::keyClick(w.Notepad(), Qt::Key_Escape); });
+  EXPECT_FALSE(w.TemNotepadCommand());
+  EXPECT_TRUE(prompt.questions.empty());
+
+  bool typed = false, keptOpen = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    Tfrmeditor* n = w.Notepad();
+    QTableWidget* table = n->AdvStringGrid1;
+    const auto typeInto = [&](int row, int column, const QString& text) {
+      const QPoint at = table->visualRect(table->model()->index(row, column)).center();
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QApplication::processEvents();
+      QWidget* editor = QApplication::focusWidget();
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClicks(editor, text);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    typeInto(0, 1, "20");
+    typeInto(0, 3, "5");
+    typed = table->item(0, 3) && table->item(0, 3)->text() == "5";
+    // Esc, answered No: the notepad stays with its reading.
+    prompt.answers = {false};
+    QTest::keyClick(table, Qt::Key_Escape);
+    QApplication::processEvents();
+    keptOpen = n->isVisible() && prompt.questions.size() == 1 && table->item(0, 3)->text() == "5";
+    // The window's close, answered Yes: it closes.
+    prompt.answers = {true};
+    n->close();
+    closed = !n->isVisible() && prompt.questions.size() == 2;
+    if (!closed) n->done(QDialog::Rejected);
+  });
+  EXPECT_FALSE(w.TemNotepadCommand());
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Project.Profile.AllStations.empty());
+  InstallPrompt(nullptr);
+}
+
 class QuietPrompt : public Prompt {
  public:
   std::vector<std::string> messages;
@@ -251,6 +329,89 @@ TEST_F(ExchangeWindowsTest, ExportsOfTheExampleLine) {
   EXPECT_TRUE(t2d.ComboBox1->currentIndex() == T2dCentralLoop || t2d.ComboBox1->currentIndex() == T2dCoincidentLoops);
   ASSERT_TRUE(t2d.WriteChosen(QString::fromStdString(dir_.File("line.dat"))));
   EXPECT_EQ(dir_.Read("line.t2d").rfind(t2d.ComboBox1->currentIndex() == T2dCentralLoop ? "5\n" : "4\n", 0), 0u);
+}
+
+// The first shown top-level window of a type, or null.
+template <class W>
+W* ShownWindow() {
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<W*>(t); w && w->isVisible()) return w;
+  return nullptr;
+}
+
+QPushButton* ButtonCaptioned(QWidget* in, const QString& caption) {
+  for (auto* b : in->findChildren<QPushButton*>())
+    if (b->text().remove('&') == caption) return b;
+  return nullptr;
+}
+
+// A word typed as a DXF scale or a SEG-Y depth step is refused with a
+// message before any file is asked for; Cancel and closing the scales
+// window export nothing. A file dialog that shows is counted and cancelled.
+TEST_F(ExchangeWindowsTest, ExportDialogsRefuseJunkBeforeAFileIsChosen) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  ASSERT_NE(Project.ModelSection, nullptr);
+  int fileDialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (auto* f = ShownWindow<QFileDialog>()) {
+      ++fileDialogs;
+      f->reject();
+    }
+  });
+  guard.start(20);
+  const auto typeInto = [](QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  };
+
+  bool scalesShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = ShownWindow<Tcadoutp>();
+    ASSERT_NE(d, nullptr);
+    scalesShown = true;
+    typeInto(d->Edit1, "1fxs");
+    if (const char* out = std::getenv("QORV_SCREENSHOT_DIR")) d->grab().save(QString(out) + "/output_scales.png");
+    QTest::mouseClick(ButtonCaptioned(d, "OK"), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_NE(prompt.messages[0].find("1fxs"), std::string::npos) << prompt.messages[0];
+    EXPECT_EQ(fileDialogs, 0);
+    QTest::mouseClick(ButtonCaptioned(d, "Cancel"), Qt::LeftButton);
+  });
+  w.Action("CADsection1")->trigger();
+  EXPECT_TRUE(scalesShown);
+  // Closed by its window's close button: nothing either.
+  QTimer::singleShot(0, [&] {
+    if (auto* d = ShownWindow<Tcadoutp>()) d->close();
+  });
+  w.Action("CADsection1")->trigger();
+  EXPECT_EQ(fileDialogs, 0);
+
+  bool segyShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = ShownWindow<Tsgyfrm>();
+    ASSERT_NE(d, nullptr);
+    segyShown = true;
+    prompt.messages.clear();
+    typeInto(d->Edit1, "abc");
+    QTest::mouseClick(ButtonCaptioned(d, "Ok"), Qt::LeftButton);
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_TRUE(d->isVisible());
+    // A good step goes on to the file dialog (cancelled here: the window stays).
+    typeInto(d->Edit1, "2");
+    QTest::mouseClick(ButtonCaptioned(d, "Ok"), Qt::LeftButton);
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_TRUE(d->isVisible());
+    d->reject();
+  });
+  w.Action("SEGYfile1")->trigger();
+  EXPECT_TRUE(segyShown);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_TRUE(e.path().extension() != ".dxf" && e.path().extension() != ".sgy") << e.path();
 }
 
 TEST_F(ExchangeWindowsTest, TheToolboxDrawsElementsOnTheSectionAndKeepsThemPerLine) {

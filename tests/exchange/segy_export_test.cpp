@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/missing_value.h"
 #include "exchange/segy_export.h"
@@ -39,7 +41,8 @@ TEST(SegyExport, LayoutOfThreeStations) {
   EXPECT_EQ(I32(bytes, 3216), 1000);
   EXPECT_EQ(I16(bytes, 3220), 31);
   EXPECT_EQ(I16(bytes, 3224), 5);
-  for (size_t i = 0; i < 3200; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  // The text header begins with the first card image, "C 1" in EBCDIC.
+  EXPECT_EQ(bytes.substr(0, 3), std::string("\xC3\x40\xF1", 3));
   // The byte-order constant in the file's own (little-endian) order, and
   // revision 2.0 as two single bytes.
   EXPECT_EQ(bytes.substr(3296, 4), std::string("\x04\x03\x02\x01", 4));
@@ -146,6 +149,142 @@ TEST(SegyExport, AStandardReaderFindsTheByteOrderInTheHeader) {
       "          f.header[1][segyio.TraceField.FieldRecord], f.trace[1][0])\n",
       dir.File("line.sgy"), dir);
   EXPECT_EQ(out, "little 2 0 5 31 3 2 50.0\n");
+}
+
+// A reader written from the standard's byte layout (revision 2), knowing
+// nothing of this writer: the byte order comes from the constant 16909060 at
+// bytes 3297-3300 (1-based), the counts from the binary header (the wide
+// revision-2 fields where set), and every trace must be there whole.
+struct StandardSegy {
+  bool little = false;
+  std::string text;  // the 40 card images, EBCDIC turned into ASCII
+  int major = -1, minor = -1, fixedLength = -1, extendedHeaders = -1, format = -1;
+  std::int64_t samples = 0;
+  double interval = 0;
+  std::vector<std::vector<float>> traces;
+  std::vector<std::int32_t> traceNumbers;
+  std::string error;
+};
+
+// Code page 037 for the characters a text header may hold.
+char FromEbcdic(unsigned char c) {
+  static const std::string upper = "ABCDEFGHI", upper2 = "JKLMNOPQR", upper3 = "STUVWXYZ";
+  if (c >= 0xF0 && c <= 0xF9) return static_cast<char>('0' + (c - 0xF0));
+  if (c >= 0xC1 && c <= 0xC9) return upper[c - 0xC1];
+  if (c >= 0xD1 && c <= 0xD9) return upper2[c - 0xD1];
+  if (c >= 0xE2 && c <= 0xE9) return upper3[c - 0xE2];
+  const std::pair<unsigned char, char> others[] = {{0x40, ' '}, {0x4B, '.'}, {0x4D, '('}, {0x4E, '+'}, {0x5D, ')'},
+                                                   {0x5E, ';'}, {0x60, '-'}, {0x61, '/'}, {0x6B, ','}, {0x6D, '_'},
+                                                   {0x7A, ':'}, {0x7D, '\''}, {0x7E, '='}};
+  for (const auto& [e, a] : others)
+    if (e == c) return a;
+  return '?';
+}
+
+StandardSegy ReadByTheStandard(const std::string& b) {
+  StandardSegy r;
+  if (b.size() < 3600) {
+    r.error = "shorter than the file headers";
+    return r;
+  }
+  const auto byte = [&](size_t at) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(b[at])); };
+  const auto uint = [&](size_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+      v |= byte(at + static_cast<size_t>(r.little ? i : width - 1 - i)) << (8 * i);
+    return v;
+  };
+  const std::uint64_t asBig = byte(3296) << 24 | byte(3297) << 16 | byte(3298) << 8 | byte(3299);
+  if (asBig == 0x01020304) {
+    r.little = false;
+  } else if (asBig == 0x04030201) {
+    r.little = true;
+  } else {
+    r.error = "no byte-order constant";
+    return r;
+  }
+  for (size_t i = 0; i < 3200; ++i) r.text += FromEbcdic(static_cast<unsigned char>(b[i]));
+  r.major = static_cast<int>(byte(3500));
+  r.minor = static_cast<int>(byte(3501));
+  r.fixedLength = static_cast<int>(uint(3502, 2));
+  r.extendedHeaders = static_cast<int>(static_cast<std::int16_t>(uint(3504, 2)));
+  r.format = static_cast<int>(uint(3224, 2));
+  r.samples = static_cast<std::int64_t>(uint(3220, 2));
+  if (const std::uint64_t wide = uint(3268, 4)) r.samples = static_cast<std::int64_t>(wide);
+  r.interval = static_cast<double>(uint(3216, 2));
+  if (const std::uint64_t bits = uint(3272, 8)) std::memcpy(&r.interval, &bits, 8);
+  std::uint64_t first = uint(3520, 8);
+  if (first == 0) first = 3600 + 3200 * static_cast<std::uint64_t>(std::max(r.extendedHeaders, 0));
+  const std::uint64_t traceBytes = 240 + 4 * static_cast<std::uint64_t>(r.samples);
+  if (r.format != 5 || r.fixedLength != 1 || first > b.size() || (b.size() - first) % traceBytes != 0) {
+    r.error = "traces do not fill the file";
+    return r;
+  }
+  const std::uint64_t count = (b.size() - first) / traceBytes;
+  if (const std::uint64_t stated = uint(3512, 8); stated != 0 && stated != count) {
+    r.error = "trace count inconsistent with file size";
+    return r;
+  }
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const size_t t = first + k * traceBytes;
+    if (static_cast<std::int64_t>(uint(t + 114, 2)) != r.samples) {
+      r.error = "a trace of another length";
+      return r;
+    }
+    r.traceNumbers.push_back(static_cast<std::int32_t>(uint(t, 4)));
+    std::vector<float> trace;
+    for (std::int64_t j = 0; j < r.samples; ++j) {
+      const auto bits = static_cast<std::uint32_t>(uint(t + 240 + 4 * static_cast<size_t>(j), 4));
+      float f;
+      std::memcpy(&f, &bits, 4);
+      trace.push_back(f);
+    }
+    r.traces.push_back(trace);
+  }
+  return r;
+}
+
+TEST(SegyExport, AReaderOfTheStandardsLayoutReadsTheWholeFile) {
+  TempFolder dir;
+  std::string m;
+  ASSERT_TRUE(WriteSegy(dir.File("line.sgy"), ThreeStations(), {}, m)) << m;
+  const StandardSegy r = ReadByTheStandard(dir.Read("line.sgy"));
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.little);
+  EXPECT_EQ(r.major, 2);
+  EXPECT_EQ(r.minor, 0);
+  EXPECT_EQ(r.extendedHeaders, 0);
+  EXPECT_EQ(r.samples, 31);
+  EXPECT_EQ(r.interval, 1000.0);
+  ASSERT_EQ(r.traces.size(), 3u);
+  EXPECT_EQ(r.traceNumbers, (std::vector<std::int32_t>{1, 2, 3}));
+  // Models reaching 10, 20 and 30 m: the upper layer on a boundary, the
+  // half-space below the deepest one.
+  EXPECT_EQ(r.traces[0][5], 100.0f);
+  EXPECT_EQ(r.traces[0][6], 10.0f);
+  EXPECT_EQ(r.traces[0][30], 1000.0f);
+  EXPECT_EQ(r.traces[1][0], 50.0f);
+  EXPECT_EQ(r.traces[2][30], 300.0f);
+  // Forty card images, the first naming the section, the last two those
+  // revision 2 asks for.
+  ASSERT_EQ(r.text.size(), 3200u);
+  EXPECT_EQ(r.text.substr(0, 4), "C 1 ");
+  EXPECT_NE(r.text.substr(0, 400).find("RESISTIVITY"), std::string::npos) << r.text.substr(0, 400);
+  EXPECT_EQ(r.text.substr(38 * 80, 16), "C39 SEG Y REV2.0");
+  EXPECT_EQ(r.text.substr(39 * 80, 22), "C40 END TEXTUAL HEADER");
+  EXPECT_EQ(r.text.find('?'), std::string::npos) << r.text;
+
+  // A step of 100 m: the interval 100000 overflows the 16-bit field, and
+  // the wide field carries it.
+  SegyOptions coarse;
+  coarse.Step = 100;
+  std::string bytes;
+  ASSERT_TRUE(BuildSegy(ThreeStations(), coarse, bytes, m)) << m;
+  const StandardSegy c = ReadByTheStandard(bytes);
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.interval, 100000.0);
+  EXPECT_EQ(c.samples, 1);
+  EXPECT_EQ(c.traces.size(), 3u);
 }
 
 }  // namespace

@@ -251,6 +251,40 @@ class AmiraTemTest : public ReaderFixture {
   ScriptedAmira amira;
 };
 
+// A downhole survey: its receiver lies inside the earth, where no response
+// is computed. The file is refused with the reason before the settings
+// window shows, whether the header's configuration or a depth column
+// tells it; a surface survey of the same layout still reads.
+TEST_F(AmiraTemTest, DownholeSurveysAreRefusedWithTheReason) {
+  const auto with = [](std::string from, const std::string& to) {
+    const std::string what = "CONFIG: FIXED_LOOP";
+    from.replace(from.find(what), what.size(), to);
+    return from;
+  };
+  std::string depthColumn = kAmiraTem;
+  depthColumn.replace(depthColumn.find("ELEV"), 4, "DEPTH");
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"configuration", with(kAmiraTem, "CONFIG: DOWNHOLE")},
+      {"configuration written short", with(kAmiraTem, "CONFIG:DHEM")},
+      {"depth column", depthColumn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    P = po{};
+    amira.asked = 0;
+    EXPECT_FALSE(ReadWith(ImportAmiraTem, {dir.File("dh.tem", c.text)}));
+    EXPECT_NE(message.find("downhole"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot interpret"), std::string::npos) << message;
+    EXPECT_EQ(amira.asked, 0);
+    EXPECT_TRUE(P.Profile.Stations.empty());
+  }
+  P = po{};
+  EXPECT_TRUE(ReadWith(ImportAmiraTem, {dir.File("a.tem", with(kAmiraTem, "CONFIG: IN_LOOP"))})) << message;
+}
+
 TEST_F(AmiraTemTest, FixedLoopStationsWithRepeatsRemoved) {
   ASSERT_TRUE(ReadWith(ImportAmiraTem, {dir.File("a.tem", kAmiraTem)})) << message;
   EXPECT_EQ(amira.asked, 1);
@@ -339,7 +373,7 @@ TEST_F(AmiraTemTest, TimeUnitsWaveformAndRefusals) {
   P = po{};
   amira.confirm = false;
   EXPECT_FALSE(ReadWith(ImportAmiraTem, {dir.File("c.tem", ms)}));
-  EXPECT_EQ(message, "the settings were not confirmed");
+  EXPECT_EQ(message, ReaderCancelledText);  // which the dispatcher does not report
   EXPECT_TRUE(P.Profile.Stations.empty());
   amira.confirm = true;
 

@@ -483,4 +483,45 @@ TEST(CutFileTail, LastRowsJudgedByTheRowsAboveThem) {
   EXPECT_TRUE(LastLineCut(lines("st1.dat 100 2.5\nst2.dat 110 3."), CutRule{" \t", 0, true}));
 }
 
+// A last row without a line break whose last value could be a whole value
+// of its column is data, not a cut: a whole number where free-form writers
+// drop a zero fraction, a whole number one digit shorter than those above.
+// Only a column written to a fixed form or width tells such a value cut.
+TEST(CutFileTail, CompleteLastRowsAreNotJudgedCut) {
+  const auto lines = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    SplitTextLines(text, out);
+    return out;
+  };
+  const struct {
+    const char* text;
+    bool cut;
+  } cases[] = {
+      // Whole numbers after decimal values.
+      {"Ch T V\n1 0.5 1.75\n2 0.6 2", false},
+      {"Ch T V\n1 0.5 1.25\n2 0.6 1.75\n3 0.7 2", false},
+      {"t v\n1.5 2.25e-3\n2.5 1.75e-4\n3.5 1.5", false},
+      // Whole numbers one digit shorter than the column's.
+      {"n a b\n1 0.5 110\n2 0.6 120\n3 0.7 99", false},
+      {"n a b\n1 0.5 110\n2 0.6 120\n3 0.7 130\n4 0.8 99", false},
+      {"n\ta\tb\n1\t0.5\t120\n2\t0.6\t120\n3\t0.7\t99", false},
+      // Real cuts: a fixed form shows the zeros a whole value would have.
+      {"Ch T V\n1 0.50 1.75\n2 0.60 2", true},
+      {"Ch T V\n1 0.5 1.50\n2 0.6 1.75\n3 0.7 2", true},
+      {"t v\n1 4.692e-002\n2 2.213e-002\n3 1.675", true},
+      // Real cuts: a zero-padded or right-aligned column of whole numbers,
+      // or a number a digit short of the column's values.
+      {"n a b\n1 0.5 040\n2 0.6 120\n3 0.7 99", true},
+      {"n a b\n1 0.5  110\n2 0.6  120\n3 0.7  99", true},
+      {"n a b\n1 0.5  110\n2 0.6  120\n3 0.7   99", false},
+      {"n a b\n1 0.5  110\n2 0.6  120\n3 0.7  130", false},
+      {"n a b\n1 0.5 40\n2 0.6 40\n3 0.7 4", true},
+      {"n a b\n1 0.5 25\n2 0.6 400\n3 0.7 40\n4 0.8 7", true},
+      // Real cuts of fewer digits after the first run, as before.
+      {"Ch T V\n1 0.5 1.75\n2 0.6 2.2", true},
+      {"Ch T V\n1 0.5 1.75e-3\n2 0.6 2.25e-", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastLineCut(lines(c.text)), c.cut) << "\"" << c.text << "\"";
+}
+
 }  // namespace

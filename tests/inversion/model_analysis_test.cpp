@@ -146,10 +146,11 @@ TEST_F(ModelAnalysisTest, MisfitMapSpansAFactorFiveAndLeavesTheStationAsItWas) {
   EXPECT_NEAR(map.Values2.back(), 25.0, 1e-9);
   EXPECT_NEAR(map.Values1[4], 2.0, 1e-12);
   EXPECT_NEAR(map.Axis2[4], std::log(5.0), 1e-12);
-  // The centre reproduces the present response; the ridge of equal
-  // conductance (values 2 * 5^((j-4)/4), 5 * 5^((k-4)/4)) stays far lower
-  // than the corners off it.
-  EXPECT_LT(map.Map[4][4], 1e-6);
+  // The centre is the present model: it reads the station's own misfit
+  // against the observed curves; the ridge of equal conductance (values
+  // 2 * 5^((j-4)/4), 5 * 5^((k-4)/4)) stays far lower than the corners off it.
+  EXPECT_NEAR(map.Map[4][4], before.Misfit, 1e-9);
+  EXPECT_GT(map.Map[4][4], 0.5);
   EXPECT_LT(map.Map[8][8], map.Map[0][8]);
   EXPECT_LT(map.Map[0][0], map.Map[8][0]);
   const StationData& after = Project.Profile.Stations[0];
@@ -248,6 +249,70 @@ TEST_F(ModelAnalysisTest, EquivalenceStopsOnRequest) {
   EXPECT_LE(models.size(), 2u);
   EXPECT_FALSE(StopRequested);
   EXPECT_EQ(Project.Profile.Stations[0].Params[0], ThinConductor.rho);
+}
+
+// The progress text moves with every re-fit and says what is being done:
+// which value, which way, the value held, the re-fits so far and the models
+// recorded, never the same text twice in a row.
+TEST_F(ModelAnalysisTest, EquivalenceProgressSaysWhatEachReFitDoes) {
+  StationData& st = InstallThinConductor();
+  st.ParamFixed[0] = {true, false, true};
+  st.ThicknessFixed = {true, false};
+  struct Texts : ProgressObserver {
+    std::vector<std::string> Shown;
+    void Progress(int Panel, const std::string& Text) override {
+      if (Panel == 0) Shown.push_back(Text);
+    }
+  } texts;
+  InstallProgress(&texts);
+  std::vector<EquivalentModel> models;
+  arofdoubleM misfits;
+  EquivalenceReport report;
+  ASSERT_TRUE(FindEquivalentModels(0, models, 3.0, misfits, Project, nullptr, &report));
+  InstallProgress(nullptr);
+  ASSERT_GT(models.size(), 3u);
+  ASSERT_GE(texts.Shown.size(), static_cast<size_t>(report.Refits));
+  for (size_t i = 1; i < texts.Shown.size(); ++i) EXPECT_NE(texts.Shown[i], texts.Shown[i - 1]) << i;
+  const struct {
+    const char* says;
+  } expected[] = {{"value 1 of 2, resistivity 2 up to 2.2, re-fit 1"},
+                  {"resistivity 2 down to "},
+                  {"value 2 of 2, thickness 2 up to 5.5, re-fit "},
+                  {"thickness 2 down to "}};
+  for (const auto& e : expected) {
+    bool seen = false;
+    for (const std::string& t : texts.Shown) seen = seen || t.find(e.says) != std::string::npos;
+    EXPECT_TRUE(seen) << e.says;
+  }
+  // The models recorded so far: the last text counts all but the station's
+  // own model and one the last re-fit may have added.
+  const std::string& last = texts.Shown.back();
+  const size_t recorded = models.size() - 1;
+  EXPECT_TRUE(last.find("; " + std::to_string(recorded) + " models within the error") != std::string::npos ||
+              last.find("; " + std::to_string(recorded - 1) + " models within the error") != std::string::npos)
+      << last << " (" << recorded << " recorded)";
+}
+
+// After a Stop the report says so, and how far the calculation came.
+TEST_F(ModelAnalysisTest, EquivalenceReportAfterAStopSaysItWasStopped) {
+  InstallThinConductor();
+  struct StopAtThirdReport : ProgressObserver {
+    int Reports = 0;
+    void Progress(int, const std::string&) override {
+      if (++Reports == 3) StopRequested = true;
+    }
+  } stop;
+  InstallProgress(&stop);
+  std::vector<EquivalentModel> models;
+  arofdoubleM misfits;
+  EquivalenceReport report;
+  EXPECT_FALSE(FindEquivalentModels(0, models, 3.0, misfits, Project, nullptr, &report));
+  InstallProgress(nullptr);
+  const std::string text = EquivalenceReportText(report);
+  EXPECT_EQ(text.rfind("Stopped after ", 0), 0u) << text;
+  // Three resistivities and two thicknesses free; none finished.
+  EXPECT_NE(text.find(": 0 of 5 values taken both ways"), std::string::npos) << text;
+  EXPECT_EQ(text.find("time budget"), std::string::npos) << text;
 }
 
 // ---- layers summarization ----

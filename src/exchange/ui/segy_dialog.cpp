@@ -35,17 +35,31 @@ Tsgyfrm::Tsgyfrm(const arStationData& Stations, QWidget* parent) : QDialog(paren
 }
 
 void Tsgyfrm::Button1Click() {
+  // The step is checked before the file is asked for: a step refused after
+  // the user has picked a place would waste the choice.
+  std::string bytes, message;
+  if (!BuildSegy(stations_, Options(), bytes, message)) {
+    CurrentPrompt().ShowMessage(message);
+    Edit1->setFocus();
+    Edit1->selectAll();
+    return;
+  }
   const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "SEGY files (*.sgy)");
   if (name.isEmpty()) return;
   WriteChosen(name);
 }
 
-bool Tsgyfrm::WriteChosen(const QString& FileName) {
+SegyOptions Tsgyfrm::Options() const {
   SegyOptions o;
   o.Param = ComboBox1->currentIndex();
   o.Step = StrToFloatOrMissing(Edit1->text().toStdString(), true, 0, 0);
   o.Logarithms = CheckBox1->isChecked();
   o.XYCoordinates = CheckBox2->isChecked();
+  return o;
+}
+
+bool Tsgyfrm::WriteChosen(const QString& FileName) {
+  const SegyOptions o = Options();
   const std::string file = WithExtension(FileName.toStdString(), ".sgy");
   std::string message;
   if (!WriteSegy(file, stations_, o, message)) {

@@ -3,14 +3,16 @@
 #include <QDialog>
 
 #include "core/station_data.h"
+#include "exchange/segy_export.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
 // "SegY export": the depth step, logarithms, coordinates and the model
-// parameter of the SEG-Y section of the current line. "Ok" asks for the
-// file, writes it and closes; a cancelled file dialog leaves it open.
+// parameter of the SEG-Y section of the current line. "Ok" checks the step,
+// then asks for the file, writes it and closes; a refused step or a
+// cancelled file dialog leaves it open.
 class Tsgyfrm : public QDialog {
   Q_OBJECT
  public:
@@ -27,6 +29,8 @@ class Tsgyfrm : public QDialog {
   // file cannot be written (the dialog stays open).
   bool WriteChosen(const QString& FileName);
   QString LastWritten() const { return written_; }
+  // The dialog's choices as the export takes them.
+  SegyOptions Options() const;
 
  private:
   void Button1Click();

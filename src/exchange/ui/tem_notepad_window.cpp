@@ -327,6 +327,7 @@ void Tfrmeditor::Reset() {
   CurrentPoint = 0;
   ClearDataTable();
   RefreshCounter();
+  keptText_.clear();
 }
 
 void Tfrmeditor::InitNotepad() {
@@ -338,6 +339,7 @@ void Tfrmeditor::InitNotepad() {
   ComboBox4Change();
   RefreshCounter();
   RedrawChart();
+  MarkReadingsKept();
 }
 
 void Tfrmeditor::showEvent(QShowEvent* e) {
@@ -777,6 +779,7 @@ bool Tfrmeditor::SaveDatabase(const QString& FileName) {
     CurrentPrompt().ShowMessage(message);
     return false;
   }
+  MarkReadingsKept();
   return true;
 }
 
@@ -792,6 +795,7 @@ bool Tfrmeditor::LoadDatabase(const QString& FileName) {
   else
     RecordToForm(Points[0]);
   RefreshCounter();
+  MarkReadingsKept();
   return true;
 }
 
@@ -803,6 +807,29 @@ bool Tfrmeditor::GotoInterpretation() {
     CurrentPrompt().ShowMessage(message);
     return false;
   }
+  MarkReadingsKept();
   accept();
   return true;
+}
+
+void Tfrmeditor::MarkReadingsKept() { keptText_ = Points.empty() ? std::string() : NotepadDatabaseText(Points); }
+
+bool Tfrmeditor::HasUnsavedReadings() {
+  if (Points.empty()) return false;
+  FormToRecord(Points[static_cast<size_t>(CurrentPoint)]);
+  bool typed = false;
+  for (const datasheet& p : Points)
+    for (const arofstrM& column : p.Columns)
+      for (const std::string& cell : column) typed = typed || !cell.empty();
+  return typed && NotepadDatabaseText(Points) != keptText_;
+}
+
+void Tfrmeditor::reject() {
+  // Typing readings off an instrument's display is slow work: a stray Esc
+  // or a closed window must not throw it away unasked.
+  if (isVisible() && HasUnsavedReadings() &&
+      !CurrentPrompt().AskYesNo("The TEM notepad holds readings that were not saved.\n\nClose it and discard them?",
+                                false))
+    return;
+  QDialog::reject();
 }

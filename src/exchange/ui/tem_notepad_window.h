@@ -72,6 +72,12 @@ class Tfrmeditor : public QDialog {
   bool LoadDatabase(const QString& FileName);
   // "Goto interpretation mode": writes HandOverFile and closes with OK.
   bool GotoInterpretation();
+  // Whether the notepad holds readings that were typed (or changed) since
+  // the notepad was started, loaded, saved or handed over.
+  bool HasUnsavedReadings();
+  // Esc and the window's close: readings not saved are discarded only when
+  // the user agrees.
+  void reject() override;
 
   QLabel* Label2 = nullptr;
   QLineEdit* Edit1 = nullptr;  // X
@@ -125,6 +131,10 @@ class Tfrmeditor : public QDialog {
   int ShownSweeps() const;
   std::string Cell(int Row, int Column) const;
   void SetCell(int Row, int Column, const std::string& Text);
+  // The database text of the points as last started, loaded, saved or
+  // handed over: what the notepad may close without asking.
+  void MarkReadingsKept();
+  std::string keptText_;
   bool filling_ = false;
   int shownSweep_ = 0;
   int dragColumn_ = -1, dragRow_ = -1;  // where a drag in the table started
