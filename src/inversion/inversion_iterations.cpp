@@ -386,9 +386,14 @@ void StationInversion::Iterate() {
   // reweighting, the phase scales): the grid's end and the start model are
   // judged again with today's (and, in the regularised styles, with the
   // smoothing term at today's weight), and taken back where the run did not
-  // improve on them.
-  if (!gridEnd.Params.empty() && ClosingObjectiveOf(gridEnd) < ClosingObjectiveOf(Keep())) Restore(gridEnd);
-  if (ClosingObjectiveOf(start) < ClosingObjectiveOf(Keep())) {
+  // improve on them. A kept state is taken back only where its data fit
+  // too: a smoothing weight raised at the end would otherwise prefer a
+  // uniform start that fits nothing.
+  auto better = [&](const Snapshot& S) {
+    return ClosingObjectiveOf(S) < ClosingObjectiveOf(Keep()) && DataObjectiveOf(S) < DataObjective();
+  };
+  if (!gridEnd.Params.empty() && better(gridEnd)) Restore(gridEnd);
+  if (better(start)) {
     Restore(start);
     StartKept = true;
   }
