@@ -9,12 +9,19 @@ cd build
 # scratch_home.h), so the run leaves the user's home as it was: anything
 # under HOME written during the run fails it. A compiler cache filled by a
 # build running beside the suite is not the suite's doing.
+# Arguments go to ctest (./test.sh -R build_dependencies runs one test).
 stamp=$(mktemp)
 trap 'rm -f "$stamp"' EXIT
 status=0
-xvfb-run -a ctest --output-on-failure -j "$(nproc)" || status=$?
+xvfb-run -a ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
 if [ -n "${HOME:-}" ] && [ -d "$HOME" ]; then
-  changed=$(find "$HOME" -xdev -newer "$stamp" -not -path "$HOME/.cache/ccache*" 2>/dev/null | head -20)
+  # The clone itself may lie under HOME: ctest writes its own files into the
+  # build folder (Testing/, the test lists), which are not the suite's doing.
+  home=$(cd "$HOME" && pwd -P)
+  build=$(pwd -P)
+  # (head ends the listing after 20 names: find's broken pipe is no error.)
+  changed=$(find "$home" -xdev \( -path "$build" -o -path "$home/.cache/ccache" \) -prune \
+    -o -newer "$stamp" -print 2>/dev/null | head -20) || true
   if [ -n "$changed" ]; then
     echo "FAIL: the test run changed files under $HOME:" >&2
     echo "$changed" >&2

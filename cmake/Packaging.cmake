@@ -29,10 +29,20 @@ add_custom_command(OUTPUT ${QORV_ICON_PNGS}
   COMMENT "Rendering the program's icon")
 add_custom_target(qorv_icons ALL DEPENDS ${QORV_ICON_PNGS})
 
+# The resource compiler stores each file's modification time in the program
+# (the icon's: when it was checked out), unless SOURCE_DATE_EPOCH gives one:
+# the commit's time, so that two checkouts of a commit build the same program.
+if(QORV_COMMIT_EPOCH)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR}/src/app PROPERTY RULE_LAUNCH_CUSTOM
+               "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QORV_COMMIT_EPOCH}")
+endif()
+
 install(TARGETS qorvtem1d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QORV_PACKAGING_DIR}/qorvtem1d.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# The AppStream description software centres show.
+install(FILES ${QORV_PACKAGING_DIR}/org.qorvtem1d.qorvtem1d.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The manual, with every picture it shows, keeping their relative paths.
 set(QORV_MANUAL_FILE ${CMAKE_SOURCE_DIR}/docs/manual.html)
@@ -47,7 +57,12 @@ foreach(picture IN LISTS manual_pictures)
   install(FILES ${CMAKE_SOURCE_DIR}/docs/${picture} DESTINATION ${QORV_SHARE_DIR}/${sub})
 endforeach()
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QORV_SHARE_DIR}/examples)
+# The example's data files by name: the program keeps a lock, an autosave
+# copy and backups beside a file it opens, and those must never be installed
+# from a source tree in which the example was opened.
+set(QORV_EXAMPLE_FILES line1.tdf)
+list(TRANSFORM QORV_EXAMPLE_FILES PREPEND ${CMAKE_SOURCE_DIR}/examples/)
+install(FILES ${QORV_EXAMPLE_FILES} DESTINATION ${QORV_SHARE_DIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${QORV_DOC_DIR})
 # Debian's machine-readable copyright file, the changelog of this build and the
 # manual page, compressed as Debian's policy has them (gzip -9n: no name or
@@ -93,10 +108,31 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # among them, which also brings the SVG icon plug-in the window icon needs).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, shared-mime-info, desktop-file-utils")
+# The same commit gives the same package, byte for byte: cpack stamps every
+# file of the package with SOURCE_DATE_EPOCH when it is set, and it is set to
+# the commit's time unless the caller sets one. (Read by cpack when it runs.)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/CPackProjectConfig.cmake)
+if(QORV_COMMIT_EPOCH)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+    "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${QORV_COMMIT_EPOCH})\nendif()\n")
+else()
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "")
+endif()
 include(CPack)
 
 # Makes the package and checks its contents (about 15 s; label "package").
+# The binary's hardening is checked as far as the build has it: all of it in
+# a hardened build, all but the fortified calls in the checking build, none
+# with QORV_HARDEN off.
 if(QORV_BUILD_TESTS)
-  add_test(NAME package_contents COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR})
+  if(NOT QORV_HARDEN)
+    set(qorv_hardening none)
+  elseif(QORV_SANITIZE)
+    set(qorv_hardening checking)
+  else()
+    set(qorv_hardening full)
+  endif()
+  add_test(NAME package_contents
+           COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${qorv_hardening})
   set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 300)
 endif()

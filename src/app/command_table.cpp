@@ -36,7 +36,7 @@ const CommandSpec kTable[] = {
                   "save dialog's combobox.")),
     Item("Editdata1", "File1", "Edit data", "Open text data file in Notepad"),
     Item("LoadMOD1D2D1", "File1", "Build-in MOD1D/2D",
-         "MOD1D/2D formats are internals and using by qorv software  for exchanging between |softwares and "
+         "MOD1D/2D formats are internals and using by qorv software  for exchanging between |programs and "
          "projects. Imported file will build in current model."),
     Item("LoadMOD2Dmodel1", "File1", "Load MOD2D model"),
     Menu("ExporttoExcel1", "File1", "Export to"),
@@ -45,7 +45,7 @@ const CommandSpec kTable[] = {
     Item("CADsection1", "ExporttoExcel1", "CAD section", "Export current model to CAD format(DXF)."),
     Item("SEGYfile1", "ExporttoExcel1", "SEG-Y file", "Export current model to SEG-Y format."),
     Item("N1Dmodels1", "ExporttoExcel1", "MOD1D file",
-         "MOD1D formats are internals and using by qorv software  |for exchanging between softwares and "
+         "MOD1D formats are internals and using by qorv software  |for exchanging between programs and "
          "projects.|Also can be opened as boreholes."),
     Hidden(Item("Nemfisdatabase1", "ExporttoExcel1", "Nemfis database")),
     Item("QorvTEM2D1", "ExporttoExcel1", "QorvTEM2D", "Create QorvTEM2D file from current data set."),
@@ -63,7 +63,7 @@ const CommandSpec kTable[] = {
     Item("Projectinformation1", "Options1", "Project information", "Set additional information for current project"),
     Item("Setup2", "Options1", "Program setup", "Program main settings. Most of settings are used for inversion."),
     Item("Setlines1", "Options1", "Set lines survey",
-         "In case of areal survey this option allow to set profile lines up, add | or remove some stations from "
+         "In case of areal survey this option helps to set profile lines up, add | or remove some stations from "
          "profile lines, change coordinates.    |Show survey  on  map's background."),
     Item("Planedata1", "Options1", "Visualization of areal data",
          "Visualization of data and model's XY-slices in special window."),
@@ -82,7 +82,7 @@ const CommandSpec kTable[] = {
           "If ON - turned off graphics not going to be involved in inversion.", false),
     Item("Invertreim1", "Inversesettings1", "Invert re/im"),
     Check("Linearphase1", "Inversesettings1", "Use linear phase",
-          "Use linear norm of phase for frequncy domain inversion", true),
+          "Use linear norm of phase for frequency domain inversion", true),
     Sep("InverseSeparator1", "Inversesettings1"),
     Item("Setboundaries1", "Inversesettings1", "Set apriori boundaries "),
     Item("Loadboundaries1", "Inversesettings1", "Load boundaries from file",
@@ -149,7 +149,7 @@ const CommandSpec kTable[] = {
 
     // ---- Buffer ----
     Menu("Buffer1", "", "Buffer",
-         "Buffer allows  to store up to five models and display (Open) four simultaneously. It is convenient "
+         "Buffer serves to store up to five models and display (Open) four simultaneously. It is convenient "
          "when user need to |compare the results of inversion with different settings."),
     Item("Model11", "Buffer1", "Model 1"),
     Item("Model21", "Buffer1", "Model 2"),

@@ -20,6 +20,7 @@
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -239,6 +240,10 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     statusPanels_.push_back(new QLabel(this));
     statusBar()->addWidget(statusPanels_.back(), i == kStatusPanels - 1 ? 1 : 0);
   }
+  hoverHint_ = new QLabel(this);
+  hoverHint_->setObjectName("HoverHint");
+  statusBar()->addPermanentWidget(hoverHint_);
+  hoverHint_->hide();
   progress_ = std::make_unique<QtProgressObserver>(
       [this](int panel, const std::string& text) {
         if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
@@ -399,6 +404,22 @@ QAction* TMainForm::Action(const QString& name) const {
 QMenu* TMainForm::Menu(const QString& name) const {
   auto it = menus_.find(name);
   return it == menus_.end() ? nullptr : it->second;
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  // Hints of several lines (the run button's) read as one.
+  QString tip = static_cast<QStatusTipEvent*>(event)->tip().simplified();
+  if (tip.isEmpty()) {
+    hoverHint_->clear();
+    hoverHint_->hide();
+    return true;
+  }
+  // At most a third of the bar: the panels keep the rest.
+  const int room = std::max(80, statusBar()->width() / 3);
+  hoverHint_->setText(hoverHint_->fontMetrics().elidedText(tip, Qt::ElideRight, room));
+  hoverHint_->show();
+  return true;
 }
 
 QLabel* TMainForm::StatusPanel(int index) const {
@@ -686,6 +707,13 @@ void TMainForm::CollectSettingsState() {
   settingsState_.CorrectCoilDirections = Action("Correctcoildirections1")->isChecked();
 }
 
+// A project saved is listed like one opened: it is the file the user comes
+// back to.
+void TMainForm::AddRecentFile(const std::string& file) {
+  recent_->AddFile(file);
+  RebuildRecentMenu();
+}
+
 void TMainForm::RebuildRecentMenu() {
   QMenu* menu = Menu("Recent1");
   for (QAction* a : recentActions_) {
@@ -758,7 +786,11 @@ bool TMainForm::RunImport(int code, const std::string& file, const QStringList& 
 TMainForm::CommandsOffWhileWaiting::CommandsOffWhileWaiting(TMainForm& w)
     : w_(w), own_(w.enabledBeforeRun_.empty()) {
   if (!own_) return;
-  for (QAction* a : w_.modelCommands_->AllActions())
+  // Everything that allocates comes before the first command is turned off:
+  // an allocation failing here leaves the commands as they were.
+  const std::vector<QAction*> model = w_.modelCommands_->AllActions();
+  modelBefore_.reserve(model.size());
+  for (QAction* a : model)
     if (a->isVisible()) modelBefore_.push_back({a, a->isEnabled()});
   w_.SetComputationRunning(true);
   for (const auto& [a, enabled] : modelBefore_)
@@ -790,6 +822,24 @@ void TMainForm::OpenCommand() {
 }
 
 bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
+  // An exception that leaves the open (an allocation failing outside the
+  // reader, which has its own guard) is told here, and the autosave clock
+  // runs again; it never reaches the event loop.
+  std::string text;
+  try {
+    return OpenChosenFilesNow(files, filterIndex);
+  } catch (const std::bad_alloc&) {
+    text = OutOfMemoryText("Opening " + (files.isEmpty() ? std::string() : files.first().toStdString()));
+  } catch (const std::exception& e) {
+    text = CommandFailedText("Opening " + (files.isEmpty() ? std::string() : files.first().toStdString()),
+                             e.what());
+  }
+  CurrentPrompt().ShowMessage(text);
+  StartAutosaveClock();
+  return false;
+}
+
+bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
   // Messages run while a file is opened: an open asked for from them is
   // turned down before it asks anything or touches the project.
   if (ProjectOpenUnderWay()) return false;
@@ -816,10 +866,9 @@ bool TMainForm::OpenChosenFiles(const QStringList& files, int filterIndex) {
     LastFileName = file;
     openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
-    if (file.find("tdf") != std::string::npos || file.find("tdp") != std::string::npos) {
-      recent_->AddFile(file);
-      RebuildRecentMenu();
-    }
+    // Only the program's own files reopen from the list (the entry gives no
+    // instrument format to read another with).
+    if (const std::string ext = LowerFileExtension(file); ext == ".tdf" || ext == ".tdp") AddRecentFile(file);
     if (files.size() == 1)
       SetCaptionFor(FileNameOnly(file));
     else
@@ -933,6 +982,22 @@ bool TMainForm::SaveProjectFileRunning(const std::string& file, std::string* mes
 }
 
 bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
+  // Whatever a step throws (an allocation failing in the encoder), the files
+  // are as the save's transaction leaves them and the user is told here:
+  // nothing of it reaches the event loop.
+  std::string text;
+  try {
+    return SaveChosenFile(fileName, filterIndex);
+  } catch (const std::bad_alloc&) {
+    text = OutOfMemoryText("Saving " + fileName.toStdString());
+  } catch (const std::exception& e) {
+    text = CommandFailedText("Saving " + fileName.toStdString(), e.what());
+  }
+  CurrentPrompt().ShowMessage(text);
+  return false;
+}
+
+bool TMainForm::SaveChosenFile(const QString& fileName, int filterIndex) {
   const std::vector<int> offered = OfferedSaveFormats();
   if (filterIndex < 1 || filterIndex > static_cast<int>(offered.size())) return false;
   const SaveFormat& format = AllSaveFormats()[offered[filterIndex - 1]];
@@ -973,26 +1038,49 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
         message = "Cannot write " + data + ": " + dataBefore.Problem();
         break;
       }
-      if (writeData && !WriteTdfFile(data, Project, true, &message)) break;
-      const std::string keptName = Project.Profile.FileName;
-      Project.Profile.FileName = data;
+      // The two files are one transaction: until the project file is in
+      // place, leaving here by any road (a failure, Stop, an exception such
+      // as an allocation failing) puts the old data file and the project's
+      // data-file name back. Neither step allocates.
+      std::string keptName = Project.Profile.FileName;
+      struct Rollback {
+        FileBeforeSave& Data;
+        std::string& KeptName;
+        bool WroteData = false, Committed = false;
+        ~Rollback() {
+          if (Committed) return;
+          Project.Profile.FileName.swap(KeptName);
+          if (WroteData) Data.Restore();
+        }
+      } rollback{dataBefore, keptName};
+      if (writeData) {
+        // Armed before the write: a write that fails part way has removed
+        // its temporary, and the restore then finds the old file still kept.
+        rollback.WroteData = true;
+        if (!WriteTdfFile(data, Project, true, &message)) break;
+      }
+      std::string dataName = data;
+      Project.Profile.FileName.swap(dataName);
       ok = SaveProjectFileRunning(project, &message, true);
       if (!ok) {
-        Project.Profile.FileName = keptName;
-        // A failed or stopped save leaves the folder as it found it.
-        if (writeData) {
-          dataBefore.Restore();
-          if (IsSavingStoppedText(message)) message = SavingStoppedText(project, data);
-        }
+        if (writeData && IsSavingStoppedText(message)) message = SavingStoppedText(project, data);
         break;
       }
-      const std::string named = writeData ? data : project;
-      LastFileName = named;
-      saveDialogFile_ = QString::fromStdString(named);
-      SetCaptionFor(FileNameOnly(named));
-      MarkProjectSaved();
-      written = {project};
-      if (writeData) written.push_back(data);
+      rollback.Committed = true;
+      // Both files are written: what follows only records it. An allocation
+      // failing here does not make the save a failure (at worst the caption
+      // keeps the old name and closing asks to save again).
+      try {
+        const std::string named = writeData ? data : project;
+        LastFileName = named;
+        saveDialogFile_ = QString::fromStdString(named);
+        SetCaptionFor(FileNameOnly(named));
+        MarkProjectSaved();
+        AddRecentFile(project);
+        written = {project};
+        if (writeData) written.push_back(data);
+      } catch (const std::bad_alloc&) {
+      }
       break;
     }
     case SaveTarget::CalculatedAsData:
@@ -1012,6 +1100,7 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
       if (ok) {
         saveDialogFile_ = QString::fromStdString(project);
         LastFileName = project;
+        AddRecentFile(project);
         written = {project};
       }
       break;
@@ -1031,10 +1120,15 @@ bool TMainForm::SaveChosen(const QString& fileName, int filterIndex) {
   }
   if (!ok && !message.empty()) CurrentPrompt().ShowMessage(message);
   // Where the files went, in full: the dialog's folder is easily misread.
+  // The files are written by now: the note failing for memory leaves the
+  // save a success.
   if (ok && !written.empty()) {
-    std::string text = "Saved to ";
-    for (size_t i = 0; i < written.size(); ++i) text += (i == 0 ? "" : " and ") + written[i];
-    if (QLabel* l = StatusPanel(5)) l->setText(QString::fromStdString(text));
+    try {
+      std::string text = "Saved to ";
+      for (size_t i = 0; i < written.size(); ++i) text += (i == 0 ? "" : " and ") + written[i];
+      if (QLabel* l = StatusPanel(5)) l->setText(QString::fromStdString(text));
+    } catch (const std::bad_alloc&) {
+    }
   }
   return ok;
 }
@@ -1111,19 +1205,32 @@ std::string TMainForm::AutosaveFileName() const { return AutosaveTarget(LastFile
 
 bool TMainForm::ClaimAutosaveCopy() {
   const std::string target = AutosaveFileName();
-  std::string holder;
-  if (projectLock_.Claim(target, &holder)) {
+  std::string holder, refused;
+  if (projectLock_.Claim(target, &holder, &refused)) {
     projectLockRefusalTold_.clear();
     return true;
   }
   if (projectLockRefusalTold_ != target) {
     projectLockRefusalTold_ = target;
-    CurrentPrompt().ShowMessage(ProjectOpenElsewhereText(target, holder));
+    CurrentPrompt().ShowMessage(refused.empty() ? ProjectOpenElsewhereText(target, holder) : refused);
   }
   return false;
 }
 
 bool TMainForm::AutosaveNow() {
+  // It runs from the timer, between the user's commands: an allocation
+  // failing in it is said in the status bar like any failed copy, and the
+  // next tick tries again.
+  try {
+    return AutosaveNowGuarded();
+  } catch (const std::bad_alloc&) {
+    return AutosaveFailed(OutOfMemoryText("The autosave copy"));
+  } catch (const std::exception& e) {
+    return AutosaveFailed(CommandFailedText("The autosave copy", e.what()));
+  }
+}
+
+bool TMainForm::AutosaveNowGuarded() {
   if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
   // Never under a modal dialog or a running computation: they may hold the
   // project half-changed. Try again shortly.
@@ -1305,6 +1412,9 @@ void TMainForm::ShowSplash(int seconds, bool untilWindowReady) {
 void TMainForm::SetComputationRunning(bool running) {
   if (running) {
     if (!enabledBeforeRun_.empty()) return;
+    // Room for every command first: an allocation failing part way would
+    // leave commands off with no record of turning them on again.
+    enabledBeforeRun_.reserve(actions_.size() + recentActions_.size() + 1);
     for (auto& [name, action] : actions_) {
       // A hidden command reads as disabled and cannot be triggered; put back
       // as "disabled" it would stay so once shown (the line list, shown by

@@ -245,6 +245,11 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A control's hover hint goes to a field of its own at the right end of
+  // the status bar: shown the Qt way, as the bar's passing message, it would
+  // hide the panels, and the line that says how a run ended with them,
+  // until the mouse moved on.
+  bool event(QEvent* event) override;
   void ShowPlotDock(QDockWidget* dock);
 
  private:
@@ -269,6 +274,7 @@ class TMainForm : public QMainWindow {
   void ApplySettingsState();
   void CollectSettingsState();
   void RebuildRecentMenu();
+  void AddRecentFile(const std::string& file);
   void EnableModelCommands();
   void SetCaptionFor(const std::string& fileName);
   void StartAutosaveClock();
@@ -311,12 +317,18 @@ class TMainForm : public QMainWindow {
   Tplfrm* planMap_ = nullptr;         // the "Plane XY" window
   QMdiArea* mdiArea_ = nullptr;
   std::vector<QLabel*> statusPanels_;
+  QLabel* hoverHint_ = nullptr;
   QTimer* timer1_ = nullptr;
   bool firstTick_ = true;
   // The user was told that the autosave copy goes to the per-user folder.
   bool autosaveFallbackTold_ = false;
   // An autosave failure was shown in the status bar; cleared by a written copy.
   bool autosaveFailureTold_ = false;
+  // The work of AutosaveNow, SaveChosen and OpenChosenFiles, which tell of
+  // what these throw.
+  bool AutosaveNowGuarded();
+  bool SaveChosenFile(const QString& fileName, int filterIndex);
+  bool OpenChosenFilesNow(const QStringList& files, int filterIndex);
   bool AutosaveWritten();
   bool AutosaveFailed(const std::string& message);
   ProjectLock projectLock_;

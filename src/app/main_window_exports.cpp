@@ -9,6 +9,7 @@
 #include <QSplitter>
 
 #include "app/main_window.h"
+#include "core/export_progress.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -82,10 +83,20 @@ bool TMainForm::TemNotepadCommand() {
 
 bool TMainForm::ExcelExportChosen(const QString& fileName, int Kind, bool Map) {
   std::string written, message, note;
-  const bool ok = Map ? ExportStationMap(Project, fileName.toStdString(), Kind, written, message, &note)
-                      : ExportStationReport(Project, fileName.toStdString(), Kind, written, message, &note);
+  bool ok = false, stopped = false;
+  {
+    // A report of a large survey takes a while: the status bar shows how far
+    // it is, the window repaints (the file dialog's picture goes), and Stop
+    // or Esc end it with no file written. Nothing else may change the
+    // project meanwhile.
+    const CommandsOffWhileWaiting off(*this);
+    ExportProgress progress(SheetFileName(fileName.toStdString(), Kind));
+    ok = Map ? ExportStationMap(Project, fileName.toStdString(), Kind, written, message, &note, &progress)
+             : ExportStationReport(Project, fileName.toStdString(), Kind, written, message, &note, &progress);
+    stopped = progress.Stopped();
+  }
   if (!note.empty()) CurrentPrompt().ShowMessage(note);
-  if (!ok) CurrentPrompt().ShowMessage("Cannot write " + written + ": " + message);
+  if (!ok) CurrentPrompt().ShowMessage(stopped ? message : "Cannot write " + written + ": " + message);
   return ok;
 }
 
@@ -114,11 +125,15 @@ bool TMainForm::CadSectionChosen(const QString& fileName, double H, double V, do
   for (double v : left.LabelValues())
     if (v >= left.Minimum && v <= left.Maximum) in.VerticalLabels.push_back({left.DisplayValue(v), left.LabelText(v).toStdString()});
   std::string written, message;
-  if (!ExportSectionDxf(fileName.toStdString(), in, written, message)) {
-    CurrentPrompt().ShowMessage("Cannot write " + written + ": " + message);
-    return false;
+  bool ok = false, stopped = false;
+  {
+    const CommandsOffWhileWaiting off(*this);
+    ExportProgress progress(WithExtension(fileName.toStdString(), ".dxf"));
+    ok = ExportSectionDxf(fileName.toStdString(), in, written, message, &progress);
+    stopped = progress.Stopped();
   }
-  return true;
+  if (!ok) CurrentPrompt().ShowMessage(stopped ? message : "Cannot write " + written + ": " + message);
+  return ok;
 }
 
 void TMainForm::ElementsToolboxCommand() {

@@ -277,7 +277,7 @@ void TMainForm::RecalcAllAppRes(bool SetComponentUsed) {
 
 void TMainForm::CalculateAppResFilter() {
   const std::optional<bool> build = CurrentPrompt().AskYesNoCancel(
-      "Would you like to buid apparent resistivity digital filter - YES, or use late time formula - NO  ");
+      "Would you like to build apparent resistivity digital filter - YES, or use late time formula - NO  ");
   if (!build) return;
   if (*build) {
     // The half-space responses are built without the sign correction of loop

@@ -1,7 +1,10 @@
 #include "app/project_lock.h"
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -28,6 +31,16 @@ QString RuntimeLockFile(const std::string& target) {
   return folder + "/qorvtem1d-" + QString::fromLatin1(key) + ".lock";
 }
 
+// Whatever lies at file is something else than a regular file: a link, a
+// pipe or a device. QLockFile opens an existing lock file to read its
+// holder, and such an open waits for a writer (a pipe) or reads without end
+// (a link to /dev/zero): the name is refused before it gets there.
+bool SomethingElseThanAFile(const QString& file) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(file).constData(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode);
+}
+
 // Tries one place; the lock object stays with the caller either way.
 QLockFile::LockError TryAt(const QString& file, std::unique_ptr<QLockFile>& lock) {
   lock = std::make_unique<QLockFile>(file);
@@ -47,15 +60,27 @@ std::string ProjectLock::LockFileBeside(const std::string& target) {
   return (info.absolutePath() + "/." + info.fileName() + ".lock").toStdString();
 }
 
-bool ProjectLock::Claim(const std::string& target, std::string* holder) {
+bool ProjectLock::Claim(const std::string& target, std::string* holder, std::string* refused) {
   if (!target.empty() && target == held_ && lock_ && lock_->isLocked()) return true;
   Release();
   if (target.empty()) return true;
+  const auto refuse = [&](const QString& file) {
+    if (refused)
+      *refused = file.toStdString() + " is a link or no regular file; the autosave copy " + target +
+                 " is not written while it is there.";
+    return false;
+  };
   std::unique_ptr<QLockFile> lock;
-  QLockFile::LockError e = TryAt(QString::fromStdString(LockFileBeside(target)), lock);
+  const QString beside = QString::fromStdString(LockFileBeside(target));
+  if (SomethingElseThanAFile(beside)) return refuse(beside);
+  QLockFile::LockError e = TryAt(beside, lock);
   // A folder that takes no file (read-only): the autosave copy goes to the
   // per-user folder anyway, and copies of this user meet in the runtime folder.
-  if (e == QLockFile::PermissionError || e == QLockFile::UnknownError) e = TryAt(RuntimeLockFile(target), lock);
+  if (e == QLockFile::PermissionError || e == QLockFile::UnknownError) {
+    const QString runtime = RuntimeLockFile(target);
+    if (SomethingElseThanAFile(runtime)) return refuse(runtime);
+    e = TryAt(runtime, lock);
+  }
   if (e == QLockFile::LockFailedError) {
     if (holder) *holder = Describe(*lock);
     return false;

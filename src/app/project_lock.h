@@ -24,8 +24,10 @@ class ProjectLock {
 
   // Holds the lock for the autosave copy target (the one held before is let
   // go first, unless it is the same). True when this process holds it now;
-  // false when another live process does, and then holder describes it.
-  bool Claim(const std::string& target, std::string* holder = nullptr);
+  // false when another live process does, and then holder describes it, or
+  // when the lock's name is taken by something else than a regular file (a
+  // link, a pipe, a device), and then refused says so, naming it.
+  bool Claim(const std::string& target, std::string* holder = nullptr, std::string* refused = nullptr);
   void Release();
   // The autosave copy whose lock is held; empty when none.
   const std::string& Held() const { return held_; }

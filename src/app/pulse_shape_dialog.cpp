@@ -70,7 +70,8 @@ void Tpulseform::RemoveNodeClick() {
 
 void Tpulseform::CreateIntermediateClick() {
   StoreShape();
-  const auto text = CurrentPrompt().InputText("Set intermediate nodes number", "", "5");
+  const auto text =
+      CurrentPrompt().InputText("Set intermediate nodes number", "Nodes to insert between two neighbouring nodes:", "5");
   if (!text) return;
   bool ok = false;
   const int n = QString::fromStdString(*text).trimmed().toInt(&ok);

@@ -74,10 +74,18 @@ Prompt::RunAnswer QtPrompt::AskYesToAllNo(const std::string& question) {
 std::optional<std::string> QtPrompt::InputText(const std::string& caption, const std::string& label,
                                                const std::string& initial) {
   CloseSplashScreens();
-  bool ok = false;
-  QString text = QInputDialog::getText(AskingParent(parent_), QString::fromStdString(caption),
-                                       QString::fromStdString(label), QLineEdit::Normal,
-                                       QString::fromStdString(initial), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+  QInputDialog dialog(AskingParent(parent_));
+  const QString title = QString::fromStdString(caption);
+  dialog.setWindowTitle(title);
+  dialog.setInputMode(QInputDialog::TextInput);
+  // A box asked with a caption alone says in its body what it asks: the
+  // title bar may shorten the caption, and an empty label says nothing.
+  dialog.setLabelText(QString::fromStdString(label.empty() ? caption : label));
+  dialog.setTextValue(QString::fromStdString(initial));
+  // Wide enough for the caption in the title bar beside the window's own
+  // buttons there, so that it is not cut to "Set in...umber".
+  constexpr int kTitleBarButtons = 120;
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + kTitleBarButtons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }

@@ -19,6 +19,7 @@
 #include "charts/model_commands.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
+#include "core/model_limits.h"
 #include "core/number_text.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -97,7 +98,7 @@ TSetupWindow::TSetupWindow(QWidget* parent) : QWidget(parent) {
   ComboBox2 = Combo({"curve extremums", "incremental factor"});
   ComboBox2->hide();
   LayersLabel = new QLabel(" Layers number");
-  SpinEdit3 = Spin(2, 60);
+  SpinEdit3 = Spin(MinStartModelLayers, MaxModelLayers);
   Edit5 = new QLineEdit;
   startForm->addRow(ComboBox2);
   startForm->addRow(LayersLabel, SpinEdit3);
@@ -382,7 +383,7 @@ void TSetupWindow::ApplySetupWindow() {
   else
     DepthSmoothing = 0;
   ForwardModelDefaultDivideType = Index(ComboBox2, ForwardModelDefaultDivideType);
-  ForwardModelDefaultLayerNumb = SpinEdit3->value();
+  ForwardModelDefaultLayerNumb = StartModelLayerCount(SpinEdit3->value());
   Take(Edit6, 1, 5, ForwardModelDefaultParamKoeff);
   Take(Edit5, 0.0001, 4, ForwardModelDefaultThicknessKoeff);
   AutosaveEnabled = CheckBox1->isChecked();

@@ -14,6 +14,7 @@
 #include "charts/model_chart.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/missing_value.h"
@@ -112,14 +113,16 @@ TDataTable::TDataTable(po& project, QWidget* parent) : QTableWidget(parent), pro
 }
 
 TDataTable::~TDataTable() {
-  Colors.SaveSettings();
-  IniFile ini(SettingsFile());
-  if (!ini.Load()) return;
-  for (int c = 1; c < columnCount(); ++c)
-    ini.WriteInteger("table", "Cwidth" + std::to_string(c), columnWidth(c));
-  ini.WriteInteger("table", "precis", Precision);
-  ini.WriteString("table", "colors", Colors.ToText());
-  ini.UpdateFile();
+  WithoutThrowing("saving the data table's settings", [this] {
+    Colors.SaveSettings();
+    IniFile ini(SettingsFile());
+    if (!ini.Load()) return;
+    for (int c = 1; c < columnCount(); ++c)
+      ini.WriteInteger("table", "Cwidth" + std::to_string(c), columnWidth(c));
+    ini.WriteInteger("table", "precis", Precision);
+    ini.WriteString("table", "colors", Colors.ToText());
+    ini.UpdateFile();
+  });
 }
 
 StationData* TDataTable::Shown() const {

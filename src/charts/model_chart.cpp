@@ -11,6 +11,7 @@
 #include "charts/curve_series.h"
 #include "charts/ini_chart_store.h"
 #include "charts/view_state.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -208,8 +209,10 @@ TModelChart::TModelChart(po& project, QWidget* parent) : Chart(parent), project_
 }
 
 TModelChart::~TModelChart() {
-  SaveSettings();
-  if (PaneIndex == 0 && HasProfile) StoreAxesAndStyles();
+  WithoutThrowing("saving the model chart's settings", [this] {
+    SaveSettings();
+    if (PaneIndex == 0 && HasProfile) StoreAxesAndStyles();
+  });
 }
 
 std::string TModelChart::SeriesName(const char* part, int index) const {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "charts/station_run_closing.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
 #include "inversion/view_inputs.h"
@@ -290,19 +291,21 @@ void ModelCommands::Run() {
   }
   if (RunCurrent->isChecked()) {
     if (!ResponsesWithinReach(project_, project_.CurrentStation, project_.CurrentStation)) return;
-    const bool done = RunGuardedCommand("The inversion", project_, [this] {
+    std::string closing;
+    const bool done = RunGuardedCommand("The inversion", project_, [this, &closing] {
       RunningScope running(*this, true);
       // The choice's announcement gives way to the station's line as the run
-      // starts (the run keeps the line from being written meanwhile); what the
-      // run finds (a value at its limit) follows it there.
+      // starts (the run keeps the line from being written meanwhile); its
+      // iterations and its closing line follow it there.
       ShowStationStatus(project_, project_.CurrentStation);
       const int style = ProfileInversionStyle;
       ProfileInversionStyle = 0;
-      Engine().InvertOneStation(project_, project_.CurrentStation);
+      closing = InvertCurrentStation();
       ProfileInversionStyle = style;
     });
     // The section's colour scale follows the new models.
     if (done) RescaleModelSection(project_);
+    ShowClosingLine(done ? closing : StationRunFailedText());
     return;
   }
   if (!ResponsesWithinReach(project_, project_.CurrentStation,
@@ -337,17 +340,32 @@ void ModelCommands::RunPseudo2D() {
 void ModelCommands::RunOneIteration() {
   if (running_ || project_.CurrentStation < 0) return;
   if (!ResponsesWithinReach(project_, project_.CurrentStation, project_.CurrentStation)) return;
-  const bool done = RunGuardedCommand("The inversion", project_, [this] {
+  std::string closing;
+  const bool done = RunGuardedCommand("The inversion", project_, [this, &closing] {
     const int iterations = MaxIterations, style = ProfileInversionStyle;
     MaxIterations = 1;
     ProfileInversionStyle = 0;
     RunningScope running(*this, false);
-    Engine().InvertOneStation(project_, project_.CurrentStation);
+    closing = InvertCurrentStation();
     MaxIterations = iterations;
     ProfileInversionStyle = style;
   });
   if (done) RescaleModelSection(project_);
+  ShowClosingLine(done ? closing : StationRunFailedText());
 }
+
+std::string ModelCommands::InvertCurrentStation() {
+  StationRunWatch watch;
+  Engine().InvertOneStation(project_, project_.CurrentStation);
+  const int station = project_.CurrentStation;
+  if (station < 0 || station >= StationCount(project_)) return StationRunClosingText(watch.End(StationData{}));
+  return StationRunClosingText(watch.End(project_.Profile.Stations[station]));
+}
+
+// The last word of a run stays on the status bar's line: a line that still
+// reads like progress ("Iteration 17: ...") would tell the user the run goes
+// on.
+void ModelCommands::ShowClosingLine(const std::string& Text) { CurrentMainWindow().SetStatusText(5, Text); }
 
 void ModelCommands::Paste(int Range) {
   if (Range == 0)

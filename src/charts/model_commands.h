@@ -92,6 +92,10 @@ class ModelCommands : public QObject {
  private:
   class RunningScope;
   void SetRunning(bool on);
+  // Inverts the current station through the engine; returns the run's
+  // closing line for the status bar.
+  std::string InvertCurrentStation();
+  void ShowClosingLine(const std::string& Text);
   void CopyBackWorkingStations(bool toAll);
   po& project_;
   QWidget* window_;

@@ -25,6 +25,7 @@
 #include "charts/table_colors.h"
 #include "charts/view_state.h"
 #include "core/caption_table.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
@@ -152,7 +153,10 @@ TLimitsPage::TLimitsPage(po& project, QWidget* parent) : QWidget(parent), projec
 }
 
 TLimitsPage::~TLimitsPage() {
-  for (int i = 0; i < 3; ++i) LimitsChart->SaveSeriesStyle(ProgramChartStore(), LimitsSeriesName(i), LimitsChart->Series(i));
+  WithoutThrowing("saving the limits chart's styles", [this] {
+    for (int i = 0; i < 3; ++i)
+      LimitsChart->SaveSeriesStyle(ProgramChartStore(), LimitsSeriesName(i), LimitsChart->Series(i));
+  });
 }
 
 StationData* TLimitsPage::Station() const {

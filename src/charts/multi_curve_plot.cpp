@@ -12,6 +12,7 @@
 #include "charts/ini_chart_store.h"
 #include "charts/model_chart.h"
 #include "charts/view_state.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -134,16 +135,18 @@ TMultiCurvePlot::TMultiCurvePlot(po& project, QWidget* parent) : Chart(parent), 
 
 TMultiCurvePlot::~TMultiCurvePlot() {
   if (PlotIndex != 0) return;
-  SaveAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mcp");
-  SaveSettings();
-  if (HasData && Station >= 0) {
-    ChartSettingsStore& store = ProgramChartStore();
-    for (int k = 0; k < 2; ++k)
-      for (size_t i = 0; i < ObservedSeries[k].size(); ++i) {
-        SaveSeriesStyle(store, StyleName("MCP_os", k, static_cast<int>(i)), ObservedSeries[k][i]);
-        SaveSeriesStyle(store, StyleName("MCP_ts", k, static_cast<int>(i)), CalculatedSeries[k][i]);
-      }
-  }
+  WithoutThrowing("saving the curves plot's settings", [this] {
+    SaveAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_mcp");
+    SaveSettings();
+    if (HasData && Station >= 0) {
+      ChartSettingsStore& store = ProgramChartStore();
+      for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < ObservedSeries[k].size(); ++i) {
+          SaveSeriesStyle(store, StyleName("MCP_os", k, static_cast<int>(i)), ObservedSeries[k][i]);
+          SaveSeriesStyle(store, StyleName("MCP_ts", k, static_cast<int>(i)), CalculatedSeries[k][i]);
+        }
+    }
+  });
 }
 
 void TMultiCurvePlot::SetupAxes() {

@@ -16,6 +16,7 @@
 #include "charts/multi_curve_plot.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -132,11 +133,13 @@ TProfileChart::TProfileChart(po& project, QWidget* parent) : Chart(parent), proj
 }
 
 TProfileChart::~TProfileChart() {
-  SaveSettings();
-  ObservedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_os");
-  CalculatedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ts");
-  SaveAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_pc");
-  SaveSeriesStyle(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ss", StationSeries);
+  WithoutThrowing("saving the profile chart's settings", [this] {
+    SaveSettings();
+    ObservedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_os");
+    CalculatedFamily.SaveSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ts");
+    SaveAxesSettings(ProgramChartStore(), std::to_string(ProgramStyle) + "_pc");
+    SaveSeriesStyle(ProgramChartStore(), std::to_string(ProgramStyle) + "PC_ss", StationSeries);
+  });
 }
 
 std::string TProfileChart::SettingsSection() const {

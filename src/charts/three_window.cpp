@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "charts/ini_chart_store.h"
+#include "charts/station_run_closing.h"
 #include "charts/model_chart.h"
 #include "charts/section_hosts.h"
 #include "charts/multi_curve_plot.h"
@@ -331,9 +334,18 @@ void TThreeWindow::keyPressEvent(QKeyEvent* e) {
         ReportModelKey(0, layers);
         return;
       }
-    } else if (Engine().HandleChartKey(project_, e->key())) {
-      ReportModelKey(e->key(), layers);
-      return;
+    } else {
+      // Space inverts the station: its line then says how the run ended.
+      std::optional<StationRunWatch> run;
+      if (e->key() == Qt::Key_Space) run.emplace();
+      if (Engine().HandleChartKey(project_, e->key())) {
+        std::string closing;
+        if (run && project_.CurrentStation >= 0 && project_.CurrentStation < static_cast<int>(stations.size()))
+          closing = StationRunClosingText(run->End(stations[project_.CurrentStation]));
+        run.reset();
+        ReportModelKey(e->key(), layers, closing);
+        return;
+      }
     }
   }
   QWidget::keyPressEvent(e);
@@ -374,7 +386,7 @@ bool TThreeWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TThreeWindow::ReportModelKey(int Key, size_t LayersBefore) {
+void TThreeWindow::ReportModelKey(int Key, size_t LayersBefore, const std::string& Closing) {
   if (Key == 0) {
     CurrentMainWindow().SetStatusText(
         5, "Model keys are off after a dialog or menu: click the station chart to use them again");
@@ -386,7 +398,9 @@ void TThreeWindow::ReportModelKey(int Key, size_t LayersBefore) {
   if (!key || station < 0 || station >= static_cast<int>(stations.size())) return;
   const size_t layers = stations[station].Params[0].size();
   std::string text = std::string("Key ") + key->Name + ": ";
-  if (key->Done) {
+  if (!Closing.empty()) {
+    text += Closing;
+  } else if (key->Done) {
     text += key->Done;
   } else {
     text += SuspendRecalc ? "recalculation suspended" : "recalculation on";

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/project_state.h"
@@ -92,7 +93,8 @@ class TThreeWindow : public QWidget {
   // Whether Watched is one of the charts or lies inside one.
   bool InChart(const QObject* Watched) const;
   // Says in the status bar what a model key did (or why it did nothing).
-  void ReportModelKey(int Key, size_t LayersBefore);
+  // Closing: the closing line of the run Space made (empty: the key's own word).
+  void ReportModelKey(int Key, size_t LayersBefore, const std::string& Closing = "");
   // One of the window's charts (or a widget inside one) has the keyboard focus.
   bool ChartHasFocus() const;
   void EqualPercents();

@@ -57,7 +57,7 @@ void SetPlotTitleColor(TMultiCurvePlot& c, bool active) {
   c.Title.Font.Color = active ? ChartRgb(255, 0, 0) : ChartRgb(0, 0, 255);
 }
 
-std::string MisfitText(double m) { return m == MissingValue ? "*" : FloatToStrFixed(m, 0, true); }
+std::string MisfitText(double m) { return MisfitPercentText(m); }
 
 // The chart of the current station has a red title, the others a blue one.
 // A step that only moves the current station between the shown charts

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "charts/data_table.h"
 #include "charts/model_chart.h"
@@ -330,13 +332,17 @@ void ClearWindowLayout(po& P) {
   P.PseudoSections = {};
   P.ProfileCharts = {};
   P.ModelTable = nullptr;
-  for (auto it = ChartWindows.rbegin(); it != ChartWindows.rend(); ++it) {
+  // The list is emptied before the first window goes: whatever a window's
+  // closing throws, no pointer to a deleted window stays behind.
+  std::vector<TThreeWindow*> windows;
+  windows.swap(ChartWindows);
+  TTableForm* table = std::exchange(ModelTableForm, nullptr);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     QWidget* outer = Outer(*it);
+    *it = nullptr;
     delete outer;  // the window, its panels and charts (Qt children)
   }
-  ChartWindows.clear();
-  if (ModelTableForm) delete Outer(ModelTableForm);
-  ModelTableForm = nullptr;
+  if (table) delete Outer(table);
 }
 
 void BuildWindowLayout(po& P, int Style) {

@@ -1,5 +1,6 @@
 #include "core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,21 +118,32 @@ bool ProcessIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid),
 
 // Removes what stopped saves of the target left behind: "<name>.tmp-XXXXXX"
 // files a minute old (a write of another process that runs now is younger)
-// and kept copies of processes that have ended (a killed save).
-void RemoveLeftovers(const fs::path& folder, const std::string& name, size_t limit) {
+// and kept copies of processes that have ended (a killed save). The folder is
+// read through its descriptor with readdir: the standard library's directory
+// iterator builds each entry's path inside a function that may not throw, so
+// an allocation failing there would end the program instead of the save.
+void RemoveLeftovers(int dir, const std::string& name, size_t limit) {
+  const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return;
+  DIR* folder = ::fdopendir(listed);
+  if (!folder) {
+    ::close(listed);
+    return;
+  }
+  // The folder is closed however the loop ends (a name's copy may throw).
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, &::closedir);
   const std::string prefix = TemporaryPrefix(name, limit);
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string file = it->path().filename().string();
-    std::error_code e2;
-    if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string file = entry->d_name;
+    struct stat st {};
+    if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (file.size() == prefix.size() + kTempLetters && file.compare(0, prefix.size(), prefix) == 0) {
-      const auto written = it->last_write_time(e2);
-      if (e2 || now - written < std::chrono::minutes(1)) continue;
-      fs::remove(it->path(), e2);
+      const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+      if (now - written < std::chrono::minutes(1)) continue;
+      ::unlinkat(dir, file.c_str(), 0);
     } else if (ProcessIsGone(KeptCopyOwner(file, name, limit))) {
-      fs::remove(it->path(), e2);
+      ::unlinkat(dir, file.c_str(), 0);
     }
   }
 }
@@ -189,7 +202,7 @@ bool AtomicFileWriter::Open(const std::string& givenPath, std::string* message, 
     return Fail(message, "Cannot write " + path_ + ": " + reason);
   }
   const size_t limit = NameLimit(dir_);
-  RemoveLeftovers(folder, name_, limit);
+  RemoveLeftovers(dir_, name_, limit);
   // The mode the written file gets: the old file's, else what the umask leaves.
   struct stat old {};
   bool haveOld = ::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -292,6 +305,8 @@ namespace {
 // Copies the file at `from` to a new file `to` (which must not exist), synced.
 // 0, or the errno of the failure (the partial copy removed).
 int CopyToNewFile(const std::string& from, const std::string& to) {
+  // Allocated before anything is opened or made: failing, it leaves nothing.
+  std::vector<char> buffer(1 << 20);
   const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return errno;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -301,7 +316,6 @@ int CopyToNewFile(const std::string& from, const std::string& to) {
     return e;
   }
   int error = 0;
-  std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) break;
@@ -342,11 +356,13 @@ FileBeforeSave::FileBeforeSave(const std::string& path) : path_(ThroughLinks(pat
   // links (a USB stick's exFAT) gets a copy instead.
   bool copy = false;
   int error = 0;
+  // The name is moved, never copied, into kept_ once the file is made: a
+  // copy may fail for memory, and the second name would then stay behind.
   for (int attempt = 0; attempt < 100 && kept_.empty(); ++attempt) {
-    const std::string kept = (folder / KeptName(name, nameLimit, ::getpid(), attempt)).string();
+    std::string kept = (folder / KeptName(name, nameLimit, ::getpid(), attempt)).string();
     if (!copy) {
       if (MakeHardLink(path_.c_str(), kept.c_str()) == 0) {
-        kept_ = kept;
+        kept_ = std::move(kept);
         break;
       }
       if (errno == EEXIST) continue;
@@ -354,7 +370,7 @@ FileBeforeSave::FileBeforeSave(const std::string& path) : path_(ThroughLinks(pat
     }
     error = CopyToNewFile(path_, kept);
     if (error == 0)
-      kept_ = kept;
+      kept_ = std::move(kept);
     else if (error != EEXIST)
       break;
   }
@@ -366,12 +382,19 @@ FileBeforeSave::~FileBeforeSave() {
   if (!kept_.empty()) ::unlink(kept_.c_str());
 }
 
-void FileBeforeSave::Restore() {
+void FileBeforeSave::Restore() noexcept {
   if (!existed_) {
     ::unlink(path_.c_str());
-  } else if (!kept_.empty() && std::rename(kept_.c_str(), path_.c_str()) == 0) {
-    kept_.clear();
+    return;
   }
+  if (kept_.empty()) return;
+  // Still the same file (the save failed before replacing it): rename would
+  // do nothing and leave the second name, which the destructor removes.
+  struct stat kept {}, now {};
+  if (::stat(kept_.c_str(), &kept) == 0 && ::stat(path_.c_str(), &now) == 0 && kept.st_dev == now.st_dev &&
+      kept.st_ino == now.st_ino)
+    return;
+  if (std::rename(kept_.c_str(), path_.c_str()) == 0) kept_.clear();
 }
 
 bool UserMayWrite(const std::string& path) {

@@ -88,7 +88,7 @@ class FileBeforeSave {
   FileBeforeSave(const FileBeforeSave&) = delete;
   FileBeforeSave& operator=(const FileBeforeSave&) = delete;
   // Puts the old file back, or removes the file when there was none.
-  void Restore();
+  void Restore() noexcept;
   // False when an old file is there and could not be kept (then nothing may
   // replace it); Problem says why.
   bool Ready() const { return !existed_ || !regular_ || !kept_.empty(); }

@@ -73,3 +73,7 @@ bool RunGuardedCommand(const std::string& What, po& P, const std::function<void(
   Tell(text);
   return false;
 }
+
+void ReportStepLeftUndone(const char* what) noexcept {
+  std::fprintf(stderr, "qorvtem1d: %s was left undone\n", what);
+}

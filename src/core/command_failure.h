@@ -19,3 +19,19 @@ std::string CommandFailedText(const std::string& what, const std::string& reason
 // inversion settings and the line-run policy to those it began with, and
 // the user reads why. Returns false when the command failed.
 bool RunGuardedCommand(const std::string& What, po& P, const std::function<void()>& Command);
+
+// Writes "qorvtem1d: <what> was left undone" to stderr; allocates nothing.
+void ReportStepLeftUndone(const char* what) noexcept;
+
+// Runs a step that may not let an exception out: a window's destructor that
+// writes its settings (an exception leaving a destructor ends the program).
+// A step that throws, an allocation failing above all, is left undone and
+// said on stderr; the window closes all the same.
+template <class Step>
+void WithoutThrowing(const char* what, Step&& step) noexcept {
+  try {
+    step();
+  } catch (...) {
+    ReportStepLeftUndone(what);
+  }
+}

@@ -110,6 +110,24 @@ void RemoveOldPerTypeFiles(bool* changed) {
   }
 }
 
+// The entry without its MimeType line: still in the menus, but no handler
+// of the program's file types, so that it is never their default.
+std::string WithoutFileTypes(std::string entry) {
+  const size_t at = entry.find("\nMimeType=");
+  if (at != std::string::npos) entry.erase(at + 1, entry.find('\n', at + 1) - at);
+  return entry;
+}
+
+// The desktop's choice of a handler looks through the user's data folder
+// before the system's, so a build copy's entry that names the file types
+// would be the default even beside an installed copy: it leaves them to it.
+void YieldFileTypesOfBuildCopy(bool* changed) {
+  std::string entry;
+  if (!ReadIfPresent(UserDesktopEntryPath(), entry) || entry.find(UserCopyKey) == std::string::npos) return;
+  const std::string yielded = WithoutFileTypes(entry);
+  if (yielded != entry) WriteWhenDifferent(UserDesktopEntryPath(), yielded, changed);
+}
+
 std::function<void(const std::string&)>& Refresher() {
   static std::function<void(const std::string&)> refresher;
   return refresher;
@@ -190,6 +208,25 @@ bool IsInstalledProgram(const std::string& Program) {
   return std::filesystem::is_regular_file(share / "applications" / "qorvtem1d.desktop", ec);
 }
 
+bool InstalledCopyPresent() {
+  std::vector<std::string> folders;
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  for (size_t from = 0; from <= list.size();) {
+    const size_t colon = std::min(list.find(':', from), list.size());
+    if (colon > from) folders.push_back(list.substr(from, colon - from));
+    from = colon + 1;
+  }
+  std::error_code ec;
+  for (const std::string& folder : folders)
+    if (std::filesystem::is_regular_file(folder + "/applications/" + DesktopId + ".desktop", ec)) return true;
+  // A copy installed into the user's own prefix (~/.local); an older build
+  // copy's entry under the same name carries its mark.
+  const std::string own = UserDataFolder() + "/applications/" + DesktopId + ".desktop";
+  std::string text;
+  return ReadIfPresent(own, text) && text.find(UserCopyKey) == std::string::npos;
+}
+
 bool RegisterProgramForUser(const std::string& Program, const std::string& IconSource, bool* Changed) {
   bool changed = false;
   bool ok = !Program.empty() && !HasControl(Program);
@@ -202,10 +239,9 @@ bool RegisterProgramForUser(const std::string& Program, const std::string& IconS
     std::string package = MimePackageText(icon.empty() ? std::string(DesktopId) : icon);
     package.insert(package.find('\n') + 1, UserCopyComment);
     ok = WriteWhenDifferent(UserMimePackagePath(), package, &changed);
-    ok = WriteWhenDifferent(UserDesktopEntryPath(),
-                            DesktopEntryText(ExecForProgram(Program), icon, BuildCopyName) + UserCopyKey,
-                            &changed) &&
-         ok;
+    std::string entry = DesktopEntryText(ExecForProgram(Program), icon, BuildCopyName) + UserCopyKey;
+    if (InstalledCopyPresent()) entry = WithoutFileTypes(entry);
+    ok = WriteWhenDifferent(UserDesktopEntryPath(), entry, &changed) && ok;
   }
   if (Changed) *Changed = changed;
   return ok;
@@ -235,9 +271,10 @@ void SetUserDesktopRefresher(std::function<void(const std::string& DataFolder)> 
 void UpdateUserRegistration(const std::string& Program, const std::string& IconSource) {
   if (Program.empty()) return;
   bool changed = false;
-  if (IsInstalledProgram(Program))
+  if (IsInstalledProgram(Program)) {
     UnregisterProgramForUser(&changed);
-  else
+    YieldFileTypesOfBuildCopy(&changed);
+  } else
     RegisterProgramForUser(Program, IconSource, &changed);
   if (changed && Refresher()) Refresher()(UserDataFolder());
 }

@@ -61,10 +61,18 @@ std::string UserIconPath();
 // the program's desktop entry.
 bool IsInstalledProgram(const std::string& Program);
 
+// True when an installed copy's desktop entry is where the desktop finds it:
+// in a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share by default) or,
+// for an install into ~/.local, in the user's data folder.
+bool InstalledCopyPresent();
+
 // Writes the build copy's mime package, desktop entry (Exec of Program) and
 // icon (copied from IconSource when that file exists) wherever they are
 // missing or differ, and removes what older versions wrote (see
-// UnregisterProgramForUser).
+// UnregisterProgramForUser). Beside an installed copy (InstalledCopyPresent)
+// the entry names no file types: the user's entries come first when the
+// desktop picks the program that opens a file, and the installed copy is
+// the one to open them.
 // *Changed tells whether any file was written or removed. False when a file
 // could not be written or Program cannot be stored in an entry.
 bool RegisterProgramForUser(const std::string& Program, const std::string& IconSource, bool* Changed);
@@ -81,7 +89,8 @@ void UnregisterProgramForUser(bool* Changed);
 void SetUserDesktopRefresher(std::function<void(const std::string& DataFolder)> Refresher);
 
 // The start-up step: an installed Program removes what older build copies
-// left (UnregisterProgramForUser), any other registers itself as the build
+// left (UnregisterProgramForUser) and takes the file types from the build
+// copy's entry (which stays in the menus), any other registers itself as the build
 // copy (icon from IconSource); then the refresher runs when something changed. Failures are ignored: registration never stops a start.
 void UpdateUserRegistration(const std::string& Program, const std::string& IconSource);
 

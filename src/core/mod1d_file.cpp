@@ -115,7 +115,7 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
   Models.clear();
   for (Block& b : blocks) {
     if (!b.hasPosition || b.m.Rho.size() < 2 || b.thick.size() + 1 != b.m.Rho.size()) continue;
-    if (b.m.Rho.size() > static_cast<size_t>(MaxModelLayers)) {
+    if (!LayerCountAllowed(b.m.Rho.size())) {
       Models.clear();
       if (Message)
         *Message = FileName + " holds a model of " + std::to_string(b.m.Rho.size()) + " layers; at most " +

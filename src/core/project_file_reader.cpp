@@ -12,9 +12,11 @@
 #include "core/atomic_file.h"
 #include "core/globals.h"
 #include "core/interpolation.h"
+#include "core/model_limits.h"
 #include "core/open_progress.h"
 #include "core/project_file_bytes.h"
 #include "core/project_file_writer.h"
+#include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/station_ops.h"
@@ -183,7 +185,7 @@ void InstallProjectImage(ProjectImage&& im, po& P) {
   ForwardModelDefaultParamType = im.ForwardModelDefaultParamType;
   ForwardModelDefaultDimensionType = im.ForwardModelDefaultDimensionType;
   ForwardModelDefaultDimensionIndex = im.ForwardModelDefaultDimensionIndex;
-  ForwardModelDefaultLayerNumb = im.ForwardModelDefaultLayerNumb;
+  ForwardModelDefaultLayerNumb = StartModelLayerCount(im.ForwardModelDefaultLayerNumb);
   ForwardModelDefaultThicknessKoeff = im.ForwardModelDefaultThicknessKoeff;
   ForwardModelDefaultParamKoeff = im.ForwardModelDefaultParamKoeff;
   // The unit factor and the hard thickness bounds are constants of the
@@ -241,7 +243,9 @@ void InstallProjectImage(ProjectImage&& im, po& P) {
       sv.RecalcAppRes(P, static_cast<int>(i));
     }
   }
-  if (!old && n >= 1985 && !P.Profile.Lines.empty()) LoadLineDrawing(0, P);
+  // The drawing of the line the project opens on goes into the editor: a
+  // line change later keeps the editor's drawing as that line's.
+  if (!old && n >= 1985 && !P.Profile.Lines.empty()) LoadLineDrawing(OpeningLine(P), P);
   P.Profile.Stations.ShareWith(P.Profile.AllStations);
   sv.EnableSaveCommands();
   if (!old) BoreholeSurfaceElevations(P);

@@ -591,7 +591,7 @@ std::string LayerBoundText(size_t layers, const std::string& where) {
 template <class Model>
 void CheckLayerBound(const Model& m, const std::string& where) {
   const size_t layers = LayersOf(m);
-  if (layers > static_cast<size_t>(MaxModelLayers)) throw TooManyLayers(LayerBoundText(layers, where));
+  if (!LayerCountAllowed(layers)) throw TooManyLayers(LayerBoundText(layers, where));
 }
 
 class Decoder {
@@ -886,7 +886,8 @@ class Decoder {
     im_.ForwardModelDefaultDimensionIndex = r_.Int();
     im_.ForwardModelDefaultLayerNumb = r_.Int();
     // The layer count start models are built with.
-    if (im_.ForwardModelDefaultLayerNumb > MaxModelLayers)
+    if (im_.ForwardModelDefaultLayerNumb > 0 &&
+        !LayerCountAllowed(static_cast<size_t>(im_.ForwardModelDefaultLayerNumb)))
       throw TooManyLayers(
           LayerBoundText(static_cast<size_t>(im_.ForwardModelDefaultLayerNumb), "start models"));
     im_.ForwardModelDefaultThicknessKoeff = r_.Real();
@@ -1295,7 +1296,7 @@ bool Guarded(Run run, std::string* message) {
 }
 
 bool NotAProjectFile(std::string* message) {
-  if (message) *message = "Not a project file";
+  if (message) *message = NotAProjectFileText;
   return false;
 }
 

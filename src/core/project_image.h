@@ -156,6 +156,10 @@ bool StreamProjectImage(const ProjectImage& Settings, const ProfileData& Profile
 // decoded and all; returning false stops the decoding.
 using ProjectDecodeStep = std::function<bool(size_t BytesDone, size_t StationsDone, size_t Stations)>;
 
+// The message of a refusal because the file is of no project layout at all
+// (its version outside 1979 .. 5979), as against one refused as damaged.
+inline constexpr const char* NotAProjectFileText = "Not a project file";
+
 // Decodes a project file into Image, which the caller fills beforehand with
 // the open project's values (they stay where a version does not store an
 // item). False with a message when the version is outside 1979 .. 5979 or

@@ -272,10 +272,21 @@ void ActivateLines(bool Refresh, po& P) {
     prof.Stations.ShareWith(prof.AllStations);
     return;
   }
-  main.FillLineList(LineNames(prof.Lines), 0);
+  // A project opens on the line it was saved on (data installed fresh come
+  // with line 0 as the current one).
+  const int line = OpeningLine(P);
+  main.FillLineList(LineNames(prof.Lines), line);
   main.ShowLinePanel(true);
   UndoInit(P.Undo);
-  SelectLine(0, Refresh, P);
+  SelectLine(line, Refresh, P);
+}
+
+int OpeningLine(const po& P) {
+  const ProfileData& prof = P.Profile;
+  const int line = prof.CurrentLine;
+  if (line < 0 || line >= static_cast<int>(prof.Lines.size())) return 0;
+  // A line without stations cannot be shown.
+  return prof.Lines[line].StationIndices.empty() ? 0 : line;
 }
 
 void SetLinesDialog(bool Refresh, po& P) {

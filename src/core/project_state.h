@@ -82,8 +82,12 @@ double FarthestPair(const ar3& pts, size_t& a, size_t& b);
 void StoreCurrentLine(po& P = Project);
 // Makes a line current (nothing without lines or when the line has no stations).
 void SelectLine(int LineIndex, bool Refresh, po& P = Project);
-// After data installation: the working set becomes the master set; line 0 is selected.
+// After data installation: the working set becomes the master set; the
+// line OpeningLine names is selected.
 void ActivateLines(bool Refresh, po& P = Project);
+// The line the project's views open on: its current line (a read project's
+// is the one it was saved on) when that is a line with stations, else line 0.
+int OpeningLine(const po& P);
 // Station records a replaced project leaves behind: the next line selection
 // copies its working copies over them, which reuses their arrays instead of
 // freeing them and allocating new ones (a survey of many thousand stations

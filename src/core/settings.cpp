@@ -8,6 +8,7 @@
 #include "core/file_types.h"
 #include "core/ini_file.h"
 #include "core/missing_value.h"
+#include "core/model_limits.h"
 
 const std::string ProgramTitle = "QORVTEM1d - IP";
 
@@ -198,6 +199,9 @@ bool LoadSettings(MainWindowSettingsState& state, std::string* message) {
   state.OpenDialogFilterIndex = ini.ReadInteger(main, "fi1n", state.OpenDialogFilterIndex);
   ScripterPath = ini.ReadString(main, "spath", ScripterPath);
   VisitStartModelIntegers(ini, main, read);
+  // A hand-edited file may name any count: start models are built with it,
+  // and their memory grows with every layer.
+  ForwardModelDefaultLayerNumb = StartModelLayerCount(ForwardModelDefaultLayerNumb);
 
   const double thicknessKoeff = ini.ReadFloat(main, "ForwardModelDefaultThicknessKoeff", MissingValue);
   const double paramKoeff = ini.ReadFloat(main, "ForwardModelDefaultParamKoeff", MissingValue);

@@ -136,10 +136,12 @@ void ReserveStations(arStationData& stations, size_t n);
 class StationArray {
  public:
   StationArray() : p_(std::make_shared<arStationData>()) {}
-  StationArray(const StationArray& o) : p_(std::make_shared<arStationData>(*o.p_)) {}
-  StationArray(StationArray&& o) noexcept : p_(std::move(o.p_)) { o.p_ = std::make_shared<arStationData>(); }
+  StationArray(const StationArray& o) : p_(std::make_shared<arStationData>(o.vec())) {}
+  // Moving allocates nothing (it may not throw): the array moved from holds
+  // none and makes a new empty one when it is next changed.
+  StationArray(StationArray&& o) noexcept : p_(std::move(o.p_)) {}
   StationArray& operator=(const StationArray& o) {
-    if (this != &o) p_ = std::make_shared<arStationData>(*o.p_);
+    if (this != &o) p_ = std::make_shared<arStationData>(o.vec());
     return *this;
   }
   StationArray& operator=(StationArray&& o) noexcept {
@@ -151,30 +153,39 @@ class StationArray {
     return *this;
   }
 
-  void ShareWith(const StationArray& o) { p_ = o.p_; }
-  bool SharesWith(const StationArray& o) const { return p_ == o.p_; }
+  void ShareWith(const StationArray& o) { p_ = o.Own(); }
+  bool SharesWith(const StationArray& o) const { return p_ && p_ == o.p_; }
 
-  arStationData& vec() { return *p_; }
-  const arStationData& vec() const { return *p_; }
+  arStationData& vec() { return *Own(); }
+  const arStationData& vec() const { return p_ ? *p_ : None(); }
 
-  size_t size() const { return p_->size(); }
-  bool empty() const { return p_->empty(); }
-  StationData& operator[](size_t i) { return (*p_)[i]; }
-  const StationData& operator[](size_t i) const { return (*p_)[i]; }
-  StationData& back() { return p_->back(); }
-  const StationData& back() const { return p_->back(); }
-  arStationData::iterator begin() { return p_->begin(); }
-  arStationData::iterator end() { return p_->end(); }
-  arStationData::const_iterator begin() const { return p_->begin(); }
-  arStationData::const_iterator end() const { return p_->end(); }
-  void push_back(const StationData& s) { p_->push_back(s); }
-  void push_back(StationData&& s) { p_->push_back(std::move(s)); }
-  void resize(size_t n) { p_->resize(n); }
-  void clear() { p_->clear(); }
-  arStationData::iterator erase(arStationData::const_iterator it) { return p_->erase(it); }
+  size_t size() const { return vec().size(); }
+  bool empty() const { return vec().empty(); }
+  StationData& operator[](size_t i) { return vec()[i]; }
+  const StationData& operator[](size_t i) const { return vec()[i]; }
+  StationData& back() { return vec().back(); }
+  const StationData& back() const { return vec().back(); }
+  arStationData::iterator begin() { return vec().begin(); }
+  arStationData::iterator end() { return vec().end(); }
+  arStationData::const_iterator begin() const { return vec().begin(); }
+  arStationData::const_iterator end() const { return vec().end(); }
+  void push_back(const StationData& s) { vec().push_back(s); }
+  void push_back(StationData&& s) { vec().push_back(std::move(s)); }
+  void resize(size_t n) { vec().resize(n); }
+  void clear() { vec().clear(); }
+  arStationData::iterator erase(arStationData::const_iterator it) { return vec().erase(it); }
 
  private:
-  std::shared_ptr<arStationData> p_;
+  // The array, made when a moved-from holder is used again.
+  const std::shared_ptr<arStationData>& Own() const {
+    if (!p_) p_ = std::make_shared<arStationData>();
+    return p_;
+  }
+  static const arStationData& None() {
+    static const arStationData none;
+    return none;
+  }
+  mutable std::shared_ptr<arStationData> p_;
 };
 
 // One survey line.

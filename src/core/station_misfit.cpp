@@ -37,6 +37,10 @@ void StationMisfit(StationData& Station) {
   Station.Misfit = count > 0 ? 100.0 * sum / static_cast<double>(count) : MissingValue;
 }
 
+std::string MisfitPercentText(double Misfit) {
+  return Misfit == MissingValue ? "*" : FloatToStrFixed(Misfit, 0, true);
+}
+
 std::string MisfitStatusText(double Misfit) {
-  return Misfit == MissingValue ? "Misfit *" : "Misfit " + FloatToStrFixed(Misfit, 0, true) + "%";
+  return Misfit == MissingValue ? "Misfit *" : "Misfit " + MisfitPercentText(Misfit) + "%";
 }

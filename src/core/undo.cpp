@@ -176,7 +176,7 @@ void Apply(po& P, const std::vector<undounit>& States) {
     if (station >= 0 && station < static_cast<int>(stations.size())) {
       StationData& s = stations[station];
       StationMisfit(s);
-      const std::string text = FloatToStrFixed(s.Misfit, 0, false);
+      const std::string text = MisfitPercentText(s.Misfit);
       CurrentMainWindow().SetStatusText(3, MisfitStatusText(s.Misfit));
       CurrentMainWindow().SetModelTableCaption("Model table Err=" + text + "%" + CaptionPadding);
     }

@@ -41,7 +41,7 @@ double Frequency(const ProfileData& prof, int c) {
 
 }  // namespace
 
-std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOptions& O) {
+std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOptions& O, ExportProgress* Progress) {
   const bool kinds[4] = {O.AppRes, O.Phase, O.Re, O.Im};
   static const char* const prefixes[4] = {"app.res_", "phs_", "Re_", "Im_"};
   std::string out = "name x,m  y,m z,m linepos ";
@@ -52,7 +52,9 @@ std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOpt
   const std::string param = O.Param >= 0 && O.Param < ParamKindCount ? ParamNames[O.Param] : "";
   for (double d : O.Depths) out += param + "_" + FloatToStrFixed(d, 0, true) + " ";
   out += "\n";
+  size_t done = 0;
   for (const StationData& st : Profile.AllStations) {
+    if (!ExportStep(Progress, done++, Profile.AllStations.size())) break;
     std::string line = st.Title + " " + FloatToStr23(st.X) + " " + FloatToStr23(st.Y) + " " + FloatToStr23(st.Z) +
                        " " + FloatToStr23(st.Position) + " ";
     for (int k = 0; k < 4; ++k) {
@@ -78,9 +80,16 @@ std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOpt
 }
 
 bool WriteNemfisDatabase(const std::string& FileName, const ProfileData& Profile, const NemfisExportOptions& Options,
-                         std::string& Written, std::string& Message) {
+                         std::string& Written, std::string& Message, ExportProgress* Progress) {
   Written = WithExtension(FileName, ".dat");
-  return WriteFileAtomically(Written, NemfisDatabaseText(Profile, Options), &Message);
+  if (Progress) Progress->Part(0, 80);
+  const std::string text = NemfisDatabaseText(Profile, Options, Progress);
+  if (Progress && Progress->Stopped()) {
+    Message = ExportStoppedText(Written);
+    return false;
+  }
+  if (Progress) Progress->Part(80, 100);
+  return WriteExportFile(Written, text, Message, Progress);
 }
 
 // ---- converter ----

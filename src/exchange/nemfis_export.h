@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/arrays.h"
+#include "core/export_progress.h"
 #include "core/station_data.h"
 
 // The two tools around the outside frequency-domain inversion program
@@ -28,10 +29,14 @@ double ParamAtDepth(int Param, const StationData& St, double Depth);
 Complex AmplitudePhaseToComplex(double PhaseDegrees, double Amplitude);
 
 // The database text: a header line and one line per station of AllStations.
-std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOptions& Options);
+// With a progress, a stop leaves the text incomplete (Progress->Stopped()).
+std::string NemfisDatabaseText(const ProfileData& Profile, const NemfisExportOptions& Options,
+                               ExportProgress* Progress = nullptr);
 // Writes it under the name with the extension ".dat"; Written is that name.
+// A stopped export writes nothing and says so (ExportStoppedText).
 bool WriteNemfisDatabase(const std::string& FileName, const ProfileData& Profile,
-                         const NemfisExportOptions& Options, std::string& Written, std::string& Message);
+                         const NemfisExportOptions& Options, std::string& Written, std::string& Message,
+                         ExportProgress* Progress = nullptr);
 
 // ---- converter ----
 

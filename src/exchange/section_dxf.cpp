@@ -38,7 +38,7 @@ int LevelDecimals(double Level, double Next) {
   return std::max(0, static_cast<int>(-std::floor(m)));
 }
 
-std::string SectionDxfText(const SectionDxfInput& In) {
+std::string SectionDxfText(const SectionDxfInput& In, ExportProgress* Progress) {
   static const arStationData none;
   const arStationData& st = In.Stations ? *In.Stations : none;
   const double H = In.H, V = In.V, M = In.M;
@@ -57,9 +57,20 @@ std::string SectionDxfText(const SectionDxfInput& In) {
   };
 
   // Cells on the default layer.
+  // The stations are gone through four times: each pass a quarter of the
+  // progress.
+  size_t done = 0;
+  const auto pass = [&](double from) {
+    done = 0;
+    if (Progress) Progress->Part(0.8 * from, 0.8 * (from + 25));
+  };
+  const auto step = [&] { return ExportStep(Progress, done++, st.size()); };
+
   dxf.SetLayer("0");
   double bottom = 1e19;
+  pass(0);
   for (const StationData& s : st) {
+    if (!step()) return {};
     if (s.Depth.empty()) continue;
     const size_t layers = std::min(s.Depth.size(), s.Params[param].size());
     for (size_t k = 0; k < layers; ++k) {
@@ -77,7 +88,9 @@ std::string SectionDxfText(const SectionDxfInput& In) {
   dxf.SetLayer("mesh");
   dxf.SetColor(kBlack);
   const double font = Rnd(w / 8 * kx);
+  pass(25);
   for (const StationData& s : st) {
+    if (!step()) return {};
     if (s.Depth.empty()) continue;
     for (size_t k = 0; k < s.Depth.size(); ++k)
       dxf.Line(cx(s.Position - w / 2), cy(boundary(s, k)), cx(s.Position + w / 2), cy(boundary(s, k)));
@@ -91,7 +104,9 @@ std::string SectionDxfText(const SectionDxfInput& In) {
 
   // Values at the top of every layer.
   dxf.SetLayer("labels");
+  pass(50);
   for (const StationData& s : st) {
+    if (!step()) return {};
     for (size_t k = 0; k < s.Depth.size() && k < s.Params[0].size(); ++k) {
       std::string text = ValueLabelText(s.Params[0][k]);
       for (int p = 1; p < ParamKindCount; ++p)
@@ -116,7 +131,11 @@ std::string SectionDxfText(const SectionDxfInput& In) {
   dxf.SetLayer("boreholes");
   if (In.Boreholes && n > 0) {
     arofcomplexM surface;
-    for (const StationData& s : st) AddUniquePoint(surface, {s.Position, s.Z}, 1e-5);
+    pass(75);
+    for (const StationData& s : st) {
+      if (!step()) return {};
+      AddUniquePoint(surface, {s.Position, s.Z}, 1e-5);
+    }
     std::sort(surface.begin(), surface.end(), [](const Complex& a, const Complex& b) { return a.Re < b.Re; });
     const double lo = std::min(st.front().Position, st.back().Position);
     const double hi = std::max(st.front().Position, st.back().Position);
@@ -196,11 +215,18 @@ std::string SectionDxfText(const SectionDxfInput& In) {
 }
 
 bool ExportSectionDxf(const std::string& FileName, const SectionDxfInput& In, std::string& Written,
-                      std::string& Message) {
+                      std::string& Message, ExportProgress* Progress) {
   Written = WithExtension(FileName, ".dxf");
   if (!In.Stations || In.Stations->empty()) {
     Message = "The current line has no stations";
     return false;
   }
-  return WriteFileAtomically(Written, SectionDxfText(In), &Message);
+  if (Progress) Progress->Part(0, 80);
+  const std::string text = SectionDxfText(In, Progress);
+  if (Progress && Progress->Stopped()) {
+    Message = ExportStoppedText(Written);
+    return false;
+  }
+  if (Progress) Progress->Part(80, 100);
+  return WriteExportFile(Written, text, Message, Progress);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/borehole_records.h"
+#include "core/export_progress.h"
 #include "core/station_data.h"
 
 class ModelSectionModel;
@@ -41,7 +42,9 @@ void AddUniquePoint(arofcomplexM& Points, const Complex& Point, double Tolerance
 // Decimals of a colour-bar level: enough to tell it from the next level.
 int LevelDecimals(double Level, double Next);
 
-std::string SectionDxfText(const SectionDxfInput& In);
+// With a progress, a stop returns an empty text (Progress->Stopped()).
+std::string SectionDxfText(const SectionDxfInput& In, ExportProgress* Progress = nullptr);
 // Writes the drawing under the name with the extension ".dxf"; Written is that name.
+// A stopped export writes nothing and says so (ExportStoppedText).
 bool ExportSectionDxf(const std::string& FileName, const SectionDxfInput& In, std::string& Written,
-                      std::string& Message);
+                      std::string& Message, ExportProgress* Progress = nullptr);

@@ -137,7 +137,7 @@ double SampleValue(const StationData& St, int Param, int j, double Step) {
 }
 
 bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::string& Bytes,
-               std::string& Message) {
+               std::string& Message, ExportProgress* Progress) {
   const double step = Options.Step;
   if (step == MissingValue || !std::isfinite(step) || step <= 0) {
     Message = "The depth step must be a positive number";
@@ -191,6 +191,11 @@ bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::s
   Put64(Bytes, 3512, Stations.size());
   Put64(Bytes, 3520, 3600);
   for (size_t k = 0; k < Stations.size(); ++k) {
+    if (!ExportStep(Progress, k, Stations.size())) {
+      Bytes.clear();
+      Message = ExportStoppedText("the SEG-Y file");
+      return false;
+    }
     const StationData& st = Stations[k];
     const size_t t = 3600 + k * traceBytes;
     // Trace numbers within the line and within the file, the keys readers
@@ -214,8 +219,13 @@ bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::s
 }
 
 bool WriteSegy(const std::string& FileName, const arStationData& Stations, const SegyOptions& Options,
-               std::string& Message) {
+               std::string& Message, ExportProgress* Progress) {
   std::string bytes;
-  if (!BuildSegy(Stations, Options, bytes, Message)) return false;
-  return WriteFileAtomically(FileName, bytes, &Message);
+  if (Progress) Progress->Part(0, 60);
+  if (!BuildSegy(Stations, Options, bytes, Message, Progress)) {
+    if (Progress && Progress->Stopped()) Message = ExportStoppedText(FileName);
+    return false;
+  }
+  if (Progress) Progress->Part(60, 100);
+  return WriteExportFile(FileName, bytes, Message, Progress);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/export_progress.h"
 #include "core/station_data.h"
 
 // The layered models of a line's stations as a SEG-Y section: one trace per
@@ -30,8 +31,9 @@ double SampleValue(const StationData& St, int Param, int j, double Step);
 
 // The whole file as bytes; false with a message for a step that is not a
 // positive number or counts that the 16-bit fields cannot hold.
+// With a progress, a stop returns false with ExportStoppedText.
 bool BuildSegy(const arStationData& Stations, const SegyOptions& Options, std::string& Bytes,
-               std::string& Message);
+               std::string& Message, ExportProgress* Progress = nullptr);
 // Builds and writes the file (through a temporary file and a rename).
 bool WriteSegy(const std::string& FileName, const arStationData& Stations, const SegyOptions& Options,
-               std::string& Message);
+               std::string& Message, ExportProgress* Progress = nullptr);

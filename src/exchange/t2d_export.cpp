@@ -188,7 +188,7 @@ double T2dMedianOffset(const arStationData& Stations, int SetupType) {
   return offsets.empty() ? MissingValue : Median(offsets);
 }
 
-std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dForm& F) {
+std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dForm& F, ExportProgress* Progress) {
   const arStationData& stations = Profile.Stations.vec();
   std::string out;
   const int t = F.SetupType;
@@ -232,6 +232,7 @@ std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dFo
     out += "\n";
   }
   for (size_t s = 0; s < stations.size(); ++s) {
+    if (!ExportStep(Progress, s, stations.size())) break;
     const StationData& st = stations[s];
     const ABCDMNOPrecords* rx = FirstReceiver(st);
     double abscissa = st.Position, scale = 1.0;
@@ -262,7 +263,14 @@ std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dFo
 }
 
 bool WriteT2d(const std::string& FileName, const ProfileData& Profile, bool TimeDomainData, const T2dForm& Form,
-              std::string& Written, std::string& Message) {
+              std::string& Written, std::string& Message, ExportProgress* Progress) {
   Written = WithExtension(FileName, ".t2d");
-  return WriteFileAtomically(Written, T2dText(Profile, TimeDomainData, Form), &Message);
+  if (Progress) Progress->Part(0, 80);
+  const std::string text = T2dText(Profile, TimeDomainData, Form, Progress);
+  if (Progress && Progress->Stopped()) {
+    Message = ExportStoppedText(Written);
+    return false;
+  }
+  if (Progress) Progress->Part(80, 100);
+  return WriteExportFile(Written, text, Message, Progress);
 }

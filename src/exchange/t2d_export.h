@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/export_progress.h"
 #include "core/station_data.h"
 
 // The current line's data as an input file ".t2d" of the sibling 2D
@@ -50,7 +51,10 @@ double T2dMedianOffset(const arStationData& Stations, int SetupType);
 void InLoopOffset(const arStationData& Stations, size_t Station, int SetupType, double& Abscissa, double& RxSize);
 
 // The file's text.
-std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dForm& Form);
+// With a progress, a stop leaves the text incomplete (Progress->Stopped()).
+std::string T2dText(const ProfileData& Profile, bool TimeDomainData, const T2dForm& Form,
+                    ExportProgress* Progress = nullptr);
 // Writes it under the name with the extension ".t2d"; Written is that name.
+// A stopped export writes nothing and says so (ExportStoppedText).
 bool WriteT2d(const std::string& FileName, const ProfileData& Profile, bool TimeDomainData, const T2dForm& Form,
-              std::string& Written, std::string& Message);
+              std::string& Written, std::string& Message, ExportProgress* Progress = nullptr);

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/heap_pages.h"
 #include "core/missing_value.h"
+#include "core/model_limits.h"
 #include "core/open_progress.h"
 #include "core/project_state.h"
 #include "core/r2_conversion.h"
@@ -89,7 +90,7 @@ double FirstOffset(const ProfileData& prof) {
 }
 
 int LayerCountFor(const ProfileData& prof) {
-  return std::max(3, std::min(10, static_cast<int>(prof.Times.size())));
+  return StartModelLayerCount(std::max(3, std::min(10, static_cast<int>(prof.Times.size()))));
 }
 
 void FrequencyDomainStart(const ProfileData& prof) {

@@ -26,8 +26,8 @@ void ImportHooks::FitLayerGrid(double& FirstThickness, double& Factor, double De
 void ImportHooks::StationForwardResponse(StationData& Station, const po& P) {
   ::StationForwardResponse(Station, true, true, false, P);
 }
-bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P) {
-  return ::LoadProjectFile(FileName, P);
+bool ImportHooks::LoadProjectFile(const std::string& FileName, po& P, std::string* Message) {
+  return ::LoadProjectFile(FileName, P, Message);
 }
 bool ImportHooks::ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile) {
   return WriteR2AsTdf(R2File, TdfFile);

@@ -32,8 +32,9 @@ class ImportHooks {
   virtual void StationForwardResponse(StationData& Station, const po& P);
 
   // ---- files ----
-  // Reads a binary project into P; false when it is no project file.
-  virtual bool LoadProjectFile(const std::string& FileName, po& P);
+  // Reads a binary project into P; false when it is no project file or the
+  // reader refused it, and then Message says why.
+  virtual bool LoadProjectFile(const std::string& FileName, po& P, std::string* Message);
   // Converts an ".r2" sounding file into a field-data file; false when it cannot.
   virtual bool ConvertR2ToTdf(const std::string& R2File, const std::string& TdfFile);
 

@@ -13,6 +13,7 @@
 #include "core/missing_value.h"
 #include "core/number_text.h"
 #include "core/open_progress.h"
+#include "core/project_image.h"
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -246,8 +247,11 @@ KindLines ReadKind(LineCursor& src) {
 // How reading one station block of a model file ended.
 enum class BlockResult { Read, EndOfFile, FewerKinds, TooManyLayers };
 
-// A value line of more layers than a model may have (the line's own count).
-bool BeyondLayerBound(const KindLines& k, size_t bound) { return k.values.size() > bound; }
+// A value line of more layers than a model may have: its own count, plus one
+// for a line of thicknesses (the half-space has none).
+bool BeyondLayerBound(const KindLines& k, size_t fewerThanLayers = 0) {
+  return !LayerCountAllowed(k.values.size() + fewerThanLayers);
+}
 
 BlockResult ReadModelBlock(LineCursor& src, int kinds, StationData& st) {
   while (true) {
@@ -262,20 +266,20 @@ BlockResult ReadModelBlock(LineCursor& src, int kinds, StationData& st) {
     // A block written for the resistivity only runs out of kinds early: its
     // fixed flags come out empty, or its closing brace turns up among them.
     if (kl.fixed.empty() || kl.closed) return src.Overrun ? BlockResult::EndOfFile : BlockResult::FewerKinds;
-    if (BeyondLayerBound(kl, MaxModelLayers)) return BlockResult::TooManyLayers;
+    if (BeyondLayerBound(kl)) return BlockResult::TooManyLayers;
     m.Params[k] = std::move(kl.values);
     m.ParamRange[k] = std::move(kl.ranges);
     m.ParamLimits[k] = std::move(kl.limits);
     m.ParamFixed[k] = std::move(kl.fixed);
   }
   KindLines t = ReadKind(src);
-  if (BeyondLayerBound(t, MaxModelLayers - 1)) return BlockResult::TooManyLayers;
+  if (BeyondLayerBound(t, 1)) return BlockResult::TooManyLayers;
   m.Thickness = std::move(t.values);
   m.ThicknessRange = std::move(t.ranges);
   m.ThicknessLimits = std::move(t.limits);
   m.ThicknessFixed = std::move(t.fixed);
   KindLines d = ReadKind(src);
-  if (BeyondLayerBound(d, MaxModelLayers)) return BlockResult::TooManyLayers;
+  if (BeyondLayerBound(d)) return BlockResult::TooManyLayers;
   m.Depth = std::move(d.values);
   m.DepthRange = std::move(d.ranges);
   m.DepthLimits = std::move(d.limits);
@@ -393,7 +397,8 @@ bool OpenTdfFile(const std::string& FileName, po& P, const arofstrM& Files, std:
 
 bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, std::string* Message) {
   ImportHooks& hooks = CurrentImportHooks();
-  if (hooks.LoadProjectFile(FileName, P)) {
+  std::string refused;
+  if (hooks.LoadProjectFile(FileName, P, &refused)) {
     hooks.ClearHankelBasisCache();
     SetLabelTrimming(P.Profile.Stations.vec());
     return true;
@@ -401,6 +406,13 @@ bool ReadProjectOrModelFile(const std::string& FileName, po& P, bool AddModels, 
   // A project file the user stopped is not a model file to try next.
   if (LastOpenStopped()) {
     if (Message) *Message = OpeningStoppedText(FileName);
+    return false;
+  }
+  // Nor is a file of the project layout that its reader refused (a model of
+  // too many layers, a file cut short): read as the older text layout it
+  // would only fail again, with a reason that is not the file's.
+  if (!refused.empty() && refused != NotAProjectFileText) {
+    if (Message) *Message = "Cannot open " + FileName + ":\n" + refused;
     return false;
   }
   arofstrM lines;

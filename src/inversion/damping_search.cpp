@@ -44,7 +44,7 @@ void StationInversion::NormalMatrix() {
     }
   if (Criteria && !GGt.empty())
     for (size_t i = 0; i < M; ++i)
-      for (size_t j = 0; j < M; ++j) H[i][j] += Inversion15DCorrelationFactor * GGt[i][j];
+      for (size_t j = 0; j < M; ++j) H[i][j] += CorrelationFactor * GGt[i][j];
 }
 
 void StationInversion::NormalGradient() {
@@ -55,7 +55,7 @@ void StationInversion::NormalGradient() {
     for (size_t i = 0; i < M; ++i) g[i] += r * Data[k].Weight * J[i][k];
   }
   if (Criteria && !GtC.empty())
-    for (size_t i = 0; i < M; ++i) g[i] -= Inversion15DCorrelationFactor * GtC[i];
+    for (size_t i = 0; i < M; ++i) g[i] -= CorrelationFactor * GtC[i];
 }
 
 double StationInversion::ObjectiveValue() const {
@@ -81,7 +81,7 @@ double StationInversion::ObjectiveValue() const {
     if (!c.empty()) {
       double s = 0;
       for (double v : c) s += v * v;
-      phi += Inversion15DCorrelationFactor * s / static_cast<double>(c.size());
+      phi += CorrelationFactor * s / static_cast<double>(c.size());
     }
   }
   return phi;

@@ -27,7 +27,18 @@
 bool LineRunNoiseStop = true;
 int LateralPasses = 2;
 
+namespace {
+// The "CC factor" of the 1.5D dialog becomes the setting on the window
+// thread, before any worker of a line run reads it.
+void TakeCorrelationFactor() {
+  if (!(Inversion15DEnabled && WindowInputs.CorrelationCriteria)) return;
+  const double f = StrToFloatOrMissing(WindowInputs.CorrelationFactorText, true, 0.0, 0.0);
+  if (f != MissingValue) Inversion15DCorrelationFactor = f;
+}
+}  // namespace
+
 void InvertOneStation(StationData& Station, const StationData& StartModel, po& P, std::mt19937_64* Rng) {
+  TakeCorrelationFactor();
   InvertReIm = MenuChecks.InvertReIm && MenuChecks.InvertReImVisible && !TimeDomain;
   StopRequested = false;
   if (&StartModel != &Station) {
@@ -168,6 +179,7 @@ std::string BigMisfitQuestion(const StationData& Station, int Pass, int Count) {
 
 LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt19937_64* Rng) {
   StopRequested = false;
+  TakeCorrelationFactor();
   LineRunReport report;
   // The run is one undo step over every station it inverted, however many
   // steps the single inversions and the station changes record on the way.
@@ -241,6 +253,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
   };
   auto tiedRules = [&](int i) {
     LineRunRules rules;
+    rules.LineRun = true;
     rules.StopAtNoise = true;
     rules.BoundWindowCost = true;
     rules.OwnFitsGiven = true;
@@ -264,6 +277,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
     ThreadServices services(&quiet, &progress);
     const auto rng = stationRng(i);
     LineRunRules rules;
+    rules.LineRun = true;
     rules.StopAtNoise = noiseStop;
     rules.BoundWindowCost = noiseStop;
     if (ownFitsFirst) rules = tiedRules(i);
@@ -289,6 +303,7 @@ LineRunReport InvertStationRange(int From, int To, bool Forward, po& P, std::mt1
           ThreadServices services(&quiet, &CurrentProgress());
           const auto rng = stationRng(i);
           LineRunRules rules;
+          rules.LineRun = true;
           rules.StopAtNoise = true;
           ownCosts[i] = Invert1D(w.Profile.Stations[0], components, w, rng.get(), rules);
           if (StopRequested.load()) stopped = true;

@@ -73,6 +73,7 @@ constexpr int kHandOverFlatSteps = 2;
 }  // namespace
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
+void CountIteration() { iterationCount.fetch_add(1, std::memory_order_relaxed); }
 
 void StationInversion::Iterate() {
   // 13.
@@ -165,7 +166,10 @@ void StationInversion::Iterate() {
     gridEnd = Keep();
     return true;
   };
-  do {
+  if (UsesBoundedSolver())
+    BoundedRun();
+  else
+    do {
     // 15. a neighbour's thickness stays within a factor 3 of the current station's
     bool outside = false;
     for (auto& e : Params)

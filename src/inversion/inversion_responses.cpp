@@ -126,11 +126,17 @@ arofdoubleM StationInversion::GetFreeVector() const {
 }
 
 void StationInversion::SetFreeVector(const arofdoubleM& xv) {
+  arofdoubleM values(Params.size());
+  for (size_t i = 0; i < Params.size(); ++i) values[i] = ValueOf(Params[i], xv[i]);
+  SetValues(values);
+}
+
+void StationInversion::SetValues(const arofdoubleM& Values) {
   StationData& st = Cur();
   const auto& D = StartDepths;
   for (size_t i = 0; i < Params.size(); ++i) {
     InversionParameter& e = Params[i];
-    double v = ValueOf(e, xv[i]);
+    double v = Values[i];
     if (!IsDepth(e)) {
       v = std::clamp(v, e.Min, std::max(e.Min, e.Max));
     } else {

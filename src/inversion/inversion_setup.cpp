@@ -177,8 +177,10 @@ bool StationInversion::SetUp() {
   Criteria = Inversion15DEnabled && Window.size() >= 2 && WindowInputs.CorrelationCriteria;
   if (Criteria) {
     const double f = StrToFloatOrMissing(WindowInputs.CorrelationFactorText, true, 0.0, 0.0);
-    // An unreadable factor would weigh the criteria by 123456789; keep the last one.
-    if (f != MissingValue) Inversion15DCorrelationFactor = f;
+    // An unreadable factor would weigh the criteria by 123456789; keep the
+    // setting. The factor is the run's own: line-run workers set up stations
+    // at the same time, and none of them may change what the others read.
+    CorrelationFactor = f != MissingValue ? f : Inversion15DCorrelationFactor;
   }
   // 9. neighbour entries
   const size_t own = Params.size();
@@ -460,6 +462,11 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (TrustRegionSteps && Optimization && !Stopped && FollowsSignReversal && !window && MaxIterations > 1 &&
       !Rules.HeldRefit)
     PolarisationAfterResistivity(startModel);
+  // A few-layer fit left above the noise (in a corner of its limits, or in
+  // one of several minima) is tried again from other starts.
+  if (FewLayerOtherStarts && !Stopped && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
+      UsesBoundedSolver())
+    TryOtherStarts(startModel);
   InversionBusy = false;
   // 27.
   StationMisfit(Cur());
@@ -468,11 +475,32 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // allow (or do not see it at all): the user is told, not left to find it.
   LimitNote = ParameterLimitNote(ValuesAtLimits());
   CapNote = StillGaining && !Stopped ? IterationCapNote(MaxIterations) : std::string();
-  std::string note = LimitNote;
-  if (!CapNote.empty()) note += (note.empty() ? "" : ". ") + CapNote;
-  if (StartKept && !Stopped) note += (note.empty() ? "" : ". ") + StartKeptNote();
-  if (!NoiseNote.empty()) note += (note.empty() ? "" : ". ") + NoiseNote;
-  if (!note.empty()) CurrentProgress().Progress(5, note);
+  // Every run ends on a note of how it ended, never on its last progress
+  // line: the fit's misfit, and whether it reached the noise of the data.
+  double chi = std::numeric_limits<double>::infinity();
+  if (!window && !Stopped && !Rules.HeldRefit) {
+    // A fresh set-up of the model the run ends with, taken back after: the
+    // run's own lists (a shift's value among them) stay as the run left them.
+    const Snapshot kept = Keep();
+    const arofdoubleM keptDepths = StartDepths;
+    StartDepths = Cur().Depth;
+    if (SetUp()) {
+      ComputeWindowResponses(false);
+      chi = ChiSquareAtErrors();
+    }
+    Restore(kept);
+    StartDepths = keptDepths;
+  }
+  std::string note = ClosingNote(Cur().Misfit, chi, Stopped);
+  if (!LimitNote.empty()) note += ". " + LimitNote;
+  if (!CapNote.empty()) note += ". " + CapNote;
+  if (StartKept && !Stopped) note += ". " + StartKeptNote();
+  if (!NoiseNote.empty()) note += ". " + NoiseNote;
+  Closing = note;
+  // A run the user stopped ends where the user stopped it: the status bar
+  // keeps its last line. The equivalence analysis's re-fits leave the status
+  // bar to the analysis's own progress.
+  if (!Stopped && !Rules.HeldRefit) CurrentProgress().Progress(5, note);
 }
 
 double StationInversion::DataObjectiveOfStation() {
@@ -546,5 +574,5 @@ StationRunCost Invert1D(StationData& Station, std::array<bool, 2> Components, po
   StationInversion inv(P, Rng ? *Rng : fallback);
   inv.Rules = Rules;
   inv.Run(Components);
-  return {inv.StationResponses, inv.Jacobians};
+  return {inv.StationResponses, inv.Jacobians, inv.Closing};
 }

@@ -49,7 +49,7 @@ bool SplitLayer(StationData& Station, int Layer, double AxisMin, double AxisMax)
   if (Layer < 0 || n < 1 || static_cast<int>(Station.Depth.size()) != n) return false;
   // A model file is read back only up to this many layers: a split beyond it
   // would make a model the user could save but never open again.
-  if (n >= MaxModelLayers) return false;
+  if (!LayerCountAllowed(static_cast<size_t>(n) + 1)) return false;
   Layer = std::min(Layer, n - 1);
   const auto& D = Station.Depth;
   // The new boundary must fall inside the split layer, or the depths would

@@ -75,7 +75,7 @@ bool ApplyModelTableText(const std::string& Text, StationData& Station, int Para
     // Nothing follows the half-space.
     if (halfSpace) continue;
     // Past the bound only the count goes on: the table is refused below.
-    if (layers > MaxModelLayers && (count == columns - 1 || count == columns - 2)) {
+    if (!LayerCountAllowed(layers) && (count == columns - 1 || count == columns - 2)) {
       ++layers;
       halfSpace = count == columns - 2;
       continue;
@@ -92,7 +92,7 @@ bool ApplyModelTableText(const std::string& Text, StationData& Station, int Para
   }
   // The inversion's memory and time grow with every layer: no more than the
   // program itself builds a model with.
-  if (layers > MaxModelLayers) {
+  if (!LayerCountAllowed(layers)) {
     if (Message)
       *Message = "The model table has " + std::to_string(layers) + " layers; at most " +
                  std::to_string(MaxModelLayers) + " layers can be used.";

@@ -74,6 +74,10 @@ double ReImPointWeight(int l, double PhaseWeight, double Phase, double ModulusWe
 // How a line run inverts its stations (none of it for a station inverted
 // on its own).
 struct LineRunRules {
+  // The station is one of a line run's: it keeps the step control the line
+  // runs' cost and noise stop were set with (the trust region), not the
+  // few-layer solver with its other starts.
+  bool LineRun = false;
   // The station ends once its fit is at the noise of its data
   // (StationInversion::ChiSquareAtErrors() at most 1) and the iterations
   // left could no longer change it: neither its chi-square nor its misfit
@@ -130,6 +134,8 @@ constexpr int LateralTieKind = 8;
 struct StationRunCost {
   int Responses = 0;
   int Sensitivities = 0;
+  // The closing note the run left in the status bar.
+  std::string Note;
 };
 
 class StationInversion {
@@ -162,6 +168,9 @@ class StationInversion {
   double CalculatedOf(const InversionDatum& dt, double raw) const;
   arofdoubleM GetFreeVector() const;
   void SetFreeVector(const arofdoubleM& x);
+  // The same from the entries' model values (clamped into their limits, as
+  // SetFreeVector clamps).
+  void SetValues(const arofdoubleM& Values);
   void BuildJacobian();
 
   // --- smoothing, reference model, 1.5D criteria ---
@@ -255,6 +264,24 @@ class StationInversion {
   // --- iterations (steps 13 to 25); false when stopped ---
   void Iterate();
 
+  // --- the few-layer run on the bounded least-squares solver (few_layer_run.cpp) ---
+  // The run fits the data alone by SolveBoundedLeastSquares (FewLayerSolver,
+  // standard style, the station's own fit with the damping searched).
+  bool UsesBoundedSolver() const;
+  // The iterations of such a run, up to MaxIterations.
+  void BoundedRun();
+  // The fit is above the noise of its data (where it may sit in a corner of
+  // its limits or in another of several minima).
+  bool TrappedAboveNoise() const;
+  // The other starts a trapped run tries: the import's start on the run's
+  // layers, a half-space at the late-time apparent resistivity.
+  std::vector<StationData> OtherStarts(const StationData& Start) const;
+  // Where the present fit is above the noise, runs again from each of OtherStarts
+  // (with the Cole-Cole values free, both paths of
+  // PolarisationAfterResistivity) and keeps the best fit.
+  void TryOtherStarts(const StationData& Start);
+  std::string Closing;  // the run's closing note (the status bar's last text)
+
   // The window stations' records, the parameter list and the data list: the
   // state of one model with its responses, kept so that a trial can be taken
   // back (or the chosen one taken up) without another forward computation.
@@ -313,6 +340,9 @@ class StationInversion {
   std::array<BoundedMap, 5> KindMaps;
   std::array<bool, 5> KindMapSet{};
   bool Criteria = false;
+  // The weight of the 1.5D correlation criteria in this run: the dialog's
+  // "CC factor" where it reads as a number, else Inversion15DCorrelationFactor.
+  double CorrelationFactor = Inversion15DCorrelationFactor;
   bool OwnDataOnly = false;  // set up without the 1.5D window (the station alone)
   bool FollowsSignReversal = false;  // a chargeability is free (set by SetUp)
   // a-priori boundaries: depth below the top, matched boundary, crossing weight
@@ -446,6 +476,20 @@ extern bool BracketedDampingSearch;
 // Station-inversion iterations begun since the program started, over every
 // thread (the benchmarks read it).
 std::uint64_t StationIterationCount();
+void CountIteration();
+
+// The few-layer style's own fit of a station runs on the bounded
+// least-squares solver (false, the default: the trust region of
+// TrustRegionIteration). Off by default: on a synthetic sounding its fit
+// without polarisation ends 3e-9 (relative) below what the run with the
+// Cole-Cole values free reaches, which the station table's rule "a run with
+// IP ends no worse than the run without" does not allow.
+extern bool FewLayerSolver;
+// A few-layer run that ends trapped above the noise tries other starts.
+extern bool FewLayerOtherStarts;
+// The closing note of a station run: its misfit and, where the noise of the
+// data is known, whether the fit reached it; above it, what the user can try.
+std::string ClosingNote(double Misfit, double ChiSquare, bool Stopped);
 
 // The status text that names the values at a parameter limit ("At a
 // parameter limit: Resistivity 3 = 10000000, ..."); empty when none is.

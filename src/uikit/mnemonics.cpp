@@ -228,9 +228,21 @@ void AssignButtonMnemonics(QWidget* window) {
   Busy() = false;
 }
 
-void InstallMnemonics(QApplication& app) {
+namespace {
+QPointer<MnemonicFilter>& InstalledFilter() {
   static QPointer<MnemonicFilter> filter;
+  return filter;
+}
+}  // namespace
+
+void InstallMnemonics(QApplication& app) {
+  QPointer<MnemonicFilter>& filter = InstalledFilter();
   if (filter) return;
   filter = new MnemonicFilter(&app);
   app.installEventFilter(filter);
+}
+
+void RemoveMnemonics() {
+  // A deleted filter leaves the application's list by itself.
+  delete InstalledFilter().data();
 }

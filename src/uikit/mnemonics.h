@@ -36,3 +36,6 @@ void AssignButtonMnemonics(QWidget* window);
 // Application-wide: every menu as it shows, every menu bar as it shows or
 // gains a menu, and the buttons of every window as it shows.
 void InstallMnemonics(QApplication& app);
+// Ends what InstallMnemonics started (captions given a letter keep it), so
+// that what runs next in the same application sees the captions as written.
+void RemoveMnemonics();

@@ -29,6 +29,7 @@
 #include "core/temp_folder.h"
 #include "maps/ui/coordinates_dialog.h"
 #include "maps/ui/survey_lines_window.h"
+#include "uikit/mnemonics.h"
 
 // A main window over a fresh settings folder, temporary folder and data
 // folder, with the project and the settings globals at their defaults.
@@ -46,6 +47,9 @@ class AppTest : public ::testing::Test {
   }
   void TearDown() override {
     window_.reset();
+    // A test that turned the Alt letters on leaves the captions of the next
+    // test's windows as written.
+    RemoveMnemonics();
     FileHandlers() = savedHandlers_;
     TFormsurv::ModalRun = nullptr;
     Tcrdfrm::ModalRun = nullptr;

@@ -34,7 +34,7 @@ const Expected kItems[] = {
      false, true},
     {"Editdata1", "Edit data", "Open text data file in Notepad", true, true},
     {"LoadMOD1D2D1", "Build-in MOD1D/2D",
-     "MOD1D/2D formats are internals and using by qorv software  for exchanging between |softwares and projects. "
+     "MOD1D/2D formats are internals and using by qorv software  for exchanging between |programs and projects. "
      "Imported file will build in current model.",
      true, true},
     {"LoadMOD2Dmodel1", "Load MOD2D model", nullptr, true, true},
@@ -44,7 +44,7 @@ const Expected kItems[] = {
     {"CADsection1", "CAD section", "Export current model to CAD format(DXF).", true, true},
     {"SEGYfile1", "SEG-Y file", "Export current model to SEG-Y format.", true, true},
     {"N1Dmodels1", "MOD1D file",
-     "MOD1D formats are internals and using by qorv software  |for exchanging between softwares and "
+     "MOD1D formats are internals and using by qorv software  |for exchanging between programs and "
      "projects.|Also can be opened as boreholes.",
      true, true},
     {"Nemfisdatabase1", "Nemfis database", nullptr, false, false},
@@ -58,7 +58,7 @@ const Expected kItems[] = {
     {"Projectinformation1", "Project information", "Set additional information for current project", true, true},
     {"Setup2", "Program setup", "Program main settings. Most of settings are used for inversion.", true, true},
     {"Setlines1", "Set lines survey",
-     "In case of areal survey this option allow to set profile lines up, add | or remove some stations from "
+     "In case of areal survey this option helps to set profile lines up, add | or remove some stations from "
      "profile lines, change coordinates.    |Show survey  on  map's background.",
      true, true},
     {"Planedata1", "Visualization of areal data", "Visualization of data and model's XY-slices in special window.",
@@ -77,7 +77,7 @@ const Expected kItems[] = {
     {"Invertvisibledata1", "Invert visible data only", "If ON - turned off graphics not going to be involved in inversion.",
      true, true},
     {"Invertreim1", "Invert re/im", nullptr, true, true},
-    {"Linearphase1", "Use linear phase", "Use linear norm of phase for frequncy domain inversion", true, true},
+    {"Linearphase1", "Use linear phase", "Use linear norm of phase for frequency domain inversion", true, true},
     {"Setboundaries1", "Set apriori boundaries ", nullptr, true, true},
     {"Loadboundaries1", "Load boundaries from file", "Build start model up from text file with layers geometry information.",
      true, true},
@@ -120,7 +120,7 @@ const Expected kItems[] = {
     {"VESdata1", "VES data", "Import and plot VES data  for joint inversion", true, true},
     {"MTdata1", "MT data", "Import and plot MT data  for joint inversion", true, true},
     {"Buffer1", "Buffer",
-     "Buffer allows  to store up to five models and display (Open) four simultaneously. It is convenient when user "
+     "Buffer serves to store up to five models and display (Open) four simultaneously. It is convenient when user "
      "need to |compare the results of inversion with different settings.",
      true, true},
     {"Standartstyle1", "Tile vertical", "Rearrange windows vertically", true, true},

@@ -259,7 +259,7 @@ TEST_F(DerivedViewsTest, ASecondProjectsSectionIsItsOwn) {
 // change keeps its misfit, in the project and in the status bar.
 TEST_F(DerivedViewsTest, ToOriginalDataKeepsTheMisfitOfAnUnchangedModel) {
   TMainForm& w = Open();
-  prompt_.Answers = {true};  // "Would you like to buid apparent resistivity digital filter": Yes
+  prompt_.Answers = {true};  // "Would you like to build apparent resistivity digital filter": Yes
   w.CalculateAppResFilter();
   QApplication::processEvents();
   auto& st = Project.Profile.Stations;

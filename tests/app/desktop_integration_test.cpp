@@ -179,6 +179,7 @@ struct PopupRig : ViewFixture {
     InstallMnemonics(*qApp);
   }
   ~PopupRig() {
+    RemoveMnemonics();
     P.ModelCharts[0] = nullptr;
     P.ModelTable = nullptr;
     InstallViews(nullptr);
@@ -241,6 +242,10 @@ TEST_F(MenuBarMnemonics, EveryMenuOfTheMenuBarAndItsItemsHaveUniqueLetters) {
 
 TEST(Mnemonics, DialogButtonsGetLettersClearOfTheOnesTaken) {
   InstallMnemonics(*qApp);
+  // The windows of the tests that follow in this process keep their captions.
+  struct Off {
+    ~Off() { RemoveMnemonics(); }
+  } off;
   QDialog dialog;
   auto* layout = new QVBoxLayout(&dialog);
   auto* check = new QCheckBox("&Save settings", &dialog);  // takes "s"
@@ -295,7 +300,18 @@ TEST(UserRegistration, EntryValidatesAndTheCachesKnowTheFileTypes) {
   std::filesystem::create_directories(dir.File("my build"));
   dir.Write("my build/qorvtem1d.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
   bool changed = false;
-  ASSERT_TRUE(RegisterProgramForUser(dir.File("my build/qorvtem1d"), dir.File("my build/qorvtem1d.svg"), &changed));
+  // No installed copy in the system's data folders (beside one the build
+  // copy would leave the file types to it), whatever the machine has.
+  const std::optional<QByteArray> dataDirs =
+      qEnvironmentVariableIsSet("XDG_DATA_DIRS") ? std::optional(qgetenv("XDG_DATA_DIRS")) : std::nullopt;
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(dir.File("system")));
+  const bool registered =
+      RegisterProgramForUser(dir.File("my build/qorvtem1d"), dir.File("my build/qorvtem1d.svg"), &changed);
+  if (dataDirs)
+    qputenv("XDG_DATA_DIRS", *dataDirs);
+  else
+    qunsetenv("XDG_DATA_DIRS");
+  ASSERT_TRUE(registered);
   ASSERT_TRUE(RefreshUserDesktopDatabases(dir.File("data"), true));
   SetUserDataFolder("");
 

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -512,6 +514,51 @@ TEST_F(MainWindowTest, ASecondCopyOnTheSameProjectIsToldAndLeavesTheAutosaveCopy
   EXPECT_NE(holder.find("process " + std::to_string(::getpid())), std::string::npos) << holder;
 }
 
+// The autosave lock's name taken by a pipe or by a link to a device that
+// never ends: the open goes on, the user is told (the lock's name named) and
+// no autosave copy is written, instead of the program waiting on the pipe for
+// good or reading the device without end. An alarm ends a test that hangs.
+TEST_F(MainWindowTest, AnAutosaveLockNameThatIsNoFileIsRefused) {
+  const struct {
+    const char* Name;
+    const char* Stem;
+    bool Pipe;
+  } cases[] = {{"a named pipe", "p", true}, {"a link to /dev/zero", "q", false}};
+  const auto hung = [](int) {
+    static const char text[] = "the autosave lock's name held the program\n";
+    (void)!::write(2, text, sizeof text - 1);
+    ::_exit(1);
+  };
+  const auto before = std::signal(SIGALRM, +hung);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each case from a fresh start: no project open, no window.
+    TearDown();
+    SetUp();
+    importer_.Install();
+    saver_.Install();
+    AutosaveEnabled = true;
+    const std::string project = MakeFile(std::string(c.Stem) + ".tdf");
+    const std::string lock = ProjectLock::LockFileBeside(dir_.File(std::string(c.Stem) + "Temp.tdp"));
+    ASSERT_EQ(c.Pipe ? ::mkfifo(lock.c_str(), 0600) : ::symlink("/dev/zero", lock.c_str()), 0);
+    prompt_.Messages.clear();
+    saver_.Calls.clear();
+    ::alarm(20);
+    TMainForm& w = Start();
+    EXPECT_TRUE(w.OpenChosenFiles({QString::fromStdString(project)}, 1));
+    EXPECT_FALSE(w.AutosaveNow());
+    ::alarm(0);
+    ASSERT_EQ(prompt_.Messages.size(), 1u);
+    EXPECT_NE(prompt_.Messages[0].find(lock + " is a link or no regular file"), std::string::npos)
+        << prompt_.Messages[0];
+    EXPECT_TRUE(saver_.Calls.empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(c.Pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+  }
+  std::signal(SIGALRM, before);
+}
+
 TEST_F(MainWindowTest, EveryCommandIsDisabledWhileAComputationRuns) {
   TMainForm& w = Start();
   w.SetComputationRunning(true);
@@ -531,7 +578,7 @@ TEST_F(MainWindowTest, RightClickOnAMenuItemShowsItsHint) {
             "dialog's combobox.");
   w.ShowHintOf(w.Action("Setlines1"));
   EXPECT_EQ(w.HelpWindow()->Text().toStdString(),
-            "In case of areal survey this option allow to set profile lines up, add or remove some stations from "
+            "In case of areal survey this option helps to set profile lines up, add or remove some stations from "
             "profile lines, change coordinates. Show survey on map's background.");
   // An item without a hint keeps the text.
   w.ShowHintOf(w.Action("Exit1"));

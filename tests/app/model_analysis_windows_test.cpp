@@ -117,8 +117,12 @@ TEST_F(ModelAnalysisWindowsTest, AnInversionThatEndsAtALimitSaysSoInTheStatusBar
   w.Action("abcToolbarButton4")->trigger();
   QApplication::processEvents();
   EXPECT_EQ(Current().Params[0][0], 1.5);
-  EXPECT_TRUE(w.StatusPanel(5)->text().startsWith("At a parameter limit: Resistivity 1 = 1.5"))
-      << w.StatusPanel(5)->text().toStdString();
+  // The run's closing line: how it ended, then its note on the limit.
+  const QString line = w.StatusPanel(5)->text();
+  EXPECT_TRUE(line.startsWith("Inversion done: misfit ")) << line.toStdString();
+  EXPECT_TRUE(line.contains(". At a parameter limit: Resistivity 1 = 1.5")) << line.toStdString();
+  // One closing line, not the run's own note wrapped in a second one.
+  EXPECT_EQ(line.count("Inversion done"), 1) << line.toStdString();
 }
 
 TEST_F(ModelAnalysisWindowsTest, EachAnalysisWindowOpensFromTheTableMenuAndDrawsItsChart) {

@@ -5,6 +5,7 @@
 #include "app/file_formats.h"
 #include "app_fixture.h"
 #include "kept_section_scale.h"
+#include "core/project_file_writer.h"
 #include "core/project_image.h"
 #include "core/prompt.h"
 #include "core/station_data.h"
@@ -273,4 +274,44 @@ TEST_F(OpenSaveTest, TheKeptLookOfASectionParameterTravelsWithTheProject) {
   EXPECT_EQ(s->NumLevels, 7);
   EXPECT_EQ(s->ColorMin, 20);
   EXPECT_EQ(s->ColorMax, 900);
+}
+
+// A project file that its reader refuses, opened through the Open dialog's
+// project filter, is reported with the reader's own reason, not read again
+// as the older text layout (whose complaint about a station count would
+// send the user after the wrong fault); the open project stays.
+TEST_F(OpenSaveTest, ARefusedProjectIsReportedWithTheReadersReason) {
+  TMainForm& w = Start();
+  ASSERT_TRUE(w.OpenChosenFiles({QString::fromStdString(dir_.File("line1.tdf"))}, 1));
+  const std::string title = Project.Profile.AllStations[0].Title;
+  const std::string whole = EncodeProjectImage(CaptureProjectImage(Project), true, dir_.File("p.tdp"));
+  const auto layers = [&](size_t n) {
+    ProjectImage im = CaptureProjectImage(Project);
+    StationData& s = im.Profile.AllStations[0];
+    for (auto& p : s.Params) p.assign(n, 10.0);
+    s.Thickness.assign(n - 1, 5.0);
+    s.Depth.assign(n, 0.0);
+    return EncodeProjectImage(im, true, dir_.File("p.tdp"));
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Reason;
+  } cases[] = {
+      {"61 layers", layers(61), "The project file holds a model of 61 layers (station 1"},
+      {"16,000 layers", layers(16000), "a model of 16000 layers (station 1"},
+      {"cut short", whole.substr(0, whole.size() / 2), "The project file is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dir_.Write("p.tdp", c.Bytes);
+    prompt_.Messages.clear();
+    EXPECT_FALSE(w.OpenChosenFiles({QString::fromStdString(dir_.File("p.tdp"))}, 2));
+    ASSERT_EQ(prompt_.Messages.size(), 1u);
+    EXPECT_NE(prompt_.Messages[0].find(c.Reason), std::string::npos) << prompt_.Messages[0];
+    EXPECT_NE(prompt_.Messages[0].find(dir_.File("p.tdp")), std::string::npos) << prompt_.Messages[0];
+    EXPECT_EQ(prompt_.Messages[0].find("station count"), std::string::npos) << prompt_.Messages[0];
+    ASSERT_EQ(Project.Profile.AllStations.size(), 16u);
+    EXPECT_EQ(Project.Profile.AllStations[0].Title, title);
+  }
 }

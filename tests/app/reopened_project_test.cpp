@@ -56,7 +56,7 @@ class ReopenedProjectTest : public ExampleLineTest {
 // calculated resistivities; a reopened project shows the same ones.
 TEST_F(ReopenedProjectTest, TheAppResFilterGivesTheSameFiguresAfterReopening) {
   TMainForm& w = OpenExampleWith(prompt_);
-  prompt_.Answers = {true};  // "Would you like to buid apparent resistivity digital filter": Yes
+  prompt_.Answers = {true};  // "Would you like to build apparent resistivity digital filter": Yes
   w.CalculateAppResFilter();
   ASSERT_FALSE(AresFilter.Responses.empty());
   const int station = Project.CurrentStation;
@@ -146,6 +146,51 @@ TEST_F(ReopenedProjectTest, SwitchingLinesOfAReopenedProjectIsNoChange) {
     EXPECT_TRUE(w.ProjectChanged());
     window_.reset();
   }
+}
+
+// A project saved on its second line is the first entry of File > Recent,
+// in the window that saved it and after the program starts again; opened
+// from there it comes back on the line it was saved on, not on line 1.
+TEST_F(ReopenedProjectTest, ASavedProjectIsRecentAndReopensOnItsLine) {
+  TMainForm& first = OpenExampleWith(prompt_);
+  ASSERT_GE(Project.Profile.Lines.size(), 2u);
+  first.LineSelector()->setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_EQ(Project.Profile.CurrentLine, 1);
+  std::vector<std::string> titles;
+  for (const StationData& s : Project.Profile.Stations) titles.push_back(s.Title);
+  const auto recentFiles = [](TMainForm& w) {
+    std::vector<std::string> files;
+    for (QAction* a : w.Menu("Recent1")->actions())
+      if (a->objectName().startsWith("FileOpen")) files.push_back(a->text().toStdString());
+    return files;
+  };
+  const std::string project = dir_.File("second-line.tdp");
+  ASSERT_TRUE(first.SaveChosen(QString::fromStdString(dir_.File("second-line")), 1));
+  ASSERT_FALSE(recentFiles(first).empty());
+  EXPECT_EQ(recentFiles(first).front(), project);
+  CloseWindow();
+
+  ResetAll();
+  TMainForm& w = StartWindow();
+  w.resize(1400, 900);
+  w.show();
+  w.Timer1Timer();
+  const std::vector<std::string> listed = recentFiles(w);
+  ASSERT_FALSE(listed.empty());
+  ASSERT_EQ(listed.front(), project);
+  QAction* entry = nullptr;
+  for (QAction* a : w.Menu("Recent1")->actions())
+    if (a->text().toStdString() == project) entry = a;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Project.Profile.CurrentLine, 1);
+  EXPECT_EQ(w.LineSelector()->currentIndex(), 1);
+  std::vector<std::string> shown;
+  for (const StationData& s : Project.Profile.Stations) shown.push_back(s.Title);
+  EXPECT_EQ(shown, titles);
+  EXPECT_FALSE(w.ProjectChanged());
 }
 
 }  // namespace

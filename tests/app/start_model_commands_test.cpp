@@ -266,7 +266,7 @@ TEST_F(StartModelCommandsTest, AppResFilterYesBuildsNoReturnsToLateTimeCancelDoe
   ASSERT_EQ(prompt_.Questions.size(), 1u);
   EXPECT_EQ(
       prompt_.Questions[0],
-      "Would you like to buid apparent resistivity digital filter - YES, or use late time formula - NO  ");
+      "Would you like to build apparent resistivity digital filter - YES, or use late time formula - NO  ");
   EXPECT_TRUE(AresFilter.Responses.empty());
   EXPECT_FALSE(Project.Profile.DataKindPresent[0]);
   EXPECT_FALSE(Project.Profile.Stations[0].ComponentUsed[0]);

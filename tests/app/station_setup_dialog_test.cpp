@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,12 +13,14 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 
 #include "app/pulse_shape_dialog.h"
+#include "app/qt_prompt.h"
 #include "app/station_params_dialog.h"
 #include "app/stations_positions_window.h"
 #include "app/table_cells.h"
@@ -271,6 +274,44 @@ TEST_F(StationSetupDialogTest, PulseShapeTableTools) {
   form.CreateIntermediateClick();
   EXPECT_EQ(prompt_.Messages.size(), 1u);
   EXPECT_EQ(form.AdvStringGrid1->rowCount(), 4);
+}
+
+// The "x" button's input box, as the program shows it: it says in its body
+// what it asks, and it is wide enough for its caption, which a narrow box
+// cuts to "Set in...umber" in the title bar. Its answer inserts the nodes.
+TEST_F(StationSetupDialogTest, PulseShapeNodeCountBoxShowsItsQuestion) {
+  TMainForm& w = StartWindow();
+  QtPrompt boxes(&w);
+  InstallPrompt(&boxes);
+  Tpulseform form(&w);
+  form.Shape = {{0, 0}, {10e-6, 1}};
+  form.LoadShape();
+  form.show();
+  QApplication::processEvents();
+  QToolBar* tools = form.findChild<QToolBar*>();
+  ASSERT_NE(tools, nullptr);
+  QWidget* x = tools->widgetForAction(form.CreateIntermediate);
+  ASSERT_NE(x, nullptr);
+  QString title, label;
+  int width = 0, titleWidth = 0;
+  WhenModal([&] {
+    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    label = box->labelText();
+    width = box->width();
+    titleWidth = box->fontMetrics().horizontalAdvance(title);
+    if (const char* folder = std::getenv("QORV_SCREENSHOT_DIR"))
+      box->grab().save(QString(folder) + "/pulse-node-count-box.png");
+    box->setTextValue("1");
+    box->accept();
+  });
+  QTest::mouseClick(x, Qt::LeftButton);
+  EXPECT_EQ(title, "Set intermediate nodes number");
+  EXPECT_FALSE(label.trimmed().isEmpty());
+  EXPECT_GT(width, titleWidth + 60) << "caption " << titleWidth << " px in a box of " << width;
+  EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
+  InstallPrompt(nullptr);
 }
 
 TEST_F(StationSetupDialogTest, VesMtAndMdfDataLoadShowAndGo) {

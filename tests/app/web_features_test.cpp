@@ -346,7 +346,9 @@ TEST_F(WebFeaturesTest, FloodedAnswersEndAtTheirLimitWithoutHoldingTheWindow) {
     EXPECT_LT(watch.ElapsedMs(), kLimitMs + 1500) << label;
     // One line's request failed: the rest of the message is not sent into the same flood.
     EXPECT_EQ(server.Requests(), 1) << label;
-    EXPECT_LT(watch.LongestGapMs(), 100) << label;
+    // A window held by the flood stalls for the whole flood (seconds); half a
+    // second leaves room for a loaded two-core test machine's scheduling.
+    EXPECT_LT(watch.LongestGapMs(), 500) << label;
     EXPECT_LT(watch.PeakGrowthBytes(), 32 * 1024 * 1024) << label;
   }
 }

@@ -824,6 +824,33 @@ TEST(BoreholeColumn, OfTwoBoreholesAtTheStationTheFirstStaysShown) {
   Boreholes.clear();
 }
 
+// Two boreholes at one station: the column keeps showing the first of the
+// list through repaints and a visit to another station and back (never one
+// and then the other, which flickers), and follows the list when its order
+// changes.
+TEST(BoreholeColumn, TwoBoreholesAtAStationShowTheFirstSteadily) {
+  ChartRig rig;
+  const auto greenish = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 110 && qBlue(c) < 110; };
+  carotagedata green = TwoLayers();
+  green.LayerColor = {kGreen, kGreen, kGreen, kGreen};
+  const auto shownAt10m = [&rig] {
+    const QImage img = rig.chart.grab().toImage();
+    const QRect strip = rig.chart.BoreholeStrip();
+    EXPECT_FALSE(strip.isEmpty());
+    return strip.isEmpty() ? QRgb(0) : img.pixel(rig.chart.BottomAxis().CalcPosValue(10.0), StripRow(rig, strip));
+  };
+  Boreholes = {TwoLayers(), green};
+  for (int repaint = 0; repaint < 4; ++repaint) EXPECT_TRUE(IsReddish(shownAt10m())) << "repaint " << repaint;
+  rig.chart.SetStation(1);
+  rig.chart.grab();
+  EXPECT_TRUE(rig.chart.BoreholeStrip().isEmpty());
+  rig.chart.SetStation(0);
+  EXPECT_TRUE(IsReddish(shownAt10m())) << "back at the station";
+  Boreholes = {green, TwoLayers()};
+  for (int repaint = 0; repaint < 3; ++repaint) EXPECT_TRUE(greenish(shownAt10m())) << "reordered, repaint " << repaint;
+  Boreholes.clear();
+}
+
 TEST(BoreholeColumn, ResizingDrawsTheColumnAtTheNewSize) {
   ChartRig rig;
   Boreholes = {TwoLayers()};

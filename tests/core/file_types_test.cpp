@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/ini_file.h"
 #include "core/settings.h"
@@ -23,10 +24,18 @@ class FileTypesTest : public ::testing::Test {
   void SetUp() override {
     SetUserDataFolder(dir.File("data"));
     dir.Write("icon.svg", "<svg/>");
+    // The system's data folders are the test's own: a copy installed on the
+    // machine that runs the tests must not change what they see.
+    if (const char* dirs = std::getenv("XDG_DATA_DIRS")) savedDataDirs = dirs;
+    setenv("XDG_DATA_DIRS", dir.File("system/share").c_str(), 1);
   }
   void TearDown() override {
     SetUserDataFolder("");
     SetUserDesktopRefresher(nullptr);
+    if (savedDataDirs)
+      setenv("XDG_DATA_DIRS", savedDataDirs->c_str(), 1);
+    else
+      unsetenv("XDG_DATA_DIRS");
   }
   void Put(const std::string& name, const std::string& text) {
     fs::create_directories(fs::path(dir.File(name)).parent_path());
@@ -38,6 +47,7 @@ class FileTypesTest : public ::testing::Test {
     return entry.ReadString("Desktop Entry", key, "<none>");
   }
   TempFolder dir;
+  std::optional<std::string> savedDataDirs;
 };
 
 TEST_F(FileTypesTest, WritesAVisibleLauncherOfThisCopyWithItsIconAndAllFileTypes) {
@@ -198,6 +208,62 @@ TEST_F(FileTypesTest, BuildCopyAndInstalledCopiesNeverTouchEachOthersFiles) {
   // The build copy is registered beside them under its own id.
   EXPECT_EQ(UserDesktopEntryPath(), dir.File("local/share/applications/qorvtem1d-build.desktop"));
   EXPECT_EQ(Key("Exec"), ExecForProgram(dir.File("build/qorvtem1d")));
+}
+
+// The desktop picks the handler of a file type from the user's entries before
+// the system's: a build copy's entry that names the types would open them
+// even where the program is installed. Beside an installed copy, wherever the
+// desktop finds it, the build copy's launcher names none.
+TEST_F(FileTypesTest, BesideAnInstalledCopyTheBuildCopyClaimsNoFileType) {
+  const std::string types = "application/x-qorvtem1d-tdf;application/x-qorvtem1d-tdp;";
+  const std::string installedEntry = DesktopEntryText("qorvtem1d %f", "qorvtem1d");
+  const struct {
+    const char* name;
+    const char* installed;  // the installed copy's entry; none when empty
+    std::string text;
+    const char* mimeType;   // of the build copy's entry
+  } cases[] = {
+      {"alone", "", "", types.c_str()},
+      {"installed for everyone", "system/share/applications/qorvtem1d.desktop", installedEntry, "<none>"},
+      {"in a later system folder", "opt/share/applications/qorvtem1d.desktop", installedEntry, "<none>"},
+      {"installed into ~/.local", "data/applications/qorvtem1d.desktop", installedEntry, "<none>"},
+      // What an older build copy wrote under the installed name is no install.
+      {"older build copy's entry", "data/applications/qorvtem1d.desktop",
+       installedEntry + "X-Qorvtem1d-User-Copy=true\n", types.c_str()},
+  };
+  setenv("XDG_DATA_DIRS", (dir.File("system/share") + ":" + dir.File("opt/share")).c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"data", "system", "opt"}) fs::remove_all(dir.File(folder));
+    if (*c.installed) Put(c.installed, c.text);
+    UpdateUserRegistration(dir.File("build/qorvtem1d"), dir.File("icon.svg"));
+    EXPECT_EQ(Key("MimeType"), c.mimeType);
+    // Still in the menus, starting this copy.
+    EXPECT_EQ(Key("Exec"), ExecForProgram(dir.File("build/qorvtem1d")));
+    EXPECT_EQ(Key("NoDisplay"), "<none>");
+  }
+}
+
+// A package installed after the build copy registered: the installed copy's
+// start takes the file types from the build copy's launcher, once, and leaves
+// the rest of it as it was.
+TEST_F(FileTypesTest, AnInstalledCopysStartTakesTheFileTypesFromTheBuildCopy) {
+  UpdateUserRegistration(dir.File("build/qorvtem1d"), dir.File("icon.svg"));
+  ASSERT_NE(Key("MimeType"), "<none>");
+  const std::string before = read(UserDesktopEntryPath());
+  Put("usr/bin/qorvtem1d", "");
+  Put("usr/share/applications/qorvtem1d.desktop", DesktopEntryText("qorvtem1d %f", "qorvtem1d"));
+  int refreshed = 0;
+  SetUserDesktopRefresher([&](const std::string&) { ++refreshed; });
+  UpdateUserRegistration(dir.File("usr/bin/qorvtem1d"), "");
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(Key("MimeType"), "<none>");
+  std::string expected = before;
+  const size_t line = expected.find("MimeType=");
+  expected.erase(line, expected.find('\n', line) + 1 - line);
+  EXPECT_EQ(read(UserDesktopEntryPath()), expected);
+  UpdateUserRegistration(dir.File("usr/bin/qorvtem1d"), "");
+  EXPECT_EQ(refreshed, 1);  // nothing left to change
 }
 
 // The files the package installs are the ones the program writes for a copy

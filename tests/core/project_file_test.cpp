@@ -45,10 +45,11 @@ class ProjectFileTest : public ::testing::Test {
   static void ResetGlobals() {
     ResetProjectGlobals();
   }
-  // A project whose editor shows line 0, as after a load.
+  // A project whose editor shows its current line, as after a load (a
+  // project opens on the line it was saved on).
   static ProjectImage Fixture() {
     ProjectImage im = MakeTestImage();
-    const linedata& l = im.Profile.Lines[0];
+    const linedata& l = im.Profile.Lines[im.Profile.CurrentLine];
     im.EditorPolygons = l.Polygons;
     im.EditorNodes = l.Nodes;
     im.EditorPolylines = l.Polylines;

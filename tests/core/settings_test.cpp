@@ -280,6 +280,26 @@ TEST_F(SettingsTest, OutdatedFileIsDeletedAndOnlyEarlyKeysAreTaken) {
   }
 }
 
+// The start models' layer count from a hand-edited file is held to the
+// range the setup window offers: 5,000 layers would build start models whose
+// forward computation takes the machine's memory.
+TEST_F(SettingsTest, TheStartModelLayerCountIsHeldToItsRange) {
+  const struct {
+    const char* Written;
+    int Taken;
+  } cases[] = {{"5000", 60}, {"61", 60}, {"60", 60}, {"7", 7}, {"2", 2}, {"1", 2}, {"0", 2}, {"-40", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    ResetSettingsToDefaults();
+    WriteSettings(std::string("[QORVTEM1d - IPparam]\nForwardModelDefaultThicknessKoeff=2\n"
+                              "ForwardModelDefaultParamKoeff=3\nForwardModelDefaultLayer_numb=") +
+                  c.Written + "\n");
+    MainWindowSettingsState state;
+    ASSERT_TRUE(LoadSettings(state));
+    EXPECT_EQ(ForwardModelDefaultLayerNumb, c.Taken);
+  }
+}
+
 TEST_F(SettingsTest, WindowsFileWithOtherSpellingsBadNumbersAndOtherSections) {
   WriteSettings(
       "[FileOpen]\r\n1=/data/a.tdp\r\n"

@@ -207,7 +207,8 @@ TEST(UndoRing, RestoreRecomputesMisfitAndShrunkDataIsSafe) {
   EXPECT_EQ(s.Calc[1][0], (arofdoubleM{1.0, 4.0}));
   EXPECT_NEAR(s.Misfit, 100.0 * (0.5 + 0 + 1.0) / 3, 1e-4);  // the missing calculated value counts ~1
   EXPECT_EQ(win.status, "Misfit 50.0%");
-  EXPECT_EQ(win.caption, "Model table Err=50%" + CaptionPadding);
+  // The caption writes the misfit as the status bar does.
+  EXPECT_EQ(win.caption, "Model table Err=50.0%" + CaptionPadding);
 }
 
 TEST(UndoRing, InitEmptiesTheStore) {

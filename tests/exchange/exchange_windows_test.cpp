@@ -27,7 +27,10 @@
 #include "chartkit/color_button.h"
 #include "chartkit/style_editors.h"
 #include "chartkit/scripted_modal_run.h"
+#include "core/export_progress.h"
+#include "core/globals.h"
 #include "core/number_text.h"
+#include "exchange/spreadsheet_report.h"
 #include "exchange/ui/elements_toolbox.h"
 #include "exchange/ui/nemfis_windows.h"
 #include "exchange/ui/output_scales_dialog.h"
@@ -329,6 +332,59 @@ TEST_F(ExchangeWindowsTest, ExportsOfTheExampleLine) {
   EXPECT_TRUE(t2d.ComboBox1->currentIndex() == T2dCentralLoop || t2d.ComboBox1->currentIndex() == T2dCoincidentLoops);
   ASSERT_TRUE(t2d.WriteChosen(QString::fromStdString(dir_.File("line.dat"))));
   EXPECT_EQ(dir_.Read("line.t2d").rfind(t2d.ComboBox1->currentIndex() == T2dCentralLoop ? "5\n" : "4\n", 0), 0u);
+}
+
+// An Excel report of a large survey shows how far it is in the status bar,
+// with the window's messages running, and a click on Stop ends it: no file
+// is written (the report before stays, no temporary is left) and the
+// commands come back.
+TEST_F(ExchangeWindowsTest, StopEndsTheExcelReportOfALargeSurveyWithoutAFile) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  StoreCurrentLine(Project);
+  arStationData& all = Project.Profile.AllStations.vec();
+  const arStationData example = all;
+  while (all.size() < 2000) all.push_back(example[all.size() % example.size()]);
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  const struct {
+    int kind;
+    const char* file;
+  } cases[] = {{0, "report.xlsx"}, {1, "report.csv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.kind == 0 && !SpreadsheetWorkbooksAvailable()) continue;
+    dir_.Write(c.file, "the report before");
+    prompt.messages.clear();
+    QString shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+      const QString text = w.StatusPanel(5)->text();
+      if (!shown.isEmpty() || !text.startsWith("Exporting ")) return;
+      shown = text;
+      Screenshot(w, c.kind == 0 ? "excel-report-progress.png" : "csv-report-progress.png");
+      ClickThroughTheWindow(stop, stop->rect().center());
+    });
+    watch.start();
+    const bool written = w.ExcelExportChosen(QString::fromStdString(dir_.File("report")), c.kind, false);
+    watch.stop();
+    ASSERT_FALSE(shown.isEmpty()) << "no progress while the report was written";
+    EXPECT_TRUE(shown.startsWith(QString("Exporting ") + c.file + ": ")) << shown.toStdString();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir_.Read(c.file), "the report before");
+    int reports = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+      if (e.path().filename().string().find("report") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1) << "a temporary file was left";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0], ExportStoppedText(dir_.File(c.file)));
+    EXPECT_FALSE(StopRequested.load());
+    EXPECT_TRUE(w.StatusPanel(5)->text().isEmpty()) << w.StatusPanel(5)->text().toStdString();
+    EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+    EXPECT_FALSE(w.Commands()->Stop->isEnabled());
+    std::filesystem::remove(dir_.File(c.file));
+  }
 }
 
 // The first shown top-level window of a type, or null.

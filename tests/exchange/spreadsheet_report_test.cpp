@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/export_progress.h"
 #include "core/globals.h"
+#include "core/progress_observer.h"
 #include "core/missing_value.h"
 #include "core/project_state.h"
 #include "exchange/spreadsheet_report.h"
@@ -205,6 +207,117 @@ TEST(SpreadsheetReport, FilesOfBothKinds) {
   for (int r = 0; r < g.Rows(); ++r)
     for (int c = 0; c < g.Columns(); ++c) expected += g.At(c, r).Text.empty() ? 0 : 1;
   EXPECT_EQ(cells, expected);
+}
+
+// A report longer than a sheet goes on in further sheets, each beginning
+// with a whole station in its second row; no cell is lost. (A sheet holds
+// 1,048,576 rows, a survey of 50,000 stations about 1.4 million.)
+TEST(SpreadsheetReport, AReportLongerThanASheetGoesOnInTheNextSheets) {
+  if (!SpreadsheetWorkbooksAvailable()) GTEST_SKIP() << "built without libxlsxwriter";
+  SKIP_WITHOUT_PYTHON_MODULE("openpyxl");
+  TempFolder dir;
+  po P = ReportProject(1, 20);  // 29 rows a station
+  const StationData one = P.Profile.Stations[0];
+  while (P.Profile.Stations.size() < 5) P.Profile.Stations.push_back(one);
+  const SheetGrid g = StationReportGrid(P);
+  int cellsInGrid = 0;
+  for (int r = 0; r < g.Rows(); ++r)
+    for (int c = 0; c < g.Columns(); ++c) cellsInGrid += g.At(c, r).Text.empty() ? 0 : 1;
+  const int kept = WorkbookSheetRows;
+  const struct {
+    int rows;
+    const char* sheets;  // per sheet: its last row and the rows where its stations begin
+  } cases[] = {{40, "30:2 30:2 30:2 30:2 30:2 "}, {60, "59:2,31 59:2,31 30:2 "}, {1048576, "146:2,31,60,89,118 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    WorkbookSheetRows = c.rows;
+    std::string written, message;
+    const bool ok = WriteSheet(g, dir.File("long"), 0, written, message);
+    WorkbookSheetRows = kept;
+    ASSERT_TRUE(ok) << message;
+    const std::string out = RunPython(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "cells = 0\n"
+        "for ws in wb.worksheets:\n"
+        "    starts = [str(c.row) for row in ws.iter_rows() for c in row if str(c.value).startswith('Station #')]\n"
+        "    cells += sum(1 for row in ws.iter_rows() for c in row if c.value is not None)\n"
+        "    sys.stdout.write('%d:%s ' % (ws.max_row, ','.join(starts)))\n"
+        "print()\n"
+        "print(cells)\n",
+        written, dir);
+    const size_t line = out.find('\n');
+    ASSERT_NE(line, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, line), c.sheets);
+    EXPECT_EQ(std::stoi(out.substr(line + 1)), cellsInGrid);
+  }
+}
+
+// Asks to stop at a given poll of the stop flag and keeps the progress texts.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(int poll) : left_(poll) {}
+  void Progress(int, const std::string& text) override { Texts.push_back(text); }
+  bool StopPolled() override { return --left_ < 0; }
+  std::vector<std::string> Texts;
+
+ private:
+  int left_;
+};
+
+// A stop while the report is laid out or while it is written leaves the
+// file before as it was and nothing beside it; the progress rises and is
+// cleared at the end.
+TEST(SpreadsheetReport, AStoppedReportWritesNothing) {
+  TempFolder dir;
+  po P = ReportProject(1, 20);
+  const StationData one = P.Profile.Stations[0];
+  while (P.Profile.Stations.size() < 300) P.Profile.Stations.push_back(one);
+  const struct {
+    int kind;
+    int poll;  // 300 polls lay the report out, one per station; one per row after
+    int from, to;  // where the progress stood: laying out 0-30 %, writing 30-100 %
+  } cases[] = {{1, 100, 0, 30}, {1, 2000, 30, 100}, {0, 100, 0, 30}, {0, 2000, 30, 72},
+               // 8,701 rows, then the workbook is compressed (72-100 %)
+               {0, 300 + 8701, 72, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.poll));
+    if (c.kind == 0 && !SpreadsheetWorkbooksAvailable()) continue;
+    const std::string file = c.kind == 0 ? "report.xlsx" : "report.csv";
+    dir.Write(file, "before");
+    StopAtPoll observer(c.poll);
+    InstallProgress(&observer);
+    std::string written, message;
+    bool ok = true, stopped = false;
+    {
+      ExportProgress progress(dir.File(file));
+      ok = ExportStationReport(P, dir.File("report"), c.kind, written, message, nullptr, &progress);
+      stopped = progress.Stopped();
+    }
+    InstallProgress(nullptr);
+    FinishStoppedWorkbooks();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(written, dir.File(file));
+    EXPECT_EQ(message, ExportStoppedText(dir.File(file)));
+    EXPECT_EQ(dir.Read(file), "before");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(StopRequested.load());
+    ASSERT_GE(observer.Texts.size(), 2u);
+    EXPECT_EQ(observer.Texts.back(), "");
+    const std::string& last = observer.Texts[observer.Texts.size() - 2];
+    ASSERT_EQ(last.rfind("Exporting " + file + ": ", 0), 0u) << last;
+    const int percent = std::stoi(last.substr(11 + file.size()));
+    EXPECT_GE(percent, c.from) << last;
+    EXPECT_LT(percent, c.to) << last;
+    int before = -1;
+    for (size_t i = 0; i + 1 < observer.Texts.size(); ++i) {
+      const int p = std::stoi(observer.Texts[i].substr(11 + file.size()));
+      EXPECT_GT(p, before) << observer.Texts[i];
+      before = p;
+    }
+    std::filesystem::remove(dir.File(file));
+  }
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <iterator>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "charts/model_commands.h"
 #include "chartkit/axis_editor.h"
@@ -28,6 +31,7 @@
 #include "core/borehole_records.h"
 #include "core/settings.h"
 #include "core/project_state.h"
+#include "core/prompt.h"
 #include "fence/ui/fence_view.h"
 #include "fence/ui/gl_canvas.h"
 #include "fence/ui/sect3d_window.h"
@@ -36,6 +40,7 @@
 #include "fence/fence_window_fixture.h"
 #include "sections/ui/palette_editor.h"
 #include "sections/ui/section_common.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +198,56 @@ TEST_F(FenceWindowTest, TheFilmHasEvenFramesAtTheFrameTime) {
   EXPECT_TRUE(out.contains("r_frame_rate=1000/67")) << out.toStdString();
   EXPECT_TRUE(out.contains("nb_read_frames=5")) << out.toStdString();
   fs::remove(film);
+}
+
+namespace {
+class MessageLog : public Prompt {
+ public:
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+  std::vector<std::string> Messages;
+};
+}  // namespace
+
+// A full disk while filming: the recording stops with a message naming the
+// reason, and the film made before is still there, whole; no piece of the
+// new one is left beside it.
+TEST_F(FenceWindowTest, AFullDiskStopsTheRecordingAndKeepsTheEarlierFilm) {
+  const fs::path dir = fs::temp_directory_path() / "qorv_fence_full";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path film = dir / "Movie.avi";
+  const std::string earlier = "the film recorded before";
+  std::ofstream(film, std::ios::binary) << earlier;
+  const auto contents = [&film] {
+    std::ifstream in(film, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  MessageLog log;
+  InstallPrompt(&log);
+  TFenceView* view = window_->View();
+  Tvidfrm recorder([view] { return view->grabFramebuffer(); }, window_->RotationTimer());
+  recorder.FileName = film.string();
+  recorder.ButtonStartStop();
+  ASSERT_TRUE(recorder.Recording()) << recorder.LastError.toStdString();
+  EXPECT_EQ(contents(), earlier) << "the new film must not cut the earlier one before it is complete";
+  {
+    const FileSizeLimit limit(40 * 1024);
+    for (int i = 0; i < 200 && recorder.Recording(); ++i) {
+      window_->RotateStep();
+      recorder.GrabFrame();
+    }
+  }
+  InstallPrompt(nullptr);
+  EXPECT_FALSE(recorder.Recording()) << "the frames were written on as if the disk had room";
+  ASSERT_EQ(log.Messages.size(), 1u);
+  EXPECT_NE(log.Messages[0].find("File too large"), std::string::npos) << log.Messages[0];
+  EXPECT_EQ(log.Messages[0], recorder.LastError.toStdString());
+  EXPECT_EQ(contents(), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  recorder.close();
+  EXPECT_EQ(recorder.Result(), 0) << "no film";
+  EXPECT_EQ(contents(), earlier);
+  fs::remove_all(dir);
 }
 
 TEST_F(FenceWindowTest, ColumnsAndBoreholesAreDrawnWhenSwitchedOn) {

@@ -272,7 +272,7 @@ TEST(OpenDialogRules, FilterTextAndFormatTable) {
 
 TEST_F(DispatcherTest, ProjectFilesAreTakenAsStoredWithoutAnotherInstallation) {
   struct Hooks : RecordingHooks {
-    bool LoadProjectFile(const std::string&, po& p) override {
+    bool LoadProjectFile(const std::string&, po& p, std::string*) override {
       p.Profile.Stations = arStationData{};
       p.Profile.Times = {2e-3, 1e-3};  // stored grids are not re-sorted
       for (const char* t : {"p01x", "p02x"}) p.Profile.Stations.push_back(MakeStation(t, 0, 2));

@@ -203,7 +203,9 @@ TEST_F(IpInversionTest, AValueHeldAtItsLimitIsNamedInTheStatusBar) {
   StationData& st = Install(s);
   InvertOneStation(st, st);
   EXPECT_DOUBLE_EQ(st.Params[0][0], 60.0);
-  EXPECT_EQ(recorder.Last, "At a parameter limit: Resistivity 1 = 60");
+  // The run's closing note comes first, then the values at a limit.
+  EXPECT_EQ(recorder.Last.rfind("Inversion done", 0), 0u) << recorder.Last;
+  EXPECT_NE(recorder.Last.find(". At a parameter limit: Resistivity 1 = 60"), std::string::npos) << recorder.Last;
 }
 
 }  // namespace

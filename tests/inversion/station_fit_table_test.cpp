@@ -192,7 +192,7 @@ void ExpectRowsEndWell(const std::vector<TableRow>& rows) {
                   r.plain.Iterations, r.plain.Forward, r.reference.Objective, r.reference.Chi, r.reference.Iterations,
                   r.reference.Responses);
     for (const TableRow& r : rows)
-      if (r.ip.Note.rfind("At a parameter limit", 0) == 0) std::printf("  %s: %s\n", r.name.c_str(), r.ip.Note.c_str());
+      if (r.ip.Note.find("At a parameter limit") != std::string::npos) std::printf("  %s: %s\n", r.name.c_str(), r.ip.Note.c_str());
     for (const TableRow& r : rows)
       if (r.clicks > 0)
         std::printf("  %s clicked on %d more times: %.4g (3%% %.3g), %d iterations, %ld forward computations in all\n",
@@ -259,6 +259,8 @@ class StationFitTableTest : public InversionTest {
   void TearDown() override {
     TrustRegionSteps = true;
     GeodesicAcceleration = true;
+    FewLayerSolver = false;
+    FewLayerOtherStarts = true;
     TrustRegionWalk = true;
     TrustRegionFirstGrid = true;
     FirstStepReach = 0.8;

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "core/file_types.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -129,7 +130,9 @@ NemfisExportOptions Tnemfrm::Options() const {
 
 bool Tnemfrm::WriteChosen(const QString& FileName) {
   std::string written, message;
-  if (!WriteNemfisDatabase(FileName.toStdString(), profile_, Options(), written, message)) {
+  // Every station of the survey: progress in the status bar, Esc stops it.
+  ExportProgress progress(WithExtension(FileName.toStdString(), ".dat"));
+  if (!WriteNemfisDatabase(FileName.toStdString(), profile_, Options(), written, message, &progress)) {
     CurrentPrompt().ShowMessage(message);
     return false;
   }

@@ -62,7 +62,9 @@ bool Tsgyfrm::WriteChosen(const QString& FileName) {
   const SegyOptions o = Options();
   const std::string file = WithExtension(FileName.toStdString(), ".sgy");
   std::string message;
-  if (!WriteSegy(file, stations_, o, message)) {
+  // A long line takes a while: progress in the status bar, Esc stops it.
+  ExportProgress progress(file);
+  if (!WriteSegy(file, stations_, o, message, &progress)) {
     CurrentPrompt().ShowMessage(message);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "core/file_types.h"
 #include "core/prompt.h"
 
 Texp2df::Texp2df(const ProfileData& Profile, bool TimeDomainData, QWidget* parent)
@@ -78,7 +79,9 @@ bool Texp2df::DetectSetup() {
 
 bool Texp2df::WriteChosen(const QString& FileName) {
   std::string written, message;
-  if (!WriteT2d(FileName.toStdString(), profile_, timeDomain_, FormState(), written, message)) {
+  // A long line takes a while: progress in the status bar, Esc stops it.
+  ExportProgress progress(WithExtension(FileName.toStdString(), ".t2d"));
+  if (!WriteT2d(FileName.toStdString(), profile_, timeDomain_, FormState(), written, message, &progress)) {
     CurrentPrompt().ShowMessage(message);
     return false;
   }

@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "core/prompt.h"
+#include "uikit/asking_window.h"
 
 std::string EncodeJpegFrame(const QImage& picture, int width, int height, int quality) {
   QImage frame = picture.convertToFormat(QImage::Format_RGB888);
@@ -73,7 +75,8 @@ void Tvidfrm::ButtonStartStop() {
     std::string message;
     if (first.isNull() || !writer_.Open(FileName, first.width(), first.height(), FrameTime * 1000, message)) {
       LastError = first.isNull() ? QString("Nothing to film") : QString::fromStdString(message);
-      QMessageBox::warning(this, "Record video", LastError);
+      const AskingFrom asker(this);  // the box opens over this window, which stays on top
+      CurrentPrompt().ShowMessage(LastError.toStdString());
       return;
     }
     countdown_ = 120;
@@ -82,17 +85,35 @@ void Tvidfrm::ButtonStartStop() {
     return;
   }
   showTimer_->stop();
-  writer_.Close();
+  if (!writer_.Close()) {
+    // The film could not be completed: there is none, and the one before
+    // stays. The window closes as after a film, without one.
+    RecordingFailed();
+    close();
+    return;
+  }
   result_ = 1;
   status_->setText(QString::fromStdString(FileName));
   close();
+}
+
+void Tvidfrm::RecordingFailed() {
+  writer_.Abandon();
+  showTimer_->stop();
+  LastError = QString::fromStdString(writer_.Error()) + ". The recording has stopped; the film before is kept.";
+  status_->setText("Recording stopped");
+  const AskingFrom asker(this);
+  CurrentPrompt().ShowMessage(LastError.toStdString());
 }
 
 void Tvidfrm::GrabFrame() {
   if (!writer_.IsOpen() || !grab_) return;
   const QImage picture = grab_();
   if (picture.isNull()) return;
-  writer_.AddFrame(EncodeJpegFrame(picture, writer_.Width(), writer_.Height()));
+  // A frame that cannot be written (a full disk) ends the recording at once:
+  // a film with a hole, or cut off with no word, is no film.
+  const std::string jpeg = EncodeJpegFrame(picture, writer_.Width(), writer_.Height());
+  if (!jpeg.empty() && !writer_.AddFrame(jpeg)) RecordingFailed();
 }
 
 void Tvidfrm::ShowTime() {
@@ -111,8 +132,10 @@ void Tvidfrm::ToggleRotation() {
 void Tvidfrm::closeEvent(QCloseEvent* e) {
   if (writer_.IsOpen()) {
     showTimer_->stop();
-    writer_.Close();
-    result_ = 1;
+    if (writer_.Close())
+      result_ = 1;
+    else
+      RecordingFailed();
   }
   if (result_ == -1) result_ = 0;
   QWidget::closeEvent(e);

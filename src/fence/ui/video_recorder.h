@@ -26,12 +26,13 @@ class Tvidfrm : public QWidget {
   Tvidfrm(std::function<QImage()> grab, QTimer* rotationTimer, QWidget* parent = nullptr);
   ~Tvidfrm() override;
 
-  std::string FileName;         // the film; replaced by every new film
+  std::string FileName;         // the film; replaced by every new film once that is complete
   int FrameTime = 67;           // milliseconds
   int Result() const { return result_; }  // -1 open, 0 closed without a film, 1 film finished
   bool Recording() const { return writer_.IsOpen(); }
   int Countdown() const { return countdown_; }
   const AviWriter& Writer() const { return writer_; }
+  // Why the recording did not start, or stopped by itself.
   QString LastError;
 
   void ButtonStartStop();
@@ -48,6 +49,8 @@ class Tvidfrm : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // A write failed: the unfinished film is removed and the user told.
+  void RecordingFailed();
   std::function<QImage()> grab_;
   QTimer* rotation_ = nullptr;
   QTimer* grabTimer_ = nullptr;

@@ -14,6 +14,7 @@
 #include "chartkit/tagged_text.h"
 #include "core/array_helpers.h"
 #include "core/atomic_file.h"
+#include "core/command_failure.h"
 #include "core/number_text.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -141,10 +142,10 @@ TModelSection::TModelSection(QWidget* parent) : Chart(parent) {
 }
 
 TModelSection::~TModelSection() {
-  SaveSettings();
+  WithoutThrowing("saving the model section's settings", [this] { SaveSettings(); });
   if (BoundaryDrawing.Section == this) {
     // The looks given to the boundary lines outlive this section.
-    StoreBoundaryStyles();
+    WithoutThrowing("saving the boundary lines' looks", [this] { StoreBoundaryStyles(); });
     BoundaryDrawing.Section = nullptr;
   }
 }

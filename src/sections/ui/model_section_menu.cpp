@@ -40,7 +40,7 @@ void TModelSection::BuildSectionMenu() {
   separator();                                                                                         // 4
   item("Setup", "Model section settings");                                                             // 5
   item("Print preview", "");                                                                           // 6
-  item("Refresh section", "Rebuids model sections, refresh colorscale and depth range");                // 7
+  item("Refresh section", "Rebuilds model sections, refresh colorscale and depth range");                // 7
   item("Save picture", "Saves model section to graphic format file");                                  // 8
   item("Output settings", "Scale and resolution  settings for output image(for bmp only)");            // 9
   separator();                                                                                         // 10

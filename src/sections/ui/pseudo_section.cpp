@@ -12,6 +12,7 @@
 #include "chartkit/chart_settings_store.h"
 #include "chartkit/tagged_text.h"
 #include "core/atomic_file.h"
+#include "core/command_failure.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -193,7 +194,9 @@ TPseudoSection::TPseudoSection(QWidget* parent) : Chart(parent) {
   BottomAxis().OnAxisChange = axisChanged;
 }
 
-TPseudoSection::~TPseudoSection() { SaveSettings(); }
+TPseudoSection::~TPseudoSection() {
+  WithoutThrowing("saving the pseudo-section's settings", [this] { SaveSettings(); });
+}
 
 double TPseudoSection::VerticalOffset() const { return AxisOf(AxisSide::Left).LabelOffset; }
 double TPseudoSection::VerticalFactor() const { return AxisOf(AxisSide::Left).LabelFactor; }

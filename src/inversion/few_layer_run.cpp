@@ -1,0 +1,240 @@
+// The few-layer (standard style) station run on the bounded least-squares
+// solver, the other starts it tries where it ends trapped on its limits, and
+// the closing note every station run leaves in the status bar.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/layer_primitives.h"
+#include "core/number_text.h"
+#include "core/progress_observer.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/station_misfit.h"
+#include "forward/late_time_resistivity.h"
+#include "inversion/start_model.h"
+#include "inversion/station_inversion.h"
+#include "inversion/station_least_squares.h"
+#include "inversion/view_inputs.h"
+
+bool FewLayerSolver = false;
+bool FewLayerOtherStarts = true;
+
+namespace {
+
+// The solver's relative-reduction tolerance (MINPACK's ftol): the run has
+// converged where both the actual and the predicted fall of the objective of
+// a step are below this share of it. A reader cannot tell a misfit apart that
+// moves by less; the table in docs/inversion-real-data.md was measured with it.
+constexpr double kReductionTolerance = 1e-6;
+// A run cut off by the iteration cap while its last step still lowered the
+// objective by more than this share of it says so.
+constexpr double kStillGaining = 1e-4;
+// The share of its objective by which a line run's station at the noise may
+// still be able to fall when the run ends it.
+constexpr double kNoiseStopShare = 0.01;
+
+bool SameScales(const std::vector<InversionDatum>& a, const std::vector<InversionDatum>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].Scale != b[k].Scale || a[k].Weight != b[k].Weight) return false;
+  return true;
+}
+
+}  // namespace
+
+bool StationInversion::UsesBoundedSolver() const {
+  // The standard style's own fit of one station outside a line run: a plain
+  // weighted least-squares problem. The smooth and focused styles (a smoothing term whose weight
+  // changes as the run goes), the 1.5D windows and tied passes, the averaged
+  // Jacobian and a fixed damping keep their own step control.
+  // Joint VES and MT runs, static shifts and permeability keep it too: their
+  // entries were tuned with it and are not yet measured on this one. So do
+  // runs with a chargeability free: within the default 20 iterations the
+  // trust region with its geodesic acceleration and its second path through
+  // a fit without polarisation comes closer to the converged fit of a
+  // sign-reversing sounding (the five-layer sounding with a chargeable
+  // conductive top of the IP tests: 1.9 times the plain fit on this solver,
+  // within 1.2 on the trust region).
+  if (FollowsSignReversal) return false;
+  const bool plainEntries = std::none_of(Params.begin(), Params.end(), [](const InversionParameter& e) {
+    return e.Kind == 4 || e.Kind == 6;
+  });
+  const bool curvesOnly =
+      std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
+  // The equivalence analysis's held re-fits keep it as well: they end on the
+  // damping grid's flat-step rule, which their count of re-fits was set with.
+  return FewLayerSolver && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
+         !Rules.HeldRefit &&
+         Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
+         plainEntries && curvesOnly;
+}
+
+void StationInversion::BoundedRun() {
+  StationData& st = Cur();
+  LeastSquaresEnd end = LeastSquaresEnd::Converged;
+  bool targetReached = false;
+  double lastReduction = 0;
+  // The data scales and robust weights are held while the solver runs (its
+  // objective must not change under it); where they change at its end it
+  // runs again on the new ones, within the iterations left.
+  for (int pass = 0; pass < 4 && Iteration < MaxIterations && !Stopped; ++pass) {
+    StationLeastSquares problem(*this);
+    BoundedLeastSquaresOptions options;
+    options.MaxIterations = MaxIterations - Iteration;
+    options.MaxEvaluations = 1 << 20;
+    options.FTolerance = kReductionTolerance;
+    options.XTolerance = 1e-10;
+    double previous = problem.BestSumOfSquares();
+    options.Progress = [&](int, double sum) {
+      ++Iteration;
+      CountIteration();
+      problem.ToBest();
+      StationMisfit(st);
+      if (InvertThicknesses)
+        DepthsFromThicknesses(st);
+      else
+        ThicknessesFromDepths(st);
+      if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
+      CurrentProgress().Progress(
+          5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+      if (Stop()) return false;
+      // The target misfit ("MinRelerr") ends the run as it ends the damping
+      // grid's.
+      if (st.Misfit < MinRelativeError) {
+        targetReached = true;
+        return false;
+      }
+      // A line run ends a station at the noise of its data once the
+      // iterations left, each gaining what the last one did, could not move
+      // its objective by a share a reader would see.
+      const double gain = previous > 0 ? (previous - sum) / previous : 0.0;
+      previous = sum;
+      if (Rules.StopAtNoise && (MaxIterations - Iteration) * gain <= kNoiseStopShare && ChiSquareAtErrors() <= 1.0) {
+        AtNoise = true;
+        return false;
+      }
+      return true;
+    };
+    const BoundedLeastSquaresResult r = SolveBoundedLeastSquares(problem, problem.Current(), options);
+    problem.ToBest();
+    end = r.End;
+    lastReduction = r.LastReduction;
+    if (Stopped || AtNoise || targetReached || r.End == LeastSquaresEnd::Failed) break;
+    const std::vector<InversionDatum> before = Data;
+    UpdateDataScales();
+    if (RobustWeights) RobustReweightData();
+    if (SameScales(before, Data)) break;
+  }
+  StillGaining = !Stopped && end == LeastSquaresEnd::IterationLimit && lastReduction > kStillGaining;
+}
+
+bool StationInversion::TrappedAboveNoise() const {
+  // Above the noise of its data a few-layer fit may sit in one of several
+  // minima (on the hb table a third of the runs from half-spaces ended in
+  // one 1.3 to 17 times the lowest of their model class), most visibly in
+  // the corners of its limits: every chargeability at 0 after the path
+  // crossed the plateau without polarisation, layers squeezed to the
+  // thickness floor. Any fit above the noise counts.
+  return ChiSquareAtErrors() > 1.0;
+}
+
+namespace {
+
+// The median late-time apparent resistivity of the station's first receiver
+// over the gates that give one; 0 when none does.
+double LateTimeResistivity(const po& P, const StationData& s) {
+  if (s.Data[1].empty()) return 0.0;
+  arofdoubleM rho;
+  LateTimeApparentResistivity(s.Setup, 0, P.Profile.Times, rho, 1.0, s.Data[1][0]);
+  std::vector<double> ok;
+  // The later half of the usable gates: the early ones see the top layer only.
+  for (double v : rho)
+    if (v != MissingValue && v > 0 && std::isfinite(v)) ok.push_back(v);
+  if (ok.empty()) return 0.0;
+  ok.erase(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(ok.size() / 2));
+  std::sort(ok.begin(), ok.end());
+  return ok[ok.size() / 2];
+}
+
+}  // namespace
+
+std::vector<StationData> StationInversion::OtherStarts(const StationData& Start) const {
+  std::vector<StationData> starts;
+  const size_t n = Start.Params[0].size();
+  if (n == 0) return starts;
+  // The start the program makes for an imported sounding, in the run's
+  // number of layers: its resistivities and thicknesses, the rest as the
+  // run's start has it.
+  StationData import = Start;
+  AutoStartModel(import, ForwardModelDefaultDivideType, ForwardModelDefaultParamType,
+                 ForwardModelDefaultDimensionIndex, static_cast<int>(n), ForwardModelDefaultThicknessKoeff,
+                 ForwardModelDefaultParamKoeff);
+  if (import.Params[0].size() == n && import.Thickness.size() + 1 == n) {
+    StationData s = Start;
+    s.Params[0] = import.Params[0];
+    s.Thickness = import.Thickness;
+    DepthsFromThicknesses(s);
+    starts.push_back(s);
+  }
+  // A half-space at the late-time apparent resistivity, on the start's
+  // layers.
+  const double rho = LateTimeResistivity(P, Start);
+  if (rho > 0) {
+    StationData s = Start;
+    for (size_t k = 0; k < n; ++k)
+      if (!(k < s.ParamFixed[0].size() && s.ParamFixed[0][k]))
+        s.Params[0][k] = std::clamp(rho, ParamMinLimits[0], ParamMaxLimits[0]);
+    starts.push_back(s);
+  }
+  return starts;
+}
+
+void StationInversion::TryOtherStarts(const StationData& Start) {
+  StationData& st = Cur();
+  StartDepths = st.Depth;
+  if (!SetUp()) return;
+  ComputeWindowResponses(false);
+  if (!TrappedAboveNoise()) return;
+  StationData best = st;
+  double bestObjective = DataObjectiveOfStation();
+  const bool gaining = StillGaining;
+  for (const StationData& from : OtherStarts(Start)) {
+    if (Stopped) break;
+    if (FollowsSignReversal) {
+      // The two paths of a run with the Cole-Cole values free, from this
+      // start; it keeps the better of them and the present fit.
+      st = best;
+      PolarisationAfterResistivity(from);
+    } else {
+      st = from;
+      StartDepths = st.Depth;
+      if (!SetUp()) continue;
+      Iterate();
+      SmoothingFactor = RememberedSmoothing;
+    }
+    if (Stopped) break;
+    const double objective = DataObjectiveOfStation();
+    if (objective < bestObjective) {
+      bestObjective = objective;
+      best = st;
+      StartKept = false;
+    }
+  }
+  st = best;
+  StillGaining = gaining && !Stopped;
+  StartDepths = st.Depth;
+  SetUp();
+}
+
+std::string ClosingNote(double Misfit, double Chi, bool Stopped) {
+  const std::string misfit = "misfit " + FloatToStrFixed(Misfit, 2, true) + " %";
+  if (Stopped) return "Inversion stopped: " + misfit;
+  if (!std::isfinite(Chi)) return "Inversion done: " + misfit;
+  if (Chi <= 1.0) return "Inversion done: " + misfit + ", at the noise of the data";
+  return "Inversion done above the noise of the data: " + misfit + ", chi-square " + FloatToStrGeneral(Chi, 3) +
+         " per point. Try another start model, the global search or more iterations";
+}
