@@ -7,6 +7,16 @@
 
 std::string StationRunClosingText(const StationRunEnd& End) {
   std::string text;
+  // A run that closes on its own line (how it ended, its misfit and, above
+  // the noise, what to try) is shown as it stands, with the iterations made.
+  if (!End.Stopped && End.Note.rfind("Inversion ", 0) == 0) {
+    text = End.Note;
+    const size_t percent = text.find(" %");
+    if (End.Iterations > 0 && percent != std::string::npos)
+      text.insert(percent + 2,
+                  " after " + std::to_string(End.Iterations) + (End.Iterations == 1 ? " iteration" : " iterations"));
+    return text;
+  }
   if (End.Iterations <= 0 && !End.Stopped) {
     // The run found nothing to change: no value free, or no data to fit.
     text = "Inversion ended without an iteration: the station has no free value or no data to fit";

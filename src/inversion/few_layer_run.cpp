@@ -93,14 +93,7 @@ void StationInversion::BoundedRun() {
       ++Iteration;
       CountIteration();
       problem.ToBest();
-      StationMisfit(st);
-      if (InvertThicknesses)
-        DepthsFromThicknesses(st);
-      else
-        ThicknessesFromDepths(st);
-      if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
-      CurrentProgress().Progress(
-          5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+      ShowIteration(st);
       if (Stop()) return false;
       // The target misfit ("MinRelerr") ends the run as it ends the damping
       // grid's.
@@ -235,6 +228,6 @@ std::string ClosingNote(double Misfit, double Chi, bool Stopped) {
   if (Stopped) return "Inversion stopped: " + misfit;
   if (!std::isfinite(Chi)) return "Inversion done: " + misfit;
   if (Chi <= 1.0) return "Inversion done: " + misfit + ", at the noise of the data";
-  return "Inversion done above the noise of the data: " + misfit + ", chi-square " + FloatToStrGeneral(Chi, 3) +
+  return "Inversion done: " + misfit + ", above the noise of the data: chi-square " + FloatToStrGeneral(Chi, 3) +
          " per point. Try another start model, the global search or more iterations";
 }

@@ -72,6 +72,17 @@ constexpr double kConvergedShare = 1e-4;
 constexpr int kHandOverFlatSteps = 2;
 }  // namespace
 
+void StationInversion::ShowIteration(StationData& st) {
+  StationMisfit(st);
+  if (InvertThicknesses)
+    DepthsFromThicknesses(st);
+  else
+    ThicknessesFromDepths(st);
+  if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
+  CurrentProgress().Progress(
+      5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+}
+
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
 void CountIteration() { iterationCount.fetch_add(1, std::memory_order_relaxed); }
 
@@ -320,15 +331,8 @@ void StationInversion::Iterate() {
     }
     // 23.
     if (Stop()) break;
-    StationMisfit(st);
     // 24.
-    if (InvertThicknesses)
-      DepthsFromThicknesses(st);
-    else
-      ThicknessesFromDepths(st);
-    if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
-    CurrentProgress().Progress(
-        5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
+    ShowIteration(st);
     xPrev = xs;
     UpdateDataScales();
     if (RobustWeights) RobustReweightData();

@@ -438,6 +438,9 @@ class StationInversion {
   double FreeOf(const InversionParameter& e, double v) const;
   double ValueOf(const InversionParameter& e, double y) const;
   bool Stop();
+  // The station's misfit and depths after an iteration, on the chart (where
+  // iterations are shown) and on the status bar's progress line.
+  void ShowIteration(StationData& st);
 };
 
 // A sounding of a line run whose residual (root mean square of its weighted

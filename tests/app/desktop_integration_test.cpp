@@ -86,6 +86,11 @@ TEST(CommandLine, HelpVersionAndMistakesNeedNoDisplay) {
       EXPECT_TRUE(r.err.contains(c.inErr)) << name.toStdString() << ": " << r.err.toStdString();
     }
   }
+  // "--help-all" is taken as "--help": the same text, which promises no Qt
+  // options the program does not list.
+  const ProgramRun help = RunProgram({"--help"});
+  EXPECT_EQ(RunProgram({"--help-all"}).out, help.out);
+  EXPECT_FALSE(help.out.contains("Qt specific")) << help.out.toStdString();
   // The version printed is the one the About box shows.
   EXPECT_EQ(RunProgram({"--version"}).out.trimmed().split(' ').value(1), QString(QORV_VERSION));
 }

@@ -118,7 +118,8 @@ TEST_F(FewLayerFitTest, SignReversingSoundingEndsAtTheNoiseOrSaysSo) {
       EXPECT_LT(chi, 1.5) << "half-space of " << row.rho << " Ohm m";
     }
     if (!(chi < 1.5)) {
-      EXPECT_EQ(cost.Note.rfind("Inversion done above the noise of the data: misfit ", 0), 0u) << cost.Note;
+      EXPECT_EQ(cost.Note.rfind("Inversion done: misfit ", 0), 0u) << cost.Note;
+      EXPECT_NE(cost.Note.find(", above the noise of the data: chi-square "), std::string::npos) << cost.Note;
     }
   }
 }
@@ -140,7 +141,8 @@ TEST_F(FewLayerFitTest, RunEndsOnItsClosingNote) {
   InstallProgress(&note);
   MaxIterations = 1;
   InvertOneStation(s, s, Project);
-  EXPECT_EQ(note.Note.rfind("Inversion done above the noise of the data: misfit ", 0), 0u) << note.Note;
+  EXPECT_EQ(note.Note.rfind("Inversion done: misfit ", 0), 0u) << note.Note;
+  EXPECT_NE(note.Note.find(", above the noise of the data: chi-square "), std::string::npos) << note.Note;
   EXPECT_NE(note.Note.find("Try another start model, the global search or more iterations"), std::string::npos)
       << note.Note;
   MaxIterations = 30;

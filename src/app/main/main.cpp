@@ -79,7 +79,11 @@ CommandLine ReadCommandLine(int argc, char** argv) {
                    qPrintable(parser.errorText()), qPrintable(name));
       line.exitCode = 2;
     } else if (wantsHelp) {
-      std::fputs(qPrintable(parser.helpText()), stdout);
+      // Qt's own line for "--help-all" promises Qt's options, which this
+      // program does not list: the option is taken as "--help" and not shown.
+      QStringList lines = parser.helpText().split('\n');
+      lines.removeIf([](const QString& l) { return l.trimmed().startsWith("--help-all"); });
+      std::fputs(qPrintable(lines.join('\n')), stdout);
       line.exitCode = 0;
     } else {
       std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
