@@ -26,6 +26,7 @@
 
 #include "../tests/inversion/few_layer_table.h"
 #include "../tests/inversion/plain_fit.h"
+#include "../tests/inversion/run_threads.h"
 #include "bench_support.h"
 #include "core/run_settings.h"
 #include "forward/forward_engine.h"
@@ -42,20 +43,7 @@ void EngineModel(StationData& s, const ararofdoubleM& mask, const ProfileData& p
 template <class F>
 void InParallel(int n, F f) {
   const char* env = std::getenv("QORV_TABLE_THREADS");
-  const int threads = env ? std::max(1, std::atoi(env)) : 4;
-  std::atomic<int> next{0};
-  const RunSettings settings = CurrentRunSettings();
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      const ScopedRunSettings scoped(settings);
-      SetFlushToZero();
-      ForwardEngine engine;
-      ForwardEngine* kept = InstallThreadForwardEngine(&engine);
-      for (int i = next++; i < n; i = next++) f(i);
-      InstallThreadForwardEngine(kept);
-    });
-  for (auto& t : pool) t.join();
+  RunOnThreads(env ? std::max(1, std::atoi(env)) : 4, n, f);
 }
 
 double Median(std::vector<double> v) {

@@ -146,7 +146,12 @@ class MainWindowBridge : public MainWindowServices {
     lines_->setCurrentIndex(itemIndex);
   }
   void SetStatusText(int panel, const std::string& text) override {
-    if (QLabel* l = form_->StatusPanel(panel)) l->setText(QString::fromStdString(text));
+    if (QLabel* l = form_->StatusPanel(panel)) {
+      // A run's closing line can be longer than the window is wide: the
+      // panel's hint holds it whole.
+      l->setText(QString::fromStdString(text));
+      l->setToolTip(l->text());
+    }
   }
   void SetModelTableCaption(const std::string& text) override { SetModelTableWindowCaption(text); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -136,12 +135,6 @@ std::string DirectionName(int Kind, bool Thickness, int Layer, bool Up) {
   return name + " " + std::to_string(Layer + 1) + (Up ? " up" : " down");
 }
 
-std::string ShortNumber(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", v);
-  return text;
-}
-
 // StopRequested is the user's word for this calculation only.
 struct StopFlagReset {
   ~StopFlagReset() { StopRequested = false; }
@@ -187,7 +180,7 @@ bool FindEquivalentModels(int Kind, std::vector<EquivalentModel>& Models, double
     // the text moves with the work, not only with the values.
     auto progress = [&](const std::string& direction, double v, int round) {
       CurrentProgress().Progress(0, "Equivalence models: value " + std::to_string(done + 1) + " of " +
-                                        std::to_string(total) + ", " + direction + " to " + ShortNumber(v) +
+                                        std::to_string(total) + ", " + direction + " to " + FloatToStrGeneral(v, 4) +
                                         ", re-fit " + std::to_string(report.Refits) +
                                         (round > 0 ? " (again, " + std::to_string(round + 1) + ")" : std::string()) +
                                         "; " + std::to_string(Models.size()) + " model" +

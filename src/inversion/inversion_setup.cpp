@@ -478,7 +478,9 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // Every run ends on a note of how it ended, never on its last progress
   // line: the fit's misfit, and whether it reached the noise of the data.
   double chi = std::numeric_limits<double>::infinity();
-  if (!window && !Stopped && !Rules.HeldRefit) {
+  // A line run reports its stations in its own summary: the extra forward
+  // computation of this chi-square would be spent on a note nobody reads.
+  if (!window && !Stopped && !Rules.HeldRefit && !Rules.LineRun) {
     // A fresh set-up of the model the run ends with, taken back after: the
     // run's own lists (a shift's value among them) stay as the run left them.
     const Snapshot kept = Keep();

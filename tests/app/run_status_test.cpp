@@ -103,6 +103,8 @@ TEST_F(RunStatusTest, ARunOfOneStationEndsOnAClosingLine) {
     const QString line = RunLine(w);
     EXPECT_TRUE(line.startsWith(c.head)) << line.toStdString();
     EXPECT_FALSE(line.startsWith("Iteration")) << line.toStdString();
+    // The whole line stays readable where the window cuts it.
+    EXPECT_EQ(w.StatusPanel(5)->toolTip(), w.StatusPanel(5)->text());
     if (c.end != End::Failed) {
       const std::string misfit = FloatToStrFixed(Project.Profile.Stations[0].Misfit, 2, true) + " %";
       EXPECT_TRUE(line.contains(QString::fromStdString(misfit))) << line.toStdString() << " / " << misfit;

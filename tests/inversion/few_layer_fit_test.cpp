@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "core/number_text.h"
-#include "core/run_settings.h"
 #include "few_layer_table.h"
-#include "forward/forward_engine.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion_fixture.h"
 #include "ip_fixture.h"
+#include "run_threads.h"
 
 namespace {
 
@@ -30,25 +29,6 @@ class FewLayerFitTest : public InversionTest {
     InversionTest::TearDown();
   }
 };
-
-// Runs f(i) for i in [0, n) on two threads, each with the settings of the
-// test's thread and a forward engine of its own (as a line run's workers).
-template <class F>
-void OnTwoThreads(int n, F f) {
-  std::atomic<int> next{0};
-  const RunSettings settings = CurrentRunSettings();
-  std::vector<std::thread> pool;
-  for (int t = 0; t < 2; ++t)
-    pool.emplace_back([&] {
-      const ScopedRunSettings scoped(settings);
-      SetFlushToZero();
-      ForwardEngine engine;
-      ForwardEngine* kept = InstallThreadForwardEngine(&engine);
-      for (int i = next++; i < n; i = next++) f(i);
-      InstallThreadForwardEngine(kept);
-    });
-  for (auto& t : pool) t.join();
-}
 
 // A seeded sample of the table (soundings x windows x starts x IP; the whole
 // table is bench_few_layer_table's): every run ends within 1.25 times the
@@ -62,7 +42,7 @@ TEST_F(FewLayerFitTest, HbSampleEndsAtTheBestConvergedFitOrSaysSo) {
   const po survey = Project;
   const std::vector<few_layer_table::Case> cases = few_layer_table::Sample(4, 20261218);
   std::vector<few_layer_table::Row> rows(cases.size());
-  OnTwoThreads(static_cast<int>(cases.size()), [&](int i) { rows[i] = few_layer_table::RunCase(survey, cases[i]); });
+  RunOnThreads(2, static_cast<int>(cases.size()), [&](int i) { rows[i] = few_layer_table::RunCase(survey, cases[i]); });
   for (const auto& r : rows) {
     if (std::getenv("QORV_TABLE_VERBOSE"))
       std::printf("%-28s start %10.4g end %10.4g reference %10.4g (own start %10.4g) %3d it %5ld fw  %s\n",

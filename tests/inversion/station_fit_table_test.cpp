@@ -15,16 +15,15 @@
 #include <string>
 #include <thread>
 
-#include "core/run_settings.h"
 #include <vector>
 
 #include "graphite_survey.h"
 #include "inversion/inversion_drivers.h"
 #include "inversion/station_inversion.h"
 #include "converged_fit.h"
-#include "forward/forward_engine.h"
 #include "inversion_fixture.h"
 #include "ip_fixture.h"
+#include "run_threads.h"
 
 namespace {
 
@@ -119,25 +118,9 @@ RunEnd ClickWhileCutOff(po& P, const RunEnd& first, int& clicks) {
 // Runs f(i) for i in [0, n) on a few threads.
 template <class F>
 void ForEachInParallel(int n, F f) {
-  std::atomic<int> next{0};
   const char* env = std::getenv("QORV_TABLE_THREADS");
   const int threads = env ? std::max(1, std::atoi(env)) : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-  std::vector<std::thread> pool;
-  // The inversion settings are each thread's own: the workers compute with
-  // the ones the test set on its own thread, as a line run's threads do.
-  const RunSettings settings = CurrentRunSettings();
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      const ScopedRunSettings scoped(settings);
-      // Each thread computes with a forward engine of its own, as the line
-      // runs' threads do.
-      SetFlushToZero();
-      ForwardEngine engine;
-      ForwardEngine* kept = InstallThreadForwardEngine(&engine);
-      for (int i = next++; i < n; i = next++) f(i);
-      InstallThreadForwardEngine(kept);
-    });
-  for (auto& t : pool) t.join();
+  RunOnThreads(threads, n, f);
 }
 
 void SetColeCole(StationData& s, bool free) {
