@@ -224,7 +224,21 @@ void StationInversion::Iterate() {
     // 19. (The window flashes its run button by its own timer.)
     // 20.
     W = BuildSmoothingOperator();
-    Wp = InversionStyle == 0 ? W : BuildSmoothingHessian();
+    if (InversionStyle == 0) {
+      Wp = W;
+    } else {
+      // The damping's shape takes the derivative of its link weights about
+      // the last step (the previous iteration's model as reference), also
+      // where the smoothing term measures the model against the median
+      // model: taken about the model's whole roughness, that derivative
+      // reshaped the damping so far that a run without smoothing stalled
+      // (a graphite sounding at an objective of 4.7e-4 where 1e-5 is
+      // reached).
+      const arofdoubleM reference = m0;
+      if (ReferenceKindInUse() != ReferenceModelKind) m0 = xPrev;
+      Wp = BuildSmoothingHessian();
+      m0 = reference;
+    }
     if (Criteria) {
       CriteriaValues = CorrelationCriteria(x);
       G = CorrelationCriteriaGradient(x);
@@ -478,7 +492,7 @@ double StationInversion::DistanceToWindowMean(const std::vector<InversionParamet
   return sum;
 }
 
-double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawChange) const {
+double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawChange, double FloorPercent) const {
   const StationData& st = Cur();
   // The scatter of each receiver's decay, for the points without an error
   // of their own (time-domain signals only: a frequency-domain point needs
@@ -492,6 +506,7 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
       const double s = CurveScatter(P.Profile.Times, st.Data[1][m], &runs);
       scatter[m] = ScatterLowerBound(s, runs);
     }
+  const double floor = std::max(FloorPercent, 0.0) / 100.0;
   std::vector<double> residuals, errors;
   for (size_t k = 0; k < Data.size(); ++k) {
     const InversionDatum& dt = Data[k];
@@ -499,7 +514,11 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
     if (dt.RawCalculated == MissingValue || dt.RawObserved == 0) return std::numeric_limits<double>::infinity();
     double e = PointRelativeError(PointWeight(st, dt), 0.0);
     if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
+    // A point of unknown error stays unknown: the floor is a bound on the
+    // errors known, not a guess of the noise.
+    if (e > 0) e = std::max(e, floor);
     const double calculated = dt.RawCalculated + (RawChange && k < RawChange->size() ? (*RawChange)[k] : 0.0);
+    if (!std::isfinite(calculated)) return std::numeric_limits<double>::infinity();
     residuals.push_back((dt.RawObserved - calculated) / std::fabs(dt.RawObserved));
     errors.push_back(e);
   }

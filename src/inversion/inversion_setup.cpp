@@ -488,7 +488,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     StartDepths = Cur().Depth;
     if (SetUp()) {
       ComputeWindowResponses(false);
-      chi = ChiSquareAtErrors();
+      chi = ChiSquareInUse();
     }
     Restore(kept);
     StartDepths = keptDepths;

@@ -104,37 +104,11 @@ int StationInversion::ReferenceKindInUse() const {
   return ReferenceModelKind;
 }
 
-double StationInversion::ChiSquareInUse(const arofdoubleM* Predicted) const {
-  const StationData& st = Cur();
-  const double floor = std::max(DataErrorFloor, 0.0) / 100.0;
-  // Points without an error of their own take the scatter of their decay
-  // (time-domain signals), as the stop at the noise does.
-  std::vector<double> scatter(st.Data[1].size(), 0.0);
-  if (TimeDomain)
-    for (size_t m = 0; m < scatter.size(); ++m) {
-      int runs = 0;
-      const double s = CurveScatter(P.Profile.Times, st.Data[1][m], &runs);
-      scatter[m] = ScatterLowerBound(s, runs);
-    }
-  std::vector<double> residuals, errors;
-  for (size_t k = 0; k < Data.size(); ++k) {
-    const InversionDatum& dt = Data[k];
-    if (dt.Station != Current || dt.Kind > 1 || !(dt.BaseWeight > 0)) continue;
-    const double calculated = Predicted && k < Predicted->size() ? (*Predicted)[k] : dt.RawCalculated;
-    if (calculated == MissingValue || !std::isfinite(calculated) || dt.RawObserved == 0)
-      return std::numeric_limits<double>::infinity();
-    double e = PointRelativeError(PointWeight(st, dt), 0.0);
-    if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
-    // A point of unknown error stays unknown: the floor is a bound on the
-    // errors known, not a guess of the noise.
-    if (e > 0) e = std::max(e, floor);
-    residuals.push_back((dt.RawObserved - calculated) / std::fabs(dt.RawObserved));
-    errors.push_back(e);
-  }
-  return ChiSquarePerPoint(residuals, errors);
+double StationInversion::ChiSquareInUse(const arofdoubleM* RawChange) const {
+  return ChiSquareAtErrors(nullptr, RawChange, DataErrorFloor);
 }
 
-double StationInversion::PredictedChiSquareAt(double Weight) const {
+double StationInversion::PredictedChiSquareAt(double Weight, bool WithinRadius) const {
   const size_t M = Params.size(), N = Data.size();
   if (J.size() != M || H.size() != M || g.size() != M || W.size() != M) return ChiSquareInUse();
   // The smoothing term's weight in the normal equations: ObjectiveValue adds
@@ -174,7 +148,7 @@ double StationInversion::PredictedChiSquareAt(double Weight) const {
   // that a step of the radius does not reach; judged by the full step, the
   // weight would fall to nothing in the first iterations, far from the fit,
   // and the model take up roughness no later iteration removes.
-  const bool withinRadius = TrustRadius > 0 && TrustScale.size() == M;
+  const bool withinRadius = WithinRadius && TrustRadius > 0 && TrustScale.size() == M;
   for (size_t pass = 0; pass < 4; ++pass) {
     solve(0.0);
     if (withinRadius && scaledLength() > TrustRadius) {
@@ -192,14 +166,14 @@ double StationInversion::PredictedChiSquareAt(double Weight) const {
       if (!held[j] && OutwardAtLimit(Params[j], step[j]) != 0) held[j] = more = true;
     if (!more) break;
   }
-  arofdoubleM predicted(N, 0.0);
+  arofdoubleM change(N, 0.0);
   for (size_t k = 0; k < N; ++k) {
     double moved = 0;
     for (size_t j = 0; j < M; ++j)
       if (Params[j].Kind != 6 && k < J[j].size()) moved += J[j][k] * step[j];
-    predicted[k] = MovedRawValue(Data[k], moved);
+    change[k] = MovedRawValue(Data[k], moved) - Data[k].RawCalculated;
   }
-  return ChiSquareInUse(&predicted);
+  return ChiSquareInUse(&change);
 }
 
 void StationInversion::ChooseSmoothingWeight() {
@@ -220,10 +194,27 @@ void StationInversion::ChooseSmoothingWeight() {
   // settles, the promise and the step agree and the weight with them.
   OccamWeightChoice c =
       ChooseOccamWeight(Alpha0, factor * 1e-8, factor * 1e6, [&](double w) { return PredictedChiSquareAt(w); });
-  // The weight falls by no more than half an iteration: a linearisation
-  // far from the fit promises more than the steps make, and the fit is given
-  // the iterations to catch up with the weight before it falls further.
-  c.Weight = std::max(c.Weight, Alpha0 / 2.0);
+  // Where the trust region's radius has shrunk, every weight's step within it
+  // promises about the same fit and the weight would stay where it holds
+  // the model, far above the noise (a graphite sounding at a chi-square of
+  // 32 for 40 iterations): the full steps of this linearisation then tell
+  // how far the weight must yield.
+  if (!c.Reached && !(c.Weight < Alpha0) && !(ChiSquareInUse() <= 1.0)) {
+    const OccamWeightChoice full = ChooseOccamWeight(Alpha0, factor * 1e-8, factor * 1e6,
+                                                     [&](double w) { return PredictedChiSquareAt(w, false); });
+    if (full.Weight < Alpha0) c = full;
+  }
+  // The weight falls by no more than a factor 4 an iteration: a
+  // linearisation far from the fit promises more than the steps make, and
+  // the fit is given the iterations to catch up with the weight before it
+  // falls further. (A factor 2 left a graphite sounding at a chi-square of
+  // 3.9 after 180 iterations where 4 reached 1.04.)
+  c.Weight = std::max(c.Weight, Alpha0 / 4.0);
+  // The weight rises only once the fit has caught up with what the chosen
+  // weight promises: far from the fit, a linearisation that promises the
+  // noise at a larger weight made the weight rise and fall by a decade from
+  // one iteration to the next while the fit stalled.
+  if (c.Weight > Alpha0 && !(ChiSquareInUse() <= kOccamBestFitSlack * std::max(c.Chi, 1.0))) c.Weight = Alpha0;
   SmoothingWeightMoved = std::fabs(c.Weight - Alpha0) > 0.01 * Alpha0;
   Alpha0 = c.Weight;
   NoiseUnreached = !c.Reached;

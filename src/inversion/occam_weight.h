@@ -19,9 +19,13 @@ struct OccamWeightChoice {
 // The ratio of the chi-square a weight may leave above the best the tried
 // weights reach, where none reaches 1: a weight is not lowered for a gain
 // smaller than this. Where the data cannot be fitted to their noise (a
-// decay that changes sign, fitted without polarisation) the last few
-// percent of the fit are bought with resistivities at their limits.
-constexpr double kOccamBestFitSlack = 1.02;
+// decay that changes sign, fitted without polarisation) the last part of
+// the fit is bought with resistivities at their limits; Occam's answer
+// there is the smoothest model that fits nearly as well as the class
+// allows (on the graphite survey's P08 without polarisation, all gates,
+// the reference fit of the tests: a chi-square of 1,010 with 1,160-1,700
+// Ohm m, where the closest fit, 703, needs 0.01-13,000 Ohm m).
+constexpr double kOccamBestFitSlack = 1.15;
 
 // Chooses the weight in [Lowest, Highest] from Start (the weight in use):
 // where ChiOf(Start) is at most 1, the largest weight up to Highest whose

@@ -311,12 +311,14 @@ class StationInversion {
   int ReferenceKindInUse() const;
   // The current station's chi-square per point at the errors in use: each
   // point's own error (or, without one, the scatter of its decay), none
-  // below DataErrorFloor; infinity where a point has neither. Predicted: raw
-  // calculated values (one a datum) to judge instead of today's.
-  double ChiSquareInUse(const arofdoubleM* Predicted = nullptr) const;
+  // below DataErrorFloor; infinity where a point has neither. The smoothing
+  // weight is chosen and the run's closing note judged by it. RawChange as
+  // in ChiSquareAtErrors.
+  double ChiSquareInUse(const arofdoubleM* RawChange = nullptr) const;
   // The chi-square at the errors in use that the Gauss-Newton step of this
-  // iteration's linearisation reaches with the smoothing weight Weight.
-  double PredictedChiSquareAt(double Weight) const;
+  // iteration's linearisation reaches with the smoothing weight Weight
+  // (WithinRadius: the step shortened to the trust region's radius).
+  double PredictedChiSquareAt(double Weight, bool WithinRadius = true) const;
   // Sets this iteration's smoothing weight (Alpha0) once its normal
   // equations are formed: the largest weight, up to SmoothingFactor, whose
   // step fits the data to their noise (ChooseOccamWeight).
@@ -383,7 +385,10 @@ class StationInversion {
   // about a smooth curve (CurveScatter); infinity when neither is known.
   // Points: the count of points it is taken over. RawChange (one entry a
   // datum of Data): the same with each raw calculated value moved by it.
-  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr) const;
+  // FloorPercent: no known error is taken below this (percent); the errors
+  // in use are those at DataErrorFloor (ChiSquareInUse).
+  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr,
+                           double FloorPercent = 0.0) const;
   // A line run's stop on trust-region steps (Rules.StopAtNoise), after this
   // iteration's Jacobian and normal equations and before any trial: the
   // last step lowered the objective by a share LastGain of itself within a

@@ -27,6 +27,7 @@
 #include "core/progress_observer.h"
 #include "core/settings.h"
 #include "inversion/correlation_analysis.h"
+#include "inversion/occam_weight.h"
 #include "inversion/station_inversion.h"
 
 // log10 of a station's resistivity at depth z below its top.
@@ -241,19 +242,43 @@ inline OccamReferenceModel OccamReference(po P, double Floor = 0.03) {
   double muAbove = 0, chi = 0;
   double mu = 100;
   bool found = false;
+  // Each weight tried with its chi-square and solution, for the target of a
+  // sounding the class cannot fit to its noise.
+  struct Tried {
+    double mu, chi;
+    std::vector<double> y;
+  };
+  std::vector<Tried> tried;
   for (; mu >= 1e-7; mu /= 10) {
     c.mu = mu;
     occam_ref::Solve(c, y);
     chi = occam_ref::ChiOf(c);
+    tried.push_back({mu, chi, y});
     if (chi <= 1.0) {
       found = true;
       break;
     }
     muAbove = mu;
   }
-  if (found && muAbove > 0) {
-    // Bisection of log mu between the last weight above a chi-square of 1
-    // and the first at or below it.
+  double target = 1.0;
+  if (!found && !tried.empty()) {
+    // Occam's answer where the noise is out of reach: the smoothest model
+    // that fits as well as the class allows, to within the slack the
+    // program's weight choice leaves (kOccamBestFitSlack).
+    double best = std::numeric_limits<double>::infinity();
+    for (const Tried& t : tried) best = std::min(best, t.chi);
+    target = kOccamBestFitSlack * best;
+    size_t k = 0;
+    while (k < tried.size() && !(tried[k].chi <= target)) ++k;
+    if (k < tried.size()) {
+      mu = tried[k].mu;
+      y = tried[k].y;
+      muAbove = k > 0 ? tried[k - 1].mu : 0.0;
+    }
+  }
+  if (muAbove > 0 && (found || std::isfinite(target))) {
+    // Bisection of log mu between the last weight above the target and the
+    // first at or below it.
     double lo = mu, hi = muAbove;
     std::vector<double> good = y;
     for (int it = 0; it < 7; ++it) {
@@ -261,7 +286,7 @@ inline OccamReferenceModel OccamReference(po P, double Floor = 0.03) {
       std::vector<double> t = good;
       occam_ref::Solve(c, t);
       const double cm = occam_ref::ChiOf(c);
-      if (cm <= 1.0) {
+      if (cm <= target) {
         lo = c.mu;
         good = t;
       } else {

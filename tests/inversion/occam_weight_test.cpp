@@ -20,6 +20,7 @@
 #include "forward/forward_engine.h"
 #include "forward/worker_pool.h"
 #include "graphite_survey.h"
+#include "inversion/inversion_drivers.h"
 #include "inversion/occam_weight.h"
 #include "inversion/station_inversion.h"
 #include "inversion_fixture.h"
@@ -46,8 +47,9 @@ TEST(OccamWeightChoiceTest, TakesTheLargestWeightThatFitsToTheNoise) {
       {"reaches 1 exactly on a grid weight", [](double w) { return w / (0.01 / 10); }, 0.01 / 10 / 1.03, 0.01 / 10,
        true},
       // Never reaches 1 (best fit 1.5 at no smoothing): the largest weight
-      // within the slack of the best fit, 1.5 * (1 + 1e3 w) = 1.53 at 2e-5.
-      {"cannot reach 1", [](double w) { return 1.5 * (1 + 1e3 * w); }, 2e-5 / 1.03, 2e-5, false},
+      // within the slack of the best fit, 1.5 * (1 + 1e3 w) = 1.5 * slack.
+      {"cannot reach 1", [](double w) { return 1.5 * (1 + 1e3 * w); }, (kOccamBestFitSlack - 1) / 1e3 / 1.03,
+       (kOccamBestFitSlack - 1) / 1e3, false},
       // No step of any weight can be judged: the weight in use stays.
       {"no chi-square known", [inf](double) { return inf; }, 0.01, 0.01, false},
       // Steps of the larger weights fail (no finite misfit); the first weight
@@ -62,6 +64,41 @@ TEST(OccamWeightChoiceTest, TakesTheLargestWeightThatFitsToTheNoise) {
     if (r.reached) {
       EXPECT_LE(c.Chi, 1.0) << r.what;
     }
+  }
+}
+
+// The run's closing note judges the fit at the errors in use, the same the
+// smoothing weight is chosen at: a file's errors of 0.2 % on a decay with
+// 2 % noise, fitted by the three layers that made it, are at the noise with
+// the floor of 3 % and far above it without a floor.
+class ClosingNoteTest : public InversionTest {};
+
+TEST_F(ClosingNoteTest, JudgesTheFitAtTheErrorsInUse) {
+  struct Row {
+    double floor;  // percent
+    const char* says;
+  };
+  const Row table[] = {{3.0, ", at the noise of the data"}, {0.0, ", above the noise of the data: chi-square "}};
+  for (const Row& row : table) {
+    Project = po{};
+    StartTimeDomainLine();
+    DataErrorFloor = row.floor;
+    StationData s = MakeSounding(kThreeLayerTruth, true);
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (auto& curve : s.Data[1])
+      for (double& v : curve) v *= 1.0 + noise(rng);
+    for (auto& curve : s.Weights[1])
+      for (double& w : curve) w = 0.998;
+    SetModel(s, kUniformStart);
+    Project.Profile.Stations.push_back(s);
+    Project.CurrentStation = 0;
+    LastStatusNote note;
+    ProgressObserver* kept = InstallThreadProgress(&note);
+    MaxIterations = 30;
+    InvertOneStation(Project.Profile.Stations[0], s, Project);
+    InstallThreadProgress(kept);
+    EXPECT_NE(note.Note.find(row.says), std::string::npos) << "floor " << row.floor << " %: " << note.Note;
   }
 }
 
