@@ -75,7 +75,8 @@ void BM_OccamSmoothHb(benchmark::State& state) {
                   r.AppMax, v.Fit ? "" : " fit", v.Smooth ? "" : " rough", v.InRange ? "" : " range",
                   v.Said ? "" : " unsaid");
     }
-    std::printf("(* the reference cannot reach chi-square 1: its best fit)\n");
+    std::printf("(* the reference cannot reach chi-square 1: the smoothest fit within %.2f times its closest)\n",
+                kOccamBestFitSlack);
     std::printf("runs %zu, reference reaches 1 in %d; fit %d, within 2x the reference's roughness %d, in range %d, "
                 "all checks %d\n",
                 runs.size(), reached, fit, smooth, inRange, all);

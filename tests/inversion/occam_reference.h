@@ -260,6 +260,27 @@ inline OccamReferenceModel OccamReference(po P, double Floor = 0.03) {
     }
     muAbove = mu;
   }
+  if (!found && !tried.empty()) {
+    // The continuation may stall above the closest fit the class reaches:
+    // the smallest weight is solved again from the other starts and the best
+    // kept, so that the target below rests on a converged closest fit.
+    Tried& last = tried.back();
+    c.mu = last.mu;
+    for (const std::vector<double>* s : std::array<const std::vector<double>*, 2>{&flat, &own}) {
+      std::vector<double> t = *s;
+      occam_ref::Solve(c, t);
+      const double ct = occam_ref::ChiOf(c);
+      if (ct < last.chi) {
+        last.chi = ct;
+        last.y = t;
+      }
+    }
+    if (last.chi <= 1.0) {
+      found = true;
+      mu = last.mu;
+      y = last.y;
+    }
+  }
   double target = 1.0;
   if (!found && !tried.empty()) {
     // Occam's answer where the noise is out of reach: the smoothest model

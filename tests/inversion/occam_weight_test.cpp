@@ -137,9 +137,10 @@ class OccamSmoothTest : public InversionTest {};
 // A seeded sample of the 60 runs (30 soundings, all gates and 5-200 us) that
 // the benchmark bench_occam_smooth makes in full, and P08, whose late gates
 // change sign: without IP no layered model fits it to its noise.
-// Disabled until the smooth style meets it: P02 with all gates stops at a
-// chi-square of 2.2 where the reference reaches 1.05, and P08 ends with
-// layers at 0.01 and above 1e5 Ohm m (run it with --gtest_also_run_disabled_tests).
+// Disabled until the smooth style meets it: P08 (both windows, no IP) ends
+// with layers at 0.01 and above 1e5 Ohm m and ten times the reference's
+// roughness, where the reference stays within 40-3,200 Ohm m at a like
+// chi-square (run it with --gtest_also_run_disabled_tests).
 TEST_F(OccamSmoothTest, DISABLED_HbSoundingsFitToTheirNoiseAsSmoothAsOccam) {
   if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
   FilterLength = 180;
