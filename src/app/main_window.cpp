@@ -705,6 +705,12 @@ bool TMainForm::ProjectShown() const {
   return !mdiArea_->subWindowList().isEmpty() || !Project.Profile.Stations.empty();
 }
 
+bool TMainForm::ProjectSavable() const {
+  // An open that ran out of memory may leave the current line's working
+  // copies out: the master set is still the project, and saved.
+  return ProjectShown() || !Project.Profile.AllStations.empty();
+}
+
 void TMainForm::ApplySettingsState() {
   Project.Profile.FileName = settingsState_.LastPath;
   saveDialogFile_ = QString::fromStdString(settingsState_.LastPath);
@@ -756,7 +762,7 @@ void TMainForm::EnableModelCommands() {
   for (const char* name : kModelCommands)
     if (QAction* a = Action(name)) a->setEnabled(true);
   // Saving needs data: whatever read them enables it.
-  const bool canSave = ProjectShown();
+  const bool canSave = ProjectSavable();
   Action("Savefile1")->setEnabled(canSave);
   Action("abcToolbarButton9")->setEnabled(canSave);
 }
@@ -879,6 +885,9 @@ bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
   for (const OpenImport& step : steps)
     ok = RunImport(step.Code, file, step.WithFileList ? files : QStringList{});
   if (ok) {
+    // The data are open: the commands that work on them are on before
+    // anything below may run out of memory (the caller tells of that).
+    EnableModelCommands();
     LastFileName = file;
     openedDataFile_ = LowerFileExtension(file) == ".tdf" ? file : std::string();
     if (Project.Profile.FileName.empty()) Project.Profile.FileName = file;
@@ -889,7 +898,6 @@ bool TMainForm::OpenChosenFilesNow(const QStringList& files, int filterIndex) {
       SetCaptionFor(FileNameOnly(file));
     else
       setWindowTitle(QString::fromStdString(ProgramTitle + " [New project]"));
-    EnableModelCommands();
     MarkProjectOpened();
   }
   StartAutosaveClock();
@@ -964,7 +972,7 @@ std::string TMainForm::ProposedSaveName() const {
 }
 
 bool TMainForm::SaveCommand() {
-  if (!ProjectShown()) return false;
+  if (!ProjectSavable()) return false;
   StoreCurrentLine(Project);
   CurrentViews().CaptureViewSettings(Project);
   SaveLineDrawing(Project.Profile.CurrentLine, Project);
@@ -1252,7 +1260,7 @@ bool TMainForm::AutosaveNow() {
 }
 
 bool TMainForm::AutosaveNowGuarded() {
-  if (!AutosaveEnabled || !ProjectShown() || !FileHandlers().SaveProject) return false;
+  if (!AutosaveEnabled || !ProjectSavable() || !FileHandlers().SaveProject) return false;
   // Never under a modal dialog or a running computation: they may hold the
   // project half-changed. Try again shortly.
   if (QApplication::activeModalWidget() || InversionInProgress || InversionBusy || !enabledBeforeRun_.empty()) {

@@ -74,6 +74,8 @@ class TMainForm : public QMainWindow {
 
   // A project is shown: chart windows exist or stations are loaded.
   bool ProjectShown() const;
+  // A project to save: shown, or its stations read.
+  bool ProjectSavable() const;
   // The model toolbar commands were enabled by a successful open.
   bool ModelCommandsEnabled() const { return modelCommandsEnabled_; }
 

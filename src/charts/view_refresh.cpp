@@ -13,6 +13,7 @@
 #include "charts/view_texts.h"
 #include "charts/window_layout.h"
 #include "core/ares_filter.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/missing_value.h"
 #include "core/number_text.h"
@@ -701,7 +702,9 @@ void QtViewServices::RedrawAllDataWindows(po& P, int Kind, bool Flag) {
 }
 void QtViewServices::BuildWindowLayout(po& P, int Style) { ::BuildWindowLayout(P, Style); }
 void QtViewServices::ClearWindowLayout(po& P) {
-  SaveWindowLayout();
+  // The windows close whatever their geometry's note meets: a geometry left
+  // unwritten only costs the next start its places.
+  WithoutThrowing("saving the window layout", [] { SaveWindowLayout(); });
   ::ClearWindowLayout(P);
 }
 void QtViewServices::SetupViewsForLine(po& P) { ::SetupViewsForLine(P); }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "charts/three_window.h"
 #include "charts/view_refresh.h"
 #include "charts/view_state.h"
+#include "core/command_failure.h"
 #include "core/globals.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
@@ -302,14 +304,24 @@ void TileWindows(int Mode) {
 }
 
 void RebuildDefaultLayout(po& P) {
+  // An open that ran out of memory may have left the line's working copies
+  // out: they are built first.
+  if (P.Profile.Stations.empty() && !P.Profile.Lines.empty()) ShowLines(false, P);
   if (P.Profile.Stations.empty()) return;
   ClearViewSettings();
   const int style = ProgramStyle;
   // -1 makes the layout build even for the style already shown.
   ProgramStyle = -1;
   IgnoreStoredSettings = IgnoreStoredStyles = true;
+  // Also when the build fails: later layouts read the stored settings again.
+  struct Restore {
+    int style;
+    ~Restore() {
+      IgnoreStoredSettings = IgnoreStoredStyles = false;
+      if (ProgramStyle == -1) ProgramStyle = style;
+    }
+  } restore{style};
   BuildWindowLayout(P, style);
-  IgnoreStoredSettings = IgnoreStoredStyles = false;
 }
 
 void ApplyBiLogEqualScale(po& P) {
@@ -345,11 +357,10 @@ void ClearWindowLayout(po& P) {
   if (table) delete Outer(table);
 }
 
-void BuildWindowLayout(po& P, int Style) {
+namespace {
+
+void BuildLayout(po& P, int Style) {
   const int n = static_cast<int>(P.Profile.Stations.size());
-  if (n == 0) return;
-  const OpenLayoutBuild open;
-  if (host) host->SetMainWindowEnabled(false);
   // Stopped during an open: nothing of the layout stays, and the project
   // shows no station.
   const auto stop = [&] {
@@ -357,7 +368,7 @@ void BuildWindowLayout(po& P, int Style) {
     P.CurrentStation = -1;
     if (host) host->SetMainWindowEnabled(true);
   };
-  SaveWindowLayout();
+  WithoutThrowing("saving the window layout", [] { SaveWindowLayout(); });
   const bool dkp0 = P.Profile.DataKindPresent[0], dkp1 = P.Profile.DataKindPresent[1];
   ParamDataKinds[0] = dkp0 ? 0 : -1;
   ClearWindowLayout(P);
@@ -365,8 +376,12 @@ void BuildWindowLayout(po& P, int Style) {
   ModelTableForm = new TTableForm(P);
   P.ModelTable = ModelTableForm->DataTable1;
   AddFrame(ModelTableForm);
-  auto* line = new TThreeWindow(P);
-  auto* station = new TThreeWindow(P);
+  // The two windows belong to the layout once they are in its list, which
+  // frees them whatever fails later; until then they are freed here.
+  auto lineOwned = std::make_unique<TThreeWindow>(P);
+  auto stationOwned = std::make_unique<TThreeWindow>(P);
+  TThreeWindow* line = lineOwned.get();
+  TThreeWindow* station = stationOwned.get();
   if (Style == 0 || Style == 1 || Style < 0 || Style > 2) {
     CurvePlotKinds = {-1, -1};
     P.CurvePlotCount = 0;
@@ -383,6 +398,8 @@ void BuildWindowLayout(po& P, int Style) {
     line->LayoutSlot = 0;
     station->LayoutSlot = 1;
     ChartWindows = {line, station};
+    lineOwned.release();
+    stationOwned.release();
     AddFrame(line);
     AddFrame(station);
     LoadWindowLayout();
@@ -424,12 +441,14 @@ void BuildWindowLayout(po& P, int Style) {
     if (n >= 2) {
       line->setWindowTitle("Profile plot");
       ChartWindows = {line, station};
+      lineOwned.release();
       AddFrame(line);
     } else {
-      delete line;
+      lineOwned.reset();
       line = nullptr;
       ChartWindows = {station};
     }
+    stationOwned.release();
     AddFrame(station);
     LoadWindowLayout();
     if (!LayoutStepDone()) return stop();
@@ -464,6 +483,27 @@ void BuildWindowLayout(po& P, int Style) {
     }
   }
   if (host) host->SetMainWindowEnabled(true);
+}
+
+}  // namespace
+
+void BuildWindowLayout(po& P, int Style) {
+  if (P.Profile.Stations.empty()) return;
+  const OpenLayoutBuild open;
+  if (host) host->SetMainWindowEnabled(false);
+  try {
+    BuildLayout(P, Style);
+  } catch (...) {
+    // An allocation failing half way: a window half built (a pane list
+    // shorter than its kinds, a chart without its actions) must never be
+    // drawn or used, so nothing of the layout stays; the project is whole
+    // and shows no station until Window > Default builds the layout again.
+    ClearWindowLayout(P);
+    P.CurrentStation = P.ActiveModelChart = P.ActiveCurvePlot = -1;
+    P.ModelChartCount = P.CurvePlotCount = 0;
+    if (host) host->SetMainWindowEnabled(true);
+    throw;
+  }
 }
 
 namespace {

@@ -109,6 +109,25 @@ std::string OpenedWithoutChartsText(const std::string& FileName) {
   return "Drawing stopped: " + FileNameOnly(FileName) + " is open without its charts (Window > Default draws them)";
 }
 
+std::string OpenedWithoutChartsForMemoryText(const std::string& FileName) {
+  return FileNameOnly(FileName) +
+         " is open without its charts: drawing them needs more memory than is free. Save your work, close "
+         "other programs, then Window > Default draws them";
+}
+
+std::string OpenedWithoutUndoForMemoryText(const std::string& FileName) {
+  return FileNameOnly(FileName) +
+         " is open, but keeping its stations for Undo needs more memory than is free: the first change "
+         "cannot be undone. Save your work and close other programs";
+}
+
+std::string HalfSpaceStartModelsForMemoryText(const std::string& FileName, size_t Count) {
+  return FileNameOnly(FileName) + " is open, but making the start models of " + std::to_string(Count) +
+         (Count == 1 ? " station" : " stations") +
+         " needs more memory than is free: they start from a half-space. Save your work, close other "
+         "programs, then build the start models again";
+}
+
 bool IsOpeningStoppedText(const std::string& Message) { return Message.compare(0, kStopped.size(), kStopped) == 0; }
 
 namespace {

@@ -79,6 +79,15 @@ std::string OpeningStoppedText(const std::string& FileName);
 bool IsOpeningStoppedText(const std::string& Message);
 // What the status bar says of a project whose set-up was stopped after the read.
 std::string OpenedWithoutChartsText(const std::string& FileName);
+// The message (and the status bar's text) of an open whose chart windows
+// needed more memory than was free: the data are open without them.
+std::string OpenedWithoutChartsForMemoryText(const std::string& FileName);
+// The message of an open whose starting state for Undo needed more memory
+// than was free: the data are open, the first change cannot be undone.
+std::string OpenedWithoutUndoForMemoryText(const std::string& FileName);
+// The message of an open whose start models of Count stations needed more
+// memory than was free: those stations have a half-space (or no layers).
+std::string HalfSpaceStartModelsForMemoryText(const std::string& FileName, size_t Count);
 
 // The message of a stopped save: the file named (both files of a project
 // saved with its field data) are as they were.

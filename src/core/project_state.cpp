@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "core/heap_pages.h"
 #include "core/layer_primitives.h"
@@ -187,12 +188,9 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
   const int newShape = ShapeClass(line);
   if (line.StationIndices.empty()) return;
 
-  prof.CurrentLine = LineIndex;
-  prof.Stations = arStationData{};  // the working set is now separate from the master set
   // The undo store holds steps of the stations left: against the new working
   // set they would be taken for edits (and undo would apply them there).
   UndoInit(P.Undo);
-  for (int k = 0; k < 3; ++k) views.SetChartStation(P, k, k);
 
   bool useStored = false;
   for (size_t i = 1; i < prof.AllStations.size(); ++i)
@@ -202,17 +200,20 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
   if (line.Positions.size() < line.StationIndices.size()) useStored = false;
   CurrentSurveyLines().ProjectStationsOnLine(LineIndex);
 
-  // The working copies go in by position, equal positions in line order (a
-  // stable exchange sort's result); the line's lists follow. Each station is
-  // copied once, straight into its place.
+  // The working copies, the line's lists in their order and the labels are
+  // built aside and put in only when all of them are whole: memory that runs
+  // out half way leaves the working set and the line as they were, and the
+  // line can be selected again. The working copies go in by position, equal
+  // positions in line order (a stable exchange sort's result); the line's
+  // lists follow. Each station is copied once, straight into its place.
   const size_t count = line.StationIndices.size();
   arofdoubleM positions(count);
   for (size_t j = 0; j < count; ++j)
     positions[j] = useStored ? line.Positions[j] : prof.AllStations[line.StationIndices[j]].X;
   const std::vector<size_t> order = ExchangeSortOrder(positions);
-  auto& st = prof.Stations.vec();
-  st = std::move(gSpareStations);
-  gSpareStations = arStationData{};
+  StationArray working;  // its block is made now: putting it in below cannot fail
+  arStationData st;
+  st.swap(gSpareStations);
   if (st.size() > count) st.resize(count);
   const size_t reused = st.size();
   ReserveStations(st, count);
@@ -229,26 +230,36 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
     OfferHeapForHugePages();
     OpenSetUpStep(k + 1, count);
   }
-  const auto permute = [&order](auto& v) {
+  const auto permuted = [&order](const auto& v) {
     auto sorted = v;
     for (size_t k = 0; k < order.size(); ++k) sorted[k] = v[order[k]];
-    v = std::move(sorted);
+    return sorted;
   };
-  permute(line.StationIndices);
-  if (line.Positions.size() >= count) permute(line.Positions);
+  auto indices = permuted(line.StationIndices);
+  std::optional<arofdoubleM> sortedPositions;
+  if (line.Positions.size() >= count) sortedPositions = permuted(line.Positions);
 
-  prof.MinAltitude = 1e10;
-  prof.MaxAltitude = -1e10;
+  double minAltitude = 1e10, maxAltitude = -1e10;
   for (const StationData& s : st) {
-    prof.MinAltitude = std::min(prof.MinAltitude, s.Z);
-    prof.MaxAltitude = std::max(prof.MaxAltitude, s.Z);
+    minAltitude = std::min(minAltitude, s.Z);
+    maxAltitude = std::max(maxAltitude, s.Z);
   }
-  ReferenceElevation = prof.MaxAltitude;
   for (StationData& s : st) {
-    s.TopDepth = prof.MaxAltitude - s.Z;
+    s.TopDepth = maxAltitude - s.Z;
     DepthsFromThicknesses(s);
   }
   ShortenLabels(st);
+
+  // Whole: in they go (moves only, none of which allocates).
+  prof.CurrentLine = LineIndex;
+  line.StationIndices = std::move(indices);
+  if (sortedPositions) line.Positions = std::move(*sortedPositions);
+  working.vec() = std::move(st);
+  prof.Stations = std::move(working);  // the working set is now separate from the master set
+  prof.MinAltitude = minAltitude;
+  prof.MaxAltitude = maxAltitude;
+  ReferenceElevation = maxAltitude;
+  for (int k = 0; k < 3; ++k) views.SetChartStation(P, k, k);
 
   if (Refresh) {
     if (P.ModelTable != nullptr && oldShape == newShape)
@@ -261,17 +272,23 @@ void SelectLine(int LineIndex, bool Refresh, po& P) {
 void KeepSpareStations(arStationData&& Spare) { gSpareStations = std::move(Spare); }
 void DropSpareStations() { arStationData().swap(gSpareStations); }
 
-void ActivateLines(bool Refresh, po& P) {
+void MasterFromWorkingSet(po& P, StationArray Master, StationArray Working) noexcept {
   ProfileData& prof = P.Profile;
   // The working set becomes the master set: moved, since it is emptied next.
-  prof.AllStations = arStationData(std::move(prof.Stations.vec()));
-  prof.Stations = arStationData{};
+  // The arrays' blocks are made by the caller, so nothing here allocates.
+  StationArray master = std::move(Master), working = std::move(Working);
+  // (An empty working set has nothing to give; one with stations has its block.)
+  if (!std::as_const(prof.Stations).empty()) master.vec().swap(prof.Stations.vec());
+  prof.AllStations = std::move(master);
+  prof.Stations = std::move(working);
+  if (prof.Lines.empty()) prof.Stations.ShareWith(prof.AllStations);
+}
+
+void ShowLines(bool Refresh, po& P) {
+  ProfileData& prof = P.Profile;
   MainWindowServices& main = CurrentMainWindow();
   main.ShowLinePanel(false);
-  if (prof.Lines.empty()) {
-    prof.Stations.ShareWith(prof.AllStations);
-    return;
-  }
+  if (prof.Lines.empty()) return;
   // A project opens on the line it was saved on (data installed fresh come
   // with line 0 as the current one).
   const int line = OpeningLine(P);
@@ -279,6 +296,11 @@ void ActivateLines(bool Refresh, po& P) {
   main.ShowLinePanel(true);
   UndoInit(P.Undo);
   SelectLine(line, Refresh, P);
+}
+
+void ActivateLines(bool Refresh, po& P) {
+  MasterFromWorkingSet(P);
+  ShowLines(Refresh, P);
 }
 
 int OpeningLine(const po& P) {

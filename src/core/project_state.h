@@ -83,8 +83,14 @@ void StoreCurrentLine(po& P = Project);
 // Makes a line current (nothing without lines or when the line has no stations).
 void SelectLine(int LineIndex, bool Refresh, po& P = Project);
 // After data installation: the working set becomes the master set; the
-// line OpeningLine names is selected.
+// line OpeningLine names is selected. The two halves on their own:
+// MasterFromWorkingSet allocates nothing (its arrays, fresh and empty, are
+// made by the caller, which may make them before anything changes);
+// ShowLines may be run again after a failure (the master set is untouched,
+// and the working set is the line's whole copies or as it was).
 void ActivateLines(bool Refresh, po& P = Project);
+void MasterFromWorkingSet(po& P, StationArray Master = {}, StationArray Working = {}) noexcept;
+void ShowLines(bool Refresh, po& P);
 // The line the project's views open on: its current line (a read project's
 // is the one it was saved on) when that is a line with stations, else line 0.
 int OpeningLine(const po& P);

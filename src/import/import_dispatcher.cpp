@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <numbers>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "core/field_data_file.h"
 #include "core/globals.h"
 #include "core/heap_pages.h"
+#include "core/layer_primitives.h"
 #include "core/missing_value.h"
 #include "core/model_limits.h"
 #include "core/open_progress.h"
@@ -386,9 +388,13 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
   // the undo store then take up its memory instead of memory fresh from the
   // system, which costs a page fault per page and would hold both projects
   // at once.
+  // The master set's arrays are made while a failure still leaves the old
+  // project open: handing the stations over to them then allocates nothing.
+  StationArray master, working;
   shownBack.due = false;
   P = std::move(next);
-  bool stopped = false;
+  bool stopped = false, chartsLeftOut = false, undoLeftOut = false;
+  size_t halfSpaces = 0;
   try {
     if (replacing) views.ClearWindowLayout(P);
     stage("closing the previous project");
@@ -398,29 +404,83 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
       const size_t n = P.Profile.Stations.size();
       for (size_t i = 0; i < n; ++i) {
         StationData& s = P.Profile.Stations[i];
-        if (replacing || s.Params[0].empty()) {
-          ReserveLayers(s, ForwardModelDefaultLayerNumb);
-          hooks.AutoStartModel(s);
-          OfferHeapForHugePages();
+        const bool start = replacing || s.Params[0].empty();
+        // The old project is gone by now: a start model that finds no memory
+        // must not take the data read with it. The old project's spare
+        // working copies are let go and the station's model is made once
+        // more, from its data, whatever the failed try left of it. Failing
+        // again, the station is left a half-space (or, with not even the
+        // room for that, no layers, as data added to a project have before
+        // their start models), which the user is told of.
+        for (bool retried = false;; retried = true) {
+          try {
+            if (start) {
+              ReserveLayers(s, ForwardModelDefaultLayerNumb);
+              hooks.AutoStartModel(s);
+              OfferHeapForHugePages();
+            }
+            if (replacing && i < 3) hooks.StationForwardResponse(s, P);
+            break;
+          } catch (const std::bad_alloc&) {
+            DropSpareStations();
+            if (!retried) continue;
+            s.ResponseValid = false;
+            try {
+              SetLayerCount(s, 1);
+            } catch (const std::bad_alloc&) {
+              SetLayerCount(s, 0);  // shrinks only: allocates nothing
+            }
+            ++halfSpaces;
+            break;
+          }
         }
-        if (replacing && i < 3) hooks.StationForwardResponse(s, P);
         // The text changes once per percent; writing it for every station of
-        // a large survey would cost more than the start models.
-        if (setUp)
-          setUp->Step(i + 1, n);
-        else if (i + 1 == n || ProcessedText(i + 1, n) != ProcessedText(i + 2, n))
-          CurrentMainWindow().SetStatusText(5, ProcessedText(i + 1, n));
+        // a large survey would cost more than the start models. It is left
+        // out where there is no memory for it.
+        try {
+          if (setUp)
+            setUp->Step(i + 1, n);
+          else if (i + 1 == n || ProcessedText(i + 1, n) != ProcessedText(i + 2, n))
+            CurrentMainWindow().SetStatusText(5, ProcessedText(i + 1, n));
+        } catch (const std::bad_alloc&) {
+        }
       }
       if (!setUp) CurrentMainWindow().SetStatusText(5, "");
     }
     stage("working copies");
-    ActivateLines(false, P);
+    MasterFromWorkingSet(P, std::move(master), std::move(working));
+    // The master set is whole from here on. The current line's working
+    // copies are built aside and put in whole: a failure leaves them out,
+    // and they are built once more after the spare copies are let go. Failing
+    // again, the project stays open without them and its charts (Window >
+    // Default or a choice of line builds them).
+    for (bool retried = false;; retried = true) {
+      try {
+        ShowLines(false, P);
+        break;
+      } catch (const std::bad_alloc&) {
+        DropSpareStations();
+        if (!retried) continue;
+        chartsLeftOut = true;
+        break;
+      }
+    }
     DropSpareStations();
     // The signal axis is signed-log for transients (they may change sign) and
     // linear for phases.
     DataKindScale[1] = TimeDomain ? 2 : 1;
 
     stopped = setUp && setUp->Stopped();
+    // The project is whole from here on: chart windows or an undo store that
+    // need more memory than is free are left out, and the data stay open.
+    const auto withoutCharts = [&](auto build) {
+      try {
+        build();
+      } catch (const std::bad_alloc&) {
+        // The layout has freed what it had built.
+        chartsLeftOut = true;
+      }
+    };
     {
       // The views record the stations they show as the undo store's starting
       // state while they are built; the store is started afresh below, so a
@@ -430,20 +490,23 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
         explicit HoldUndo(undo& x) : u(x) { ++u.Held; }
         ~HoldUndo() { --u.Held; }
       } hold(P.Undo);
-      if (replacing && !stopped) {
+      if (chartsLeftOut) {
+        // No working copies: nothing to draw.
+      } else if (replacing && !stopped) {
         // The layout reads Stop between its parts; stopped, it has freed
         // what it had built.
         stage("charts");
-        views.BuildWindowLayout(P, ProgramStyle);
+        withoutCharts([&] { views.BuildWindowLayout(P, ProgramStyle); });
         stopped = setUp->Stopped();
       } else if (!replacing) {
         const bool two = P.Profile.Stations.size() == 2;
         SelectLine(P.Profile.CurrentLine, !two, P);
-        if (two) views.BuildWindowLayout(P, ProgramStyle);
+        if (two) withoutCharts([&] { views.BuildWindowLayout(P, ProgramStyle); });
       }
-      if (stopped) {
-        // Stopped after the read: the project is whole, only its chart windows
-        // are left out (Window > Default makes them).
+      if (stopped || chartsLeftOut) {
+        // Stopped after the read, or its chart windows out of memory: the
+        // project is whole, only its chart windows are left out (Window >
+        // Default makes them).
         P.CurrentStation = P.ActiveModelChart = P.ActiveCurvePlot = -1;
         P.ModelChartCount = P.CurvePlotCount = 0;
       }
@@ -452,7 +515,14 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     SelectedFiles = saved.selectedFiles;
     stage("undo store");
     UndoInit(P.Undo);
-    UndoPush(P);
+    try {
+      UndoPush(P);
+    } catch (const std::bad_alloc&) {
+      // A store half filled would undo to a mixed state: it starts empty,
+      // and the first change records its state then.
+      UndoInit(P.Undo);
+      undoLeftOut = true;
+    }
   } catch (...) {
     // Out of memory half way: the old project is gone, and a half made one
     // must not stay either. The window says why.
@@ -462,6 +532,13 @@ bool ImportDataFile(const ImportRequest& Request, po& P) {
     ReplaceProject = true;
     throw;
   }
-  if (stopped) setUp->Finish(OpenedWithoutChartsText(Request.FileName));
+  if (chartsLeftOut) {
+    if (setUp) setUp->Finish(OpenedWithoutChartsForMemoryText(Request.FileName));
+    prompt.ShowMessage(OpenedWithoutChartsForMemoryText(Request.FileName));
+  } else if (stopped) {
+    setUp->Finish(OpenedWithoutChartsText(Request.FileName));
+  }
+  if (undoLeftOut) prompt.ShowMessage(OpenedWithoutUndoForMemoryText(Request.FileName));
+  if (halfSpaces > 0) prompt.ShowMessage(HalfSpaceStartModelsForMemoryText(Request.FileName, halfSpaces));
   return true;
 }

@@ -30,8 +30,11 @@
 #include "app/app_fixture.h"
 #include "app/file_formats.h"
 #include "app/guarded_application.h"
+#include "charts/view_state.h"
 #include "charts/window_layout.h"
 #include "core/atomic_file.h"
+#include "core/progress_observer.h"
+#include "core/services.h"
 #include "support/scratch_home.h"
 
 // ---------------------------------------------------------------- failing allocator
@@ -39,9 +42,11 @@
 namespace {
 
 // 0: off. Otherwise the allocation of the watched thread that fails (1 = the
-// next one); it fails once, and later ones succeed again, as when memory is
-// short for a moment and the failed step's own memory is free again.
+// next one); it fails once (gFailRun times in a row), and later ones succeed
+// again, as when memory is short for a moment and the failed step's own
+// memory is free again.
 std::atomic<long> gFailAt{0};
+std::atomic<long> gFailRun{1};
 std::atomic<long> gCounted{0};
 std::atomic<bool> gFired{false};
 pthread_t gWatched;
@@ -69,8 +74,9 @@ bool OwnAllocation(void* caller) {
 bool FailThisOne(void* caller) {
   if (gFailAt.load(std::memory_order_relaxed) == 0 || !pthread_equal(pthread_self(), gWatched)) return false;
   if (!OwnAllocation(caller)) return false;
-  if (gCounted.fetch_add(1) + 1 != gFailAt.load()) return false;
-  gFailAt = 0;
+  const long at = gCounted.fetch_add(1) + 1, first = gFailAt.load();
+  if (at < first || at >= first + gFailRun) return false;
+  if (at + 1 == first + gFailRun) gFailAt = 0;
   gFired = true;
   return true;
 }
@@ -90,16 +96,94 @@ void* AllocateOrNull(size_t n, void* caller) noexcept {
 // While one lives, the nth allocation of this thread from now fails.
 class FailingAllocation {
  public:
-  explicit FailingAllocation(long nth) {
+  explicit FailingAllocation(long nth, long run = 1) {
     gWatched = pthread_self();
     gCounted = 0;
     gFired = false;
+    gFailRun = run;
     gFailAt = nth;
   }
-  ~FailingAllocation() { gFailAt = 0; }
+  ~FailingAllocation() {
+    gFailAt = 0;
+    gFailRun = 1;
+  }
   FailingAllocation(const FailingAllocation&) = delete;
   FailingAllocation& operator=(const FailingAllocation&) = delete;
   bool Fired() const { return gFired; }
+};
+
+// A failure armed when an open's set-up reaches a stage: the set-up's
+// progress text at " 100 %" of the stage named arm starts the count, that of
+// end (nullptr: the building of the chart windows) ends the stage, and any
+// failure not yet made with it. A run with failAt past the stage measures it.
+struct StageFailure {
+  const char* arm = nullptr;
+  const char* end = nullptr;
+  long failAt = 0, run = 1;
+  bool armed = false;
+  long length = -1;  // allocations of the stage, once it has ended
+};
+StageFailure gStage;
+
+bool StageDone(const std::string& text, const char* stage) {
+  return stage && text.find(stage) != std::string::npos && text.find(" 100 %") != std::string::npos;
+}
+
+// Nothing here allocates: the counted allocations are the program's own.
+void StageEnds() {
+  if (!gStage.armed || gStage.length >= 0) return;
+  gStage.length = gCounted;
+  gFailAt = 0;
+}
+
+class StageProgress : public ProgressObserver {
+ public:
+  explicit StageProgress(ProgressObserver& real) : real_(real) {}
+  void Progress(int panel, const std::string& text) override {
+    if (!gStage.armed && StageDone(text, gStage.arm)) {
+      gStage.armed = true;
+      gWatched = pthread_self();
+      gCounted = 0;
+      gFired = false;
+      gFailRun = gStage.run;
+      gFailAt = gStage.failAt;
+    } else if (StageDone(text, gStage.end)) {
+      StageEnds();
+    }
+    real_.Progress(panel, text);
+  }
+  bool StopPolled() override { return real_.StopPolled(); }
+  void Finished() override { real_.Finished(); }
+
+ private:
+  ProgressObserver& real_;
+};
+
+class StageViews : public ViewServices {
+ public:
+  explicit StageViews(ViewServices& real) : real_(real) {}
+  void BuildWindowLayout(po& P, int Style) override {
+    StageEnds();
+    real_.BuildWindowLayout(P, Style);
+  }
+  void ShowStation(po& P, int Station, bool Force) override { real_.ShowStation(P, Station, Force); }
+  void RecalcStation(po& P, int Station, bool Redraw, bool StairsFlag, bool Recompute, bool RescaleAxes) override {
+    real_.RecalcStation(P, Station, Redraw, StairsFlag, Recompute, RescaleAxes);
+  }
+  void RefreshSections(po& P) override { real_.RefreshSections(P); }
+  void ModelsReplaced(po& P) override { real_.ModelsReplaced(P); }
+  void RefreshCurves(po& P) override { real_.RefreshCurves(P); }
+  void RedrawCalculatedCurves(po& P, int Station) override { real_.RedrawCalculatedCurves(P, Station); }
+  void RedrawAllDataWindows(po& P, int Kind, bool Flag) override { real_.RedrawAllDataWindows(P, Kind, Flag); }
+  void ClearWindowLayout(po& P) override { real_.ClearWindowLayout(P); }
+  void SetupViewsForLine(po& P) override { real_.SetupViewsForLine(P); }
+  void SetChartStation(po& P, int Slot, int Station) override { real_.SetChartStation(P, Slot, Station); }
+  void CaptureViewSettings(po& P) override { real_.CaptureViewSettings(P); }
+  void SaveLineViewState(po& P, int LineIndex) override { real_.SaveLineViewState(P, LineIndex); }
+  void GrowLineViewStates(po& P) override { real_.GrowLineViewStates(P); }
+
+ private:
+  ViewServices& real_;
 };
 
 [[noreturn]] void Terminated() {
@@ -132,8 +216,9 @@ namespace fs = std::filesystem;
 class RecordingPrompt : public Prompt {
  public:
   std::vector<std::string> Messages;
+  bool Yes = true;
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string&, bool) override { return true; }
+  bool AskYesNo(const std::string&, bool) override { return Yes; }
   std::optional<bool> AskYesNoCancel(const std::string& question) override {
     Messages.push_back(question);
     return false;
@@ -337,6 +422,215 @@ TEST_F(AllocationFailureTest, TheChartWindowsOfAProjectSetAsideCloseWhateverFail
   EXPECT_FALSE(ChartWindows.empty());
 }
 
+// Opening a second project closes the first one's chart windows, lets the
+// first project go and builds the new one's windows: whichever allocation
+// fails, the program gives its message or finishes the open, the data read
+// stay open (the old project's or the new one's: both are the same file), and
+// the window that is left draws, saves, autosaves and closes.
+TEST_F(AllocationFailureTest, ASecondOpenGivesItsMessageOrFinishesAndLeavesAWorkingWindow) {
+  TMainForm& first = Opened();
+  const size_t stations = Project.Profile.AllStations.size();
+  ASSERT_GT(stations, 1u);
+  const int filter = FilterOf(first, SaveTarget::ProjectWithData);
+  ASSERT_GT(filter, 0);
+  AutosaveEnabled = true;
+  std::ifstream in(kExampleLine, std::ios::binary);
+  std::ofstream(File("line2.tdf"), std::ios::binary) << in.rdbuf();
+  const QString second = QString::fromStdString(File("line2.tdf"));
+  // The second file replaces the project (it is not added to it).
+  prompt_.Yes = false;
+  TMainForm* w = &first;
+  int run = 0;
+  const long opening = EachFailure(
+      "a second open",
+      [&] {
+        // Each run starts the program again with the first project open (the
+        // run before closed it), so that every run is the same.
+        if (window_) {
+          ASSERT_TRUE(window_->close());
+          window_.reset();
+        }
+        w = &Opened();
+        ASSERT_EQ(Project.Profile.AllStations.size(), stations);
+      },
+      [&] { return w->OpenChosenFiles({second}, 1); },
+      [&](bool ok, bool fired) {
+        ++run;
+        EXPECT_TRUE(ok || Told("memory")) << "neither opened nor told";
+        if (!ok) {
+          EXPECT_TRUE(fired);
+        }
+        EXPECT_EQ(Project.Profile.AllStations.size(), stations)
+            << "the data read are gone: " << (prompt_.Messages.empty() ? "" : prompt_.Messages.back());
+        EXPECT_TRUE(w->Action("Savefile1")->isEnabled());
+        // Whatever windows the open left are drawn, and the project is
+        // saved as the user would save it, and autosaved.
+        QApplication::processEvents();
+        EXPECT_FALSE(w->grab().isNull());
+        const std::string saved = "out/s" + std::to_string(run);
+        EXPECT_TRUE(w->SaveChosen(QString::fromStdString(File(saved)), filter));
+        EXPECT_TRUE(fs::exists(File(saved + ".tdp")) && fs::exists(File(saved + ".tdf")));
+        EXPECT_TRUE(w->AutosaveNow());
+        EXPECT_TRUE(w->close()) << "the program did not close";
+        window_.reset();
+        QApplication::processEvents();
+        EXPECT_TRUE(ChartWindows.empty());
+        EXPECT_EQ(ModelTableForm, nullptr);
+      },
+      // Every run starts the program, opens twice and closes it (about a
+      // second): a seeded sample over the whole open.
+      16);
+  EXPECT_GT(opening, 100);
+}
+
+// The stages of a second open after the old project is gone that build the
+// new one's stations: its start models and the current line's working
+// copies. Whichever allocation fails there (once: every one of the working
+// copies'; twice in a row: a seeded sample of each stage), the data read stay
+// open with every station's model whole, the working copies are whole (once
+// failed, the open builds them again; twice, Window > Default does), the user
+// is told of what is left out, and the window draws, saves and autosaves.
+TEST_F(AllocationFailureTest, ASecondOpenKeepsItsDataWhenItsStartModelsOrWorkingCopiesFail) {
+  TMainForm& w = Opened();
+  const size_t stations = Project.Profile.AllStations.size();
+  const size_t working = Project.Profile.Stations.size();
+  ASSERT_GT(working, 1u);
+  const int filter = FilterOf(w, SaveTarget::ProjectWithData);
+  ASSERT_GT(filter, 0);
+  AutosaveEnabled = true;
+  std::ifstream in(kExampleLine, std::ios::binary);
+  std::ofstream(File("line2.tdf"), std::ios::binary) << in.rdbuf();
+  const QString first = QString::fromStdString(File("line1.tdf"));
+  const QString second = QString::fromStdString(File("line2.tdf"));
+  prompt_.Yes = false;  // the second file replaces the project
+  StageProgress progress(CurrentProgress());
+  StageViews views(CurrentViews());
+  InstallThreadProgress(&progress);
+  InstallThreadViews(&views);
+  struct Uninstall {
+    ~Uninstall() {
+      InstallThreadProgress(nullptr);
+      InstallThreadViews(nullptr);
+      gStage = {};
+    }
+  } uninstall;
+  int run = 0;
+  // Opens the second file with the stage's nth allocation failing (inRow
+  // in a row); the stage's length when n is past it.
+  const auto open = [&](const char* arm, const char* end, long n, long inRow) {
+    SCOPED_TRACE(std::string(arm) + ", allocation " + std::to_string(n) + " failing, " + std::to_string(inRow) +
+                 " in a row");
+    gStage = {};
+    ASSERT_TRUE(w.OpenChosenFiles({first}, 1));  // the same project before every run
+    ASSERT_EQ(Project.Profile.Stations.size(), working);
+    prompt_.Messages.clear();
+    gStage = {arm, end, n, inRow};
+    gStep = arm;
+    gStepAt = n;
+    gWatched = pthread_self();
+    gFailAt = 0;
+    bool ok = false;
+    try {
+      ok = w.OpenChosenFiles({second}, 1);
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << "the failure left the open without its message";
+    }
+    gFailAt = 0;
+    gFailRun = 1;
+    const bool fired = gFired;
+    if (n == std::numeric_limits<long>::max()) {
+      EXPECT_TRUE(ok);
+      return;
+    }
+    ++run;
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(ok || Told("memory")) << "neither opened nor told";
+    ASSERT_EQ(Project.Profile.AllStations.size(), stations)
+        << "the data read are gone: " << (prompt_.Messages.empty() ? "" : prompt_.Messages.back());
+    for (const StationData& s : Project.Profile.AllStations) {
+      EXPECT_EQ(s.Params[0].size(), s.Depth.size());
+      EXPECT_EQ(s.Thickness.size() + (s.Depth.empty() ? 0 : 1), s.Depth.size());
+    }
+    const size_t copies = Project.Profile.Stations.size();
+    if (inRow == 1) {
+      EXPECT_EQ(copies, working) << "the working copies were not built again";
+    } else if (copies != working) {
+      EXPECT_EQ(copies, 0u) << "working copies half built";
+      EXPECT_TRUE(Told("memory"));
+    }
+    EXPECT_TRUE(w.Action("Savefile1")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_FALSE(w.grab().isNull());
+    const std::string saved = "out/w" + std::to_string(run);
+    EXPECT_TRUE(w.SaveChosen(QString::fromStdString(File(saved)), filter));
+    EXPECT_TRUE(fs::exists(File(saved + ".tdp")) && fs::exists(File(saved + ".tdf")));
+    EXPECT_TRUE(w.AutosaveNow());
+    if (copies == 0) {
+      RebuildDefaultLayout(Project);
+      EXPECT_EQ(Project.Profile.Stations.size(), working);
+      EXPECT_FALSE(ChartWindows.empty());
+    }
+  };
+  const long never = std::numeric_limits<long>::max();
+  const char* const closing = "closing the previous project";
+  const char* const models = "start models";
+  open(closing, models, never, 1);
+  const long modelSteps = gStage.length;
+  open(models, nullptr, never, 1);
+  const long copySteps = gStage.length;
+  ASSERT_GT(modelSteps, 10);
+  ASSERT_GT(copySteps, 10);
+  for (long inRow : {1, 2})
+    for (long n = 1; n <= copySteps && !HasFailure(); ++n) open(models, nullptr, n, inRow);
+  // A start model takes some 60 allocations a station: a seeded sample.
+  std::mt19937_64 random(20261218);
+  for (int k = 0; k < 24 && !HasFailure(); ++k)
+    open(closing, models, 1 + static_cast<long>(random() % static_cast<unsigned long>(modelSteps)), 2);
+
+}
+
+// Window > Default builds the layout again: an allocation failing half way
+// leaves the whole layout or none of it (never a window half built), gives
+// the main window back and leaves the stored settings read again; the next
+// Default builds it whole.
+TEST_F(AllocationFailureTest, ALayoutBuiltAgainIsWholeOrAbsentWhateverFails) {
+  TMainForm& w = Opened();
+  ASSERT_EQ(ChartWindows.size(), 2u);
+  const int style = ProgramStyle;
+  const long building = EachFailure(
+      "building the layout again", [] {},
+      [&] {
+        // The program's application object tells of what leaves a command.
+        try {
+          RebuildDefaultLayout(Project);
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+        return true;
+      },
+      [&](bool ok, bool) {
+        if (ok) {
+          EXPECT_EQ(ChartWindows.size(), 2u);
+          EXPECT_NE(ModelTableForm, nullptr);
+        } else {
+          EXPECT_TRUE(ChartWindows.empty());
+          EXPECT_EQ(ModelTableForm, nullptr);
+          EXPECT_EQ(Project.ModelSection, nullptr);
+          EXPECT_EQ(Project.ModelCharts[0], nullptr);
+        }
+        EXPECT_TRUE(w.isEnabled()) << "the main window was left disabled";
+        EXPECT_FALSE(IgnoreStoredSettings);
+        EXPECT_EQ(ProgramStyle, style);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.grab().isNull());
+      },
+      // Each run builds the windows (half a second): a seeded sample.
+      16);
+  EXPECT_GT(building, 100);
+  RebuildDefaultLayout(Project);
+  EXPECT_EQ(ChartWindows.size(), 2u);
+}
+
 // Moving a station array allocates nothing (the move may not throw: a
 // failure inside it would end the program); the array moved from is still
 // usable, on its own.
@@ -365,6 +659,10 @@ TEST_F(AllocationFailureTest, MovingAStationArrayAllocatesNothing) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The chart windows write their settings, synced to the disk, each time
+  // they close: with the home in memory (/dev/shm) the hundreds of opens
+  // here take seconds instead of minutes.
+  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
   UseScratchHome();
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   GuardedApplication app(argc, argv);
