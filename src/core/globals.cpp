@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "core/run_settings.h"
+
 bool TimeDomain = true;
 bool InvertReIm = false;
 thread_local bool SensitivityRun = false;
@@ -66,6 +68,7 @@ void ResetGlobalsToDefaults() {
   SmoothingFactor = 0.01;
   MaxIterations = 20;
   MinRelativeError = 0.1;
+  DataErrorFloor = 3.0;
   RobustWeights = false;
   FocusingThreshold = 0.01;
   Optimization = true;

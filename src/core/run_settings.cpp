@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/settings.h"
 
+thread_local double DataErrorFloor = 3.0;
+
 namespace {
 
 // Every field and its global, walked in one place so that the copy in each
@@ -13,6 +15,7 @@ void Each(Settings& s, F&& f) {
   f(s.SmoothingFactor, SmoothingFactor);
   f(s.MaxIterations, MaxIterations);
   f(s.MinRelativeError, MinRelativeError);
+  f(s.DataErrorFloor, DataErrorFloor);
   f(s.RobustWeights, RobustWeights);
   f(s.FocusingThreshold, FocusingThreshold);
   f(s.Optimization, Optimization);

@@ -2,6 +2,17 @@
 
 #include <array>
 
+// The smallest relative error (percent) a datum is taken to have when the
+// smooth and focused styles judge how closely their model fits (the errors
+// in use: a point's own error, never below this). A run setting like the
+// others of this record (line-run threads take it with them); the settings
+// file does not keep it yet.
+// A file's errors of a tenth of a percent tell how well the stacks agree,
+// not how closely a layered earth can follow the decay; judged at them, a
+// regularised run would give up all smoothness for a fit no
+// one-dimensional model can make.
+extern thread_local double DataErrorFloor;  // 3.0 (%)
+
 // The settings a station inversion reads, as one value. A line run takes one
 // of these when it starts and every line-run thread computes from it: the
 // window thread may change its own settings meanwhile (a file opened, a
@@ -13,6 +24,7 @@ struct RunSettings {
   double SmoothingFactor = 0.01;
   int MaxIterations = 20;
   double MinRelativeError = 0.1;
+  double DataErrorFloor = 3.0;
   bool RobustWeights = false;
   double FocusingThreshold = 0.01;
   bool Optimization = true;

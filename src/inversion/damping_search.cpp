@@ -92,7 +92,7 @@ double StationInversion::ObjectiveValue() const {
 // back to `kept` afterwards.
 double StationInversion::ObjectiveKeepingReference(const arofdoubleM& kept) {
   MatchBoundaries();
-  if (ReferenceModelKind == 2)
+  if (ReferenceKindInUse() == 2)
     m0 = xs;
   else
     UpdateReferenceModel();

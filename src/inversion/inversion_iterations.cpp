@@ -66,23 +66,6 @@ constexpr double kNoiseStopShare = 0.01;
 // A run cut off by the cap while its last step still gained more than this
 // says so.
 constexpr double kConvergedShare = 1e-4;
-// The factor by which the smoothing weight falls after each iteration whose
-// fit is still above the noise of its data. Over 24 runs of the graphite
-// survey (P03, P07, P08, L15, L01, P01; both time windows; the import's and
-// a six-layer start; Cole-Cole values free, smooth style) the geometric mean
-// of the final data objective was 9.5e-5 without the fall, 5.7e-5 with 0.5
-// (lower in 21 of the 24) and 5.7e-5 with 0.1 (lower than 0.5 in 11).
-constexpr double kSmoothingCooling = 0.5;
-// The smoothing yields only where it holds the fit back: after an iteration
-// that lowered the objective by less than this share of itself. On the 48
-// runs of the table in Iterate's comment (smooth style), cooling after every
-// iteration above the noise ended 38 runs within 1.25 times the converged
-// reference (45 within it or at the noise with errors of at least 3 %);
-// below a gain of 0.1, 39 (45); below 0.01, 32 (43); below 0.002, 22 (40).
-// Cooling after fast steps too leaves a smooth run rough before the data
-// ask for it (a 20-layer smooth fit of a noise-free three-layer sounding then
-// no longer shows its three units).
-constexpr double kCoolingBelowGain = 0.1;
 // The grid's steps in a row that gain less than StationStopGain of the
 // objective after which the trust region takes over; the table of 48 runs
 // that set it is in Iterate's comment on the step control.
@@ -98,18 +81,6 @@ void StationInversion::ShowIteration(StationData& st) {
   if (ShowInversionIterations) CurrentViews().RecalcStation(P, Current, true, false, false, true);
   CurrentProgress().Progress(
       5, "Iteration " + std::to_string(Iteration) + ": " + FloatToStrFixed(st.Misfit, 2, true) + " %");
-}
-
-void StationInversion::CoolSmoothing() {
-  // Occam's rule: the smoothing term yields to the data while they are not
-  // yet fit to their noise, so that a smooth run never ends far above what
-  // its model class can fit; at the noise the weight is kept.
-  // Without a known noise level (no errors given and a decay too smooth to
-  // show its scatter) there is no target to cool towards: the weight set
-  // for the run stays.
-  if (RegularisationWeight() == 0) return;
-  const double chi = ChiSquareAtErrors();
-  if (std::isfinite(chi) && chi > 1.0 && LastGain < kCoolingBelowGain) Alpha0 *= kSmoothingCooling;
 }
 
 std::uint64_t StationIterationCount() { return iterationCount.load(std::memory_order_relaxed); }
@@ -240,7 +211,7 @@ void StationInversion::Iterate() {
     // 17.
     MatchBoundaries();
     UpdateReferenceModel();
-    if (ReferenceModelKind == 2) m0 = xPrev;
+    if (ReferenceKindInUse() == 2) m0 = xPrev;
     // 18.
     const bool averaged = LinearizationActive && Iteration <= LinearizationIterations;
     Jacobians += (averaged ? 3 : 1) * windowSize;
@@ -253,7 +224,21 @@ void StationInversion::Iterate() {
     // 19. (The window flashes its run button by its own timer.)
     // 20.
     W = BuildSmoothingOperator();
-    Wp = InversionStyle == 0 ? W : BuildSmoothingHessian();
+    if (InversionStyle == 0) {
+      Wp = W;
+    } else {
+      // The damping's shape takes the derivative of its link weights about
+      // the last step (the previous iteration's model as reference), also
+      // where the smoothing term measures the model against the median
+      // model: taken about the model's whole roughness, that derivative
+      // reshaped the damping so far that a run without smoothing stalled
+      // (a graphite sounding at an objective of 4.7e-4 where 1e-5 is
+      // reached).
+      const arofdoubleM reference = m0;
+      if (ReferenceKindInUse() != ReferenceModelKind) m0 = xPrev;
+      Wp = BuildSmoothingHessian();
+      m0 = reference;
+    }
     if (Criteria) {
       CriteriaValues = CorrelationCriteria(x);
       G = CorrelationCriteriaGradient(x);
@@ -274,6 +259,9 @@ void StationInversion::Iterate() {
         Data[k].Calculated = AveragedCalculated[k];
     SmoothGrad = SmoothingGradient();
     if (Stop()) break;
+    // The smooth and focused styles choose the smoothing weight of this
+    // iteration from its linearisation (occam_weight.cpp).
+    ChooseSmoothingWeight();
     // A line run's station on the trust region's steps ends at the noise
     // where this linearisation forecasts no measurable change of its fit,
     // before the iteration spends a trial on it. Once near the fit the trust
@@ -340,15 +328,20 @@ void StationInversion::Iterate() {
       reached = TrustRegionIteration();
       // No step within the trust region lowered the objective: the model of
       // the start of this iteration is as good as this linearisation can
-      // make it.
+      // make it. At a smoothing weight that has just moved, the weight is
+      // chosen again from this model in the next iteration before the run
+      // ends.
+      if (!Improved && SmoothingWeightMoved) continue;
       if (!Improved) break;
       gain = SearchStartObjective > 0 ? (SearchStartObjective - reached) / SearchStartObjective : 0.0;
       // A negative StationStopGain runs every iteration (no stop because the
       // fit no longer gains), the trust region's as the grid's.
-      converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare;
+      // A run whose smoothing weight has just moved is not converged: the
+      // next iteration fits at the new weight.
+      converged = StationStopGain >= 0 && gain <= kConvergedShare && LastPredictedShare <= kConvergedShare &&
+                  !SmoothingWeightMoved;
       LastGain = gain;
       Alpha = LevenbergParameter;
-      CoolSmoothing();
     }
     // 23.
     if (Stop()) break;
@@ -411,13 +404,18 @@ void StationInversion::Iterate() {
     if (Iteration >= MaxIterations && gaining && st.Misfit >= MinRelativeError) StillGaining = true;
   } while (Iteration < MaxIterations && st.Misfit >= MinRelativeError && flat < StationStopFlatSteps && !converged &&
            withinBudget());
-  // The trust region's phase follows the smoothing weight as it cools, so
-  // only the data decide between its end and the grid's.
-  if (!gridEnd.Params.empty() && DataObjectiveOf(gridEnd) < DataObjective()) Restore(gridEnd);
   // Data scales and weights may have changed since the start (robust
-  // reweighting, the phase scales): the start model is judged again with
-  // today's, and taken back when the run did not improve on it.
-  if (DataObjectiveOf(start) < DataObjective()) {
+  // reweighting, the phase scales): the grid's end and the start model are
+  // judged again with today's (and, in the regularised styles, with the
+  // smoothing term at today's weight), and taken back where the run did not
+  // improve on them. A kept state is taken back only where its data fit
+  // too: a smoothing weight raised at the end would otherwise prefer a
+  // uniform start that fits nothing.
+  auto better = [&](const Snapshot& S) {
+    return ClosingObjectiveOf(S) < ClosingObjectiveOf(Keep()) && DataObjectiveOf(S) < DataObjective();
+  };
+  if (!gridEnd.Params.empty() && better(gridEnd)) Restore(gridEnd);
+  if (better(start)) {
     Restore(start);
     StartKept = true;
   }
@@ -440,6 +438,7 @@ void StationInversion::Iterate() {
         (!tied && DistanceToWindowMean(Params) >= DistanceToWindowMean(start.Params)))
       Restore(start);
   }
+  NoteNoiseReach();
   // A stop may leave the last trial; its geometry must be consistent.
   if (InvertThicknesses)
     DepthsFromThicknesses(st);
@@ -493,7 +492,7 @@ double StationInversion::DistanceToWindowMean(const std::vector<InversionParamet
   return sum;
 }
 
-double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawChange) const {
+double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawChange, double FloorPercent) const {
   const StationData& st = Cur();
   // The scatter of each receiver's decay, for the points without an error
   // of their own (time-domain signals only: a frequency-domain point needs
@@ -507,6 +506,7 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
       const double s = CurveScatter(P.Profile.Times, st.Data[1][m], &runs);
       scatter[m] = ScatterLowerBound(s, runs);
     }
+  const double floor = std::max(FloorPercent, 0.0) / 100.0;
   std::vector<double> residuals, errors;
   for (size_t k = 0; k < Data.size(); ++k) {
     const InversionDatum& dt = Data[k];
@@ -514,7 +514,11 @@ double StationInversion::ChiSquareAtErrors(int* Points, const arofdoubleM* RawCh
     if (dt.RawCalculated == MissingValue || dt.RawObserved == 0) return std::numeric_limits<double>::infinity();
     double e = PointRelativeError(PointWeight(st, dt), 0.0);
     if (!(e > 0) && dt.Kind == 1 && static_cast<size_t>(dt.Receiver) < scatter.size()) e = scatter[dt.Receiver];
+    // A point of unknown error stays unknown: the floor is a bound on the
+    // errors known, not a guess of the noise.
+    if (e > 0) e = std::max(e, floor);
     const double calculated = dt.RawCalculated + (RawChange && k < RawChange->size() ? (*RawChange)[k] : 0.0);
+    if (!std::isfinite(calculated)) return std::numeric_limits<double>::infinity();
     residuals.push_back((dt.RawObserved - calculated) / std::fabs(dt.RawObserved));
     errors.push_back(e);
   }

@@ -506,7 +506,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
     StartDepths = Cur().Depth;
     if (SetUp()) {
       ComputeWindowResponses(false);
-      chi = ChiSquareAtErrors();
+      chi = ChiSquareInUse();
     }
     Restore(kept);
     StartDepths = keptDepths;
@@ -515,6 +515,7 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   if (!LimitNote.empty()) note += ". " + LimitNote;
   if (!CapNote.empty()) note += ". " + CapNote;
   if (StartKept && !Stopped) note += ". " + StartKeptNote();
+  if (!NoiseNote.empty()) note += ". " + NoiseNote;
   Closing = note;
   // A run the user stopped ends where the user stopped it: the status bar
   // keeps its last line. The equivalence analysis's re-fits leave the status

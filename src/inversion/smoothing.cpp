@@ -174,7 +174,8 @@ void StationInversion::MatchBoundaries() {
 }
 
 void StationInversion::UpdateReferenceModel() {
-  if (ReferenceModelKind == 0) {
+  const int kind = ReferenceKindInUse();
+  if (kind == 0) {
     m0 = x;
     if (InversionStyle == 1 || InversionStyle == 2) {
       std::array<double, 5> ref{};
@@ -205,7 +206,7 @@ void StationInversion::UpdateReferenceModel() {
         m0[j] = e.Link >= 0 ? m0[e.Link] : (j < xPrev.size() ? xPrev[j] : x[j]);
       }
     }
-  } else if (ReferenceModelKind == 1) {
+  } else if (kind == 1) {
     m0 = x0;
   }
   if (!InvertThicknesses)

@@ -243,8 +243,6 @@ class StationInversion {
   double SolveScaledDamping(const ararofdoubleM& A, const arofdoubleM& s, double Mu,
                             StepShaping Shaping = StepShaping::Plain);
   double TrialStep();
-  // Lowers the smoothing weight (Alpha0) while the fit is above the noise.
-  void CoolSmoothing();
   void ResetToIterationStart();
   // The fall of the objective the linear model predicts for a step.
   double PredictedFall(const ararofdoubleM& A, const arofdoubleM& s, const arofdoubleM& step) const;
@@ -311,6 +309,36 @@ class StationInversion {
   };
   std::vector<LimitHit> ValuesAtLimits() const;
 
+  // --- the smoothing weight of the smooth and focused styles (occam_weight.cpp) ---
+  // The reference model the step and the objective use: ReferenceModelKind,
+  // except that the regularised styles measure the roughness of the model
+  // itself and take the median model where the setting names the previous
+  // iteration's.
+  int ReferenceKindInUse() const;
+  // The current station's chi-square per point at the errors in use: each
+  // point's own error (or, without one, the scatter of its decay), none
+  // below DataErrorFloor; infinity where a point has neither. The smoothing
+  // weight is chosen and the run's closing note judged by it. RawChange as
+  // in ChiSquareAtErrors.
+  double ChiSquareInUse(const arofdoubleM* RawChange = nullptr) const;
+  // The chi-square at the errors in use that the Gauss-Newton step of this
+  // iteration's linearisation reaches with the smoothing weight Weight
+  // (WithinRadius: the step shortened to the trust region's radius).
+  double PredictedChiSquareAt(double Weight, bool WithinRadius = true) const;
+  // Sets this iteration's smoothing weight (Alpha0) once its normal
+  // equations are formed: the largest weight, up to SmoothingFactor, whose
+  // step fits the data to their noise (ChooseOccamWeight).
+  void ChooseSmoothingWeight();
+  // The objective a run's end is judged by: the data part of a kept state at
+  // today's data scales and weights, plus, in the regularised styles, its
+  // smoothing term at today's weight.
+  double ClosingObjectiveOf(const Snapshot& S);
+  // Sets NoiseNote at the end of a run.
+  void NoteNoiseReach();
+  bool NoiseUnreached = false;  // no smoothing weight of the last iteration fits to the noise
+  bool SmoothingWeightMoved = false;  // the last iteration changed the smoothing weight by more than 1 %
+  std::string NoiseNote;        // the status text of a regularised run that cannot fit to the noise
+
   po& P;
   int Current = -1;
   std::array<bool, 2> Components{false, true};
@@ -364,7 +392,10 @@ class StationInversion {
   // about a smooth curve (CurveScatter); infinity when neither is known.
   // Points: the count of points it is taken over. RawChange (one entry a
   // datum of Data): the same with each raw calculated value moved by it.
-  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr) const;
+  // FloorPercent: no known error is taken below this (percent); the errors
+  // in use are those at DataErrorFloor (ChiSquareInUse).
+  double ChiSquareAtErrors(int* Points = nullptr, const arofdoubleM* RawChange = nullptr,
+                           double FloorPercent = 0.0) const;
   // A line run's stop on trust-region steps (Rules.StopAtNoise), after this
   // iteration's Jacobian and normal equations and before any trial: the
   // last step lowered the objective by a share LastGain of itself within a

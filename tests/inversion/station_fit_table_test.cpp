@@ -1,5 +1,5 @@
-// The station run on measured soundings and on synthetic ones, from several
-// starts, against a converged least-squares fit of the same forward from the
+// The station run (without smoothing) on measured soundings and on
+// synthetic ones, from several starts, against a converged least-squares fit of the same forward from the
 // same start (ConvergedReference): where a run ends, with the Cole-Cole
 // values free, and how that compares with the run of the same start
 // without them.
@@ -254,6 +254,12 @@ TEST_F(StationFitTableTest, GraphiteSoundingsEndAtTheConvergedFitOfTheirStart) {
   if (!std::filesystem::exists(GraphiteSurveyFile())) GTEST_SKIP() << "no survey file at " << GraphiteSurveyFile();
   FilterLength = 180;
   if (OpenGraphiteSurveyAt("P08") < 0) FAIL() << "the survey did not open";
+  // A plain least-squares fit is the yardstick of a fit without smoothing
+  // only: the smooth style the import sets stops at the noise of the data
+  // with the smoothest model that fits there, and is judged against an Occam
+  // reference (OccamSmoothTest). The table keeps the import's style (its
+  // bounded maps and damping) with a smoothing weight of 0.
+  SmoothingFactor = 0;
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
   DefaultInvert[5] = true;
   const po survey = Project;
@@ -309,6 +315,7 @@ TEST_F(StationFitTableTest, SoundingsTheGridStallsOnGoOnToACloseFit) {
   TrustRegionSteps = false;
   FilterLength = 180;
   if (OpenGraphiteSurveyAt("P08") < 0) FAIL() << "the survey did not open";
+  SmoothingFactor = 0;  // against a close fit: no smoothing (see above)
   for (int k = 0; k <= 3; ++k) DefaultInvert[k] = true;
   DefaultInvert[5] = true;
   const po survey = Project;
