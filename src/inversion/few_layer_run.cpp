@@ -65,7 +65,10 @@ bool StationInversion::UsesBoundedSolver() const {
       std::all_of(Data.begin(), Data.end(), [](const InversionDatum& dt) { return dt.Kind <= 1; });
   // The equivalence analysis's held re-fits keep it as well: they end on the
   // damping grid's flat-step rule, which their count of re-fits was set with.
-  return !TrustRegionOnly && TrustRegionSteps && Optimization && InversionStyle == 0 && !Criteria && !Rules.LineRun &&
+  // A smooth or focused style whose smoothing weight is 0 has no smoothing
+  // term at all: its run is the same plain least-squares problem.
+  const bool plainProblem = InversionStyle == 0 || ((InversionStyle == 1 || InversionStyle == 2) && SmoothingFactor <= 0);
+  return !TrustRegionOnly && TrustRegionSteps && Optimization && plainProblem && !Criteria && !Rules.LineRun &&
          !Rules.HeldRefit &&
          Window.size() <= 1 && !Rules.TieToNeighbours && !LinearizationActive && !RobustModelNorm &&
          plainEntries && curvesOnly;
@@ -115,6 +118,16 @@ void StationInversion::BoundedPolarisationRun(const StationData& Start) {
     Iterate();
     SmoothingFactor = RememberedSmoothing;
     if (FewLayerOtherStarts && !Stopped && !Rules.StopAtNoise) TryOtherStarts(plainStart);
+    // and its second round where the cap cut it off while still gaining, as
+    // the run without them has it (without it the fit kept here ended up to
+    // half a percent above that run's).
+    if (!Stopped && StillGaining && !Rules.StopAtNoise) {
+      StartDepths = st.Depth;
+      if (SetUp()) {
+        Iterate();
+        SmoothingFactor = RememberedSmoothing;
+      }
+    }
   }
   st.ParamFixed = fixed;
   Path plain = ending();
