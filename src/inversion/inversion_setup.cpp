@@ -477,8 +477,15 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // sounding of the IP tests from a half-space of 10 Ohm m: chi-square 0.74
   // per point at its 2 % noise instead of 9.6), for about a tenth more
   // forward computations on runs with the Cole-Cole values free.
+  // The smooth and focused styles take it too where the fit is still above
+  // the noise: their smoothing weight settles only as the fit does, and on
+  // the hb soundings the cap of 20 iterations cut 18 of 20 runs still
+  // gaining, most above the noise (L10 with all gates at a chi-square of
+  // 1.77 where the second round ends at 0.99, the Occam reference at 1.00).
+  // A fit at the noise already has what the run is for.
+  const bool regularisedAboveNoise = (InversionStyle == 1 || InversionStyle == 2) && !(ChiSquareInUse() <= 1.0);
   if (!Stopped && StillGaining && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
-      UsesBoundedSolver()) {
+      (UsesBoundedSolver() || regularisedAboveNoise)) {
     StartDepths = Cur().Depth;
     if (SetUp()) {
       Iterate();
