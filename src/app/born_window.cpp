@@ -27,6 +27,7 @@
 
 #include "chartkit/print_preview.h"
 #include "charts/ini_chart_store.h"
+#include "core/export_progress.h"
 #include "core/globals.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
@@ -335,23 +336,30 @@ void Tbrnappr::Export() {
                                "XYZ app.resistivity file (*.dat)"};
   dialog.setNameFilters(filters);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  std::string message;
   const QString written = ExportTo(dialog.selectedFiles().first(),
-                                   static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+                                   static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1, &message);
   if (written.isEmpty())
-    CurrentPrompt().ShowMessage("Cannot write " + dialog.selectedFiles().first().toStdString());
+    CurrentPrompt().ShowMessage(!message.empty() ? message
+                                                 : "Cannot write " + dialog.selectedFiles().first().toStdString());
 }
 
-QString Tbrnappr::ExportTo(const QString& fileName, int filterIndex) {
+QString Tbrnappr::ExportTo(const QString& fileName, int filterIndex, std::string* stoppedMessage) {
   if (!BornResultsAvailable() || filterIndex < 1 || filterIndex > 3) return {};
   const QFileInfo info(fileName);
   const QString name = info.dir().filePath(info.completeBaseName() + (filterIndex == 1 ? ".mod1d" : ".dat"));
   bool ok = false;
+  std::string message;
+  // A long line takes a while: progress in the status bar, Esc stops it
+  // with no file written.
+  ExportProgress progress(name.toStdString());
   if (filterIndex == 1) {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    ok = ExportBornMod1D(name.toStdString(), program.toStdString(), Project);
+    ok = ExportBornMod1D(name.toStdString(), program.toStdString(), Project, &message, &progress);
   } else {
-    ok = (filterIndex == 2 ? PseudoSection2 : PseudoSection1)->SaveXYZ(name.toStdString());
+    ok = (filterIndex == 2 ? PseudoSection2 : PseudoSection1)->SaveXYZ(name.toStdString(), &message, &progress);
   }
+  if (progress.Stopped() && stoppedMessage) *stoppedMessage = message;
   return ok ? name : QString();
 }
 

@@ -66,8 +66,8 @@ class Tbrnappr : public QDialog {
   void BuildIn();
   // Export after the save dialog: filter index 1 MOD1D, 2 XYZ resistivity, 3 XYZ
   // app.resistivity. Returns the name written (with its new extension), empty
-  // when nothing was written.
-  QString ExportTo(const QString& fileName, int filterIndex);
+  // when nothing was written; stopped, stoppedMessage says so.
+  QString ExportTo(const QString& fileName, int filterIndex, std::string* stoppedMessage = nullptr);
   void OptimizeCoefficient();
   void SetUserCoefficient();
   // Takes the layer grid from the dialog's fields (bad depths are refused).

@@ -69,6 +69,7 @@
 #include "charts/model_chart.h"
 #include "charts/window_layout.h"
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/field_data_file.h"
 #include "core/file_types.h"
 #include "core/project_file_writer.h"
@@ -258,6 +259,14 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
         return l ? l->text().toStdString() : std::string();
       });
   InstallProgress(progress_.get());
+  // An export from a chart's menu: Stop on and the other commands off while
+  // it runs, as for the exports of the main menu (which do so themselves).
+  ExportRunningChanged = [this](bool running) {
+    if (running)
+      exportCommandsOff_.emplace(*this);
+    else
+      exportCommandsOff_.reset();
+  };
   // 1. The web address is read before anything can save the settings, so a
   // save never writes an empty one over it.
   ReadFirstSettings();
@@ -394,6 +403,8 @@ TMainForm::~TMainForm() {
   InstallSurveyLines(nullptr);
   InstallPrompt(nullptr);
   InstallProgress(nullptr);
+  ExportRunningChanged = nullptr;
+  exportCommandsOff_.reset();
 }
 
 void TMainForm::ReadFirstSettings() {
@@ -1110,10 +1121,15 @@ bool TMainForm::SaveChosenFile(const QString& fileName, int filterIndex) {
       }
       break;
     }
-    case SaveTarget::SectionGrid:
-      ok = ExportModelSectionText(base + ".dat", Project.Profile, &message);
+    case SaveTarget::SectionGrid: {
+      // A long line takes a while: progress in the status bar, Stop or Esc
+      // end it with neither file written.
+      const CommandsOffWhileWaiting off(*this);
+      ExportProgress progress(base + ".dat");
+      ok = ExportModelSectionText(base + ".dat", Project.Profile, &message, &progress);
       if (ok) written = {base + ".dat"};
       break;
+    }
     case SaveTarget::SectionPicture:
       if (TModelSection* section = Project.ModelSection) {
         // Named after the parameter shown: line.sec gives lineResistivity.sec and .bmp.

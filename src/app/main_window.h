@@ -337,6 +337,8 @@ class TMainForm : public QMainWindow {
   bool settingsSaved_ = false;
   bool restartRequested_ = false;
   std::vector<std::pair<QAction*, bool>> enabledBeforeRun_;
+  // The commands turned off while an export runs (ExportRunningChanged).
+  std::optional<CommandsOffWhileWaiting> exportCommandsOff_;
   MainWindowSettingsState settingsState_;
   std::unique_ptr<TFileMenuOpens> recent_;
   std::unique_ptr<QtPrompt> prompt_;

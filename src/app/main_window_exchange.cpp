@@ -7,8 +7,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <filesystem>
 
 #include "app/main_window.h"
+#include "core/export_progress.h"
 #include "core/geosoft_model.h"
 #include "core/globals.h"
 #include "core/mod1d_file.h"
@@ -38,8 +40,16 @@ bool TMainForm::ExportMod1DChosen(const QString& fileName) {
   const QFileInfo info(fileName);
   const QString name = info.dir().filePath(info.completeBaseName() + ".mod1d");
   std::string message;
-  const bool ok = ExportMod1D(name.toStdString(), Project, &message);
-  if (!ok && !message.empty()) CurrentPrompt().ShowMessage("Cannot write " + name.toStdString() + ": " + message);
+  bool ok = false, stopped = false;
+  {
+    // A long line takes a while: progress in the status bar, Stop or Esc
+    // end it with no file written.
+    ExportProgress progress(name.toStdString());
+    ok = ExportMod1D(name.toStdString(), Project, &message, &progress);
+    stopped = progress.Stopped();
+  }
+  if (!ok && !message.empty())
+    CurrentPrompt().ShowMessage(stopped ? message : "Cannot write " + name.toStdString() + ": " + message);
   return ok;
 }
 
@@ -66,9 +76,14 @@ void TMainForm::ExportGeosoftCommand() {
 }
 
 bool TMainForm::ExportGeosoftChosen(const QString& fileName) {
-  std::string message;
-  const bool ok = ExportGeosoftModel(fileName.toStdString(), Project, nullptr, &message);
-  if (!ok) CurrentPrompt().ShowMessage("Cannot write " + fileName.toStdString() + ": " + message);
+  std::string message, written;
+  bool ok = false, stopped = false;
+  {
+    ExportProgress progress(std::filesystem::path(fileName.toStdString()).replace_extension(".dat").string());
+    ok = ExportGeosoftModel(fileName.toStdString(), Project, &written, &message, &progress);
+    stopped = progress.Stopped();
+  }
+  if (!ok) CurrentPrompt().ShowMessage(stopped ? message : "Cannot write " + fileName.toStdString() + ": " + message);
   return ok;
 }
 

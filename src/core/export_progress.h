@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Progress and Stop while an export writes a file from many stations (a
 // spreadsheet report of a whole survey, a drawing of a long line). The
@@ -35,6 +37,11 @@ class ExportProgress {
   bool stopped_ = false;
 };
 
+// Told true as an export begins and false as it ends: the program turns its
+// other commands off and Stop on meanwhile (an export started from a chart's
+// menu has no other way to reach them). Empty: nothing to do.
+extern std::function<void(bool Running)> ExportRunningChanged;
+
 // A step of an export that may run without progress (Progress null): true
 // while it may go on.
 inline bool ExportStep(ExportProgress* Progress, size_t Done, size_t All) {
@@ -50,3 +57,13 @@ std::string ExportStoppedText(const std::string& FileName);
 // temporary, leaves the target as it was and says ExportStoppedText.
 bool WriteExportFile(const std::string& Path, std::string_view Bytes, std::string& Message,
                      ExportProgress* Progress);
+
+// The files of one export that belong together (a table and its blanking
+// file): each is written to a temporary beside it and all are renamed only
+// once every one is complete, so a stop (or a failed write) leaves every
+// target as it was.
+struct ExportFile {
+  std::string Path;
+  std::string_view Bytes;
+};
+bool WriteExportFiles(const std::vector<ExportFile>& Files, std::string& Message, ExportProgress* Progress);

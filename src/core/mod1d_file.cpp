@@ -6,6 +6,7 @@
 
 #include "core/array_helpers.h"
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/interpolation.h"
 #include "core/layer_primitives.h"
 #include "core/model_limits.h"
@@ -135,7 +136,7 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
   return true;
 }
 
-bool ExportMod1D(const std::string& FileName, po& P, std::string* Message) {
+bool ExportMod1D(const std::string& FileName, po& P, std::string* Message, ExportProgress* Progress) {
   if (P.Profile.Lines.empty()) return false;
   const std::string file = WithExtension(FileName, ".mod1d");
   const StationArray& st = P.Profile.Stations;
@@ -172,8 +173,21 @@ bool ExportMod1D(const std::string& FileName, po& P, std::string* Message) {
     out += "line_index: " + std::to_string(P.Profile.CurrentLine + 1) + "\n";
     out += "sounding_number: " + std::to_string(n) + "\n";
   }
-  for (int k = 0; k < n; ++k) out += StationBlock(st[k], k + 1);
-  return WriteFileAtomically(file, out, Message);
+  // The blocks take about as long as the writing.
+  if (Progress) Progress->Part(0, 60);
+  for (int k = 0; k < n; ++k) {
+    if (k % 256 == 0 && !ExportStep(Progress, static_cast<size_t>(k), static_cast<size_t>(n))) {
+      if (Message) *Message = ExportStoppedText(file);
+      return false;
+    }
+    out += StationBlock(st[k], k + 1);
+  }
+  if (!Progress) return WriteFileAtomically(file, out, Message);
+  Progress->Part(60, 100);
+  std::string said;
+  const bool ok = WriteExportFile(file, out, said, Progress);
+  if (!ok && Message) *Message = said;
+  return ok;
 }
 
 void ApplyMod1DModel(StationData& s, const Mod1DModel& m) {

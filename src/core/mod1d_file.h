@@ -6,6 +6,8 @@
 #include "core/arrays.h"
 #include "core/project_state.h"
 
+class ExportProgress;
+
 // The MOD1D model exchange file (".mod1d"): one block per station with its
 // title, coordinates, position along the line and layer values with ranges.
 
@@ -31,7 +33,10 @@ bool ReadMod1DModels(const std::string& FileName, std::vector<Mod1DModel>& Model
 // extension ".mod1d". When that file exists the user is asked "Add data in
 // existing file"; Yes appends the blocks and raises the station count. The
 // file is always replaced through a temporary file. Nothing without lines.
-bool ExportMod1D(const std::string& FileName, po& P = Project, std::string* Message = nullptr);
+// A long line takes a while: with a progress (null: none) it steps by
+// station and, stopped, writes nothing and says ExportStoppedText.
+bool ExportMod1D(const std::string& FileName, po& P = Project, std::string* Message = nullptr,
+                 ExportProgress* Progress = nullptr);
 
 // Builds the models of a file into the stations of the current line (a file
 // that cannot be read is reported, when the reader says why): asked

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/interpolation.h"
 #include "core/number_text.h"
 #include "core/text_encoding.h"
@@ -187,22 +188,55 @@ std::string XyzLine(const point3d& p) {
   return FloatToStr23(p.X) + " " + FloatToStr23(p.Y) + " " + FloatToStr23(-p.Z) + " " + FloatToStr23(p.Value) +
          "\r\n";
 }
-}  // namespace
 
-bool WriteSliceXyz(const FenceScene& scene, const std::string& path, std::string& message) {
-  std::string text = "x   y    z    par\r\n";
-  const int n = scene.SliceCutCount();
-  for (int i = 1; i <= n; ++i) text += XyzLine(scene.Rows[0].Points[i]);
-  return WriteFileAtomically(path, text, &message);
+// The table made (the first half of the progress), then written.
+bool WriteTable(const std::string& path, const std::string& text, std::string& message, ExportProgress* progress) {
+  if (!progress) return WriteFileAtomically(path, text, &message);
+  progress->Part(50, 100);
+  return WriteExportFile(path, text, message, progress);
 }
 
-bool WriteXyzDatabase(const FenceScene& scene, const std::string& path, std::string& message) {
+// Polls every so many points: often enough for a prompt Stop, rare enough
+// to cost nothing beside the lines.
+bool PointStep(ExportProgress* progress, size_t done, size_t all) {
+  return done % 1024 != 0 || ExportStep(progress, done, all);
+}
+
+}  // namespace
+
+bool WriteSliceXyz(const FenceScene& scene, const std::string& path, std::string& message,
+                   ExportProgress* progress) {
+  std::string text = "x   y    z    par\r\n";
+  const int n = scene.SliceCutCount();
+  if (progress) progress->Part(0, 50);
+  for (int i = 1; i <= n; ++i) {
+    if (!PointStep(progress, static_cast<size_t>(i), static_cast<size_t>(n))) {
+      message = ExportStoppedText(path);
+      return false;
+    }
+    text += XyzLine(scene.Rows[0].Points[i]);
+  }
+  return WriteTable(path, text, message, progress);
+}
+
+bool WriteXyzDatabase(const FenceScene& scene, const std::string& path, std::string& message,
+                      ExportProgress* progress) {
   std::string text = "slice  x   y    z    par\r\n";
+  size_t all = 0, done = 0;
+  for (size_t r = 1; r < scene.Rows.size(); ++r)
+    if (scene.Rows[r].Visible) all += scene.Rows[r].Points.size();
+  if (progress) progress->Part(0, 50);
   for (size_t r = 1; r < scene.Rows.size(); ++r) {
     if (!scene.Rows[r].Visible) continue;
-    for (const point3d& p : scene.Rows[r].Points) text += std::to_string(r) + " " + XyzLine(p);
+    for (const point3d& p : scene.Rows[r].Points) {
+      if (!PointStep(progress, ++done, all)) {
+        message = ExportStoppedText(path);
+        return false;
+      }
+      text += std::to_string(r) + " " + XyzLine(p);
+    }
   }
-  return WriteFileAtomically(path, text, &message);
+  return WriteTable(path, text, message, progress);
 }
 
 std::string FenceKmlText(const std::string& pngName, double xMin, double yMin, double xMax, double yMax, int zone) {

@@ -9,6 +9,8 @@
 
 #include "fence/fence_scene.h"
 
+class ExportProgress;
+
 // Fills a section row (Kind 0) from a 2D model file. False with a message when
 // the file is missing, ends before the values or holds a damaged grid; the
 // row is then left as it was.
@@ -27,11 +29,16 @@ struct FenceProjectView {
 bool Open3DProject(const std::string& fileName, FenceScene& scene, FenceProjectView& view, arofstrM& messages,
                    std::string& error);
 
+// The fence of a large survey holds over a million points: both tables take
+// an export's progress (null: none) and, stopped, write nothing and say
+// ExportStoppedText in message.
 // "Slice XYZ": header "x   y    z    par", then X Y elevation value per cut point.
-bool WriteSliceXyz(const FenceScene& scene, const std::string& path, std::string& message);
+bool WriteSliceXyz(const FenceScene& scene, const std::string& path, std::string& message,
+                   ExportProgress* progress = nullptr);
 // "XYZ database": header "slice  x   y    z    par", then the row number and X Y
 // elevation value of every point of every visible row.
-bool WriteXyzDatabase(const FenceScene& scene, const std::string& path, std::string& message);
+bool WriteXyzDatabase(const FenceScene& scene, const std::string& path, std::string& message,
+                      ExportProgress* progress = nullptr);
 
 // KML 2.2 ground overlay of the picture pngName (file name without folder)
 // spanning the plan box (xMin, yMin)-(xMax, yMax) of UTM zone `zone` (X the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/globals.h"
 #include "core/interpolation.h"
 #include "core/layer_primitives.h"
@@ -172,7 +173,7 @@ bool BuildInBornModels(po& P) {
 }
 
 bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile, const po& P,
-                     std::string* Message) {
+                     std::string* Message, ExportProgress* Progress) {
   if (!BornResultsAvailable()) {
     if (Message) *Message = "no results";
     return false;
@@ -188,7 +189,13 @@ bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile
   // model file it writes.
   out += UnitsKilometres ? "units: km\n" : "units: m\n";
   out += "sounding_number: " + std::to_string(st.size()) + "\n";
+  // The blocks take about as long as the writing.
+  if (Progress) Progress->Part(0, 60);
   for (size_t i = 0; i < st.size(); ++i) {
+    if (i % 256 == 0 && !ExportStep(Progress, i, st.size())) {
+      if (Message) *Message = ExportStoppedText(FileName);
+      return false;
+    }
     const StationData& s = st[i];
     const std::string n = "sounding_" + std::to_string(i + 1);
     const bool has = i < BornStationModels.size() && BornStationModels[i].size() == N;
@@ -201,5 +208,10 @@ bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile
     out += "par_rho: " + (has ? FloatArrayToStr(BornStationModels[i], "", 2, true) : std::string()) + "\n";
     out += "par_thick: " + (has ? FloatArrayToStr(thick, "", 2, true) : std::string()) + "\n";
   }
-  return WriteFileAtomically(FileName, out, Message);
+  if (!Progress) return WriteFileAtomically(FileName, out, Message);
+  Progress->Part(60, 100);
+  std::string said;
+  const bool ok = WriteExportFile(FileName, out, said, Progress);
+  if (!ok && Message) *Message = said;
+  return ok;
 }

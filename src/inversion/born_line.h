@@ -7,6 +7,8 @@
 #include "core/project_state.h"
 #include "inversion/born_inversion.h"
 
+class ExportProgress;
+
 // The Born inversion of a whole line and what the Born window does with its
 // results: the points of its two sections, the build-in of the models into
 // the stations and the MOD1D export. Results are module state: filled by a
@@ -53,6 +55,7 @@ bool BornResultsAvailable();
 bool BuildInBornModels(po& P = Project);
 // The MOD1D file of the models, one block per station of the line; the
 // program file's name heads it, the units setting decides the units line. False without
-// results or when the file cannot be written.
+// results or when the file cannot be written. With a progress (null: none)
+// it steps by station and, stopped, writes nothing and says ExportStoppedText.
 bool ExportBornMod1D(const std::string& FileName, const std::string& ProgramFile, const po& P = Project,
-                     std::string* Message = nullptr);
+                     std::string* Message = nullptr, ExportProgress* Progress = nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/interpolation.h"
 #include "core/layer_primitives.h"
 #include "core/number_text.h"
@@ -705,13 +706,16 @@ std::string Number(double x, int d) { return x == MissingValue ? "*" : FloatToSt
 
 }  // namespace
 
-void ModelSectionTexts(const ProfileData& profile, std::string& table, std::string& blanking) {
+bool ModelSectionTexts(const ProfileData& profile, std::string& table, std::string& blanking,
+                       ExportProgress* progress) {
   table = "Xpr Z  X  Y ";
   for (int k = 0; k < ParamKindCount; ++k)
     table += (ParamLinearScale[k] ? std::string(" ") : std::string(" log_")) + ParamNames[k];
   table += "\r\n";
   arofcomplexM topOutline, bottomOutline;
+  size_t done = 0;
   for (const StationData& st : profile.Stations) {
+    if (done++ % 256 == 0 && !ExportStep(progress, done, profile.Stations.size())) return false;
     const int n = static_cast<int>(st.Params[0].size());
     const arofdoubleM& D = st.Depth;
     const arofdoubleM& T = st.Thickness;
@@ -752,11 +756,12 @@ void ModelSectionTexts(const ProfileData& profile, std::string& table, std::stri
   auto point = [&](const Complex& p) { blanking += FloatToStr23(p.Re) + "  " + FloatToStr23(p.Im) + "\r\n"; };
   for (const Complex& p : topOutline) point(p);
   for (auto it = bottomOutline.rbegin(); it != bottomOutline.rend(); ++it) point(*it);
+  return true;
 }
 
-bool ExportModelSectionText(const std::string& fileName, const ProfileData& profile, std::string* message) {
+bool ExportModelSectionText(const std::string& fileName, const ProfileData& profile, std::string* message,
+                            ExportProgress* progress) {
   std::string table, blanking;
-  ModelSectionTexts(profile, table, blanking);
   auto withExtension = [&](const char* ext) {
     const size_t slash = fileName.find_last_of("/\\");
     const size_t dot = fileName.find_last_of('.');
@@ -764,6 +769,15 @@ bool ExportModelSectionText(const std::string& fileName, const ProfileData& prof
         dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(0, dot) : fileName;
     return stem + ext;
   };
-  return WriteFileAtomically(withExtension(".dat"), table, message) &&
-         WriteFileAtomically(withExtension(".bln"), blanking, message);
+  // The table is made in about the time it takes to write.
+  if (progress) progress->Part(0, 60);
+  if (!ModelSectionTexts(profile, table, blanking, progress)) {
+    if (message) *message = ExportStoppedText(withExtension(".dat"));
+    return false;
+  }
+  if (progress) progress->Part(60, 100);
+  std::string said;
+  const bool ok = WriteExportFiles({{withExtension(".dat"), table}, {withExtension(".bln"), blanking}}, said, progress);
+  if (!ok && message) *message = said;
+  return ok;
 }

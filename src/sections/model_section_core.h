@@ -18,6 +18,7 @@
 #include "sections/smooth_raster.h"
 
 struct po;
+class ExportProgress;
 
 // Linear map of section coordinates onto pixels of the section image:
 // column = XOffset + XScale * x, row = DepthOffset + DepthScale * depth.
@@ -153,8 +154,12 @@ std::string CellLabelText(double value);
 void InterpolateModels(po& project, int a, int b);
 
 // The column table of the line's models for an outside contouring program
-// (the file given, extension ".dat") and its blanking outline (".bln").
+// (the file given, extension ".dat") and its blanking outline (".bln"), both
+// or neither. A long line takes a while: with a progress (null: none) it
+// steps by station and, stopped, writes nothing and says ExportStoppedText
+// of the ".dat" in message.
 bool ExportModelSectionText(const std::string& fileName, const ProfileData& profile,
-                            std::string* message = nullptr);
-// The two texts ExportModelSectionText writes.
-void ModelSectionTexts(const ProfileData& profile, std::string& table, std::string& blanking);
+                            std::string* message = nullptr, ExportProgress* progress = nullptr);
+// The two texts ExportModelSectionText writes; false when stopped.
+bool ModelSectionTexts(const ProfileData& profile, std::string& table, std::string& blanking,
+                       ExportProgress* progress = nullptr);

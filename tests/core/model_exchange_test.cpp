@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/caption_table.h"
+#include "core/export_progress.h"
 #include "core/geosoft_model.h"
+#include "core/globals.h"
 #include "core/layer_primitives.h"
+#include "core/mod1d_file.h"
 #include "core/number_text.h"
+#include "core/progress_observer.h"
+#include "core/scripted_prompt.h"
+#include "core/temp_folder.h"
 #include "core/text_lines.h"
 
 namespace {
@@ -65,6 +74,82 @@ TEST(GeosoftModelTest, TableOfStationsWithDifferentLayerCounts) {
   EXPECT_EQ(r1[13], "*");
   EXPECT_EQ(r1[17], "*");  // polarizability of layer 4
   EXPECT_EQ(r2[13], FloatToStr23(5));
+}
+
+// Counts the stop polls and asks to stop at the given one.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(long poll) : stopAt_(poll) {}
+  bool StopPolled() override { return ++polls >= stopAt_; }
+  long polls = 0;
+
+ private:
+  long stopAt_;
+};
+
+// The model exports of a line of 8,000 stations: stopped while the text is
+// made or while it is written, each leaves the file before as it was, with
+// no temporary beside it, and says it was stopped; without a stop each
+// writes its file.
+TEST(ModelExportStop, EachModelExportOfALongLineStopsWithoutAFile) {
+  po P;
+  P.Profile.Lines.emplace_back();
+  for (int i = 0; i < 8000; ++i) {
+    StationData s = Station("P" + std::to_string(i), {100, 10.0 + i % 13, 1000}, {20, 40});
+    s.Position = 10.0 * i;
+    P.Profile.AllStations.push_back(s);
+  }
+  TempFolder dir;
+  using Export = std::function<bool(const std::string& file, std::string& message, ExportProgress*)>;
+  const struct {
+    const char* file;
+    Export run;
+  } cases[] = {
+      {"line.mod1d",
+       [&](const std::string& f, std::string& m, ExportProgress* p) { return ExportMod1D(f, P, &m, p); }},
+      {"line.dat",
+       [&](const std::string& f, std::string& m, ExportProgress* p) {
+         return ExportGeosoftModel(f, P, nullptr, &m, p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    long polls = 0;
+    for (long stopAt : {-1L, 1L, 2L, 0L}) {
+      if (stopAt == 2) stopAt = polls / 2;
+      if (stopAt == 0) stopAt = polls;
+      SCOPED_TRACE("stop at poll " + std::to_string(stopAt) + " of " + std::to_string(polls));
+      // No file to add to: the MOD1D export would ask.
+      if (stopAt < 0) std::filesystem::remove(dir.File(c.file));
+      else dir.Write(c.file, "before");
+      StopAtPoll observer(stopAt < 0 ? 1L << 40 : stopAt);
+      InstallProgress(&observer);
+      QueuedPrompt prompt;
+      prompt.answers = {false};  // replace the file before, not add to it
+      std::string message;
+      bool ok = false;
+      {
+        ExportProgress progress(dir.File(c.file));
+        ok = c.run(dir.File(c.file), message, &progress);
+      }
+      InstallProgress(nullptr);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+                1)
+          << "a temporary file was left";
+      EXPECT_FALSE(StopRequested.load());
+      if (stopAt < 0) {
+        ASSERT_TRUE(ok) << message;
+        polls = observer.polls;
+        EXPECT_GT(polls, 8) << "too few polls for a prompt stop";
+        EXPECT_GT(dir.Read(c.file).size(), 1000000u);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, ExportStoppedText(dir.File(c.file)));
+        EXPECT_EQ(dir.Read(c.file), "before");
+      }
+    }
+    std::filesystem::remove(dir.File(c.file));
+  }
 }
 
 TEST(CaptionTableTest, EntriesByNumber) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <cstdlib>
 
 #include "app/app_fixture.h"
@@ -39,6 +40,8 @@
 #include "exchange/ui/tem_notepad_window.h"
 #include "maps/dxf_drawing.h"
 #include "sections/ui/model_section.h"
+#include "sections/ui/pseudo_section.h"
+#include "sections/ui/section_common.h"
 
 namespace {
 
@@ -385,6 +388,57 @@ TEST_F(ExchangeWindowsTest, StopEndsTheExcelReportOfALargeSurveyWithoutAFile) {
     EXPECT_FALSE(w.Commands()->Stop->isEnabled());
     std::filesystem::remove(dir_.File(c.file));
   }
+}
+
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// "Save XYZ file" of the line's pseudo-section, started from its menu, shows
+// its progress in the status bar and turns the toolbar's Stop on; a click on
+// Stop ends it with neither the table nor its blanking file written, says so,
+// and gives the commands back.
+TEST_F(ExchangeWindowsTest, StopEndsThePseudoSectionXyzExportWithoutAFile) {
+  QuietPrompt prompt;
+  TMainForm& w = OpenExampleWith(prompt);
+  TPseudoSection* section = Project.PseudoSections[0];
+  ASSERT_NE(section, nullptr);
+  QWidget* stop = w.ToolBar()->widgetForAction(w.Commands()->Stop);
+  ASSERT_NE(stop, nullptr);
+  dir_.Write("line.dat", "the table before");
+  const std::set<std::string> before = FolderNames(dir_.Path());
+  SectionFileDialog = [this](bool, const QString&, const QStringList&) {
+    return SectionFileChoice{QString::fromStdString(dir_.File("line")), 0};
+  };
+  QString shown;
+  bool stopOn = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+    const QString text = w.StatusPanel(5)->text();
+    if (!shown.isEmpty() || !text.startsWith("Exporting ")) return;
+    shown = text;
+    stopOn = w.Commands()->Stop->isEnabled();
+    Screenshot(w, "pseudo-section-xyz-progress.png");
+    ClickThroughTheWindow(stop, stop->rect().center());
+  });
+  watch.start();
+  section->PreparePopup();
+  section->PopupItems[6]->trigger();
+  watch.stop();
+  SectionFileDialog = DefaultSectionFileDialog;
+  ASSERT_FALSE(shown.isEmpty()) << "no progress while the table was written";
+  EXPECT_TRUE(shown.startsWith("Exporting line.dat: ")) << shown.toStdString();
+  EXPECT_TRUE(stopOn);
+  EXPECT_EQ(dir_.Read("line.dat"), "the table before");
+  EXPECT_EQ(FolderNames(dir_.Path()), before) << "the blanking file or a temporary was left";
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0], ExportStoppedText(dir_.File("line.dat")));
+  EXPECT_FALSE(StopRequested.load());
+  EXPECT_TRUE(w.Action("Opendatafile1")->isEnabled());
+  EXPECT_FALSE(w.Commands()->Stop->isEnabled());
 }
 
 // The first shown top-level window of a type, or null.

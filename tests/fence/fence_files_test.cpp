@@ -7,9 +7,13 @@
 #include <fstream>
 #include <map>
 
+#include "core/export_progress.h"
+#include "core/globals.h"
+#include "core/progress_observer.h"
 #include "fence/fence_files.h"
 #include "fence/fence_scene.h"
 #include "core/utm.h"
+#include "fence_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +131,69 @@ TEST_F(FenceFiles, ProjectFindsMovedSectionsBesideItAndHidesDuplicates) {
   EXPECT_FALSE(Open3DProject(Write("bad.prj", "1\r\n2\r\n0\r\n1 2 3\r\n1000000\r\nx\r\n"), other, view, messages,
                              error));
   EXPECT_EQ(other.Rows.size(), 1u);
+}
+
+// Counts the stop polls and asks to stop at the given one.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(long poll) : stopAt_(poll) {}
+  bool StopPolled() override { return ++polls >= stopAt_; }
+  long polls = 0;
+
+ private:
+  long stopAt_;
+};
+
+// The XYZ tables of a fence of 5 lines of 1,200 stations: stopped while the
+// lines are made or while they are written, each leaves the file before as
+// it was, with no temporary beside it, and says it was stopped; without a
+// stop each writes its table.
+TEST_F(FenceFiles, StoppedXyzTablesOfALargeFenceWriteNothing) {
+  FenceScene scene;
+  scene.LogScale[0] = 0;
+  for (int r = 0; r < 5; ++r) AddRow(scene, MakeLine(100.0 * r, 0, 10, 1200, 10, 100, 10));
+  scene.SliceLevelText = "-5";
+  ASSERT_TRUE(scene.BuildSlice());
+  using Export = bool (*)(const FenceScene&, const std::string&, std::string&, ExportProgress*);
+  const struct {
+    const char* name;
+    Export run;
+  } cases[] = {{"slice XYZ", WriteSliceXyz}, {"XYZ database", WriteXyzDatabase}};
+  const std::string file = (dir_ / "fence.dat").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    long polls = 0;
+    for (long stopAt : {-1L, 1L, 2L, 0L}) {
+      if (stopAt == 2) stopAt = polls / 2;
+      if (stopAt == 0) stopAt = polls;
+      SCOPED_TRACE("stop at poll " + std::to_string(stopAt) + " of " + std::to_string(polls));
+      Write("fence.dat", "before");
+      StopAtPoll observer(stopAt < 0 ? 1L << 40 : stopAt);
+      InstallProgress(&observer);
+      std::string message;
+      bool ok = false;
+      {
+        ExportProgress progress(file);
+        ok = c.run(scene, file, message, &progress);
+      }
+      InstallProgress(nullptr);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+          << "a temporary file was left";
+      EXPECT_FALSE(StopRequested.load());
+      std::ifstream in(file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (stopAt < 0) {
+        ASSERT_TRUE(ok) << message;
+        polls = observer.polls;
+        EXPECT_GT(polls, 4) << "too few polls for a prompt stop";
+        EXPECT_GT(text.size(), 500000u);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, ExportStoppedText(file));
+        EXPECT_EQ(text, "before");
+      }
+    }
+  }
 }
 
 TEST(FenceKml, WellFormedAndInvertibleThroughUtm) {

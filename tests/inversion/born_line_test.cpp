@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "born_fixture.h"
+#include "core/export_progress.h"
+#include "core/globals.h"
 #include "core/mod1d_file.h"
+#include "core/progress_observer.h"
 #include "core/number_text.h"
 #include "core/temp_folder.h"
 
@@ -104,6 +107,60 @@ TEST_F(BornLineTest, BuildInCopiesTheModelsOfAcceptedStationsAndPushesOneUndoSte
   OptimizeDepthCoefficient(0, 0.8, 2.0, rng);
   EXPECT_FALSE(BuildInBornModels());
   EXPECT_FALSE(ExportBornMod1D(dir_.File("x.mod1d"), "qorvtem1d"));
+}
+
+// Counts the stop polls and asks to stop at the given one.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(long poll) : stopAt_(poll) {}
+  bool StopPolled() override { return ++polls >= stopAt_; }
+  long polls = 0;
+
+ private:
+  long stopAt_;
+};
+
+// The MOD1D file of a line of 8,000 stations: stopped while the blocks are
+// made or while they are written, it leaves the file before as it was, with
+// no temporary beside it, and says it was stopped.
+TEST_F(BornLineTest, StoppedMod1DExportOfALongLineWritesNothing) {
+  BornLayerCount = 6;
+  InstallThree();
+  ASSERT_TRUE(RunBornLine(nullptr));
+  StationArray& st = Project.Profile.Stations;
+  const StationData first = st[0];
+  while (st.size() < 8000) st.push_back(first);
+  const std::string file = dir_.File("born.mod1d");
+  long polls = 0;
+  for (long stopAt : {-1L, 1L, 2L, 0L}) {
+    if (stopAt == 2) stopAt = polls / 2;
+    if (stopAt == 0) stopAt = polls;
+    SCOPED_TRACE("stop at poll " + std::to_string(stopAt) + " of " + std::to_string(polls));
+    dir_.Write("born.mod1d", "before");
+    StopAtPoll observer(stopAt < 0 ? 1L << 40 : stopAt);
+    InstallProgress(&observer);
+    std::string message;
+    bool ok = false;
+    {
+      ExportProgress progress(file);
+      ok = ExportBornMod1D(file, "qorvtem1d", Project, &message, &progress);
+    }
+    InstallProgress(nullptr);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file was left";
+    EXPECT_FALSE(StopRequested.load());
+    if (stopAt < 0) {
+      ASSERT_TRUE(ok) << message;
+      polls = observer.polls;
+      EXPECT_GT(polls, 8) << "too few polls for a prompt stop";
+      EXPECT_GT(dir_.Read("born.mod1d").size(), 1000000u);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(message, ExportStoppedText(file));
+      EXPECT_EQ(dir_.Read("born.mod1d"), "before");
+    }
+  }
 }
 
 TEST_F(BornLineTest, Mod1DExportWritesEveryStationAndReadsBack) {

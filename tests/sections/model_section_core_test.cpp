@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/export_progress.h"
+#include "core/globals.h"
+#include "core/progress_observer.h"
 #include "core/project_state.h"
 #include "core/services.h"
+#include "core/temp_folder.h"
 
 namespace {
 
@@ -495,6 +500,62 @@ TEST_F(ModelSectionCoreTest, TextExportMatchesTheHandWrittenFiles) {
   ModelSectionTexts(p, table, blanking);
   EXPECT_EQ(table, ReadFile(std::string(QORV_TEST_DATA_DIR) + "/sections/model_section.dat"));
   EXPECT_EQ(blanking, ReadFile(std::string(QORV_TEST_DATA_DIR) + "/sections/model_section.bln"));
+}
+
+// Counts the stop polls and asks to stop at the given one.
+class StopAtPoll : public ProgressObserver {
+ public:
+  explicit StopAtPoll(long poll) : stopAt_(poll) {}
+  bool StopPolled() override { return ++polls >= stopAt_; }
+  long polls = 0;
+
+ private:
+  long stopAt_;
+};
+
+// The column table of a line of 8,000 stations: stopped while the table is
+// made or while the two files are written, it leaves both files as they
+// were, with no temporary beside them, and says it was stopped; without a
+// stop it writes both.
+TEST_F(ModelSectionCoreTest, StoppedTextExportOfALongLineWritesNeitherFile) {
+  arStationData stations;
+  for (int i = 0; i < 8000; ++i)
+    stations.push_back(MakeStation(10.0 * i, {0, 5, 20, 60}, {50, 200.0 + i % 97, 20, 900}));
+  const ProfileData p = MakeProfile(stations);
+  TempFolder dir;
+  long polls = 0;
+  for (long stopAt : {-1L, 1L, 2L, 0L}) {
+    if (stopAt == 2) stopAt = polls / 2;
+    if (stopAt == 0) stopAt = polls;
+    SCOPED_TRACE("stop at poll " + std::to_string(stopAt) + " of " + std::to_string(polls));
+    dir.Write("line.dat", "before");
+    dir.Write("line.bln", "before");
+    StopAtPoll observer(stopAt < 0 ? 1L << 40 : stopAt);
+    InstallProgress(&observer);
+    std::string message;
+    bool ok = false;
+    {
+      ExportProgress progress(dir.File("line.dat"));
+      ok = ExportModelSectionText(dir.File("line.txt"), p, &message, &progress);
+    }
+    InstallProgress(nullptr);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+              2)
+        << "a temporary file was left";
+    EXPECT_FALSE(StopRequested.load());
+    if (stopAt < 0) {
+      ASSERT_TRUE(ok) << message;
+      polls = observer.polls;
+      EXPECT_GT(polls, 8) << "too few polls for a prompt stop";
+      EXPECT_GT(dir.Read("line.dat").size(), 1000000u);
+      EXPECT_GT(dir.Read("line.bln").size(), 1000u);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(message, ExportStoppedText(dir.File("line.dat")));
+      EXPECT_EQ(dir.Read("line.dat"), "before");
+      EXPECT_EQ(dir.Read("line.bln"), "before");
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "chartkit/tagged_text.h"
 #include "contouring/ui/contouring_runner.h"
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/file_types.h"
 #include "core/number_text.h"
 #include "core/project_image.h"
@@ -698,10 +699,12 @@ bool Tsect3dfrm::ExportFence(int filter, const QString& fileName, QString& messa
   const QFileInfo info(fileName);
   const QString base = info.path() + "/" + info.completeBaseName();
   bool ok = false;
-  if (filter == 1) {
-    ok = WriteSliceXyz(Scene, (base + ".dat").toStdString(), error);
-  } else if (filter == 2) {
-    ok = WriteXyzDatabase(Scene, (base + ".dat").toStdString(), error);
+  if (filter == 1 || filter == 2) {
+    // The database of a large survey's fence is over a million lines:
+    // progress in the status bar, Esc stops it with no file written.
+    const std::string file = (base + ".dat").toStdString();
+    ExportProgress progress(file);
+    ok = filter == 1 ? WriteSliceXyz(Scene, file, error, &progress) : WriteXyzDatabase(Scene, file, error, &progress);
   } else if (filter == 3) {
     if (slicePicture_.isNull()) {
       message = "Copy the slice to the map first";

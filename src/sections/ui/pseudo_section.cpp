@@ -13,6 +13,7 @@
 #include "chartkit/tagged_text.h"
 #include "core/atomic_file.h"
 #include "core/command_failure.h"
+#include "core/export_progress.h"
 #include "core/number_text.h"
 #include "core/project_state.h"
 #include "core/services.h"
@@ -850,15 +851,25 @@ void TPseudoSection::ClickSeries(ChartSeries& series, int index, Qt::MouseButton
 
 // --- export ---
 
-bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message) const {
+bool TPseudoSection::SaveXYZ(const std::string& fileName, std::string* message, ExportProgress* progress) const {
   std::string text = "X Y  Z\r\n";
   const double offset = VerticalOffset(), factor = VerticalFactor();
+  if (progress) progress->Part(0, 50);
   for (int i = 1; i < PointCount; ++i) {
+    if (i % 1024 == 0 && !ExportStep(progress, static_cast<size_t>(i), static_cast<size_t>(PointCount))) {
+      if (message) *message = ExportStoppedText(fileName);
+      return false;
+    }
     const dVertex3d& v = Vertices[i];
     text += FloatToStr23(v.X) + " " + FloatToStr23((v.Y + offset) * factor) + " " + FloatToStr23(v.Value) +
             "\r\n";
   }
-  return WriteFileAtomically(fileName, text, message);
+  if (!progress) return WriteFileAtomically(fileName, text, message);
+  progress->Part(50, 100);
+  std::string said;
+  const bool ok = WriteExportFile(fileName, text, said, progress);
+  if (!ok && message) *message = said;
+  return ok;
 }
 
 // --- settings ---

@@ -30,6 +30,7 @@
 #include "sections/triangulation.h"
 
 class ChartSettingsStore;
+class ExportProgress;
 class QMenu;
 
 // The contour picture: the bands and isolines in picture units as they were
@@ -217,14 +218,20 @@ class TPseudoSection : public Chart {
   QString MarksTip;
 
   // --- exports ---
+  // The section of a long line has tens of thousands of points: the exports
+  // take an export's progress (null: none) and, stopped, write nothing and
+  // say ExportStoppedText in message.
   // "Save XYZ file": the table (with its header for a bound chart) and the
-  // boundary loops beside it as ".bln".
-  bool SaveXYZFile(const std::string& fileName, std::string* message = nullptr) const;
-  bool SaveBoundaryBln(const std::string& fileName, std::string* message = nullptr) const;
-  bool SaveBlankingBln(const std::string& fileName, std::string* message = nullptr) const;
+  // boundary loops beside it as ".bln", both or neither.
+  bool SaveXYZFile(const std::string& fileName, std::string* message = nullptr,
+                   ExportProgress* progress = nullptr) const;
+  bool SaveBoundaryBln(const std::string& fileName, std::string* message = nullptr,
+                       ExportProgress* progress = nullptr) const;
+  bool SaveBlankingBln(const std::string& fileName, std::string* message = nullptr,
+                       ExportProgress* progress = nullptr) const;
   bool SaveLevelsLvl(const std::string& fileName, std::string* message = nullptr) const;
-  std::string BoundaryBlnText() const;
-  std::string BlankingBlnText() const;
+  std::string BoundaryBlnText(ExportProgress* progress = nullptr) const;
+  std::string BlankingBlnText(ExportProgress* progress = nullptr) const;
   void SaveXYZCommand();
   void SavePictureCommand();
 
@@ -261,7 +268,7 @@ class TPseudoSection : public Chart {
   // Texture coordinate (0.01 .. 0.99, 0 at ColorMax) of a value in smooth mode.
   double ValueToTexCoord(double value) const;
   // "X Y  Z" and per vertex x, (y + offset) * factor, value.
-  bool SaveXYZ(const std::string& fileName, std::string* message = nullptr) const;
+  bool SaveXYZ(const std::string& fileName, std::string* message = nullptr, ExportProgress* progress = nullptr) const;
 
   // Pixel rectangle of the image in the last layout (may be flipped).
   QRect ImageRect() const;

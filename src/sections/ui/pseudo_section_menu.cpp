@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/atomic_file.h"
+#include "core/export_progress.h"
 #include "core/number_text.h"
 #include "core/prompt.h"
 #include "core/station_data.h"
@@ -240,12 +241,41 @@ void TPseudoSection::PopupItemClick(int item) {
 
 // --- exports ---
 
-bool TPseudoSection::SaveXYZFile(const std::string& fileName, std::string* message) const {
+namespace {
+
+// Steps of a table of count rows that may run without progress.
+bool RowStep(ExportProgress* progress, int row, int count) {
+  return row % 1024 != 0 || ExportStep(progress, static_cast<size_t>(row), static_cast<size_t>(count));
+}
+
+// True when the export was stopped; then message says so.
+bool SayIfStopped(ExportProgress* progress, const std::string& fileName, std::string* message) {
+  if (!progress || !progress->Stopped()) return false;
+  if (message) *message = ExportStoppedText(fileName);
+  return true;
+}
+
+bool WriteTogether(const std::vector<ExportFile>& files, std::string* message, ExportProgress* progress) {
+  std::string said;
+  const bool ok = WriteExportFiles(files, said, progress);
+  if (!ok && message) *message = said;
+  return ok;
+}
+
+}  // namespace
+
+bool TPseudoSection::SaveXYZFile(const std::string& fileName, std::string* message, ExportProgress* progress) const {
   std::string text;
   const bool bound = DataIndex >= 0 && DataIndex < 2;
   const bool logKind = bound && DataKindScale[DataIndex] == 0;
   if (bound) text = logKind ? "X -Z -log(Z) P log(P)\r\n" : "X -Z -log(Z) P\r\n";
+  // The table and its writing take most of the time, the boundary little.
+  if (progress) progress->Part(0, 45);
   for (int i = 1; i < PointCount; ++i) {
+    if (!RowStep(progress, i, PointCount)) {
+      SayIfStopped(progress, fileName, message);
+      return false;
+    }
     const dVertex3d& v = Vertices[i];
     if (bound) {
       text += FloatToStr23(v.X) + " " + FloatToStr23(-std::pow(10.0, v.Y)) + " " + FloatToStr23(-v.Y) + " " +
@@ -256,22 +286,37 @@ bool TPseudoSection::SaveXYZFile(const std::string& fileName, std::string* messa
       text += FloatToStr23(v.X) + "  " + FloatToStr23(v.Y) + " " + FloatToStr23(v.Value) + "\r\n";
     }
   }
-  return WriteFileAtomically(fileName, text, message) &&
-         SaveBoundaryBln(WithExtension(fileName, ".bln"), message);
+  if (progress) progress->Part(45, 55);
+  const std::string boundary = BoundaryBlnText(progress);
+  if (SayIfStopped(progress, fileName, message)) return false;
+  if (progress) progress->Part(55, 100);
+  return WriteTogether({{fileName, text}, {WithExtension(fileName, ".bln"), boundary}}, message, progress);
 }
 
-std::string TPseudoSection::BoundaryBlnText() const { return BoundaryLoopsText(Vertices, Triangles, TriangleCount); }
-
-std::string TPseudoSection::BlankingBlnText() const {
-  return BlankingPolygonText(Vertices, PointCount, Triangles, TriangleCount, VerticalFactor());
+std::string TPseudoSection::BoundaryBlnText(ExportProgress* progress) const {
+  return BoundaryLoopsText(Vertices, Triangles, TriangleCount, progress);
 }
 
-bool TPseudoSection::SaveBoundaryBln(const std::string& fileName, std::string* message) const {
-  return WriteFileAtomically(fileName, BoundaryBlnText(), message);
+std::string TPseudoSection::BlankingBlnText(ExportProgress* progress) const {
+  return BlankingPolygonText(Vertices, PointCount, Triangles, TriangleCount, VerticalFactor(), progress);
 }
 
-bool TPseudoSection::SaveBlankingBln(const std::string& fileName, std::string* message) const {
-  return WriteFileAtomically(fileName, BlankingBlnText(), message);
+bool TPseudoSection::SaveBoundaryBln(const std::string& fileName, std::string* message,
+                                     ExportProgress* progress) const {
+  if (progress) progress->Part(0, 80);
+  const std::string text = BoundaryBlnText(progress);
+  if (SayIfStopped(progress, fileName, message)) return false;
+  if (progress) progress->Part(80, 100);
+  return WriteTogether({{fileName, text}}, message, progress);
+}
+
+bool TPseudoSection::SaveBlankingBln(const std::string& fileName, std::string* message,
+                                     ExportProgress* progress) const {
+  if (progress) progress->Part(0, 80);
+  const std::string text = BlankingBlnText(progress);
+  if (SayIfStopped(progress, fileName, message)) return false;
+  if (progress) progress->Part(80, 100);
+  return WriteTogether({{fileName, text}}, message, progress);
 }
 
 bool TPseudoSection::SaveLevelsLvl(const std::string& fileName, std::string* message) const {
@@ -288,7 +333,11 @@ void TPseudoSection::SaveXYZCommand() {
   const SectionFileChoice c = SectionFileDialog(true, "Save XYZ file", {"Data XYZ files [*.dat] (*.dat)"});
   if (c.File.isEmpty()) return;
   std::string message;
-  if (!SaveXYZFile(WithExtension(c.File.toStdString(), ".dat"), &message)) CurrentPrompt().ShowMessage(message);
+  // The section of a long line takes a while: progress in the status bar,
+  // Esc or Stop end it with neither file written.
+  const std::string file = WithExtension(c.File.toStdString(), ".dat");
+  ExportProgress progress(file);
+  if (!SaveXYZFile(file, &message, &progress)) CurrentPrompt().ShowMessage(message);
 }
 
 void TPseudoSection::SavePictureCommand() {
