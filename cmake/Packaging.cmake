@@ -134,5 +134,7 @@ if(QORV_BUILD_TESTS)
   endif()
   add_test(NAME package_contents
            COMMAND ${QORV_PACKAGING_DIR}/check_package.sh ${CMAKE_BINARY_DIR} ${qorv_hardening})
-  set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 300)
+  # The checking build's programs are larger and slower to package and inspect.
+  math(EXPR qorv_package_timeout "300 * ${QORV_TEST_TIMEOUT_SCALE}")
+  set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT ${qorv_package_timeout})
 endif()

@@ -270,10 +270,21 @@ TEST_F(MapClientTest, FloodedAnswersEndAtTheCapOrTheLimitWithoutHoldingTheWindow
       {FloodServer::Kind::EndlessHeaders, "did not answer within 2 s"},
   };
   constexpr int kLimitMs = 1500;
+  // A chunked flood is ended by the cap: 8 MB pass through the window
+  // thread's loop first. The checking build's sanitizers move them several
+  // times slower, past the limit on a loaded machine, so there the time limit
+  // of those cases is longer; the message still tells which of the two ended
+  // the request.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kCapCaseLimitMs = 4 * kLimitMs;
+#else
+  constexpr int kCapCaseLimitMs = kLimitMs;
+#endif
   for (const Case& c : cases) {
     FloodServer server(c.kind, 12 * 1024 * 1024);
     if (!server.Listening()) GTEST_SKIP() << "no loopback server can listen here";
-    QtMapTransport t(server.Address(), kLimitMs);
+    const int limitMs = c.kind == FloodServer::Kind::EndlessHeaders ? kLimitMs : kCapCaseLimitMs;
+    QtMapTransport t(server.Address(), limitMs);
     ASSERT_EQ(t.MaxReplyBytes, 8 * 1024 * 1024);
     std::string body = "stale", error;
     EventLoopWatch watch;
@@ -281,7 +292,7 @@ TEST_F(MapClientTest, FloodedAnswersEndAtTheCapOrTheLimitWithoutHoldingTheWindow
     watch.Stop();
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_TRUE(body.empty());
-    EXPECT_LT(watch.ElapsedMs(), kLimitMs + 1500) << c.error;
+    EXPECT_LT(watch.ElapsedMs(), limitMs + 1500) << c.error;
     EXPECT_LT(watch.LongestGapMs(), 100) << c.error;
     EXPECT_LT(watch.PeakGrowthBytes(), (8 + 32) * 1024 * 1024) << c.error;
   }
