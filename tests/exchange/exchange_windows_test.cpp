@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <cmath>
@@ -424,6 +425,11 @@ TEST_F(ExchangeWindowsTest, StopEndsThePseudoSectionXyzExportWithoutAFile) {
     Screenshot(w, "pseudo-section-xyz-progress.png");
     ClickThroughTheWindow(stop, stop->rect().center());
   });
+  // The status bar's observer lets events through at most every 40 ms; the
+  // example's section is written in less than that, so the open's last pass
+  // must lie further back than that for the export's first report to reach
+  // the window whatever the machine's load.
+  QThread::msleep(100);
   watch.start();
   section->PreparePopup();
   section->PopupItems[6]->trigger();
