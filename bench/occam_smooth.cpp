@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,7 +48,7 @@ void BM_OccamSmoothHb(benchmark::State& state) {
     std::vector<SmoothRun> runs(cases.size());
     std::atomic<int> next{0};
     const RunSettings settings = CurrentRunSettings();
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    const int threads = std::getenv("QORV_OCCAM_THREADS") ? std::max(1, std::atoi(std::getenv("QORV_OCCAM_THREADS"))) : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
       pool.emplace_back([&] {
