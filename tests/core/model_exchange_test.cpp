@@ -14,6 +14,7 @@
 #include "core/scripted_prompt.h"
 #include "core/temp_folder.h"
 #include "core/text_lines.h"
+#include "support/stop_at_poll.h"
 
 namespace {
 
@@ -75,17 +76,6 @@ TEST(GeosoftModelTest, TableOfStationsWithDifferentLayerCounts) {
   EXPECT_EQ(r1[17], "*");  // polarizability of layer 4
   EXPECT_EQ(r2[13], FloatToStr23(5));
 }
-
-// Counts the stop polls and asks to stop at the given one.
-class StopAtPoll : public ProgressObserver {
- public:
-  explicit StopAtPoll(long poll) : stopAt_(poll) {}
-  bool StopPolled() override { return ++polls >= stopAt_; }
-  long polls = 0;
-
- private:
-  long stopAt_;
-};
 
 // The model exports of a line of 8,000 stations: stopped while the text is
 // made or while it is written, each leaves the file before as it was, with

@@ -14,6 +14,7 @@
 #include "fence/fence_scene.h"
 #include "core/utm.h"
 #include "fence_fixture.h"
+#include "support/stop_at_poll.h"
 
 namespace fs = std::filesystem;
 
@@ -132,17 +133,6 @@ TEST_F(FenceFiles, ProjectFindsMovedSectionsBesideItAndHidesDuplicates) {
                              error));
   EXPECT_EQ(other.Rows.size(), 1u);
 }
-
-// Counts the stop polls and asks to stop at the given one.
-class StopAtPoll : public ProgressObserver {
- public:
-  explicit StopAtPoll(long poll) : stopAt_(poll) {}
-  bool StopPolled() override { return ++polls >= stopAt_; }
-  long polls = 0;
-
- private:
-  long stopAt_;
-};
 
 // The XYZ tables of a fence of 5 lines of 1,200 stations: stopped while the
 // lines are made or while they are written, each leaves the file before as

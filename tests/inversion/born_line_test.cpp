@@ -14,6 +14,7 @@
 #include "core/progress_observer.h"
 #include "core/number_text.h"
 #include "core/temp_folder.h"
+#include "support/stop_at_poll.h"
 
 namespace {
 
@@ -108,17 +109,6 @@ TEST_F(BornLineTest, BuildInCopiesTheModelsOfAcceptedStationsAndPushesOneUndoSte
   EXPECT_FALSE(BuildInBornModels());
   EXPECT_FALSE(ExportBornMod1D(dir_.File("x.mod1d"), "qorvtem1d"));
 }
-
-// Counts the stop polls and asks to stop at the given one.
-class StopAtPoll : public ProgressObserver {
- public:
-  explicit StopAtPoll(long poll) : stopAt_(poll) {}
-  bool StopPolled() override { return ++polls >= stopAt_; }
-  long polls = 0;
-
- private:
-  long stopAt_;
-};
 
 // The MOD1D file of a line of 8,000 stations: stopped while the blocks are
 // made or while they are written, it leaves the file before as it was, with

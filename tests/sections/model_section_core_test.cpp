@@ -16,6 +16,7 @@
 #include "core/project_state.h"
 #include "core/services.h"
 #include "core/temp_folder.h"
+#include "support/stop_at_poll.h"
 
 namespace {
 
@@ -501,17 +502,6 @@ TEST_F(ModelSectionCoreTest, TextExportMatchesTheHandWrittenFiles) {
   EXPECT_EQ(table, ReadFile(std::string(QORV_TEST_DATA_DIR) + "/sections/model_section.dat"));
   EXPECT_EQ(blanking, ReadFile(std::string(QORV_TEST_DATA_DIR) + "/sections/model_section.bln"));
 }
-
-// Counts the stop polls and asks to stop at the given one.
-class StopAtPoll : public ProgressObserver {
- public:
-  explicit StopAtPoll(long poll) : stopAt_(poll) {}
-  bool StopPolled() override { return ++polls >= stopAt_; }
-  long polls = 0;
-
- private:
-  long stopAt_;
-};
 
 // The column table of a line of 8,000 stations: stopped while the table is
 // made or while the two files are written, it leaves both files as they

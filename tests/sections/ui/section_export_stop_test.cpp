@@ -19,19 +19,9 @@
 #include "core/temp_folder.h"
 #include "sections/ui/pseudo_section.h"
 #include "sections/ui/section_common.h"
+#include "support/stop_at_poll.h"
 
 namespace {
-
-// Counts the stop polls and asks to stop at the given one.
-class StopAtPoll : public ProgressObserver {
- public:
-  explicit StopAtPoll(long poll) : stopAt_(poll) {}
-  bool StopPolled() override { return ++polls >= stopAt_; }
-  long polls = 0;
-
- private:
-  long stopAt_;
-};
 
 // The section of a line of 3,000 stations by 12 depths, as the Born window
 // lays its grid out: a boundary of some 6,000 edges and a table of a few
