@@ -21,6 +21,7 @@
 
 #include "../tests/inversion/graphite_survey.h"
 #include "../tests/inversion/occam_reference.h"
+#include "../tests/inversion/run_threads.h"
 #include "bench_support.h"
 #include "core/globals.h"
 #include "core/run_settings.h"
@@ -46,21 +47,11 @@ void BM_OccamSmoothHb(benchmark::State& state) {
     for (const auto& s : survey.Profile.Stations)
       for (bool w : {false, true}) cases.emplace_back(s.Title, w);
     std::vector<SmoothRun> runs(cases.size());
-    std::atomic<int> next{0};
-    const RunSettings settings = CurrentRunSettings();
-    const int threads = std::getenv("QORV_OCCAM_THREADS") ? std::max(1, std::atoi(std::getenv("QORV_OCCAM_THREADS"))) : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back([&] {
-        const ScopedRunSettings scoped(settings);
-        SetFlushToZero();
-        ForwardEngine engine;
-        ForwardEngine* kept = InstallThreadForwardEngine(&engine);
-        for (int i = next++; i < static_cast<int>(cases.size()); i = next++)
-          runs[i] = RunSmooth(survey, cases[i].first, cases[i].second);
-        InstallThreadForwardEngine(kept);
-      });
-    for (auto& t : pool) t.join();
+    const char* wanted = std::getenv("QORV_OCCAM_THREADS");
+    const int threads = wanted ? std::max(1, std::atoi(wanted))
+                               : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    RunOnThreads(threads, static_cast<int>(cases.size()),
+                 [&](int i) { runs[i] = RunSmooth(survey, cases[i].first, cases[i].second); });
     int fit = 0, smooth = 0, inRange = 0, all = 0, reached = 0;
     std::printf("%-20s %8s %8s %9s %9s %10s %10s %8s %8s  %s\n", "run", "chi", "ref chi", "rough", "ref rough",
                 "rho min", "rho max", "app min", "app max", "checks");

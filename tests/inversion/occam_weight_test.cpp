@@ -25,6 +25,7 @@
 #include "inversion/station_inversion.h"
 #include "inversion_fixture.h"
 #include "occam_reference.h"
+#include "run_threads.h"
 
 namespace {
 
@@ -106,20 +107,7 @@ TEST_F(ClosingNoteTest, JudgesTheFitAtTheErrorsInUse) {
 // and a forward engine of its own (as a line run's threads have).
 template <class F>
 void OccamForEach(int n, F f) {
-  std::atomic<int> next{0};
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-  std::vector<std::thread> pool;
-  const RunSettings settings = CurrentRunSettings();
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      const ScopedRunSettings scoped(settings);
-      SetFlushToZero();
-      ForwardEngine engine;
-      ForwardEngine* kept = InstallThreadForwardEngine(&engine);
-      for (int i = next++; i < n; i = next++) f(i);
-      InstallThreadForwardEngine(kept);
-    });
-  for (auto& t : pool) t.join();
+  RunOnThreads(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4), n, f);
 }
 
 // The checks of one run (OccamVerdict), each with the run's figures.
