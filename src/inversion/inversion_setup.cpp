@@ -483,9 +483,9 @@ void StationInversion::Run(std::array<bool, 2> Comp) {
   // gaining, most above the noise (L10 with all gates at a chi-square of
   // 1.77 where the second round ends at 0.99, the Occam reference at 1.00).
   // A fit at the noise already has what the run is for.
-  const bool regularisedAboveNoise = (InversionStyle == 1 || InversionStyle == 2) && !(ChiSquareInUse() <= 1.0);
+  const bool regularised = InversionStyle == 1 || InversionStyle == 2;
   if (!Stopped && StillGaining && !window && MaxIterations > 1 && !Rules.HeldRefit && !Rules.StopAtNoise &&
-      (UsesBoundedSolver() || regularisedAboveNoise)) {
+      (UsesBoundedSolver() || (regularised && !(ChiSquareInUse() <= 1.0)))) {
     StartDepths = Cur().Depth;
     if (SetUp()) {
       Iterate();
